@@ -1,0 +1,39 @@
+#pragma once
+
+// The few Windows kernel services the engine calls, declared afresh for Linux.
+
+#include <cstdint>
+
+using DWORD = std::uint32_t;
+using UINT = unsigned int;
+using BOOL = int;
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using LONG = std::int32_t;
+using ULONG = std::uint32_t;
+
+// HRESULT is a distinct type so that a soft check of a Windows result and a check of a plain int
+// apply their own failure rules (FAILED versus negative).
+enum class HRESULT : std::int32_t {};
+
+constexpr HRESULT MakeHResult(std::uint32_t bits) { return static_cast<HRESULT>(static_cast<std::int32_t>(bits)); }
+constexpr std::int32_t HResultCode(HRESULT hr) { return static_cast<std::int32_t>(hr); }
+constexpr bool SUCCEEDED(HRESULT hr) { return static_cast<std::int32_t>(hr) >= 0; }
+constexpr bool FAILED(HRESULT hr) { return static_cast<std::int32_t>(hr) < 0; }
+
+inline constexpr HRESULT S_OK = MakeHResult(0x00000000u);
+inline constexpr HRESULT S_FALSE = MakeHResult(0x00000001u);
+inline constexpr HRESULT E_FAIL = MakeHResult(0x80004005u);
+inline constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000Eu);
+inline constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057u);
+inline constexpr HRESULT E_NOTIMPL = MakeHResult(0x80004001u);
+inline constexpr HRESULT E_POINTER = MakeHResult(0x80004003u);
+
+// A stable, non-zero 32-bit id of the calling thread.
+DWORD GetCurrentThreadId();
+
+void Sleep(DWORD milliseconds);
+
+// The performance counter runs on the steady clock in nanoseconds.
+BOOL QueryPerformanceCounter(std::int64_t* count);
+BOOL QueryPerformanceFrequency(std::int64_t* frequency);
