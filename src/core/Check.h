@@ -1,0 +1,128 @@
+#pragma once
+
+// Soft checks. A check tests a value; when the test fails it composes a report, hands it to the report
+// manager of the checked type and returns, so that the caller takes its own fallback path. A check
+// never throws, stops the program or shows a window, whatever its level.
+//
+// A site reads:
+//     if (!(SOFT_CHECK(REPORT_TRIVIAL, file) << "cannot open " << name).Ok()) return -1;
+// or, keeping the spelled-out form:
+//     const int* n = (SOFT_CHECK(REPORT_INFO, count) << "no items").Verify();
+//
+// What fails, by checked type:
+//     bool       false
+//     integer    0
+//     pointer    null
+//     HRESULT    negative (FAILED)
+
+#include "core/ReportManager.h"
+#include "platform/Win32.h"
+
+#include <atomic>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace skerrow_check {
+
+template <class T>
+constexpr bool IsCheckable =
+    std::is_same_v<T, bool> || std::is_same_v<T, HRESULT> || std::is_integral_v<T> || std::is_pointer_v<T> ||
+    std::is_null_pointer_v<T>;
+
+template <class T>
+constexpr bool Fails(const T& value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return !value;
+    } else if constexpr (std::is_same_v<T, HRESULT>) {
+        return FAILED(value);
+    } else if constexpr (std::is_integral_v<T>) {
+        return value == 0;
+    } else {
+        return value == nullptr;
+    }
+}
+
+}  // namespace skerrow_check
+
+template <class T>
+class CCheck {
+    static_assert(skerrow_check::IsCheckable<T>, "a soft check tests a bool, an integer, a pointer or an HRESULT");
+
+public:
+    // The checked value stays where the site keeps it.
+    CCheck(std::int32_t level_, const T* value_, const char* failureText)
+        : level(level_), value(value_), failure(skerrow_check::Fails(*value_) ? failureText : nullptr) {}
+    CCheck(std::int32_t level_, const T& value_, const char* failureText) : CCheck(level_, &value_, failureText) {}
+    // A temporary (a call's result, a constant) is kept in the record, so the pointer stays valid as
+    // long as the record does, even when a site names the record.
+    CCheck(std::int32_t level_, T&& value_, const char* failureText)
+        : level(level_), value(&held_), failure(skerrow_check::Fails(value_) ? failureText : nullptr), held_(value_) {}
+
+    CCheck(const CCheck&) = delete;
+    CCheck& operator=(const CCheck&) = delete;
+
+    // Message parts are formatted only when the check has failed.
+    CCheck& operator<<(const char* text) {
+        if (failure && text) message += text;
+        return *this;
+    }
+    CCheck& operator<<(const std::string& text) {
+        if (failure) message += text;
+        return *this;
+    }
+    CCheck& operator<<(std::string_view text) {
+        if (failure) message.append(text.data(), text.size());
+        return *this;
+    }
+    CCheck& operator<<(int number) {
+        if (failure) message += std::to_string(number);
+        return *this;
+    }
+    template <class U, class = std::enable_if_t<std::is_arithmetic_v<U> && !std::is_same_v<U, int>>>
+    CCheck& operator<<(U number) {
+        if (failure) {
+            std::ostringstream text;
+            text << number;
+            message += text.str();
+        }
+        return *this;
+    }
+
+    // Reports a failure to the type's manager (made on the first failure) and returns the value's
+    // address, unchanged.
+    const T* Verify() {
+        if (failure) AcquireReportManager(managerSlot)->Report(level, message, failure);
+        return value;
+    }
+
+    // Verify, then whether the check passed.
+    bool Ok() {
+        Verify();
+        return failure == nullptr;
+    }
+
+    // The manager of this checked type, null until a check of the type has failed.
+    static CReportManager* GetReportManager() { return managerSlot.load(std::memory_order_acquire); }
+
+    std::int32_t level;
+    const T* value;
+    std::string message;
+    const char* failure;
+
+private:
+    T held_{};
+    static inline std::atomic<CReportManager*> managerSlot{nullptr};
+};
+
+#define SKERROW_CHECK_STR2(x) #x
+#define SKERROW_CHECK_STR(x) SKERROW_CHECK_STR2(x)
+
+// The failure text of a site: fixed at build time, without a line feed.
+#define CHECK_FAILURE_TEXT(expr) "Expression '" #expr "' failed in '" __FILE__ "', line: " SKERROW_CHECK_STR(__LINE__)
+
+// Builds the check record of `expr` (evaluated once) at `level`.
+#define SOFT_CHECK(level, expr)                                                                                 \
+    CCheck<std::remove_cv_t<std::remove_reference_t<decltype(expr)>>>((level), (expr), CHECK_FAILURE_TEXT(expr))

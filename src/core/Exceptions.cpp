@@ -1,0 +1,33 @@
+#include "core/Exceptions.h"
+
+#include <utility>
+
+CExceptionBase::CExceptionBase(std::string message_) : message(std::move(message_)) {}
+
+CExceptionBase::CExceptionBase(std::string title_, std::string message_)
+    : title(std::move(title_)), message(std::move(message_)) {}
+
+CExceptionBase::~CExceptionBase() = default;
+
+const char* CExceptionBase::what() const noexcept {
+    whatText = title + message + "\n\n" + detail;
+    return whatText.c_str();
+}
+
+CRuntimeError::CRuntimeError(std::string message_) : CExceptionBase("Runtime Error:\n", std::move(message_)) {}
+
+CRuntimeError::~CRuntimeError() = default;
+
+CConfigParseError::CConfigParseError(std::string message_, std::int32_t line_)
+    : CExceptionBase(std::move(message_)), line(line_) {}
+
+CConfigParseError::~CConfigParseError() = default;
+
+std::string CConfigParseError::FormatMessage() const {
+    std::string text = "Config parse error";
+    if (!fileName.empty()) text += " (" + fileName + ")";
+    text += ":\n";
+    if (line >= 0) text += "(line: " + std::to_string(line) + ") ";
+    text += message;
+    return text;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The program's own exceptions. They travel up to the entry function, which shows what() in a
+// message box and shuts the program down.
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+class CExceptionBase : public std::exception {
+public:
+    explicit CExceptionBase(std::string message_);
+    CExceptionBase(std::string title_, std::string message_);
+    CExceptionBase(const CExceptionBase&) = default;
+    CExceptionBase& operator=(const CExceptionBase&) = default;
+    ~CExceptionBase() override;
+
+    // title + message + "\n\n" + detail. The text stays valid while the object lives and until the
+    // next call.
+    const char* what() const noexcept override;
+
+    std::string title;
+    std::string message;
+    mutable std::string whatText;
+    std::string detail;
+};
+
+// A run-time input error, such as a script that cannot be loaded.
+class CRuntimeError : public CExceptionBase {
+public:
+    explicit CRuntimeError(std::string message_);
+    CRuntimeError(const CRuntimeError&) = default;
+    CRuntimeError& operator=(const CRuntimeError&) = default;
+    ~CRuntimeError() override;
+};
+
+// An error of the configuration reader. A reader that knows which file it parsed catches it, sets
+// fileName and throws it on.
+class CConfigParseError : public CExceptionBase {
+public:
+    explicit CConfigParseError(std::string message_, std::int32_t line_ = -1);
+    CConfigParseError(const CConfigParseError&) = default;
+    CConfigParseError& operator=(const CConfigParseError&) = default;
+    ~CConfigParseError() override;
+
+    // "Config parse error[ (file)]:\n[(line: n) ]message"
+    std::string FormatMessage() const;
+
+    std::int32_t line;
+    std::string fileName;
+};

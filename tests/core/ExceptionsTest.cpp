@@ -1,0 +1,62 @@
+#include "core/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(Exceptions, WhatComposesTitleMessageAndDetail) {
+    EXPECT_STREQ(CExceptionBase("").what(), "\n\n");
+    CExceptionBase titled("Head:", "body");
+    EXPECT_STREQ(titled.what(), "Head:body\n\n");
+    titled.detail = "more";
+    EXPECT_STREQ(titled.what(), "Head:body\n\nmore");
+    EXPECT_EQ(std::string(titled.what()), std::string(titled.what()));
+
+    CRuntimeError runtime("Nepodarilo sa naloadovat script game.sc");
+    EXPECT_STREQ(runtime.what(), "Runtime Error:\nNepodarilo sa naloadovat script game.sc\n\n");
+    const std::exception& base = runtime;
+    EXPECT_STREQ(base.what(), "Runtime Error:\nNepodarilo sa naloadovat script game.sc\n\n");
+
+    CConfigParseError parse("Bad escape sequence", 3);
+    EXPECT_STREQ(parse.what(), "Bad escape sequence\n\n");
+}
+
+TEST(Exceptions, ConfigParseErrorFormatMessage) {
+    struct Row {
+        std::int32_t line;
+        const char* file;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {-1, "", "Config parse error:\nmsg"},
+        {0, "", "Config parse error:\n(line: 0) msg"},
+        {7, "f", "Config parse error (f):\n(line: 7) msg"},
+        {-5, "a.cfg", "Config parse error (a.cfg):\nmsg"},
+    };
+    for (const Row& row : rows) {
+        CConfigParseError error("msg", row.line);
+        error.fileName = row.file;
+        EXPECT_EQ(error.FormatMessage(), row.expected);
+    }
+    EXPECT_EQ(CConfigParseError("m").line, -1);
+}
+
+TEST(Exceptions, RethrownCopyKeepsFileNameAndLine) {
+    try {
+        try {
+            throw CConfigParseError("syntax error", 12);
+        } catch (CConfigParseError& error) {
+            error.fileName = "mission.cfg";
+            throw;
+        }
+    } catch (const CConfigParseError& error) {
+        CConfigParseError copy = error;
+        EXPECT_EQ(copy.fileName, "mission.cfg");
+        EXPECT_EQ(copy.line, 12);
+        EXPECT_EQ(copy.FormatMessage(), "Config parse error (mission.cfg):\n(line: 12) syntax error");
+    }
+}
+
+}  // namespace
