@@ -1,0 +1,3 @@
+#include "core/Random.h"
+
+constinit CRandom gRandom;

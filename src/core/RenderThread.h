@@ -1,0 +1,25 @@
+#pragma once
+
+// Which thread draws. 0 while rendering runs on the main thread; the render thread stores its own id
+// when it starts and the thread that stops it writes 0 back. Read by every thread without a lock, hence
+// atomic: the value only changes while no checked work runs on the other side.
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/Win32.h"
+
+extern std::atomic<std::uint32_t> gRenderThreadID;
+
+// The calling thread is not the render thread (or rendering is not threaded): scene edits, creation
+// of nodes, cameras and materials, and file loading.
+inline bool IsNotRenderThread() {
+    const std::uint32_t id = gRenderThreadID.load(std::memory_order_relaxed);
+    return id == 0 || id != GetCurrentThreadId();
+}
+
+// The calling thread is the render thread, or rendering is not threaded: drawing.
+inline bool IsRenderThreadOrUnthreaded() {
+    const std::uint32_t id = gRenderThreadID.load(std::memory_order_relaxed);
+    return id == 0 || id == GetCurrentThreadId();
+}
