@@ -11,6 +11,39 @@ using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using LONG = std::int32_t;
 using ULONG = std::uint32_t;
+using INT = int;
+using UINT64 = std::uint64_t;
+
+// Opaque handles: only compared, stored and passed back.
+using HANDLE = void*;
+struct HWND__;
+using HWND = HWND__*;
+
+struct RECT {
+    LONG left, top, right, bottom;
+};
+
+struct POINT {
+    LONG x, y;
+};
+
+struct GUID {
+    std::uint32_t Data1;
+    std::uint16_t Data2;
+    std::uint16_t Data3;
+    std::uint8_t Data4[8];
+};
+using IID = GUID;
+using REFIID = const IID&;
+using REFGUID = const GUID&;
+
+inline bool operator==(const GUID& a, const GUID& b) {
+    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+    for (int i = 0; i < 8; ++i)
+        if (a.Data4[i] != b.Data4[i]) return false;
+    return true;
+}
+inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
 
 // HRESULT is a distinct type so that a soft check of a Windows result and a check of a plain int
 // apply their own failure rules (FAILED versus negative).
@@ -28,6 +61,7 @@ inline constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057u);
 inline constexpr HRESULT E_NOTIMPL = MakeHResult(0x80004001u);
 inline constexpr HRESULT E_POINTER = MakeHResult(0x80004003u);
+inline constexpr HRESULT E_NOINTERFACE = MakeHResult(0x80004002u);
 
 // A stable, non-zero 32-bit id of the calling thread.
 DWORD GetCurrentThreadId();
