@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/LogHook.h"
+#include "core/LogFile.h"
 
 // Counting strategy: one reference count per slot, kept as long as the slot table.
 class CObjGroupRefCountStrategy {
@@ -176,7 +176,7 @@ public:
 
     void Dump() const {
         for (std::uint32_t i = 0; i < objs.size(); ++i)
-            if (objs[i]) SceneLogPrintf(" %i - '%s'\n", static_cast<int>(i), scene_detail::ObjName(*objs[i]).c_str());
+            if (objs[i]) LogPrintf(" %i - '%s'\n", static_cast<int>(i), scene_detail::ObjName(*objs[i]).c_str());
     }
 
     // Slot table, read by code that walks a group directly (the light list dump, light application).
