@@ -28,15 +28,6 @@ CStringObject* NewPoolString(CVirtualMachine* vm) {
   return new (block) CStringObject();
 }
 
-// The string type's cast is a run-time class check, as for every host class.
-class CStringType : public CTypeObject {
- public:
-  CStringType() : CTypeObject("string") {}
-  CObjectInterface* CastObject(CObjectInterface* object) override {
-    return static_cast<CObjectInterface*>(dynamic_cast<CStringObject*>(object));
-  }
-};
-
 std::vector<CStringObject*>& Literals() {
   static std::vector<CStringObject*> literals;
   return literals;
@@ -129,11 +120,6 @@ std::string FormatFloat4(float value) {
   // %g drops trailing zeros and a bare decimal point, as the text requires.
   std::snprintf(text, sizeof text, "%.4g", static_cast<double>(value));
   return text;
-}
-
-CType* CreateStringType() {
-  if (CType* existing = FindType("string")) return existing;
-  return RegisterType(new CStringType());
 }
 
 std::int32_t InternStringLiteral(const char* text) {

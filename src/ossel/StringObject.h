@@ -47,16 +47,12 @@ CStringObject* NewStringAdopt(CVirtualMachine* vm, char* buffer, std::int32_t le
 // Grows the buffer to at least n bytes: max(n, capacity * 1.5) rounded up to a multiple of 4.
 void Reserve(CStringObject* s, std::int32_t n);
 std::string ToStdString(const CStringObject* s);
-inline std::string StringArgToStdString(const CStringObject* s) { return ToStdString(s); }
 // Byte-wise unsigned comparison; NULL reads as the empty text. Returns -1, 0 or 1.
 std::int32_t CompareStrings(const CStringObject* a, const CStringObject* b);
 
 // The text of ftos: 4 significant digits, fixed notation where that shows the value, else exponent
 // notation; no trailing zeros and no final decimal point (1.0 -> "1", 3.14159 -> "3.142").
 std::string FormatFloat4(float value);
-
-// The host-class type "string": the registered type of that name, made on first use.
-CType* CreateStringType();
 
 // The global table of string literals, shared by every compiled script and never collected.
 std::int32_t InternStringLiteral(const char* text);

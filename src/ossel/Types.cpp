@@ -16,6 +16,15 @@ std::map<std::string, std::unique_ptr<CType>, std::less<>>& TypeTable() {
   return table;
 }
 
+// Stand-in for the string class registration of the binding layer until it is linked in.
+class CStringTypeFallback : public CTypeObject {
+ public:
+  CStringTypeFallback() : CTypeObject("string") {}
+  CObjectInterface* CastObject(CObjectInterface* object) override {
+    return static_cast<CObjectInterface*>(dynamic_cast<CStringObject*>(object));
+  }
+};
+
 CType* MakeBasic(const char* name, std::int32_t code) {
   if (CType* existing = FindType(name)) return existing;
   return RegisterType(new CTypeBasic(name, code));
@@ -43,7 +52,8 @@ void CreateBasicTypes() {
   CTypes::Integer = MakeBasic("int", bcInt);
   CTypes::Float = MakeBasic("float", bcFloat);
   CTypes::Object = MakeBasic("object", bcObject);
-  CTypes::String = CreateStringType();
+  CType* string = FindType("string");
+  CTypes::String = string ? string : RegisterType(new CStringTypeFallback());
 }
 
 CType* FindType(std::string_view name) {
