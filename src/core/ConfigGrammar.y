@@ -97,7 +97,7 @@ property_def
  * nothing but this reduction, which bison performs without reading a lookahead, so the text is
  * copied before the scanner runs again. */
 property
-    : T_IDENT '='                       { $$ = new CConfigProperty(std::string($1.text, $1.length)); }
+    : T_IDENT '='                       { $$ = new CConfigProperty(std::string($1.text, $1.length)); $$->values.reserve(4); }
     | property T_INT                    { $$ = $1; $$->values.emplace_back(); $$->values.back().SetInt($2); }
     | property T_FLOAT                  { $$ = $1; $$->values.emplace_back(); $$->values.back().SetFloat($2); }
     | property T_STRING                 { $$ = $1; $$->values.emplace_back(); $$->values.back().SetString($2.text, $2.length); }

@@ -1,0 +1,1 @@
+skerrow_fuzz(config_reader SOURCES config_reader.cpp DEPENDS core)
