@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "particles/Check.h"
+#include "core/Check.h"
 
 namespace Particle {
 namespace {
@@ -57,7 +57,7 @@ BatchAllocator::Batch* BatchAllocator::NewBatch() {
 void* BatchAllocator::Allocate() {
   while (firstWithFree_ < batches_.size() && batches_[firstWithFree_]->freeHead == nullptr) ++firstWithFree_;
   Batch* batch = firstWithFree_ < batches_.size() ? batches_[firstWithFree_].get() : NewBatch();
-  ParticleCheck(0, batch->numFree > 0, "numFree>0", "viewer\\code\\batchAllocator", 51);
+  SOFT_CHECK(REPORT_CRITICAL, batch->numFree > 0).Verify();
   std::byte* slot = batch->freeHead;
   batch->freeHead = NextOf(slot);
   --batch->numFree;
@@ -78,8 +78,9 @@ BatchAllocator::Batch* BatchAllocator::FindBatch(const std::byte* slot) const {
 
 void BatchAllocator::Free(void* slot) {
   auto* bytes = static_cast<std::byte*>(slot);
-  Batch* batch = slot ? FindBatch(bytes) : nullptr;
-  if (!ParticleCheck(1, batch != nullptr, "resultBatch!=0", "viewer\\code\\batchAllocator", 287)) return;
+  Batch* resultBatch = slot ? FindBatch(bytes) : nullptr;
+  if (!SOFT_CHECK(REPORT_TRIVIAL, resultBatch != nullptr).Ok()) return;
+  Batch* batch = resultBatch;
   SetNext(bytes, batch->freeHead);
   batch->freeHead = bytes;
   ++batch->numFree;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "particles/Check.h"
+#include "core/Check.h"
 #include "particles/ParticleRandom.h"
 #include "particles/SystemInstance.h"
 
@@ -19,9 +19,9 @@ void ParamBinding::Bind(const ParamList& params, NameId name) {
   if (!param_ || !param_->value) return;
   const int kind = param_->value->Kind();
   if (kind == CONSTANT_STRING) {
-    ParticleCheck(0, false, "false", "common\\render\\particles", 2187);
+    (SOFT_CHECK(REPORT_CRITICAL, false) << "a text parameter has no numeric value: " << IdToName(name)).Verify();
   } else if (kind < CONSTANT || kind > CONSTANT_ENUM) {
-    ParticleCheck(0, false, "false", "common\\render\\particles", 2196);
+    (SOFT_CHECK(REPORT_CRITICAL, false) << "unknown distribution kind of " << IdToName(name)).Verify();
   }
 }
 

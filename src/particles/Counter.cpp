@@ -1,13 +1,13 @@
 #include "particles/Counter.h"
 
-#include "particles/Check.h"
+#include "core/Check.h"
 #include "platform/Win32.h"
 
 namespace Particle {
 
 std::int64_t ReadCounter() {
   std::int64_t value = 0;
-  if (!QueryPerformanceCounter(&value)) ParticleCheck(0, false, "0", "viewer\\code\\types", 30);
+  if (!QueryPerformanceCounter(&value)) SOFT_CHECK(REPORT_CRITICAL, 0).Verify();
   return value;
 }
 
@@ -15,7 +15,7 @@ float CounterSeconds(std::int64_t start, std::int64_t end) {
   static const double reciprocal = [] {
     std::int64_t frequency = 0;
     if (!QueryPerformanceFrequency(&frequency) || frequency <= 0) {
-      ParticleCheck(0, false, "0", "viewer\\code\\types", 45);
+      SOFT_CHECK(REPORT_CRITICAL, 0).Verify();
       return 0.0;
     }
     return 1.0 / static_cast<double>(frequency);

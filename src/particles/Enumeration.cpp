@@ -7,7 +7,7 @@ namespace Particle {
 
 NameId Enumeration::GetValue(std::int32_t index) const {
   return index >= 0 && static_cast<std::size_t>(index) < values_.size() ? values_[static_cast<std::size_t>(index)]
-                                                                         : Names::Empty;
+                                                                         : NameId{Names::Empty};
 }
 
 int Enumeration::Find(NameId value) const {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "particles/Check.h"
+#include "core/Check.h"
 #include "particles/Counter.h"
 #include "particles/Modifiers.h"
 #include "particles/ParticleRandom.h"
@@ -156,18 +156,17 @@ void Manager::DestroySystemInstance(SystemInstance* instance) { delete instance;
 
 SystemInstance* Manager::CreateSystemInstance(System* system) { return new SystemInstance(system); }
 
-int Manager::AddSystem(System* system) {
-  if (!ParticleCheck(0, system != nullptr, "ps", "common\\render\\particles", 408)) return 0;
-  ParticleCheck(0, !system->GetManager(), "!ps->GetManager()", "common\\render\\particles", 409);
-  system->SetManager(this);
-  systems_.push_back(system);
+int Manager::AddSystem(System* ps) {
+  if (!SOFT_CHECK(REPORT_CRITICAL, ps).Ok()) return 0;
+  SOFT_CHECK(REPORT_CRITICAL, !ps->GetManager()).Verify();
+  ps->SetManager(this);
+  systems_.push_back(ps);
   return 0;
 }
 
-int Manager::RemoveSystem(System* system) {
-  ParticleCheck(0, system && system->GetManager() == this, "ps->GetManager() == this", "common\\render\\particles",
-                417);
-  auto it = std::find(systems_.begin(), systems_.end(), system);
+int Manager::RemoveSystem(System* ps) {
+  SOFT_CHECK(REPORT_CRITICAL, ps && ps->GetManager() == this).Verify();
+  auto it = std::find(systems_.begin(), systems_.end(), ps);
   if (it == systems_.end()) return -1;
   systems_.erase(it);
   return 0;

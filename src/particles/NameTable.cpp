@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "particles/Check.h"
+#include "core/Check.h"
 
 namespace Particle {
 namespace {
@@ -24,7 +24,7 @@ class NameTable {
 
   NameId ToId(std::string_view text) {
     if (auto it = index_.find(text); it != index_.end()) return it->second;
-    if (!ParticleCheck(0, texts_.size() < kMaxNames, "nameTable.size()<65536", "common\\render\\particles", 60)) {
+    if (!(SOFT_CHECK(REPORT_CRITICAL, texts_.size() < kMaxNames) << "particle name table full").Ok()) {
       return Names::Empty;
     }
     return Append(std::string(text));

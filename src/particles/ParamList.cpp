@@ -1,6 +1,6 @@
 #include "particles/ParamList.h"
 
-#include "particles/Check.h"
+#include "core/Check.h"
 #include "particles/ParticleRandom.h"
 
 namespace Particle {
@@ -16,9 +16,7 @@ std::string ParamList::GetValueString(NameId name) const {
 }
 
 void ParamList::AddConstant(NameId name, float value) {
-  const bool absent = !IsIn(name);
-  ParticleCheck(0, absent, "!params->IsIn(name)", "common\\render\\particles", 1229);
-  if (absent) map_.Insert(name, std::make_unique<Param>(name, std::make_unique<ParameterDistributionConstant>(value)));
+  if ((SOFT_CHECK(REPORT_CRITICAL, !IsIn(name)) << "parameter " << IdToName(name) << " exists").Ok()) map_.Insert(name, std::make_unique<Param>(name, std::make_unique<ParameterDistributionConstant>(value)));
 }
 
 void ParamList::AddEnum(NameId name, NameId enumeration, std::int32_t index) {
@@ -57,6 +55,14 @@ bool ParamList::SetConstant(NameId name, float value) {
   if (!p || !p->value || p->value->Kind() != CONSTANT) return false;
   static_cast<ParameterDistributionConstant*>(p->value.get())->value = value;
   return true;
+}
+
+void ParamList::Set(NameId name, std::unique_ptr<ParameterDistribution> value) {
+  if (Param* p = map_.Find(name)) {
+    p->value = std::move(value);
+  } else {
+    map_.Insert(name, std::make_unique<Param>(name, std::move(value)));
+  }
 }
 
 std::unique_ptr<ParamList> ParamList::Clone() const {

@@ -112,6 +112,8 @@ class ParamList {
 
   // Sets the value of a Constant parameter; false when the name is absent or not a Constant.
   bool SetConstant(NameId name, float value);
+  // Gives the parameter a new value, adding the parameter when the name is absent.
+  void Set(NameId name, std::unique_ptr<ParameterDistribution> value);
 
   std::unique_ptr<ParamList> Clone() const;
   void Clear() { map_.Clear(); }

@@ -85,7 +85,7 @@ std::unique_ptr<ParameterDistribution> ParameterDistributionConstantEnum::Clone(
 
 NameId ParameterDistributionConstantEnum::GetNameId() const {
   const Enumeration* e = FindEnumeration(enumeration);
-  return e ? e->GetValue(index) : Names::Empty;
+  return e ? e->GetValue(index) : NameId{Names::Empty};
 }
 
 std::string ParameterDistributionConstantEnum::ToString() const { return IdToName(GetNameId()); }

@@ -33,13 +33,13 @@ constexpr std::array<RandomBitRow, kRandomRows> kBitTable = BuildBitTable();
 
 // Per row and seed byte, the 15-bit contribution of that byte: a value is the OR of four lookups instead
 // of fifteen bit moves, which matters because every random parameter of every particle is drawn this way
-// each frame. Built from kBitTable at compile time.
+// each frame. Built from kBitTable when the program starts.
 struct ByteLookup {
   std::uint16_t bits[kRandomRows][4][256];
 };
 
-constexpr ByteLookup BuildByteLookup() {
-  ByteLookup lookup{};
+const ByteLookup& BuildByteLookup() {
+  static ByteLookup lookup;
   for (int row = 0; row < kRandomRows; ++row) {
     for (int part = 0; part < 4; ++part) {
       for (int value = 0; value < 256; ++value) {
@@ -55,7 +55,7 @@ constexpr ByteLookup BuildByteLookup() {
   return lookup;
 }
 
-constexpr ByteLookup kByteLookup = BuildByteLookup();
+const ByteLookup& kByteLookup = BuildByteLookup();
 
 }  // namespace
 
