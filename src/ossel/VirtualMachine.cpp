@@ -66,6 +66,10 @@ CVirtualMachine::CVirtualMachine()
 }
 
 CVirtualMachine::~CVirtualMachine() {
+  // Strings still in the pool give back their texts; the pool memory goes with the machine.
+  for (std::int32_t i = 0; i < pool_.BlockCount(); ++i) {
+    if (pool_.IsAllocated(i)) static_cast<CStringObject*>(pool_.BlockAt(i))->~CStringObject();
+  }
   // Scripts that outlive the machine must not call back into it.
   for (CScript* script : liveScripts_) {
     if (script->listener == this) script->listener = nullptr;

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "ossel/CodeBuffer.h"
+#include "ossel/ObjectInterface.h"
 #include "ossel/Opcodes.h"
 #include "ossel/Script.h"
+#include "ossel/StringObject.h"
 #include "ossel/Types.h"
 #include "ossel/VirtualMachine.h"
 
@@ -16,6 +18,11 @@ namespace ossel::test {
 inline void EnsureBasicTypes() {
   if (!CTypes::Void) CreateBasicTypes();
 }
+
+// Empties the literal table at the end of a test, so the leak checker sees no literal objects.
+struct LiteralTableCleaner {
+  ~LiteralTableCleaner() { ClearStringLiteralTable(); }
+};
 
 class ScriptBuilder {
  public:
@@ -68,9 +75,11 @@ class ScriptBuilder {
     Code().EmitOp(Op::pushfloat);
     Code().EmitFloat(value);
   }
-  // Marks the bytes emitted since `from` as source line `line`.
+  // Marks the code emitted since `from` as source line `line`, as the code generator records a
+  // statement: offsets from+1 to the end, which are the offsets run-time messages use (the byte after
+  // an instruction's operands).
   void Line(std::int32_t line, std::int32_t from) {
-    script_->lineTable.push_back(LineRange{line, line, from, Code().Len() - 1});
+    script_->lineTable.push_back(LineRange{line, line, from + 1, Code().Len()});
   }
 
   // Resolves labels and own function references, and announces the script to the machine.
@@ -94,6 +103,43 @@ class ScriptBuilder {
  private:
   CVirtualMachine& vm_;
   CScript* script_;
+};
+
+}  // namespace ossel::test
+
+namespace ossel::test {
+
+// A native method for tests: fixed parameter types, calls a plain function on the argument slots.
+class TestMethod : public interface_method {
+ public:
+  using Fn = Slot (*)(CObjectInterface* self, const Slot* args);
+  TestMethod(const char* name, CType* returnType, std::vector<CType*> params, Fn fn)
+      : interface_method(name, returnType), params_(std::move(params)), fn_(fn) {}
+  const std::vector<CType*>* GetParamTypes() const override { return &params_; }
+  void Call(CVirtualMachine*, CObjectInterface* object, intptr_t* result, int count, const intptr_t* args,
+            CType* const*) const override {
+    lastCount = count;
+    Slot value = fn_(object, args);
+    if (GetReturnType() != CTypes::Void) *result = value;
+  }
+  mutable int lastCount = -1;
+
+ private:
+  std::vector<CType*> params_;
+  Fn fn_;
+};
+
+// A native object exposing a fixed set of methods by name.
+class TestObject : public CObjectInterface {
+ public:
+  std::vector<interface_method*> methods;
+  interface_method* FindMethod(const char* name) override {
+    for (interface_method* m : methods) {
+      if (std::string(m->GetName()) == name) return m;
+    }
+    return nullptr;
+  }
+  int value = 0;
 };
 
 }  // namespace ossel::test
