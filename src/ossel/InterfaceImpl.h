@@ -1,0 +1,402 @@
+#pragma once
+
+// The concrete member bindings: a field of class C (interface_property_impl), a member function with a fixed
+// parameter list (interface_method_impl0 .. 8 and 10, all one variadic template underneath) and a member
+// function that takes the raw argument list (interface_varmethod_impl). They convert between slots and
+// native values (see ObjectInterface.h for the slot layout).
+//
+// Every binding checks the class of the object it is handed, and a method binding the class of each object
+// argument, before it touches them: a script can get an object of another class into a typed variable (an
+// unchecked conversion from `object`), and a native member must never run on, or be given, an object of a
+// class it does not know. The check is one type compare for objects of exactly the bound class.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "ossel/ObjectInterface.h"
+#include "ossel/StringObject.h"
+#include "ossel/TypeObject.h"
+
+namespace ossel {
+
+// A string result that the binding turns into a new pool string: `length` bytes from `data`, or, when `data`
+// is null, the empty string without a buffer.
+struct TStringSlice {
+    const char* data = nullptr;
+    int length = 0;
+};
+
+// The text of a script string argument; empty for NULL or a string without text.
+inline std::string StringArgToStdString(const CStringObject* string) { return ToStdString(string); }
+
+namespace detail {
+
+inline std::int32_t SlotToInt(intptr_t slot) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(slot)); }
+inline float SlotToFloat(intptr_t slot) {
+    std::uint32_t bits = static_cast<std::uint32_t>(slot);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+inline intptr_t FloatToSlot(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return static_cast<intptr_t>(bits);
+}
+inline CObjectInterface* SlotToObject(intptr_t slot) { return reinterpret_cast<CObjectInterface*>(slot); }
+inline intptr_t ObjectToSlot(CObjectInterface* object) { return reinterpret_cast<intptr_t>(object); }
+
+inline const char* StringText(const CStringObject* string) { return string ? string->c_str() : ""; }
+inline std::string CopyStringText(const CStringObject* string) { return ToStdString(string); }
+inline intptr_t NewStringSlot(CVirtualMachine* vm, const char* data, std::size_t length) {
+    return ObjectToSlot(NewString(vm, std::string_view(data, length)));
+}
+// The empty string without a buffer.
+inline intptr_t NewEmptyStringSlot(CVirtualMachine* vm) { return ObjectToSlot(NewStringAdopt(vm, nullptr, 0)); }
+
+[[noreturn]] void ThrowWrongObject(const char* what, const char* memberName, CType* expected, CObjectInterface* object);
+[[noreturn]] void ThrowWrongArgument(const char* methodName, int position, CType* expected, CObjectInterface* given);
+[[noreturn]] void ThrowWrongValue(const char* propertyName, CType* expected, CObjectInterface* given);
+[[noreturn]] void ThrowArgCount(const char* methodName, int given, int declared);
+
+// The object as an X, or null when its class is not X nor derived from X.
+template <class X>
+X* AsClass(CObjectInterface* object) {
+    if (!object) return nullptr;
+    CType* type = CClassStatics<X>::type;
+    if (type && object->GetType() == type) return static_cast<X*>(object);
+    return dynamic_cast<X*>(object);
+}
+
+template <class T>
+using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
+
+// Slot -> native argument. Storage is what lives for the duration of the call; it is passed on as an lvalue,
+// so by-value, by-reference and by-const-reference parameters all bind to it.
+template <class D, class = void>
+struct ArgConv;
+
+template <class D>
+struct ArgConv<D, std::enable_if_t<std::is_integral_v<D> && !std::is_same_v<D, bool>>> {
+    using Storage = D;
+    static D From(intptr_t slot, const char*, int) {
+        if constexpr (std::is_unsigned_v<D>)
+            return static_cast<D>(static_cast<std::uint32_t>(slot));
+        else
+            return static_cast<D>(SlotToInt(slot));
+    }
+};
+template <>
+struct ArgConv<bool> {
+    using Storage = bool;
+    static bool From(intptr_t slot, const char*, int) { return SlotToInt(slot) != 0; }
+};
+template <>
+struct ArgConv<float> {
+    using Storage = float;
+    static float From(intptr_t slot, const char*, int) { return SlotToFloat(slot); }
+};
+template <>
+struct ArgConv<std::string> {
+    using Storage = std::string;
+    static std::string From(intptr_t slot, const char*, int) {
+        return CopyStringText(reinterpret_cast<const CStringObject*>(slot));
+    }
+};
+template <>
+struct ArgConv<const char*> {
+    using Storage = const char*;
+    static const char* From(intptr_t slot, const char*, int) {
+        return StringText(reinterpret_cast<const CStringObject*>(slot));
+    }
+};
+template <>
+struct ArgConv<CObjectInterface*> {
+    using Storage = CObjectInterface*;
+    static CObjectInterface* From(intptr_t slot, const char*, int) { return SlotToObject(slot); }
+};
+template <class X>
+struct ArgConv<X*, std::enable_if_t<std::is_class_v<X> && !std::is_same_v<X, CObjectInterface>>> {
+    using Storage = X*;
+    static X* From(intptr_t slot, const char* methodName, int position) {
+        CObjectInterface* object = SlotToObject(slot);
+        if (!object) return nullptr;
+        X* x = AsClass<X>(object);
+        if (!x) ThrowWrongArgument(methodName, position, CClassStatics<X>::type, object);
+        return x;
+    }
+};
+
+// Native result -> slot.
+template <class D, class = void>
+struct ResultConv;
+
+template <class D>
+struct ResultConv<D, std::enable_if_t<std::is_integral_v<D> && !std::is_same_v<D, bool>>> {
+    static intptr_t To(CVirtualMachine*, D value) {
+        if constexpr (std::is_unsigned_v<D>)
+            return static_cast<intptr_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+        else
+            return static_cast<intptr_t>(static_cast<std::int32_t>(value));
+    }
+};
+template <>
+struct ResultConv<bool> {
+    static intptr_t To(CVirtualMachine*, bool value) { return value ? 1 : 0; }
+};
+template <>
+struct ResultConv<float> {
+    static intptr_t To(CVirtualMachine*, float value) { return FloatToSlot(value); }
+};
+template <>
+struct ResultConv<std::string> {
+    static intptr_t To(CVirtualMachine* vm, const std::string& value) {
+        return NewStringSlot(vm, value.data(), value.size());
+    }
+};
+template <>
+struct ResultConv<char*> {
+    static intptr_t To(CVirtualMachine* vm, const char* value) {
+        return value ? NewStringSlot(vm, value, std::strlen(value)) : 0;
+    }
+};
+template <>
+struct ResultConv<const char*> : ResultConv<char*> {};
+template <>
+struct ResultConv<TStringSlice> {
+    static intptr_t To(CVirtualMachine* vm, const TStringSlice& value) {
+        if (!value.data) return NewEmptyStringSlot(vm);
+        return NewStringSlot(vm, value.data, static_cast<std::size_t>(value.length < 0 ? 0 : value.length));
+    }
+};
+template <class X>
+struct ResultConv<X*, std::enable_if_t<std::is_class_v<X>>> {
+    static intptr_t To(CVirtualMachine*, X* value) { return ObjectToSlot(static_cast<CObjectInterface*>(value)); }
+};
+
+template <class R>
+CType* ResultType() {
+    if constexpr (std::is_same_v<Plain<R>, TStringSlice>)
+        return CTypeMap<std::string>::TypeOf();
+    else
+        return CTypeMap<R>::TypeOf();
+}
+
+}  // namespace detail
+
+// ---- properties -------------------------------------------------------------------------------------------
+
+// A field of type T in objects of class C, bound by member pointer, or by byte offset for standard-layout C.
+template <class C, class T>
+class interface_property_impl : public interface_property {
+public:
+    interface_property_impl(const char* name, T C::*member)
+        : interface_property(name, CTypeMap<T>::TypeOf()), member_(member) {}
+    interface_property_impl(const char* name, std::size_t offset)
+        : interface_property(name, CTypeMap<T>::TypeOf()), offset_(offset) {}
+
+    intptr_t Get(CVirtualMachine* vm, CObjectInterface* object) const override {
+        const T& field = Field(object);
+        if constexpr (std::is_same_v<T, std::string>)
+            return detail::NewStringSlot(vm, field.data(), field.size());
+        else
+            return detail::ResultConv<T>::To(vm, field);
+    }
+
+    void Set(CObjectInterface* object, intptr_t value) const override {
+        T& field = Field(object);
+        if constexpr (std::is_same_v<T, bool>) {
+            field = detail::SlotToInt(value) != 0;
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            field = detail::StringText(reinterpret_cast<const CStringObject*>(value));
+        } else if constexpr (std::is_pointer_v<T>) {
+            using X = std::remove_pointer_t<T>;
+            CObjectInterface* given = detail::SlotToObject(value);
+            if constexpr (std::is_same_v<std::remove_cv_t<X>, CObjectInterface>) {
+                field = given;
+            } else {
+                X* x = detail::AsClass<std::remove_cv_t<X>>(given);
+                if (given && !x) detail::ThrowWrongValue(GetName(), GetType(), given);
+                field = x;  // stored as it is: no reference is taken
+            }
+        } else {
+            field = detail::ArgConv<T>::From(value, GetName(), 1);
+        }
+    }
+
+private:
+    T& Field(CObjectInterface* object) const {
+        C* c = detail::AsClass<C>(object);
+        if (!c) detail::ThrowWrongObject("property", GetName(), CClassStatics<C>::type, object);
+        if (member_) return c->*member_;
+        return *reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset_);
+    }
+
+    T C::*member_ = nullptr;
+    std::size_t offset_ = 0;
+};
+
+// ---- methods with a fixed parameter list ------------------------------------------------------------------
+
+// Binds either a member function of C (const or not) or a free function that takes the object first; the
+// free form receives the object as it is, NULL included, after the class check.
+template <class C, class R, class... A>
+class interface_method_implN : public interface_method_known_params {
+public:
+    using Method = R (C::*)(A...);
+    using ConstMethod = R (C::*)(A...) const;
+    using ObjectFunction = R (*)(C*, A...);
+
+    interface_method_implN(const char* name, Method method)
+        : interface_method_known_params(name, detail::ResultType<R>()), method_(method) {
+        Declare();
+    }
+    interface_method_implN(const char* name, ConstMethod method)
+        : interface_method_known_params(name, detail::ResultType<R>()), constMethod_(method) {
+        Declare();
+    }
+    interface_method_implN(const char* name, ObjectFunction function)
+        : interface_method_known_params(name, detail::ResultType<R>()), function_(function) {
+        Declare();
+    }
+
+    void Call(CVirtualMachine* vm, CObjectInterface* object, intptr_t* result, int count, const intptr_t* args,
+              CType* const* /*types*/) const override {
+        if (count != static_cast<int>(sizeof...(A))) detail::ThrowArgCount(GetName(), count, sizeof...(A));
+        C* c = detail::AsClass<C>(object);
+        if (!c && (object || !function_)) detail::ThrowWrongObject("method", GetName(), CClassStatics<C>::type, object);
+        Invoke(vm, c, result, args, std::index_sequence_for<A...>{});
+    }
+
+private:
+    void Declare() { (paramTypes_.push_back(CTypeMap<A>::TypeOf()), ...); }
+
+    template <std::size_t... I>
+    void Invoke(CVirtualMachine* vm, C* c, intptr_t* result, const intptr_t* args, std::index_sequence<I...>) const {
+        // Braced initialisation converts the arguments first to last.
+        std::tuple<typename detail::ArgConv<detail::Plain<A>>::Storage...> values{
+            detail::ArgConv<detail::Plain<A>>::From(args[I], GetName(), static_cast<int>(I) + 1)...};
+        if constexpr (std::is_void_v<R>) {
+            Dispatch(c, std::get<I>(values)...);
+        } else {
+            decltype(auto) r = Dispatch(c, std::get<I>(values)...);
+            *result = detail::ResultConv<detail::Plain<R>>::To(vm, r);
+        }
+        (void)args;
+        (void)vm;
+        (void)result;
+    }
+
+    template <class... V>
+    R Dispatch(C* c, V&... values) const {
+        if (method_) return (c->*method_)(values...);
+        if (constMethod_) return (c->*constMethod_)(values...);
+        return function_(c, values...);
+    }
+
+    Method method_ = nullptr;
+    ConstMethod constMethod_ = nullptr;
+    ObjectFunction function_ = nullptr;
+};
+
+// The named forms by parameter count (there is no 9-parameter form).
+template <class C, class R>
+class interface_method_impl0 : public interface_method_implN<C, R> {
+    using interface_method_implN<C, R>::interface_method_implN;
+};
+template <class C, class R, class A1>
+class interface_method_impl1 : public interface_method_implN<C, R, A1> {
+    using interface_method_implN<C, R, A1>::interface_method_implN;
+};
+template <class C, class R, class A1, class A2>
+class interface_method_impl2 : public interface_method_implN<C, R, A1, A2> {
+    using interface_method_implN<C, R, A1, A2>::interface_method_implN;
+};
+template <class C, class R, class A1, class A2, class A3>
+class interface_method_impl3 : public interface_method_implN<C, R, A1, A2, A3> {
+    using interface_method_implN<C, R, A1, A2, A3>::interface_method_implN;
+};
+template <class C, class R, class A1, class A2, class A3, class A4>
+class interface_method_impl4 : public interface_method_implN<C, R, A1, A2, A3, A4> {
+    using interface_method_implN<C, R, A1, A2, A3, A4>::interface_method_implN;
+};
+template <class C, class R, class A1, class A2, class A3, class A4, class A5>
+class interface_method_impl5 : public interface_method_implN<C, R, A1, A2, A3, A4, A5> {
+    using interface_method_implN<C, R, A1, A2, A3, A4, A5>::interface_method_implN;
+};
+template <class C, class R, class A1, class A2, class A3, class A4, class A5, class A6>
+class interface_method_impl6 : public interface_method_implN<C, R, A1, A2, A3, A4, A5, A6> {
+    using interface_method_implN<C, R, A1, A2, A3, A4, A5, A6>::interface_method_implN;
+};
+template <class C, class R, class A1, class A2, class A3, class A4, class A5, class A6, class A7>
+class interface_method_impl7 : public interface_method_implN<C, R, A1, A2, A3, A4, A5, A6, A7> {
+    using interface_method_implN<C, R, A1, A2, A3, A4, A5, A6, A7>::interface_method_implN;
+};
+template <class C, class R, class A1, class A2, class A3, class A4, class A5, class A6, class A7, class A8>
+class interface_method_impl8 : public interface_method_implN<C, R, A1, A2, A3, A4, A5, A6, A7, A8> {
+    using interface_method_implN<C, R, A1, A2, A3, A4, A5, A6, A7, A8>::interface_method_implN;
+};
+template <class C, class R, class A1, class A2, class A3, class A4, class A5, class A6, class A7, class A8,
+          class A9, class A10>
+class interface_method_impl10 : public interface_method_implN<C, R, A1, A2, A3, A4, A5, A6, A7, A8, A9, A10> {
+    using interface_method_implN<C, R, A1, A2, A3, A4, A5, A6, A7, A8, A9, A10>::interface_method_implN;
+};
+
+// ---- methods with a variable argument list ----------------------------------------------------------------
+
+// The member function receives the count, the first argument slot and the argument types as the machine
+// hands them over; no checks, no declared parameter list.
+template <class C, class R>
+class interface_varmethod_impl : public interface_method {
+public:
+    using Method = R (C::*)(int count, const intptr_t* args, CType* const* types);
+
+    interface_varmethod_impl(const char* name, Method method)
+        : interface_method(name, detail::ResultType<R>()), method_(method) {}
+
+    void Call(CVirtualMachine* vm, CObjectInterface* object, intptr_t* result, int count, const intptr_t* args,
+              CType* const* types) const override {
+        C* c = detail::AsClass<C>(object);
+        if (!c) detail::ThrowWrongObject("method", GetName(), CClassStatics<C>::type, object);
+        if constexpr (std::is_void_v<R>) {
+            (c->*method_)(count, args, types);
+        } else {
+            decltype(auto) r = (c->*method_)(count, args, types);
+            *result = detail::ResultConv<detail::Plain<R>>::To(vm, r);
+        }
+    }
+
+private:
+    Method method_;
+};
+
+// ---- construction helpers ---------------------------------------------------------------------------------
+
+// Bindings for class X from members that X declares or inherits:
+//   new_method<X>("Add", &X::Add), new_property<X>("value", &X::value)
+template <class X, class B, class R, class... A>
+interface_method* new_method(const char* name, R (B::*method)(A...)) {
+    return new interface_method_implN<X, R, A...>(name, static_cast<R (X::*)(A...)>(method));
+}
+template <class X, class B, class R, class... A>
+interface_method* new_method(const char* name, R (B::*method)(A...) const) {
+    return new interface_method_implN<X, R, A...>(name, static_cast<R (X::*)(A...) const>(method));
+}
+template <class X, class R, class... A>
+interface_method* new_method(const char* name, R (*function)(X*, A...)) {
+    return new interface_method_implN<X, R, A...>(name, function);
+}
+template <class X, class B, class R>
+interface_method* new_varmethod(const char* name, R (B::*method)(int, const intptr_t*, CType* const*)) {
+    return new interface_varmethod_impl<X, R>(name, static_cast<R (X::*)(int, const intptr_t*, CType* const*)>(method));
+}
+template <class X, class B, class T>
+interface_property* new_property(const char* name, T B::*member) {
+    return new interface_property_impl<X, T>(name, static_cast<T X::*>(member));
+}
+
+}  // namespace ossel

@@ -1,0 +1,16 @@
+#include "ossel/ScriptableClass.h"
+
+#include "ossel/InterfaceDefinition.h"
+#include "ossel/Script.h"
+#include "ossel/StringObject.h"
+
+// The root of every registered class declares no member: its documentation stays empty, and it has no base.
+void CScriptableClass::DefineScriptInterface() {
+    static const char kSection[] = "Univerz\xE1lne met\xF3" "dy";
+    ossel::CInterfaceDefinition<CScriptableClass> def(kSection);
+    def.WriteDocXml(ossel::CClassStatics<CScriptableClass>::documentation);
+}
+
+bool CScriptableClassWithScript::ScriptFuncExists(const char* name) {
+    return script && name && script->FindFunctionNoCase(name) != nullptr;
+}

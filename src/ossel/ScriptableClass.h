@@ -1,0 +1,47 @@
+#pragma once
+
+// The scriptable base classes. Every registered native class X derives (directly or through its registered
+// bases) from CScriptableClass and puts OSSEL_SCRIPT_CLASS(X) in its body, which gives it the member lookups
+// over its own tables and its bases' (nearest first) and its script type. Its static tables, documentation,
+// class index and type object live in ossel::CClassStatics<X>; X::DefineScriptInterface() fills them.
+
+#include "ossel/CPPExports.h"
+#include "ossel/ObjectInterface.h"
+#include "ossel/TypeObject.h"
+
+namespace ossel {
+class CScript;
+}
+
+#define OSSEL_SCRIPT_CLASS(X)                                                                   \
+public:                                                                                         \
+    ossel::interface_property* FindProperty(const char* name) override {                        \
+        return ossel::FindPropertyInClass(ossel::CClassStatics<X>::classIndex, name);           \
+    }                                                                                           \
+    ossel::interface_method* FindMethod(const char* name) override {                            \
+        return ossel::FindMethodInClass(ossel::CClassStatics<X>::classIndex, name);             \
+    }                                                                                           \
+    ossel::CType* GetType() override { return ossel::CClassStatics<X>::type; }                  \
+    static void DefineScriptInterface();                                                        \
+                                                                                                \
+private:
+
+class CScriptableClass : public ossel::CObjectInterface {
+    OSSEL_SCRIPT_CLASS(CScriptableClass)
+};
+
+// A scriptable object whose script functions act as its event handlers. The derived classes set the script
+// (their own copy of a compiled class script) and release it in their destructors; this base only holds it.
+class CScriptableClassWithScript : public CScriptableClass {
+    OSSEL_SCRIPT_CLASS(CScriptableClassWithScript)
+
+public:
+    // True when the script defines a function of that name, ignoring letter case; false without a script.
+    virtual bool ScriptFuncExists(const char* name);
+
+    ossel::CScript* GetScript() const { return script; }
+    void SetScript(ossel::CScript* newScript) { script = newScript; }
+
+protected:
+    ossel::CScript* script = nullptr;
+};
