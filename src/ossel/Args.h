@@ -8,6 +8,7 @@
 
 #include "ossel/ObjectInterface.h"
 #include "ossel/StringObject.h"
+#include "ossel/TypeObject.h"
 #include "ossel/Types.h"
 
 namespace ossel {
@@ -44,9 +45,8 @@ class CArgsImpl0 : public CArgs {
 extern const CArgsImpl0 NoArgs;
 
 // How one native argument becomes a slot and a script type. Pointers to scriptable classes map to
-// their class's type object through ScriptClassType<X>, which the class registration provides.
-template <class X>
-struct ScriptClassType;
+// their class's type object through ScriptClassType<X>, which the class registration provides
+// (TypeObject.h).
 
 template <class T, class = void>
 struct ArgTraits;

@@ -24,6 +24,9 @@ class CStringObject : public CObjectInterface {
   CStringObject& operator=(const CStringObject&) = delete;
 
   CType* GetType() override;
+  // The string class's own member tables (it has no script base).
+  interface_property* FindProperty(const char* name) override;
+  interface_method* FindMethod(const char* name) override;
 
   // The text; never null (the empty text for a string without buffer).
   const char* c_str() const { return buffer ? buffer : ""; }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ossel/Exceptions.h"
+#include "ossel/StringMethods.h"
 #include "ossel/StringObject.h"
 
 namespace ossel {
@@ -15,15 +16,6 @@ std::map<std::string, std::unique_ptr<CType>, std::less<>>& TypeTable() {
   static std::map<std::string, std::unique_ptr<CType>, std::less<>> table;
   return table;
 }
-
-// Stand-in for the string class registration of the binding layer until it is linked in.
-class CStringTypeFallback : public CTypeObject {
- public:
-  CStringTypeFallback() : CTypeObject("string") {}
-  CObjectInterface* CastObject(CObjectInterface* object) override {
-    return static_cast<CObjectInterface*>(dynamic_cast<CStringObject*>(object));
-  }
-};
 
 CType* MakeBasic(const char* name, std::int32_t code) {
   if (CType* existing = FindType(name)) return existing;
@@ -52,8 +44,8 @@ void CreateBasicTypes() {
   CTypes::Integer = MakeBasic("int", bcInt);
   CTypes::Float = MakeBasic("float", bcFloat);
   CTypes::Object = MakeBasic("object", bcObject);
-  CType* string = FindType("string");
-  CTypes::String = string ? string : RegisterType(new CStringTypeFallback());
+  // The string type with its class record (class index 0) and its methods.
+  CTypes::String = RegisterStringClass();
 }
 
 CType* FindType(std::string_view name) {
