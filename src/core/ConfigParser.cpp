@@ -36,6 +36,9 @@ CConfigSection* LoadConfigFile(const char* path) {
         text.append(chunk, got);
         if (got < sizeof chunk) break;
     }
+    // A file that fails half-way through is not parsed as if its beginning were the whole of it.
+    bool failed = std::ferror(file) != 0;
     std::fclose(file);
+    if (failed) return nullptr;
     return ParseConfig(text);
 }

@@ -17,5 +17,5 @@
 CConfigSection* ParseConfig(const char* text);
 CConfigSection* ParseConfig(const std::string& text);
 
-// Reads the whole file and parses it; null when the file cannot be opened.
+// Reads the whole file and parses it; null when the file cannot be opened or read.
 CConfigSection* LoadConfigFile(const char* path);

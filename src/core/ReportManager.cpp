@@ -18,6 +18,8 @@ CReportManagerNode* gHead = nullptr;
 
 void RegisterAtExit() {
     static const bool registered = [] {
+        // The lock is made before the exit handler is registered, so it outlives the handler's run.
+        ListLock();
         std::atexit(DeleteReportManagers);
         return true;
     }();
