@@ -169,11 +169,10 @@ TEST(ReportManager, FirstFailuresOnManyThreadsMakeOneManager) {
     for (std::thread& thread : threads) thread.join();
     CReportManager* manager = CCheck<Racer*>::GetReportManager();
     ASSERT_NE(manager, nullptr);
-    std::size_t copies = 0;
+    std::size_t nodesOfRacer = 0;
     for (const CReportManagerNode* node = GetReportManagerList(); node; node = node->next)
-        if (node->slot == GetReportManagerList()->slot && node->manager == manager) ++copies;
-    EXPECT_LE(copies, 1u);
-    EXPECT_TRUE(Listed(manager));
+        if (node->manager == manager) ++nodesOfRacer;
+    EXPECT_EQ(nodesOfRacer, 1u);
     EXPECT_EQ(capture.Texts().size(), 8u * 50u * 3u);
 }
 
