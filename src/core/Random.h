@@ -51,6 +51,10 @@ public:
         return x;
     }
 
+    // One step scaled to 0..1 inclusive: the new entry times 1e-9, rounded to single precision, so draws
+    // of 999999971 and above give exactly 1.0.
+    constexpr float NextUnitFloat() { return static_cast<float>(static_cast<double>(Next()) * 1e-9); }
+
     std::int32_t inext = 0;
     std::int32_t inextp = 0;
     std::int32_t table[56] = {};
