@@ -90,26 +90,27 @@ bool EmitterInstance::Emit(float age, float dt, const InstanceFrame& frame) {
 
   if (allocator == nullptr) return true;
   const double frameStart = emitterTime - static_cast<double>(dt);
+  // The points of one frame are stepped in double precision: a float clock far from 0 would round each
+  // step of a short interval and emit at a visibly wrong rate. The clock is stored back as a float.
+  double next = clock;
   if (!oneShot) {
     // Keep only the newest emission points of a long gap.
-    const double pending = (emitterTime - static_cast<double>(clock)) / static_cast<double>(interval);
-    if (pending > kMaxEmittedPerFrame) {
-      clock = static_cast<float>(emitterTime - static_cast<double>(kMaxEmittedPerFrame) * interval);
-    }
+    const double pending = (emitterTime - next) / static_cast<double>(interval);
+    if (pending > kMaxEmittedPerFrame) next = emitterTime - static_cast<double>(kMaxEmittedPerFrame) * interval;
   }
   int emitted = 0;
   do {
-    const float point = clock;
-    clock = clock + interval;
+    const auto point = static_cast<float>(next);
+    next += static_cast<double>(interval);
     Born(point, frameStart, emitterTime, frame);
     ++emitted;
     if (oneShot) {
       clock = age;
       return true;
     }
-  } while (static_cast<double>(clock) < emitterTime && emitted < kMaxEmittedPerFrame);
-  // The bound was reached, or the interval is below the clock's float resolution and the clock stalled.
-  if (static_cast<double>(clock) < emitterTime) clock = tE;
+  } while (next < emitterTime && emitted < kMaxEmittedPerFrame);
+  // At the bound the rest of the backlog is dropped rather than carried into the next frames.
+  clock = static_cast<float>(next < emitterTime ? emitterTime : next);
   return true;
 }
 
