@@ -1,26 +1,17 @@
 #include "core/Package.h"
 
 #include "core/ByteStream.h"
+#include "core/Check.h"
 
 #include <cstring>
 #include <sys/stat.h>
 
 namespace {
 
-// A package that does not fit its own file is refused with a critical report; returns false.
-bool RefusePackage(const std::string& source, const std::string& what) {
-    (void)source; (void)what;  // PENDING: soft check
-    return false;
-}
-
-void ReportPackageFlag(std::uint8_t encoded, const std::string& source) {
-    (void)encoded; (void)source;  // PENDING
-}
-
-bool CheckStreamFlag(std::uint8_t encoded, const std::string& source) {
-    (void)source;
-    return encoded == 0;
-}
+// A package that does not fit its own file is refused with a critical report naming the broken rule;
+// `source` (the package's name) must be in scope.
+#define PACKAGE_FITS(condition, what) \
+    (SOFT_CHECK(REPORT_CRITICAL, condition) << "Corrupt package " << source << ": " << what).Ok()
 
 // Key stream of the scrambling: a 32-bit linear congruential generator; each byte is chained to the
 // previous scrambled byte so that equal runs of plain bytes do not show through.
@@ -53,22 +44,21 @@ bool ParseTable(CPackage& package, const std::uint8_t* table, std::int32_t table
         const std::string_view path = reader.CString();
         const std::int32_t offset = reader.I32();
         const std::int32_t size = reader.I32();
-        if (!reader.Ok()) {
-            return RefusePackage(source, "record " + std::to_string(i) + " runs past the end of the entry table");
-        }
-        if (size < 0) return RefusePackage(source, "entry " + std::to_string(i) + " has a negative size");
+        if (!PACKAGE_FITS(reader.Ok(), "record " << i << " runs past the end of the entry table")) return false;
+        if (!PACKAGE_FITS(size >= 0, "entry " << i << " has a negative size")) return false;
         CPackageEntry entry;
         entry.name = BareName(path.data(), path.size());
         entry.size = size;
         if (image != nullptr) {
-            if (offset < 0 || static_cast<std::int64_t>(offset) + size > fileLength) {
-                return RefusePackage(source, "entry " + std::to_string(i) + " lies outside the file");
+            if (!PACKAGE_FITS(offset >= 0 && static_cast<std::int64_t>(offset) + size <= fileLength,
+                              "entry " << i << " lies outside the file")) {
+                return false;
             }
             entry.data = image + offset;
         } else {
             streamed += size;
-            if (dataStart + streamed > fileLength) {
-                return RefusePackage(source, "entry " + std::to_string(i) + " runs past the end of the file");
+            if (!PACKAGE_FITS(dataStart + streamed <= fileLength, "entry " << i << " runs past the end of the file")) {
+                return false;
             }
         }
         package.entries.push_back(entry);
@@ -79,14 +69,10 @@ bool ParseTable(CPackage& package, const std::uint8_t* table, std::int32_t table
 
 // The header fields after the flag byte, checked against the file's length.
 bool CheckHeader(std::int32_t count, std::int32_t tableLength, std::int64_t fileLength, const std::string& source) {
-    if (count < 0) return RefusePackage(source, "negative entry count");
-    if (tableLength < 0 || tableLength > fileLength - kPackageHeaderSize) {
-        return RefusePackage(source, "the entry table runs past the end of the file");
-    }
-    if (count > tableLength / kPackageMinRecordSize) {
-        return RefusePackage(source, "more entries than the entry table can hold");
-    }
-    return true;
+    return PACKAGE_FITS(count >= 0, "negative entry count") &&
+           PACKAGE_FITS(tableLength >= 0 && tableLength <= fileLength - kPackageHeaderSize,
+                        "the entry table runs past the end of the file") &&
+           PACKAGE_FITS(count <= tableLength / kPackageMinRecordSize, "more entries than the entry table can hold");
 }
 
 }  // namespace
@@ -142,12 +128,10 @@ bool CPackage::ReadNextEntry(std::vector<std::uint8_t>& out) {
 void ClosePackageStream(CPackage* package) { delete package; }
 
 CPackage* ParsePackageImage(std::unique_ptr<std::uint8_t[]> image, std::int32_t size, const std::string& source) {
-    if (!image || size < kPackageHeaderSize) {
-        RefusePackage(source, "shorter than the package header");
-        return nullptr;
-    }
+    if (!PACKAGE_FITS(image && size >= kPackageHeaderSize, "shorter than the package header")) return nullptr;
     const std::uint8_t encoded = image[0];
-    ReportPackageFlag(encoded, source);
+    // Any other flag is reported and still read as scrambled.
+    SOFT_CHECK(REPORT_CRITICAL, encoded==0 || encoded==1).Verify();
     if (encoded != 0) UnscramblePackageBytes(image.get() + 1, static_cast<std::size_t>(size) - 1);
 
     CByteReader header(image.get() + 1, kPackageHeaderSize - 1);
@@ -170,17 +154,18 @@ CPackage* ReadPackageStreamTable(std::FILE* file, const std::string& source) {
     package->file = file;  // closed with the record on every refusal
 
     struct stat st {};
-    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-        RefusePackage(source, "not a readable file");
-        return nullptr;
-    }
+    if (!PACKAGE_FITS(fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode), "not a readable file")) return nullptr;
     const std::int64_t fileLength = st.st_size;
     std::uint8_t head[kPackageHeaderSize];
-    if (fileLength < kPackageHeaderSize || std::fread(head, 1, sizeof head, file) != sizeof head) {
-        RefusePackage(source, "shorter than the package header");
+    if (!PACKAGE_FITS(fileLength >= kPackageHeaderSize && std::fread(head, 1, sizeof head, file) == sizeof head,
+                      "shorter than the package header")) {
         return nullptr;
     }
-    if (!CheckStreamFlag(head[0], source)) return nullptr;
+    // Only plain packages can be streamed; a scrambled one is reported and refused.
+    const std::uint8_t encoded = head[0];
+    if (!(SOFT_CHECK(REPORT_CRITICAL, encoded==0) << "Scrambled package " << source << " cannot be streamed").Ok()) {
+        return nullptr;
+    }
 
     CByteReader header(head + 1, kPackageHeaderSize - 1);
     const std::int32_t count = header.I32();
@@ -189,10 +174,9 @@ CPackage* ReadPackageStreamTable(std::FILE* file, const std::string& source) {
 
     package->buffer = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(tableLength));
     package->bufferSize = tableLength;
-    if (tableLength != 0 &&
-        std::fread(package->buffer.get(), 1, static_cast<std::size_t>(tableLength), file) !=
-            static_cast<std::size_t>(tableLength)) {
-        RefusePackage(source, "the entry table could not be read");
+    const auto tableBytes = static_cast<std::size_t>(tableLength);
+    if (!PACKAGE_FITS(tableBytes == 0 || std::fread(package->buffer.get(), 1, tableBytes, file) == tableBytes,
+                      "the entry table could not be read")) {
         return nullptr;
     }
     if (!ParseTable(*package, package->buffer.get(), tableLength, count, nullptr, fileLength, source)) return nullptr;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/Check.h"
 #include "platform/Win32.h"
 
 extern std::atomic<std::uint32_t> gRenderThreadID;
@@ -23,3 +24,12 @@ inline bool IsRenderThreadOrUnthreaded() {
     const std::uint32_t id = gRenderThreadID.load(std::memory_order_relaxed);
     return id == 0 || id == GetCurrentThreadId();
 }
+
+// The two rules as level-1 soft checks whose failure texts name the rule as written; they expand at
+// the site so that the text carries the site's file and line. A failed rule is reported and the work
+// goes on:
+//     (CHECK_NOT_RENDER_THREAD() << "Loading file " << path << " in rendering thread").Verify();
+#define CHECK_NOT_RENDER_THREAD() \
+    SOFT_CHECK(REPORT_TRIVIAL, gRenderThreadID==0 || gRenderThreadID!=GetCurrentThreadId())
+#define CHECK_ON_RENDER_THREAD() \
+    SOFT_CHECK(REPORT_TRIVIAL, gRenderThreadID==0 || gRenderThreadID==GetCurrentThreadId())

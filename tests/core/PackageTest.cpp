@@ -1,6 +1,8 @@
 #include "core/Package.h"
 
 #include "core/ByteStream.h"
+#include "core/DirLoader.h"
+#include "core/LogFile.h"
 #include "pack/PackageWriter.h"
 #include "support/TempDir.h"
 
@@ -193,6 +195,163 @@ TEST(Package, WriterCollectsFoldersWithBackslashPaths) {
     auto p = Parse(std::vector<std::uint8_t>(written.begin(), written.end()));
     ASSERT_TRUE(p);
     EXPECT_STREQ(p->entries[1].name, "b.dds");
+}
+
+// --- Packages in the file table ----------------------------------------------------------------------------
+
+std::string Load(CDirLoader& loader, CFileHandle fh, std::int32_t maxLength = 0x7FFFFFFF, std::int32_t offset = 0,
+                 bool zeroTerminate = false) {
+    void* data = nullptr;
+    const std::int32_t n = LoadFileIntoMemory(&loader, &data, zeroTerminate, maxLength, offset, fh);
+    if (n <= 0) {
+        EXPECT_EQ(data, nullptr);
+        return "<error " + std::to_string(n) + ">";
+    }
+    std::string bytes(static_cast<const char*>(data), static_cast<std::size_t>(n));
+    delete[] static_cast<std::uint8_t*>(data);
+    return bytes;
+}
+
+std::string Text(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+// A data tree with an update folder and two packages, registered as the application does.
+class PackagesInTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.Write("update/textures/boat.dds", "update boat");
+        dir.Write("data/textures/boat.tga", "data boat");
+        dir.Write("data/a.dds", "loose a.dds");
+        WritePack("data/textures.all", ThreeEntries(), false);
+        WritePack("data/scrambled.all", {{"deep\\dir\\a.dds", Bytes("scrambled a.dds")}}, true);
+        loader.AddDirectory(dir.Str(), false);
+        loader.AddDirectory("update", true);
+        loader.AddDirectory("data", true);
+    }
+
+    void WritePack(const std::string& relative, const std::vector<PackEntry>& entries, bool scrambled) {
+        ASSERT_TRUE(skerrow::pack::WritePackage(dir.Path() / relative, entries, scrambled));
+    }
+
+    skerrow::test::TempDir dir;
+    CDirLoader loader;
+};
+
+TEST_F(PackagesInTree, EntriesLoadByteExactWholeAndStreamed) {
+    EXPECT_EQ(loader.FindImage("boat.tga")->diskPath, dir.Str() + "/update/textures/boat.dds");
+
+    CLogCapture log;
+    CPackage* p = loader.AddPackage("TEXTURES.ALL");
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(log.Joined().find("* cached app.sc\n"), std::string::npos);
+    ASSERT_EQ(loader.packages.size(), 1u);
+
+    const auto expected = ThreeEntries();
+    const char* names[] = {"boat.dds", "app.sc", "plain.txt"};
+    for (int i = 0; i < 3; ++i) {
+        const CFileHandle fh = loader.FindFile(names[i]);
+        ASSERT_TRUE(fh.Valid()) << names[i];
+        EXPECT_EQ(fh->directory, "");
+        EXPECT_EQ(fh->size, static_cast<std::int32_t>(expected[i].data.size()));
+        EXPECT_EQ(fh->packageEntry, &p->entries[i]);
+        EXPECT_EQ(Load(loader, fh), Text(expected[i].data));
+    }
+    // Packaged entries answer by their bare names only.
+    EXPECT_FALSE(loader.FindFile("scripts\\app.sc").Valid());
+    const CFileHandle app = loader.FindFile("app.sc");
+    EXPECT_EQ(Load(loader, app, 8, 9), "AppInit(");
+    EXPECT_EQ(Load(loader, app, 0x7FFFFFFF, 0, true), Text(expected[1].data) + std::string(1, '\0'));
+    EXPECT_EQ(Load(loader, app, 0x7FFFFFFF, static_cast<std::int32_t>(expected[1].data.size())), "<error 0>");
+    EXPECT_EQ(Load(loader, app, 0x7FFFFFFF, 1000), "<error 0>");
+    EXPECT_EQ(Load(loader, app, 0x7FFFFFFF, -1), "<error -1>");
+    EXPECT_EQ(loader.bytesLoaded, 0 + static_cast<std::int64_t>(skerrow::test::ReadFile(dir.Path() / "data/textures.all").size()));
+
+    std::unique_ptr<CPackage> stream(loader.OpenPackageStream("textures.all"));
+    ASSERT_TRUE(stream);
+    std::vector<std::uint8_t> bytes;
+    for (const PackEntry& e : expected) {
+        ASSERT_TRUE(stream->ReadNextEntry(bytes));
+        EXPECT_EQ(bytes, e.data);
+    }
+    EXPECT_FALSE(stream->ReadNextEntry(bytes));
+}
+
+TEST_F(PackagesInTree, ScrambledPackagesAreReadWholeButNotStreamed) {
+    ASSERT_NE(loader.AddPackage("scrambled.all"), nullptr);
+    // A package entry and a loose file share a name: the entry's directory is empty, so a directory part
+    // picks the loose one.
+    EXPECT_EQ(Load(loader, loader.FindFile("data\\a.dds")), "loose a.dds");
+    CLogCapture log;
+    EXPECT_EQ(loader.OpenPackageStream("scrambled.all"), nullptr);
+    EXPECT_NE(log.Joined().find("encoded==0"), std::string::npos);
+}
+
+TEST_F(PackagesInTree, RemovingAPackageRemovesItsOwnEntriesOnly) {
+    CPackage* first = loader.AddPackage("scrambled.all");
+    ASSERT_NE(first, nullptr);
+    // The package's a.dds sorts before the loose one (empty directory), so a lookup by name answers it.
+    const CFileHandle packaged = loader.FindFile("a.dds");
+    ASSERT_TRUE(packaged.Valid());
+    EXPECT_EQ(Load(loader, packaged), "scrambled a.dds");
+
+    loader.RemovePackage(first);
+    EXPECT_TRUE(loader.packages.empty());
+    const CFileHandle loose = loader.FindFile("a.dds");
+    ASSERT_TRUE(loose.Valid());
+    EXPECT_EQ(Load(loader, loose), "loose a.dds");
+    for (const CFileEntry& e : loader.fileStack) EXPECT_EQ(e.packageEntry, nullptr);
+    // The old handle now names a placeholder: an invalid handle, not freed memory.
+    EXPECT_EQ(Load(loader, packaged), "<error -1>");
+}
+
+TEST_F(PackagesInTree, TwoPackagesWithTheSameNamesAndAnEmptyOne) {
+    WritePack("data/second.all", ThreeEntries(), false);
+    WritePack("data/empty.all", {}, false);
+    loader.RescanDirectory("data", true);
+    const std::size_t before = loader.fileStack.size();
+    CPackage* empty = loader.AddPackage("empty.all");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(loader.fileStack.size(), before);
+
+    CPackage* a = loader.AddPackage("textures.all");
+    CPackage* b = loader.AddPackage("second.all");
+    ASSERT_TRUE(a && b);
+    const CFileHandle fh = loader.FindFile("app.sc");
+    ASSERT_TRUE(fh.Valid());
+    // Equal keys resolve by table position: the first package added answers.
+    EXPECT_EQ(fh->packageEntry, &a->entries[1]);
+
+    loader.RemovePackage(a);
+    EXPECT_EQ(loader.FindFile("app.sc")->packageEntry, &b->entries[1]);
+    loader.RemovePackage(b);
+    EXPECT_FALSE(loader.FindFile("app.sc").Valid());
+    loader.RemovePackage(empty);
+    EXPECT_TRUE(loader.packages.empty());
+}
+
+TEST_F(PackagesInTree, CorruptOrMissingPackagesAreRefused) {
+    auto image = Build(ThreeEntries(), false);
+    image.resize(image.size() - 3);
+    dir.Write("data/cut.all", std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+    dir.Write("data/short.all", "\0\1");
+    loader.RescanDirectory("data", false);
+    const std::size_t before = loader.fileStack.size();
+
+    CLogCapture log;
+    EXPECT_EQ(loader.AddPackage("cut.all"), nullptr);
+    EXPECT_NE(log.Joined().find("Corrupt package"), std::string::npos);
+    EXPECT_EQ(loader.AddPackage("short.all"), nullptr);
+    EXPECT_EQ(loader.AddPackage("missing.all"), nullptr);
+    EXPECT_EQ(loader.LoadPackage("missing.all"), nullptr);
+    EXPECT_EQ(loader.OpenPackageStream("missing.all"), nullptr);
+    EXPECT_EQ(loader.OpenPackageStream("cut.all"), nullptr);
+    EXPECT_EQ(loader.fileStack.size(), before);
+    EXPECT_TRUE(loader.packages.empty());
+
+    // LoadPackage hands the record to the caller, who releases it.
+    CPackage* owned = loader.LoadPackage("textures.all");
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(loader.fileStack.size(), before);
+    ClosePackageStream(owned);
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+skerrow_bench(filetable_bench SOURCES filetable_bench.cpp DEPENDS core)

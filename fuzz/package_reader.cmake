@@ -1,0 +1,1 @@
+skerrow_fuzz(package_reader SOURCES package_reader.cpp DEPENDS core)
