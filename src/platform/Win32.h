@@ -14,6 +14,15 @@ using ULONG = std::uint32_t;
 using INT = int;
 using UINT64 = std::uint64_t;
 
+// The boolean values of BOOL, as render states and flags are written. Skipped when a C header got here
+// first with macros of the same names.
+#ifndef TRUE
+inline constexpr BOOL TRUE = 1;
+#endif
+#ifndef FALSE
+inline constexpr BOOL FALSE = 0;
+#endif
+
 // Opaque handles: only compared, stored and passed back.
 using HANDLE = void*;
 struct HWND__;
