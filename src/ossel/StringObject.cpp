@@ -18,7 +18,7 @@ namespace {
 char* CopyText(const char* text, std::size_t length) {
   auto* buffer = static_cast<char*>(std::malloc(length + 1));
   if (!buffer) throw std::bad_alloc();
-  std::memcpy(buffer, text, length);
+  if (length) std::memcpy(buffer, text, length);
   buffer[length] = '\0';
   return buffer;
 }
