@@ -36,13 +36,9 @@ BatchAllocator::~BatchAllocator() = default;
 BatchAllocator::Batch* BatchAllocator::NewBatch() {
   auto batch = std::make_unique<Batch>();
   const int n = slotsPerBatch_;
-  batch->slots = std::make_unique<std::byte[]>(slotSize_ * static_cast<std::size_t>(n));
-  std::byte* first = batch->slots.get();
-  for (int i = 0; i < n; ++i) {
-    std::byte* slot = first + slotSize_ * static_cast<std::size_t>(i);
-    SetNext(slot, i + 1 < n ? slot + slotSize_ : nullptr);
-  }
-  batch->freeHead = first;
+  batch->slots = std::make_unique_for_overwrite<std::byte[]>(slotSize_ * static_cast<std::size_t>(n));
+  batch->freeHead = nullptr;
+  batch->untouched = 0;
   batch->numFree = n;
   batch->capacity = n;
   batch->position = batches_.size();
@@ -55,11 +51,16 @@ BatchAllocator::Batch* BatchAllocator::NewBatch() {
 }
 
 void* BatchAllocator::Allocate() {
-  while (firstWithFree_ < batches_.size() && batches_[firstWithFree_]->freeHead == nullptr) ++firstWithFree_;
+  while (firstWithFree_ < batches_.size() && !batches_[firstWithFree_]->HasFree()) ++firstWithFree_;
   Batch* batch = firstWithFree_ < batches_.size() ? batches_[firstWithFree_].get() : NewBatch();
   SOFT_CHECK(REPORT_CRITICAL, batch->numFree > 0).Verify();
-  std::byte* slot = batch->freeHead;
-  batch->freeHead = NextOf(slot);
+  std::byte* slot;
+  if (batch->freeHead) {
+    slot = batch->freeHead;
+    batch->freeHead = NextOf(slot);
+  } else {
+    slot = batch->slots.get() + slotSize_ * static_cast<std::size_t>(batch->untouched++);
+  }
   --batch->numFree;
   return slot;
 }

@@ -36,12 +36,17 @@ class BatchAllocator {
   const void* BatchBegin(std::size_t batch) const { return batches_[batch]->slots.get(); }
 
  private:
+  // The free list of a batch is its freed slots (last freed first) followed by the slots never handed
+  // out, in address order. The second part is not linked: `untouched` counts the slots from the start
+  // that have ever been handed out, so a new batch costs no pass over its memory.
   struct Batch {
     std::unique_ptr<std::byte[]> slots;
-    std::byte* freeHead = nullptr;
+    std::byte* freeHead = nullptr;  // first freed slot, null when none
+    int untouched = 0;              // slots [untouched, capacity) were never handed out
     int numFree = 0;
     int capacity = 0;
     std::size_t position = 0;  // index in batches_
+    bool HasFree() const { return freeHead != nullptr || untouched < capacity; }
   };
 
   Batch* NewBatch();

@@ -8,12 +8,6 @@
 
 namespace Particle {
 
-int TruncateToInt(float value) {
-  // The range test is false for NaN as well.
-  if (!(value > -2147483648.0f && value < 2147483648.0f)) return 0;
-  return static_cast<int>(value);
-}
-
 void ParamBinding::Bind(const ParamList& params, NameId name) {
   param_ = params.Find(name);
   if (!param_ || !param_->value) return;
@@ -25,25 +19,36 @@ void ParamBinding::Bind(const ParamList& params, NameId name) {
   }
 }
 
-float ParamBinding::operator()(std::uint32_t seed, float t, int row) const {
-  if (!param_) return 0.0f;
-  const ParameterDistribution* value = param_->value.get();
-  if (!value) return 0.0f;
-  switch (value->Kind()) {
-    case CONSTANT:
-      return static_cast<const ParameterDistributionConstant*>(value)->value;
-    case CONSTANT_CURVE:
-      return static_cast<const ParameterDistributionConstantCurve*>(value)->At(t);
+void ParamBinding::Evaluate(int count, const float* t, const std::uint32_t* seeds, int row, float* out) const {
+  const ParameterDistribution* value = param_ ? param_->value.get() : nullptr;
+  const int kind = value ? value->Kind() : -1;
+  switch (kind) {
+    case CONSTANT: {
+      const float v = static_cast<const ParameterDistributionConstant*>(value)->value;
+      for (int i = 0; i < count; ++i) out[i] = v;
+      return;
+    }
+    case CONSTANT_CURVE: {
+      const auto* curve = static_cast<const ParameterDistributionConstantCurve*>(value);
+      for (int i = 0; i < count; ++i) out[i] = curve->At(t[i]);
+      return;
+    }
     case UNIFORM: {
       const auto* u = static_cast<const ParameterDistributionUniform*>(value);
-      return ParameterDistributionUniform::Blend(u->min, u->max, RandomValue(row, seed));
+      for (int i = 0; i < count; ++i) out[i] = ParameterDistributionUniform::Blend(u->min, u->max, RandomValue(row, seeds[i]));
+      return;
     }
     case UNIFORM_CURVE:
-      return value->Evaluate(t, RandomValue(row, seed));
-    case CONSTANT_ENUM:
-      return static_cast<float>(static_cast<const ParameterDistributionConstantEnum*>(value)->index);
+      for (int i = 0; i < count; ++i) out[i] = value->Evaluate(t[i], RandomValue(row, seeds[i]));
+      return;
+    case CONSTANT_ENUM: {
+      const auto v = static_cast<float>(static_cast<const ParameterDistributionConstantEnum*>(value)->index);
+      for (int i = 0; i < count; ++i) out[i] = v;
+      return;
+    }
     default:
-      return 0.0f;  // text and unknown kinds have no numeric value
+      for (int i = 0; i < count; ++i) out[i] = 0.0f;
+      return;
   }
 }
 
@@ -62,7 +67,9 @@ void ChannelModifier::ApplyOne(EmitterInstance& emitterInstance, float instanceA
                                ParticleChannels& channels, const ParamList& params,
                                ChannelModifierInstanceData* data) const {
   ParticleData* one[1] = {&particle};
-  Apply(ParticleChunk{&emitterInstance, instanceAge, one, &channels, 1}, params, data);
+  const float time = particle.time;
+  const std::uint32_t seed = particle.seed;
+  Apply(ParticleChunk{&emitterInstance, instanceAge, one, &channels, 1, &time, &seed}, params, data);
 }
 
 ChannelModifierWithParams::ChannelModifierWithParams() : params_(std::make_unique<ParamList>()) {}

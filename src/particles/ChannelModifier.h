@@ -12,6 +12,7 @@
 
 #include "particles/NameTable.h"
 #include "particles/ParamList.h"
+#include "particles/ParticleRandom.h"
 
 namespace Particle {
 
@@ -52,7 +53,17 @@ struct ParticleChunk {
   ParticleData* const* particles;
   ParticleChannels* channels;
   int count;
+  const float* times;           // each particle's time, gathered for the batched evaluations
+  const std::uint32_t* seeds;   // each particle's seed
 };
+
+// Float to int truncated toward zero; values outside the int range (and NaN) give 0 instead of the
+// undefined conversion.
+inline int TruncateToInt(float value) {
+  // The range test is false for NaN as well.
+  if (!(value > -2147483648.0f && value < 2147483648.0f)) return 0;
+  return static_cast<int>(value);
+}
 
 // A parameter bound by name; evaluation dispatches on the value's kind, so later changes to the value
 // are seen by the next call. A name the list lacks evaluates to 0, like EvaluateParam.
@@ -60,16 +71,40 @@ class ParamBinding {
  public:
   // Binding a ConstantString or an unknown kind is a critical soft check; such a binding evaluates to 0.
   void Bind(const ParamList& params, NameId name);
-  float operator()(std::uint32_t seed, float t, int row) const;
   const Param* GetParam() const { return param_; }
+
+  // The value for one particle.
+  float operator()(std::uint32_t seed, float t, int row) const {
+    const ParameterDistribution* value = param_ ? param_->value.get() : nullptr;
+    if (!value) return 0.0f;
+    switch (value->Kind()) {
+      case CONSTANT: return static_cast<const ParameterDistributionConstant*>(value)->value;
+      case CONSTANT_CURVE: return static_cast<const ParameterDistributionConstantCurve*>(value)->At(t);
+      case UNIFORM: {
+        const auto* u = static_cast<const ParameterDistributionUniform*>(value);
+        return ParameterDistributionUniform::Blend(u->min, u->max, RandomValue(row, seed));
+      }
+      case UNIFORM_CURVE: return value->Evaluate(t, RandomValue(row, seed));
+      case CONSTANT_ENUM:
+        return static_cast<float>(static_cast<const ParameterDistributionConstantEnum*>(value)->index);
+      default: return 0.0f;  // text and unknown kinds have no numeric value
+    }
+  }
+
+  // The values for a run of particles: out[i] for seeds[i] at t[i]. The kind is looked at once, so a
+  // constant costs a fill and a random range one table lookup per particle.
+  void Evaluate(int count, const float* t, const std::uint32_t* seeds, int row, float* out) const;
+
+  // True when the value is the same for every particle and time (a constant or an enumeration value).
+  bool IsFixed() const {
+    const ParameterDistribution* value = param_ ? param_->value.get() : nullptr;
+    return !value || value->Kind() == CONSTANT || value->Kind() == CONSTANT_ENUM || value->Kind() == CONSTANT_STRING ||
+           value->Kind() < CONSTANT || value->Kind() > CONSTANT_ENUM;
+  }
 
  private:
   const Param* param_ = nullptr;
 };
-
-// Float to int truncated toward zero; values outside the int range (and NaN) give 0 instead of the
-// undefined conversion.
-int TruncateToInt(float value);
 
 class ChannelModifierInstanceData {
  public:

@@ -410,13 +410,24 @@ void Manager::UpdateParticles(SystemInstance* instance, EmitterInstance* ei, flo
   const std::size_t n = particles.size();
   std::size_t survivors = 0;
   ParticleChannels channels[kChunkSize];
+  float times[kChunkSize];
+  std::uint32_t seeds[kChunkSize];
+  float boundsMin[3] = {ei->boundsMin[0], ei->boundsMin[1], ei->boundsMin[2]};
+  float boundsMax[3] = {ei->boundsMax[0], ei->boundsMax[1], ei->boundsMax[2]};
 
   for (std::size_t base = 0; base < n; base += kChunkSize) {
     const int count = static_cast<int>(std::min<std::size_t>(kChunkSize, n - base));
     ParticleData* const* chunkParticles = particles.data() + base;
+    // The records sit wherever the allocator put them: ask for the next chunk's while this one is worked
+    // on, so the walk over the pointer list does not wait on each record in turn.
+    const std::size_t ahead = std::min<std::size_t>(n, base + 2 * kChunkSize);
+    for (std::size_t i = base + kChunkSize; i < ahead; ++i) __builtin_prefetch(particles[i], 1);
 
     for (int i = 0; i < count; ++i) {
-      chunkParticles[i]->time += step;
+      ParticleData* p = chunkParticles[i];
+      p->time += step;
+      times[i] = p->time;
+      seeds[i] = p->seed;
       ParticleChannels& ch = channels[i];
       ch.size[0] = ch.size[1] = ch.size[2] = scale;
       ch.color[0] = ch.color[1] = ch.color[2] = ch.color[3] = 1.0f;
@@ -434,7 +445,7 @@ void Manager::UpdateParticles(SystemInstance* instance, EmitterInstance* ei, flo
     }
 
     const std::int64_t before = ReadCounter();
-    const ParticleChunk chunk{ei, instance->age, chunkParticles, channels, count};
+    const ParticleChunk chunk{ei, instance->age, chunkParticles, channels, count, times, seeds};
     for (std::size_t m = 0; m < entryCount; ++m) {
       const ChannelModifierWithParams& entry = *entries[m];
       if (!entry.IsEnabled() || !entry.GetModifier()) continue;
@@ -451,10 +462,12 @@ void Manager::UpdateParticles(SystemInstance* instance, EmitterInstance* ei, flo
       }
       // Survivors are packed toward the front in place; the write index never passes the read index.
       particles[survivors++] = particle;
-      const float s = std::max({ch.size[0], ch.size[1], ch.size[2]});
+      const float s = std::max(std::max(ch.size[0], ch.size[1]), ch.size[2]);
       for (int k = 0; k < 3; ++k) {
-        ei->boundsMin[k] = std::min({ei->boundsMin[k], ch.position[k] - s, ch.position[k] + s});
-        ei->boundsMax[k] = std::max({ei->boundsMax[k], ch.position[k] - s, ch.position[k] + s});
+        const float a = ch.position[k] - s;
+        const float b = ch.position[k] + s;
+        boundsMin[k] = std::min(boundsMin[k], std::min(a, b));
+        boundsMax[k] = std::max(boundsMax[k], std::max(a, b));
       }
       if (batch) {
         DrawRecord* record = NewDrawRecord();
@@ -465,6 +478,10 @@ void Manager::UpdateParticles(SystemInstance* instance, EmitterInstance* ei, flo
     }
   }
   particles.resize(survivors);
+  for (int k = 0; k < 3; ++k) {
+    ei->boundsMin[k] = boundsMin[k];
+    ei->boundsMax[k] = boundsMax[k];
+  }
   statistics_.processed += static_cast<int>(n);
 }
 

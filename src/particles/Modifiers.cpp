@@ -12,15 +12,28 @@ namespace {
 
 using namespace Names;
 
-// The abscissa at which a kind reads its curves, chosen per particle by its TimeSource.
-float SourceTime(const ParamBinding& timeSource, const ParticleData& particle, const ParticleChannels& channels,
-                 float instanceAge, int row) {
-  switch (TruncateToInt(timeSource(particle.seed, particle.time, row))) {
-    case kTimeSourceParticleTime: return particle.time;
-    case kTimeSourceEmitterTime: return instanceAge;
-    case kTimeSourceLifetime: return channels.lifeFraction;
-    default: return 0.0f;
+constexpr float kZeroTimes[kChunkSize] = {};
+
+// The abscissa at which a kind reads its curves, chosen per particle by its TimeSource: the particle's
+// time, the instance age, the life fraction, or 0 for any other source.
+void SourceTimes(const ParamBinding& timeSource, const ParticleChunk& chunk, int row, float* out) {
+  const int n = chunk.count;
+  auto pick = [&chunk](int source, int i) {
+    switch (source) {
+      case kTimeSourceParticleTime: return chunk.times[i];
+      case kTimeSourceEmitterTime: return chunk.instanceAge;
+      case kTimeSourceLifetime: return chunk.channels[i].lifeFraction;
+      default: return 0.0f;
+    }
+  };
+  if (timeSource.IsFixed()) {
+    const int source = TruncateToInt(timeSource(0, 0.0f, row));
+    for (int i = 0; i < n; ++i) out[i] = pick(source, i);
+    return;
   }
+  float sources[kChunkSize];
+  timeSource.Evaluate(n, chunk.times, chunk.seeds, row, sources);
+  for (int i = 0; i < n; ++i) out[i] = pick(TruncateToInt(sources[i]), i);
 }
 
 void AddTimeSourceDefault(ParamList& params) {
@@ -69,14 +82,15 @@ std::unique_ptr<ChannelModifierInstanceData> ModifierLifetime::CreateInstanceDat
 
 void ModifierLifetime::Apply(const ParticleChunk& chunk, const ParamList&, ChannelModifierInstanceData* data) const {
   const auto& d = *static_cast<LifetimeModifierInstanceData*>(data);
+  float lifetime[kChunkSize];
+  d.lifetime.Evaluate(chunk.count, kZeroTimes, chunk.seeds, Rows::kLifetime, lifetime);
   for (int i = 0; i < chunk.count; ++i) {
-    const ParticleData& p = *chunk.particles[i];
     ParticleChannels& ch = chunk.channels[i];
-    const float lifetime = d.lifetime(p.seed, 0.0f, Rows::kLifetime);
+    const float time = chunk.times[i];
     // A lifetime of 0 or less has no fraction to divide out: the particle counts as at the end of its
     // life, so curves read their last value instead of inf or NaN.
-    ch.lifeFraction = lifetime > 0.0f ? p.time / lifetime : 1.0f;
-    ch.alive = p.time <= lifetime ? 1.0f : 0.0f;
+    ch.lifeFraction = lifetime[i] > 0.0f ? time / lifetime[i] : 1.0f;
+    ch.alive = time <= lifetime[i] ? 1.0f : 0.0f;
   }
 }
 
@@ -144,21 +158,27 @@ void ModifierPosition::BeginFrame(ChannelModifierInstanceData* data, EmitterInst
 void ModifierPosition::Apply(const ParticleChunk& chunk, const ParamList&, ChannelModifierInstanceData* data) const {
   const auto& d = *static_cast<PositionModifierInstanceData*>(data);
   const PositionFrameBases& b = d.bases;
-  for (int i = 0; i < chunk.count; ++i) {
-    const ParticleData& p = *chunk.particles[i];
-    ParticleChannels& ch = chunk.channels[i];
-    const float t = SourceTime(d.timeSource, p, ch, chunk.instanceAge, Rows::kPositionTime);
-    const int coordinates = TruncateToInt(d.globalCoordinates(p.seed, p.time, Rows::kCoordinates));
-    const float px = d.offsetX(p.seed, t, Rows::kOffsetX);
-    const float py = d.offsetY(p.seed, t, Rows::kOffsetY);
-    const float pz = d.offsetZ(p.seed, t, Rows::kOffsetZ);
-    float* target = Target(ch);
-    for (int k = 0; k < 3; ++k) {
-      switch (coordinates) {
-        case kCoordinatesGlobal: target[k] += px * b.right[k] + py * b.forward[k] + pz * b.up[k]; break;
-        case kCoordinatesVelocityAndUp: target[k] += px * b.velocity[k] + py * b.side[k] + pz * b.secondUp[k]; break;
-        default: target[k] += b.scale * (k == 0 ? px : k == 1 ? py : pz); break;
-      }
+  const int n = chunk.count;
+  float t[kChunkSize], coordinates[kChunkSize], px[kChunkSize], py[kChunkSize], pz[kChunkSize];
+  SourceTimes(d.timeSource, chunk, Rows::kPositionTime, t);
+  d.globalCoordinates.Evaluate(n, chunk.times, chunk.seeds, Rows::kCoordinates, coordinates);
+  d.offsetX.Evaluate(n, t, chunk.seeds, Rows::kOffsetX, px);
+  d.offsetY.Evaluate(n, t, chunk.seeds, Rows::kOffsetY, py);
+  d.offsetZ.Evaluate(n, t, chunk.seeds, Rows::kOffsetZ, pz);
+  for (int i = 0; i < n; ++i) {
+    float* target = chunk.channels[i].*target_;
+    switch (TruncateToInt(coordinates[i])) {
+      case kCoordinatesGlobal:
+        for (int k = 0; k < 3; ++k) target[k] += px[i] * b.right[k] + py[i] * b.forward[k] + pz[i] * b.up[k];
+        break;
+      case kCoordinatesVelocityAndUp:
+        for (int k = 0; k < 3; ++k) target[k] += px[i] * b.velocity[k] + py[i] * b.side[k] + pz[i] * b.secondUp[k];
+        break;
+      default:
+        target[0] += b.scale * px[i];
+        target[1] += b.scale * py[i];
+        target[2] += b.scale * pz[i];
+        break;
     }
   }
 }
@@ -186,19 +206,18 @@ std::unique_ptr<ChannelModifierInstanceData> ModifierSize::CreateInstanceData(co
 
 void ModifierSize::Apply(const ParticleChunk& chunk, const ParamList&, ChannelModifierInstanceData* data) const {
   const auto& d = *static_cast<SizeModifierInstanceData*>(data);
-  for (int i = 0; i < chunk.count; ++i) {
-    const ParticleData& p = *chunk.particles[i];
+  const int n = chunk.count;
+  float t[kChunkSize], w[kChunkSize], h[kChunkSize], depth[kChunkSize];
+  SourceTimes(d.timeSource, chunk, Rows::kSizeTime, t);
+  d.width.Evaluate(n, t, chunk.seeds, Rows::kWidth, w);
+  d.height.Evaluate(n, t, chunk.seeds, Rows::kHeight, h);
+  d.depth.Evaluate(n, t, chunk.seeds, Rows::kDepth, depth);
+  for (int i = 0; i < n; ++i) {
     ParticleChannels& ch = chunk.channels[i];
-    const float t = SourceTime(d.timeSource, p, ch, chunk.instanceAge, Rows::kSizeTime);
-    const float w = d.width(p.seed, t, Rows::kWidth);
-    float h = d.height(p.seed, t, Rows::kHeight);
-    float depth = d.depth(p.seed, t, Rows::kDepth);
-    if (!(h > 0.0f)) h = w;
-    if (!(depth > 0.0f)) depth = w;
-    // Depth scales y and Height scales z (z is up).
-    ch.size[0] *= w;
-    ch.size[1] *= depth;
-    ch.size[2] *= h;
+    // Depth scales y and Height scales z (z is up); either falls back to the width when not above 0.
+    ch.size[0] *= w[i];
+    ch.size[1] *= depth[i] > 0.0f ? depth[i] : w[i];
+    ch.size[2] *= h[i] > 0.0f ? h[i] : w[i];
   }
 }
 
@@ -230,30 +249,29 @@ std::unique_ptr<ChannelModifierInstanceData> ModifierColor::CreateInstanceData(c
 
 void ModifierColor::Apply(const ParticleChunk& chunk, const ParamList&, ChannelModifierInstanceData* data) const {
   const auto& d = *static_cast<ColorModifierInstanceData*>(data);
-  const bool dying = d.systemInstance && d.systemInstance->dying;
-  const float fade = dying ? d.systemInstance->fade : 1.0f;
-  for (int i = 0; i < chunk.count; ++i) {
-    const ParticleData& p = *chunk.particles[i];
-    ParticleChannels& ch = chunk.channels[i];
-    const float t = SourceTime(d.timeSource, p, ch, chunk.instanceAge, Rows::kColorTime);
-    const float m = d.multiplier(p.seed, t, Rows::kColorMultiplier);
-    ch.color[0] = d.red(p.seed, t, Rows::kColorR) * m;
-    ch.color[1] = d.green(p.seed, t, Rows::kColorG) * m;
-    ch.color[2] = d.blue(p.seed, t, Rows::kColorB) * m;
-    ch.color[3] = d.alpha(p.seed, t, Rows::kColorA) * m;
-    if (!dying) continue;
+  const int n = chunk.count;
+  float t[kChunkSize], m[kChunkSize], rgba[4][kChunkSize];
+  SourceTimes(d.timeSource, chunk, Rows::kColorTime, t);
+  d.multiplier.Evaluate(n, t, chunk.seeds, Rows::kColorMultiplier, m);
+  d.red.Evaluate(n, t, chunk.seeds, Rows::kColorR, rgba[0]);
+  d.green.Evaluate(n, t, chunk.seeds, Rows::kColorG, rgba[1]);
+  d.blue.Evaluate(n, t, chunk.seeds, Rows::kColorB, rgba[2]);
+  d.alpha.Evaluate(n, t, chunk.seeds, Rows::kColorA, rgba[3]);
+  // While the instance fades, the effect decides which channels dim: alpha for transparent blending,
+  // colour for additive, both for the inverse-alpha blend.
+  float dim[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  if (d.systemInstance && d.systemInstance->dying) {
+    const float f = d.systemInstance->fade;
     switch (d.effect) {
-      case kEffectTransparent: ch.color[3] *= fade; break;
-      case kEffectAdditive:
-        ch.color[0] *= fade;
-        ch.color[1] *= fade;
-        ch.color[2] *= fade;
-        break;
-      case kEffectOneInvSrcAlpha:
-        for (float& c : ch.color) c *= fade;
-        break;
+      case kEffectTransparent: dim[3] = f; break;
+      case kEffectAdditive: dim[0] = dim[1] = dim[2] = f; break;
+      case kEffectOneInvSrcAlpha: dim[0] = dim[1] = dim[2] = dim[3] = f; break;
       default: break;
     }
+  }
+  for (int i = 0; i < n; ++i) {
+    ParticleChannels& ch = chunk.channels[i];
+    for (int c = 0; c < 4; ++c) ch.color[c] = rgba[c][i] * m[i] * dim[c];
   }
 }
 
@@ -280,12 +298,10 @@ std::unique_ptr<ChannelModifierInstanceData> ModifierTextureIndex::CreateInstanc
 void ModifierTextureIndex::Apply(const ParticleChunk& chunk, const ParamList&,
                                  ChannelModifierInstanceData* data) const {
   const auto& d = *static_cast<TextureIndexModifierInstanceData*>(data);
-  for (int i = 0; i < chunk.count; ++i) {
-    const ParticleData& p = *chunk.particles[i];
-    ParticleChannels& ch = chunk.channels[i];
-    const float t = SourceTime(d.timeSource, p, ch, chunk.instanceAge, Rows::kTextureTime);
-    ch.textureIndex = d.textureIndex(p.seed, t, Rows::kTextureIndex);
-  }
+  float t[kChunkSize], index[kChunkSize];
+  SourceTimes(d.timeSource, chunk, Rows::kTextureTime, t);
+  d.textureIndex.Evaluate(chunk.count, t, chunk.seeds, Rows::kTextureIndex, index);
+  for (int i = 0; i < chunk.count; ++i) chunk.channels[i].textureIndex = index[i];
 }
 
 int ModifierTextureIndex::InitParams(ParamList& params) const {
@@ -308,13 +324,14 @@ std::unique_ptr<ChannelModifierInstanceData> ModifierRotation::CreateInstanceDat
 
 void ModifierRotation::Apply(const ParticleChunk& chunk, const ParamList&, ChannelModifierInstanceData* data) const {
   const auto& d = *static_cast<RotationModifierInstanceData*>(data);
-  for (int i = 0; i < chunk.count; ++i) {
-    const ParticleData& p = *chunk.particles[i];
-    ParticleChannels& ch = chunk.channels[i];
-    const float t = SourceTime(d.timeSource, p, ch, chunk.instanceAge, Rows::kRotationTime);
-    ch.rotation[0] = d.rotationX(p.seed, t, Rows::kRotationX);
-    ch.rotation[1] = d.rotationY(p.seed, t, Rows::kRotationY);
-    ch.rotation[2] = d.rotationZ(p.seed, t, Rows::kRotationZ);
+  const int n = chunk.count;
+  float t[kChunkSize], rotation[3][kChunkSize];
+  SourceTimes(d.timeSource, chunk, Rows::kRotationTime, t);
+  d.rotationX.Evaluate(n, t, chunk.seeds, Rows::kRotationX, rotation[0]);
+  d.rotationY.Evaluate(n, t, chunk.seeds, Rows::kRotationY, rotation[1]);
+  d.rotationZ.Evaluate(n, t, chunk.seeds, Rows::kRotationZ, rotation[2]);
+  for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < 3; ++k) chunk.channels[i].rotation[k] = rotation[k][i];
   }
 }
 
@@ -349,17 +366,21 @@ void ModifierSphericalPosition::Apply(const ParticleChunk& chunk, const ParamLis
                                       ChannelModifierInstanceData* data) const {
   const auto& d = *static_cast<SphericalPositionModifierInstanceData*>(data);
   constexpr float kDegreesToRadians = 0.0174532924f;
-  for (int i = 0; i < chunk.count; ++i) {
-    const ParticleData& p = *chunk.particles[i];
+  const int n = chunk.count;
+  float t[kChunkSize], distance[kChunkSize], phi[kChunkSize], theta[kChunkSize];
+  SourceTimes(d.timeSource, chunk, Rows::kSphericalTime, t);
+  d.distance.Evaluate(n, t, chunk.seeds, Rows::kDistance, distance);
+  d.phi.Evaluate(n, t, chunk.seeds, Rows::kPhi, phi);
+  d.theta.Evaluate(n, t, chunk.seeds, Rows::kTheta, theta);
+  for (int i = 0; i < n; ++i) {
     ParticleChannels& ch = chunk.channels[i];
-    const float t = SourceTime(d.timeSource, p, ch, chunk.instanceAge, Rows::kSphericalTime);
-    const float r = d.scale * d.distance(p.seed, t, Rows::kDistance);
-    const float phi = d.phi(p.seed, t, Rows::kPhi) * kDegreesToRadians;
-    const float theta = d.theta(p.seed, t, Rows::kTheta) * kDegreesToRadians;
-    const float sinPhi = std::sin(phi);
-    ch.position[0] += r * std::cos(theta) * sinPhi;
-    ch.position[1] += r * std::sin(theta) * sinPhi;
-    ch.position[2] += r * std::cos(phi);
+    const float r = d.scale * distance[i];
+    const float p = phi[i] * kDegreesToRadians;
+    const float q = theta[i] * kDegreesToRadians;
+    const float sinPhi = std::sin(p);
+    ch.position[0] += r * std::cos(q) * sinPhi;
+    ch.position[1] += r * std::sin(q) * sinPhi;
+    ch.position[2] += r * std::cos(p);
   }
 }
 

@@ -55,7 +55,8 @@ using PAccelerateModifierInstanceData = PositionModifierInstanceData;
 
 class ModifierPosition : public ChannelModifier {
  public:
-  ModifierPosition() : ModifierPosition("Position", Names::PositionX, Names::PositionY, Names::PositionZ) {}
+  ModifierPosition()
+      : ModifierPosition("Position", Names::PositionX, Names::PositionY, Names::PositionZ, &ParticleChannels::position) {}
   std::unique_ptr<ChannelModifierInstanceData> CreateInstanceData(const ParamList& params,
                                                                   EmitterInstance& emitterInstance) const override;
   void BeginFrame(ChannelModifierInstanceData* data, EmitterInstance& emitterInstance,
@@ -64,23 +65,21 @@ class ModifierPosition : public ChannelModifier {
   int InitParams(ParamList& params) const override;
 
  protected:
-  ModifierPosition(std::string name, NameId x, NameId y, NameId z)
-      : ChannelModifier(std::move(name)), x_(x), y_(y), z_(z) {}
-  // The channel the offsets are added to.
-  virtual float* Target(ParticleChannels& channels) const { return channels.position; }
+  using Channel = float (ParticleChannels::*)[3];
+  ModifierPosition(std::string name, NameId x, NameId y, NameId z, Channel target)
+      : ChannelModifier(std::move(name)), x_(x), y_(y), z_(z), target_(target) {}
 
  private:
   NameId x_, y_, z_;
+  Channel target_;  // the channel the offsets are added to
 };
 
 class ModifierPAccelerate final : public ModifierPosition {
  public:
   ModifierPAccelerate()
-      : ModifierPosition("PAccelerate", Names::AccelerationX, Names::AccelerationY, Names::AccelerationZ) {}
+      : ModifierPosition("PAccelerate", Names::AccelerationX, Names::AccelerationY, Names::AccelerationZ,
+                         &ParticleChannels::acceleration) {}
   int UsesParticleState() const override { return 1; }
-
- protected:
-  float* Target(ParticleChannels& channels) const override { return channels.acceleration; }
 };
 
 class SizeModifierInstanceData final : public ChannelModifierInstanceData {

@@ -31,15 +31,7 @@ constexpr std::array<RandomBitRow, kRandomRows> BuildBitTable() {
 
 constexpr std::array<RandomBitRow, kRandomRows> kBitTable = BuildBitTable();
 
-// Per row and seed byte, the 15-bit contribution of that byte: a value is the OR of four lookups instead
-// of fifteen bit moves, which matters because every random parameter of every particle is drawn this way
-// each frame. Built from kBitTable when the program starts.
-struct ByteLookup {
-  std::uint16_t bits[kRandomRows][4][256];
-};
-
-const ByteLookup& BuildByteLookup() {
-  static ByteLookup lookup;
+bool BuildByteBits() {
   for (int row = 0; row < kRandomRows; ++row) {
     for (int part = 0; part < 4; ++part) {
       for (int value = 0; value < 256; ++value) {
@@ -48,15 +40,19 @@ const ByteLookup& BuildByteLookup() {
         for (int k = 0; k < kRandomBitsPerRow; ++k) {
           if ((seed >> kBitTable[row][k]) & 1u) bits = static_cast<std::uint16_t>(bits | (1u << k));
         }
-        lookup.bits[row][part][value] = bits;
+        gRandomByteBits[row][part][value] = bits;
       }
     }
   }
-  return lookup;
+  return true;
 }
 
-const ByteLookup& kByteLookup = BuildByteLookup();
+}  // namespace
 
+std::uint16_t gRandomByteBits[kRandomRows][4][256];
+
+namespace {
+const bool kByteBitsBuilt = BuildByteBits();
 }  // namespace
 
 int Rand15() { return Step15(gRandState); }
@@ -71,14 +67,5 @@ std::uint32_t NewParticleSeed() {
 }
 
 const std::array<RandomBitRow, kRandomRows>& RandomBitTable() { return kBitTable; }
-
-int RandomBits15(int row, std::uint32_t seed) {
-  const auto& t = kByteLookup.bits[row & (kRandomRows - 1)];
-  return t[0][seed & 0xFFu] | t[1][(seed >> 8) & 0xFFu] | t[2][(seed >> 16) & 0xFFu] | t[3][seed >> 24];
-}
-
-float RandomValue(int row, std::uint32_t seed) {
-  return static_cast<float>(static_cast<double>(RandomBits15(row, seed) * 32769) * (1.0 / 1073741824.0));
-}
 
 }  // namespace Particle

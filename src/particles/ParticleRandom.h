@@ -27,10 +27,20 @@ using RandomBitRow = std::array<std::uint8_t, kRandomBitsPerRow>;
 // private generator of the same formula seeded with 0.
 const std::array<RandomBitRow, kRandomRows>& RandomBitTable();
 
+// Per row and seed byte, the 15-bit contribution of that byte to RandomBits15, built from the bit table
+// when the program starts: a value is the OR of four lookups instead of fifteen bit moves, which matters
+// because every random parameter of every particle is drawn this way each frame.
+extern std::uint16_t gRandomByteBits[kRandomRows][4][256];
+
 // A 15-bit number whose bit k is bit table[row][k] of the seed.
-int RandomBits15(int row, std::uint32_t seed);
+inline int RandomBits15(int row, std::uint32_t seed) {
+  const auto& t = gRandomByteBits[row & (kRandomRows - 1)];
+  return t[0][seed & 0xFFu] | t[1][(seed >> 8) & 0xFFu] | t[2][(seed >> 16) & 0xFFu] | t[3][seed >> 24];
+}
 
 // r = RandomBits15(row, seed) * 32769 / 2^30, in [0, 1].
-float RandomValue(int row, std::uint32_t seed);
+inline float RandomValue(int row, std::uint32_t seed) {
+  return static_cast<float>(static_cast<double>(RandomBits15(row, seed) * 32769) * (1.0 / 1073741824.0));
+}
 
 }  // namespace Particle

@@ -1,0 +1,1 @@
+skerrow_bench(particles_bench SOURCES particles_bench.cpp DEPENDS particles)
