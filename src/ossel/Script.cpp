@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "ossel/CPPExports.h"
 #include "ossel/Exceptions.h"
 #include "ossel/ScriptArray.h"
 #include "ossel/StringObject.h"
@@ -39,7 +40,7 @@ GlobalVariable::~GlobalVariable() {
 
 // --- CScriptCode ------------------------------------------------------------------------------
 
-CScriptCode::~CScriptCode() = default;
+CScriptCode::~CScriptCode() { delete declarations; }
 
 // --- CScript: life cycle ----------------------------------------------------------------------
 
@@ -89,6 +90,38 @@ CScript* CScript::Clone() {
 void DeleteScript(CScript* script) { delete script; }
 
 // --- Linking ----------------------------------------------------------------------------------
+
+void CScript::Link() {
+  for (PropertyRef& ref : code->propertyRefs) {
+    const std::string className = GetStringConstant(ref.classIndex);
+    const std::string member = GetStringConstant(ref.propertyIndex);
+    const int classIndex = FindClassIndex(className.c_str());
+    if (classIndex < 0) throw CScriptRuntimeError("Linker couldn't locate server class '" + className + "'.");
+    ref.binding = FindPropertyInClass(classIndex, member.c_str());
+    if (!ref.binding) {
+      throw CScriptRuntimeError("Linker couldn't locate server property '" + className + "." + member + "'.");
+    }
+  }
+  for (MethodRef& ref : code->methodRefs) {
+    const std::string className = GetStringConstant(ref.classIndex);
+    const std::string member = GetStringConstant(ref.methodIndex);
+    const int classIndex = FindClassIndex(className.c_str());
+    if (classIndex < 0) throw CScriptRuntimeError("Linker couldn't locate server class '" + className + "'.");
+    ref.binding = FindMethodInClass(classIndex, member.c_str());
+    if (!ref.binding) {
+      throw CScriptRuntimeError("Linker couldn't locate server method '" + className + "." + member + "'.");
+    }
+  }
+}
+
+CClassHeader* CScript::GetDeclarations() {
+  if (code->declarations) return code->declarations;
+  auto header = std::make_unique<CClassHeader>();
+  for (const GlobalVariable& global : globals) header->AddProperty(global.type, GetStringConstant(global.nameIndex));
+  for (const CScriptFunction& function : code->functions) header->AddMethod(function);
+  code->declarations = header.release();
+  return code->declarations;
+}
 
 void CScript::AttachBase(CScript* base) {
   AttachBaseRecursive(base);
