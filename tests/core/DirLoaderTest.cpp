@@ -197,6 +197,39 @@ TEST_F(DataTree, DirectoryRegistration) {
     EXPECT_EQ(scripts, 1u);
 }
 
+TEST_F(DataTree, FoldersNamedThroughFilesAndUnderEveryRegisteredFolder) {
+    dir.Write("update/maps/u.map", "u");
+    dir.Write("skerrowData/data/maps/d.map", "d");
+    dir.Write("extra/one/e.txt", "e");
+    loader.AddDirectoryUnderAll("MAPS", false);
+    EXPECT_TRUE(loader.FindFile("u.map").Valid());
+    EXPECT_TRUE(loader.FindFile("d.map").Valid());
+    loader.AddDirectoryOfFile(dir.Str() + "\\extra\\one\\e.txt", false);
+    EXPECT_TRUE(loader.FindFile("e.txt").Valid());
+}
+
+TEST(DirLoader, FolderLinksPointingUpTheTreeAreNotWalkedForever) {
+    TempDir dir;
+    dir.Write("data/sub/a.txt", "a");
+    std::error_code ec;
+    fs::create_directory_symlink(dir.Path() / "data", dir.Path() / "data/sub/loop", ec);
+    ASSERT_FALSE(ec);
+    CDirLoader l;
+    l.AddDirectory(dir.Str() + "/data", true);
+    EXPECT_TRUE(l.FindFile("a.txt").Valid());
+    EXPECT_LE(l.fileStack.size(), 2u);
+}
+
+TEST(DirLoader, VerboseAddsAndDumpsPrintThroughTheLog) {
+    CDirLoader l;
+    CLogCapture log;
+    l.AddFile("/d/Quiet.txt", 1);
+    l.verbose = true;
+    l.AddFile("/d/Loud.TXT", 1);
+    l.DumpFileList();
+    EXPECT_EQ(log.Joined(), "/d/Loud.TXT\nfileList:\n---------\n\nloud\nquiet\n");
+}
+
 TEST_F(DataTree, RemovingAFolderLeavesSiblingsWithTheSamePrefix) {
     dir.Write("skerrowData/database/keep.txt", "keep");
     loader.AddDirectory("skerrowData/database", false);
