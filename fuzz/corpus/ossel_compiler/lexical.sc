@@ -1,0 +1,3 @@
+/* comment */ # hash
+// line
+int x = 1; int& r; "unterminated

@@ -1,0 +1,1 @@
+skerrow_fuzz(ossel_compiler SOURCES ossel_compiler.cpp DEPENDS ossel)

@@ -1,0 +1,392 @@
+/* The Ossel grammar. The rules follow the language's productions one for one; precedence and
+   associativity come from the declarations below, loosest first. The parser stack is fixed at 200
+   entries and error texts list the expected tokens of the canonical LALR(1) table with default
+   reductions, so LAC stays off. */
+
+%code requires {
+#include <cstdint>
+#include "ossel/SyntaxTree.h"
+
+namespace ossel { struct ParseState; }
+
+// Only lines are tracked; the columns exist for the generated parser's initialisation.
+struct OsselLines {
+  int first_line;
+  int first_column;
+  int last_line;
+  int last_column;
+};
+#define OSSEL_LTYPE OsselLines
+#define OSSEL_LTYPE_IS_DECLARED 1
+#define OSSEL_LTYPE_IS_TRIVIAL 1
+}
+
+%code {
+#include <cstdlib>
+#include <string>
+
+#include "ossel/Exceptions.h"
+#include "ossel/ParserState.h"
+#include "ossel/Tokens.h"
+
+/* A reduced symbol spans its first to its last right-hand symbol; an empty rule sits at the end of
+   the symbol before it. */
+#define YYLLOC_DEFAULT(Cur, Rhs, N)                              \
+  do {                                                           \
+    if (N) {                                                     \
+      (Cur).first_line = YYRHSLOC(Rhs, 1).first_line;            \
+      (Cur).last_line = YYRHSLOC(Rhs, N).last_line;              \
+    } else {                                                     \
+      (Cur).first_line = (Cur).last_line = YYRHSLOC(Rhs, 0).last_line; \
+    }                                                            \
+  } while (0)
+
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 200
+
+int ossel_lex(OSSEL_STYPE* value, OsselLines* lines, ossel::ParseState* state);
+static void ossel_error(OsselLines* lines, ossel::ParseState* state, const char* message);
+
+using namespace ossel;
+
+namespace {
+
+template <class Node>
+Node* At(Node* node, const OsselLines& lines) {
+  node->firstLine_ = lines.first_line;
+  node->lastLine_ = lines.last_line;
+  return node;
+}
+
+std::string TakeText(char* text) {
+  std::string s(text);
+  std::free(text);
+  return s;
+}
+
+}  // namespace
+}
+
+%define api.prefix {ossel_}
+%define api.pure full
+%define parse.error custom
+%locations
+%param {ossel::ParseState* state}
+
+%union {
+  std::int32_t ival;
+  float fval;
+  char* text;
+  ossel::CType* type;
+  ossel::STNode* node;
+  ossel::STExpr* expr;
+  ossel::STNodeList* list;
+  ossel::STDeclList* decls;
+  ossel::STInitListItem* decl;
+}
+
+%token <ival> T_BOOL T_INT
+%token <fval> T_FLOAT
+%token <text> T_STRING T_IDENT
+%token T_DECL_VOID T_DECL_BOOL T_DECL_INT T_DECL_FLOAT T_DECL_OBJECT T_DECL_STRING
+%token <type> T_DECL_CLASS
+%token T_NULL T_IF T_ELSE T_FOR T_DO T_WHILE T_RETURN T_BREAK T_CONTINUE
+
+%right T_XOR_ASSIGN T_OR_ASSIGN T_AND_ASSIGN T_SHR_ASSIGN T_SHL_ASSIGN T_POW_ASSIGN T_MOD_ASSIGN T_DIV_ASSIGN T_MUL_ASSIGN T_SUB_ASSIGN T_ADD_ASSIGN T_ASSIGN
+%nonassoc '?' ':' T_CONDITION_OP
+%left T_LOGICAL_OR
+%left T_LOGICAL_AND
+%left '|'
+%left '^'
+%left '&'
+%left T_NEQ T_EQ
+%left T_GEQ T_GT T_LEQ T_LT
+%left T_SHR T_SHL
+%left '-' '+'
+%left '*' '/' '%'
+%left T_POW
+%right T_CAST T_LOGICAL_NOT T_NEG T_DEC T_INC
+%left '.' T_POST '[' ']' '(' ')' T_PARENTHESIS
+
+%type <list> top_level_constructs function_call_args function_call_args1 statement_list block for_statement_list
+%type <node> top_level gvar_decl lvar_decl funcdef statement statement_exp statement_or_block
+%type <node> return_statement break_statement continue_statement if_then if_then_else for_loop while_loop do_while_loop
+%type <expr> exp function_call
+%type <decls> init_list funcdef_args funcdef_args_list
+%type <decl> init_list_item
+%type <type> value_type value_type_atomic value_type_basic value_type_object value_type_ref value_type_array
+
+%destructor { std::free($$); } <text>
+%destructor { delete $$; } <node> <expr> <list> <decls> <decl>
+
+/* The one conflict is the dangling else, which binds to the nearest if. */
+%expect 1
+
+%%
+
+input
+  : top_level_constructs                    { state->program = new STProgram($1); }
+  ;
+
+top_level_constructs
+  : %empty                                  { $$ = new STNodeList(); }
+  | top_level_constructs top_level          { $$ = $1; $$->Append($2); }
+  ;
+
+top_level
+  : gvar_decl
+  | funcdef
+  ;
+
+gvar_decl
+  : value_type init_list ';'                { $$ = At(new STGVarDecl($1, $2), @1); }
+  ;
+
+lvar_decl
+  : value_type init_list ';'                { $$ = At(new STLVarDecl($1, $2), @1); }
+  ;
+
+init_list
+  : init_list_item                          { $$ = new STDeclList(); $$->emplace_back($1); }
+  | init_list ',' init_list_item            { $$ = $1; $$->emplace_back($3); }
+  ;
+
+init_list_item
+  : T_IDENT                                 { $$ = new STInitListItem(nullptr, TakeText($1), nullptr); }
+  | T_IDENT T_ASSIGN exp                    { $$ = new STInitListItem(nullptr, TakeText($1), $3); }
+  ;
+
+exp
+  : T_BOOL                                  { $$ = At(new STBoolean($1 != 0), @1); }
+  | T_INT                                   { $$ = At(new STInteger($1), @1); }
+  | T_FLOAT                                 { $$ = At(new STFloat($1), @1); }
+  | T_STRING                                { $$ = At(new STString(TakeText($1)), @1); }
+  | T_NULL                                  { $$ = At(new STNullObject(), @1); }
+  | T_IDENT                                 { $$ = At(new STVar(TakeText($1)), @1); }
+  | exp '+' exp                             { $$ = At(new STBinaryArithOp($1, 0, $3), @2); }
+  | exp '-' exp                             { $$ = At(new STBinaryArithOp($1, 1, $3), @2); }
+  | exp '*' exp                             { $$ = At(new STBinaryArithOp($1, 2, $3), @2); }
+  | exp '/' exp                             { $$ = At(new STBinaryArithOp($1, 3, $3), @2); }
+  | exp '%' exp                             { $$ = At(new STBinaryArithOp($1, 4, $3), @2); }
+  | exp T_POW exp                           { $$ = At(new STBinaryArithOp($1, 5, $3), @2); }
+  | exp '|' exp                             { $$ = At(new STBinaryArithOp($1, 6, $3), @2); }
+  | exp '^' exp                             { $$ = At(new STBinaryArithOp($1, 7, $3), @2); }
+  | exp '&' exp                             { $$ = At(new STBinaryArithOp($1, 8, $3), @2); }
+  | exp T_SHL exp                           { $$ = At(new STBinaryArithOp($1, 9, $3), @2); }
+  | exp T_SHR exp                           { $$ = At(new STBinaryArithOp($1, 10, $3), @2); }
+  | exp T_ADD_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 0, $3), @2); }
+  | exp T_SUB_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 1, $3), @2); }
+  | exp T_MUL_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 2, $3), @2); }
+  | exp T_DIV_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 3, $3), @2); }
+  | exp T_MOD_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 4, $3), @2); }
+  | exp T_POW_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 5, $3), @2); }
+  | exp T_OR_ASSIGN exp                     { $$ = At(new STArithAssignment($1, 6, $3), @2); }
+  | exp T_XOR_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 7, $3), @2); }
+  | exp T_AND_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 8, $3), @2); }
+  | exp T_SHL_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 9, $3), @2); }
+  | exp T_SHR_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 10, $3), @2); }
+  | exp T_LT exp                            { $$ = At(new STBinaryCompOp($1, 0, $3), @2); }
+  | exp T_GT exp                            { $$ = At(new STBinaryCompOp($1, 1, $3), @2); }
+  | exp T_LEQ exp                           { $$ = At(new STBinaryCompOp($1, 2, $3), @2); }
+  | exp T_GEQ exp                           { $$ = At(new STBinaryCompOp($1, 3, $3), @2); }
+  | exp T_EQ exp                            { $$ = At(new STBinaryCompOp($1, 4, $3), @2); }
+  | exp T_NEQ exp                           { $$ = At(new STBinaryCompOp($1, 5, $3), @2); }
+  | T_LOGICAL_NOT exp                       { $$ = At(new STLogicalNot($2), @1); }
+  | exp T_LOGICAL_OR exp                    { $$ = At(new STLogicalOr($1, $3), @2); }
+  | exp T_LOGICAL_AND exp                   { $$ = At(new STLogicalAnd($1, $3), @2); }
+  | '+' exp %prec T_NEG                     { $$ = At(new STUnarySign(0, $2), @1); }
+  | '-' exp %prec T_NEG                     { $$ = At(new STUnarySign(1, $2), @1); }
+  | T_INC exp                               { $$ = At(new STIncDec(0, false, $2), @1); }
+  | T_DEC exp                               { $$ = At(new STIncDec(1, false, $2), @1); }
+  | exp T_INC %prec T_POST                  { $$ = At(new STIncDec(0, true, $1), @2); }
+  | exp T_DEC %prec T_POST                  { $$ = At(new STIncDec(1, true, $1), @2); }
+  | '(' exp ')' %prec T_PARENTHESIS         { $$ = $2; }
+  | exp '?' exp ':' exp %prec T_CONDITION_OP { $$ = At(new STConditionalOp($1, $3, $5), @5); }
+  | exp '[' exp ']'                         { $$ = At(new STArraySubscript($1, $3), @4); }
+  | value_type '(' exp ')' %prec T_CAST     { $$ = At(new STCast($1, $3), @1); }
+  | exp T_ASSIGN exp                        { $$ = At(new STAssignment($1, $3), @1); }
+  | function_call
+  | exp '.' T_IDENT                         { $$ = At(new STObjProp($1, TakeText($3)), @1); }
+  | exp '.' T_IDENT '(' function_call_args ')' { $$ = At(new STObjMethod($1, TakeText($3), $5), @1); }
+  ;
+
+function_call
+  : T_IDENT '(' function_call_args ')'      { $$ = At(new STFunction(TakeText($1), $3), @1); }
+  ;
+
+function_call_args
+  : %empty                                  { $$ = new STNodeList(); }
+  | function_call_args1
+  ;
+
+function_call_args1
+  : exp                                     { $$ = new STNodeList(); $$->Append($1); }
+  | function_call_args1 ',' exp             { $$ = $1; $$->Append($3); }
+  ;
+
+statement
+  : statement_exp ';'
+  | lvar_decl
+  | if_then
+  | if_then_else
+  | for_loop
+  | while_loop
+  | do_while_loop
+  | return_statement
+  | break_statement
+  | continue_statement
+  ;
+
+statement_exp
+  : exp                                     { $$ = At(new STExprStatement($1), @1); }
+  ;
+
+statement_list
+  : %empty                                  { $$ = new STNodeList(); }
+  | statement_list statement                { $$ = $1; $$->Append($2); }
+  ;
+
+block
+  : '{' statement_list '}'                  { $$ = $2; }
+  ;
+
+statement_or_block
+  : statement
+  | block                                   { $$ = $1; }
+  ;
+
+return_statement
+  : T_RETURN ';'                            { $$ = At(new STReturn(nullptr), @1); }
+  | T_RETURN exp ';'                        { $$ = At(new STReturn($2), @2); }
+  ;
+
+break_statement
+  : T_BREAK ';'                             { $$ = At(new STBreak(), @1); }
+  ;
+
+continue_statement
+  : T_CONTINUE ';'                          { $$ = At(new STContinue(), @1); }
+  ;
+
+if_then
+  : T_IF '(' exp ')' statement_or_block     { $$ = At(new STIf($3, $5), @3); }
+  ;
+
+if_then_else
+  : T_IF '(' exp ')' statement_or_block T_ELSE statement_or_block { $$ = At(new STIfThenElse($3, $5, $7), @3); }
+  ;
+
+for_loop
+  : T_FOR '(' for_statement_list ';' exp ';' for_statement_list ')' statement_or_block
+                                            { $$ = At(new STForLoop($3, $5, $7, $9), @1); }
+  ;
+
+for_statement_list
+  : statement_exp                           { $$ = new STNodeList(); $$->Append($1); }
+  | for_statement_list ',' statement_exp    { $$ = $1; $$->Append($3); }
+  ;
+
+while_loop
+  : T_WHILE '(' exp ')' statement_or_block  { $$ = At(new STWhileLoop($3, $5), @3); }
+  ;
+
+do_while_loop
+  : T_DO statement_or_block T_WHILE '(' exp ')' ';' { $$ = At(new STDoWhileLoop($2, $5), @5); }
+  ;
+
+funcdef
+  : value_type T_IDENT '(' funcdef_args ')' '{' statement_list '}'
+                                            { $$ = At(new STFunctionDefinition($1, TakeText($2), $4, $7), @1); }
+  ;
+
+funcdef_args
+  : %empty                                  { $$ = new STDeclList(); }
+  | funcdef_args_list
+  ;
+
+funcdef_args_list
+  : value_type T_IDENT                      { $$ = new STDeclList(); $$->emplace_back(new STInitListItem($1, TakeText($2), nullptr)); }
+  | funcdef_args_list ',' value_type T_IDENT { $$ = $1; $$->emplace_back(new STInitListItem($3, TakeText($4), nullptr)); }
+  ;
+
+value_type
+  : value_type_atomic
+  | value_type_ref
+  | value_type_array
+  ;
+
+value_type_atomic
+  : value_type_basic
+  | value_type_object
+  ;
+
+value_type_basic
+  : T_DECL_VOID                             { $$ = CTypes::Void; }
+  | T_DECL_BOOL                             { $$ = CTypes::Boolean; }
+  | T_DECL_INT                              { $$ = CTypes::Integer; }
+  | T_DECL_FLOAT                            { $$ = CTypes::Float; }
+  | T_DECL_OBJECT                           { $$ = CTypes::Object; }
+  | T_DECL_STRING                           { $$ = CTypes::String; }
+  ;
+
+value_type_object
+  : T_DECL_CLASS
+  ;
+
+value_type_ref
+  : value_type_atomic '&'                   { $$ = MakeRef($1); }
+  ;
+
+value_type_array
+  : value_type_atomic '[' T_INT ']'
+      {
+        $$ = nullptr;
+        try {
+          $$ = MakeArray($1, $3);
+        } catch (const CScriptException& e) {
+          state->Fail(ParseState::kCompileError, e.message, @3.last_line);
+          YYABORT;
+        }
+      }
+  ;
+
+%%
+
+namespace {
+
+std::string SymbolName(yysymbol_kind_t kind) {
+  switch (kind) {
+    case YYSYMBOL_YYEOF: return "$end";
+    case YYSYMBOL_YYerror: return "error";
+    case YYSYMBOL_YYUNDEF: return "$undefined";
+    default: return yysymbol_name(kind);
+  }
+}
+
+}  // namespace
+
+static int yyreport_syntax_error(const yypcontext_t* context, ossel::ParseState* state) {
+  std::string message;
+  yysymbol_kind_t unexpected = yypcontext_token(context);
+  if (unexpected == YYSYMBOL_YYEMPTY) {
+    message = "syntax error";
+  } else {
+    message = "syntax error, unexpected " + SymbolName(unexpected);
+    // Zero when more than four tokens would do: the text then names none of them.
+    yysymbol_kind_t expected[4];
+    int count = yypcontext_expected_tokens(context, expected, 4);
+    for (int i = 0; i < count; ++i) message += (i == 0 ? ", expecting " : " or ") + SymbolName(expected[i]);
+  }
+  state->Fail(ParseState::kCompileError, DescribeTokens(message), state->line);
+  return 0;
+}
+
+static void ossel_error(OsselLines*, ossel::ParseState* state, const char* message) {
+  state->Fail(ParseState::kCompileError, message, state->line);
+}
+
+namespace ossel {
+
+int RunParser(ParseState* state) { return ossel_parse(state); }
+
+}  // namespace ossel
