@@ -9,6 +9,7 @@
 #include "ossel/CPPExports.h"
 #include "ossel/Compiler.h"
 #include "ossel/Script.h"
+#include "ossel/StringObject.h"
 #include "ossel/Types.h"
 
 namespace {
@@ -51,5 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ossel::DeleteScript(script);
   } catch (const std::exception&) {
   }
+  // No script is alive now: the literals it interned may go (the table would otherwise only grow).
+  ossel::ClearStringLiteralTable();
   return 0;
 }

@@ -2,6 +2,8 @@
 // (CTestBase and CTestObj, which derives from it), and compile-and-report wrappers.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 #include "ossel/Exceptions.h"
 #include "ossel/Script.h"
 #include "ossel/Semantic.h"
+#include "ossel/StringObject.h"
 #include "ossel/Types.h"
 
 namespace ossel::test {
@@ -19,6 +22,15 @@ struct ScriptDeleter {
   void operator()(CScript* s) const { DeleteScript(s); }
 };
 using ScriptPtr = std::unique_ptr<CScript, ScriptDeleter>;
+
+// String literals live in one global table for the life of the program; the tests empty it at the
+// end so that the leak check sees only what the compiler itself failed to free.
+class LiteralTableCleanup : public ::testing::Environment {
+ public:
+  void TearDown() override { ClearStringLiteralTable(); }
+};
+inline ::testing::Environment* const kLiteralTableCleanup =
+    ::testing::AddGlobalTestEnvironment(new LiteralTableCleanup);
 
 // The class header table of the compile-only tests:
 //   CTestBase: int baseValue; int BaseMethod()
