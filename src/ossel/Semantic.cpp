@@ -60,7 +60,13 @@ STContext::~STContext() = default;
 
 CCodeBuffer& STContext::Code() const { return script_->code->code; }
 
-std::int32_t STContext::AddString(const std::string& text) { return script_->AddString(text); }
+std::int32_t STContext::AddString(const std::string& text) {
+  auto it = stringIndex_.find(text);
+  if (it != stringIndex_.end()) return it->second;
+  std::int32_t index = script_->AddString(text);
+  stringIndex_.emplace(text, index);
+  return index;
+}
 
 STContext::VarLoc STContext::LocateVariable(const std::string& name) {
   VarLoc loc;
@@ -83,11 +89,11 @@ STContext::VarLoc STContext::LocateVariable(const std::string& name) {
       }
     }
   }
-  std::int32_t ref = script_->FindGlobalRef(name);
-  if (ref >= 0) {
+  auto known = globalRefIndex_.find(name);
+  if (known != globalRefIndex_.end()) {
     loc.vl = VarLoc::vlGlobal;
-    loc.index = ref;
-    loc.type = script_->globalRefs[static_cast<size_t>(ref)].type;
+    loc.index = known->second;
+    loc.type = script_->globalRefs[static_cast<size_t>(known->second)].type;
     return loc;
   }
   GlobalRef newRef;
@@ -106,15 +112,16 @@ STContext::VarLoc STContext::LocateVariable(const std::string& name) {
   loc.vl = VarLoc::vlGlobal;
   loc.index = script_->AddGlobalRef(newRef);
   loc.type = newRef.type;
+  globalRefIndex_.emplace(name, loc.index);
   return loc;
 }
 
 STContext::FunLoc STContext::LocateFunction(const std::string& name) {
   FunLoc loc;
-  std::int32_t ref = script_->FindFunctionRef(name);
-  if (ref >= 0) {
-    loc.first = ref;
-    loc.second = script_->functionRefs[static_cast<size_t>(ref)].function;
+  auto known = functionRefIndex_.find(name);
+  if (known != functionRefIndex_.end()) {
+    loc.first = known->second;
+    loc.second = script_->functionRefs[static_cast<size_t>(known->second)].function;
     return loc;
   }
   FunctionRef newRef;
@@ -132,6 +139,7 @@ STContext::FunLoc STContext::LocateFunction(const std::string& name) {
   newRef.nameIndex = AddString(name);
   loc.first = script_->AddFunctionRef(newRef);
   loc.second = newRef.function;
+  functionRefIndex_.emplace(name, loc.first);
   return loc;
 }
 

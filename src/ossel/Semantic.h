@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ossel/CodeBuffer.h"
@@ -115,6 +116,12 @@ class STContext {
   std::vector<std::int32_t> loopLevels_;
   std::vector<std::int32_t> breakLabels_;
   std::vector<std::int32_t> continueLabels_;
+
+  // Name lookups of one compilation. The script's own tables are searched linearly, which large
+  // scripts cannot afford per use; every entry the compiler adds goes through these maps as well.
+  std::unordered_map<std::string, std::int32_t> stringIndex_;
+  std::unordered_map<std::string, std::int32_t> globalRefIndex_;
+  std::unordered_map<std::string, std::int32_t> functionRefIndex_;
 };
 
 // A failed check at a node raises CCompileError with the message, two line feeds and the failure

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "BindingFixture.h"
 #include "ossel/CPPExports.h"
 #include "ossel/Compiler.h"
 #include "ossel/Exceptions.h"
@@ -38,7 +39,7 @@ inline ::testing::Environment* const kLiteralTableCleanup =
 //              void Log(...)
 inline CPPExports& TestExports() {
   static CPPExports* exports = [] {
-    if (!CTypes::Void) CreateBasicTypes();
+    bindtest::EnsureRegistered();
     CType* base = FindType("CTestBase");
     if (!base) base = RegisterType(new CTypeObject("CTestBase"));
     CType* obj = FindType("CTestObj");

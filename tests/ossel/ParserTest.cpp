@@ -34,6 +34,10 @@ TEST(ParserTest, SyntaxErrors) {
       {"int[x] a;", "syntax error, unexpected identifier, expecting integer value", 1},
       {"void f() { do x++; while (x) }", "syntax error, unexpected '}', expecting ';'", 1},
       {"void f() { if (1) else {} }", "syntax error, unexpected 'else'", 1},
+      // Array sizes outside 1..2^20 are refused where the type is written (0xFFFFFFFF reads as -1).
+      {"int a;\nint[0] b;", "Invalid array size 0 (allowed 1 to 1048576).", 2},
+      {"int[0xFFFFFFFF] b;", "Invalid array size -1 (allowed 1 to 1048576).", 1},
+      {"void f() { int[2000000] big; }", "Invalid array size 2000000 (allowed 1 to 1048576).", 1},
   };
   for (const Case& c : cases) {
     Outcome o = TryCompile(c.source);

@@ -101,6 +101,9 @@ TEST(ScannerTest, CommentsAndLineCounting) {
     EXPECT_EQ(o.message, "Unrecognized character 0x24.") << c.source;
     EXPECT_EQ(o.line, c.line) << c.source;
   }
+  // A string that never ends loses its text, also when the input ends in a backslash.
+  EXPECT_EQ(TryCompile("void f() {}\nstring s = \"abc").message, "syntax error, unexpected $end");
+  EXPECT_EQ(TryCompile("string s = \"abc\\").message, "syntax error, unexpected $end");
   // A comment that never ends simply ends the script.
   EXPECT_EQ(TryCompile("int a; /* open").error, "");
   // Block comments do not nest: the second "*/" scans as '*' and '/'.

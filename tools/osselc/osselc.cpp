@@ -1,0 +1,135 @@
+// osselc run FILE [FUNCTION] | check FILE | dis FILE, with the options
+//   --base BASEFILE  compile FILE on top of the script BASEFILE
+//   --repeat N       run FUNCTION N times, collecting pool strings between the runs (benchmarks)
+//
+// Compiles FILE against the script support classes, then runs FUNCTION (default "main") without
+// arguments and prints its result, only checks that it compiles, or prints its disassembly. A script
+// error prints its text on standard error and exits with status 1.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ossel/CPPExports.h"
+#include "ossel/Collector.h"
+#include "ossel/Compiler.h"
+#include "ossel/Disassembler.h"
+#include "ossel/HostCalls.h"
+#include "ossel/ScriptableClass.h"
+#include "ossel/StringObject.h"
+#include "ossel/TypeObject.h"
+#include "ossel/VirtualMachine.h"
+
+namespace {
+
+int Usage() {
+  std::fputs("usage: osselc run FILE [FUNCTION] [--base BASEFILE] [--repeat N]\n"
+             "       osselc check FILE [--base BASEFILE]\n"
+             "       osselc dis FILE [--base BASEFILE]\n",
+             stderr);
+  return 2;
+}
+
+bool ReadFile(const std::string& file, std::string& text) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "osselc: cannot read %s\n", file.c_str());
+    return false;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return true;
+}
+
+std::string BaseName(const std::string& file) { return file.substr(file.find_last_of('/') + 1); }
+
+// The machine, the basic types and the classes scripts can use, as the program sets them up.
+struct ScriptSupport {
+  ossel::CVirtualMachine vm;
+  ossel::CPPExports* exports = nullptr;
+
+  ScriptSupport() {
+    ossel::CreateBasicTypes();
+    ossel::RegisterScriptClass<CScriptableClass>("CScriptableClass");
+    CScriptableClass::DefineScriptInterface();
+    exports = ossel::BuildClassHeaderTable();
+    ossel::gClassHeaderTable = exports;
+  }
+};
+
+std::string ResultText(const ossel::CScriptFunction* f, ossel::Slot value) {
+  using namespace ossel;
+  CType* t = f->returnType;
+  if (t == CTypes::Void) return std::string();
+  if (t == CTypes::Integer) return std::to_string(SlotToInt(value)) + "\n";
+  if (t == CTypes::Boolean) return value ? "true\n" : "false\n";
+  if (t == CTypes::Float) return FormatFloat4(SlotToFloat(value)) + "\n";
+  if (t == CTypes::String) return ToStdString(SlotToPtr<CStringObject>(value)) + "\n";
+  if (!value) return "NULL\n";
+  char text[32];
+  std::snprintf(text, sizeof text, "%p\n", SlotToPtr<void>(value));
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> positional;
+  std::string baseFile;
+  long repeat = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--base" && i + 1 < argc) {
+      baseFile = argv[++i];
+    } else if (arg == "--repeat" && i + 1 < argc) {
+      repeat = std::strtol(argv[++i], nullptr, 10);
+      if (repeat < 1) return Usage();
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() < 2) return Usage();
+  const std::string& command = positional[0];
+  const std::string& file = positional[1];
+  std::string function = positional.size() > 2 ? positional[2] : "main";
+  if (!(command == "run" || command == "check" || command == "dis")) return Usage();
+  if (positional.size() > (command == "run" ? 3u : 2u)) return Usage();
+
+  std::string text, baseText;
+  if (!ReadFile(file, text) || (!baseFile.empty() && !ReadFile(baseFile, baseText))) return 2;
+
+  ScriptSupport support;
+  ossel::CScript* base = nullptr;
+  ossel::CScript* script = nullptr;
+  int status = 0;
+  try {
+    if (!baseFile.empty()) base = ossel::CompileScript(BaseName(baseFile), baseText, nullptr, &support.vm, support.exports);
+    script = ossel::CompileScript(BaseName(file), text, base, &support.vm, support.exports);
+    if (command == "dis") {
+      std::fputs(ossel::DisassembleScript(script).c_str(), stdout);
+    } else if (command == "run") {
+      const ossel::CScriptFunction* f = script->FindFunction(function);
+      if (!f) throw ossel::CScriptRuntimeError("The script has no function \"" + function + "\".");
+      std::string result;
+      for (long i = 0; i < repeat; ++i) {
+        support.vm.InvokeInternal(script, f, ossel::NoArgs);
+        result = ResultText(f, support.vm.ReturnValue());
+        if (i + 1 < repeat) ossel::CollectGarbage(&support.vm);
+      }
+      std::fputs(result.c_str(), stdout);
+    }
+  } catch (const std::exception& e) {
+    std::fputs(e.what(), stderr);
+    status = 1;
+  }
+  if (script) ossel::DeleteScript(script);
+  if (base) ossel::DeleteScript(base);
+  ossel::CollectGarbage(&support.vm);
+  ossel::ClearStringLiteralTable();
+  return status;
+}
