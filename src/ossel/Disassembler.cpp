@@ -66,7 +66,9 @@ std::string Disassemble(const CScript* script, std::int32_t start, std::int32_t 
         break;
       }
       case OperandFormat::String:
-        text += "\"" + script->GetStringConstant(value) + "\" (string)";
+        text += '"';
+        text += script->GetStringConstant(value);
+        text += "\" (string)";
         break;
       case OperandFormat::Frame:
         text += value < 2 ? word + Format(" [arg:%d]", ~value) : word + Format(" [loc:%d]", value - 2);

@@ -435,7 +435,9 @@ std::string CScript::DumpGlobals() const {
     } else if (type == CTypes::Boolean) {
       text += global.value ? "true" : "false";
     } else if (type && type == CTypes::String) {
-      text += "\"" + ToStdString(SlotToPtr<CStringObject>(global.value)) + "\"";
+      text += '"';
+      text += ToStdString(SlotToPtr<CStringObject>(global.value));
+      text += '"';
     } else if (type && type->kind == tkArray) {
       text += "{";
       if (const CArrayInterface* array = global.Array()) {
