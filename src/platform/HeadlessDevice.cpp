@@ -481,7 +481,11 @@ HRESULT HeadlessDevice::CreateTexture(UINT width, UINT height, UINT levels, DWOR
     }
     bool target = (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0;
     if (target && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_DEPTHSTENCIL) != 0 && !IsDepthFormat(format)) return D3DERR_INVALIDCALL;
+    // Depth textures exist only in the formats the adapter offers for them.
+    if ((usage & D3DUSAGE_DEPTHSTENCIL) != 0) {
+        const auto& offered = HeadlessSettings().depthTextureFormats;
+        if (std::find(offered.begin(), offered.end(), format) == offered.end()) return D3DERR_INVALIDCALL;
+    }
     if ((usage & D3DUSAGE_RENDERTARGET) != 0 && (IsDepthFormat(format) || IsCompressed(format))) {
         return D3DERR_INVALIDCALL;
     }
@@ -900,6 +904,7 @@ HRESULT HeadlessDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* mat
 HRESULT HeadlessDevice::SetViewport(const D3DVIEWPORT9* viewport) {
     if (viewport == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
+    if (renderTargets_[0] == nullptr) return D3DERR_INVALIDCALL;  // only after a failed reset
     const D3DSURFACE_DESC& target = AsHeadless(renderTargets_[0])->Desc();
     if (static_cast<std::uint64_t>(viewport->X) + viewport->Width > target.Width ||
         static_cast<std::uint64_t>(viewport->Y) + viewport->Height > target.Height) {

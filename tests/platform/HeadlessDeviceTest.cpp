@@ -318,6 +318,8 @@ TEST_F(HeadlessDevice, DeviceLossAndReset) {
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);  // the render target is still alive
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    D3DVIEWPORT9 vp{0, 0, 16, 16, 0.0f, 1.0f};
+    EXPECT_EQ(device->SetViewport(&vp), D3DERR_INVALIDCALL);  // the failed reset left no render target
 
     target->Release();
     p.BackBufferWidth = 640;
@@ -490,6 +492,13 @@ TEST_F(HeadlessDevice, TextureLevelsAndRectangleLocks) {
     EXPECT_EQ(device->CreateTexture(16, 16, 6, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &target, nullptr),
               D3DERR_INVALIDCALL);  // 16x16 has 5 levels
     EXPECT_EQ(target, nullptr);
+    // Depth textures only in the formats the adapter offers for them.
+    EXPECT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24S8, D3DPOOL_DEFAULT, &target, nullptr),
+              D3DERR_INVALIDCALL);
+    HeadlessSettings().depthTextureFormats = {D3DFMT_D24S8};
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24S8, D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    target->Release();
 
     IDirect3DCubeTexture9* cube = nullptr;
     ASSERT_EQ(device->CreateCubeTexture(8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
