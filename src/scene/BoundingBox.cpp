@@ -6,6 +6,9 @@
 
 #include "core/Check.h"
 #include "scene/Camera.h"
+#include "scene/DebugDraw.h"
+#include "scene/EngInterface.h"
+#include "scene/Engine3D.h"
 #include "scene/EngMath.h"
 #include "scene/SceneNode.h"
 
@@ -232,6 +235,32 @@ bool CBoundingBox::Intersects(const CBoundingBox& a, const CBoundingBox& b) {
     return true;
 }
 
-void CBoundingBox::DrawDebug(D3DCOLOR) {
+void CBoundingBox::DrawDebug(D3DCOLOR colour) {
     if (!CheckInit(init, "Expression 'init' failed in '.\\core\\bbox', line: 40")) return;
+    if (!ei.pd3dDevice) return;
+    if (ei.eng) ei.eng->SetWorldDrawState();
+    static constexpr int kEdges[12][2] = {{0, 1}, {0, 2}, {0, 4}, {1, 3}, {1, 5}, {2, 3},
+                                          {2, 6}, {3, 7}, {4, 5}, {4, 6}, {5, 7}, {6, 7}};
+    static constexpr D3DCOLOR kResultColours[3] = {0x600000FFu, 0x60FFFF00u, 0x60FFFFFFu};
+    const D3DCOLOR c = colour ? colour : kResultColours[lastResult >= 0 && lastResult <= 2 ? lastResult : 1];
+    TVertexPosCol lvertices[24];
+    for (int e = 0; e < 12; ++e) {
+        for (int k = 0; k < 2; ++k) {
+            const D3DXVECTOR3& p = worldCorners[kEdges[e][k]];
+            lvertices[2 * e + k] = {p.x, p.y, p.z, c};
+        }
+    }
+    const HRESULT hr = ei.pd3dDevice->DrawPrimitiveUP(D3DPT_LINELIST, 12, lvertices, sizeof(TVertexPosCol));
+    (CCheck<HRESULT>(REPORT_TRIVIAL, &hr,
+                     "Expression 'ei.pd3dDevice->DrawPrimitiveUP( D3DPT_LINELIST,12, lvertices, "
+                     "sizeof(TVertexPosCol))' failed in '.\\core\\bbox', line: 56"))
+        .Verify();
+    if (colour != 0) return;
+    DrawWorldCircle(worldCentre, 5.0f, 0xFFFF0000u);
+    D3DXMATRIX halfAxes = MatrixFromRows(halfExtents[0] * worldAxes[0], halfExtents[1] * worldAxes[1],
+                                         halfExtents[2] * worldAxes[2]);
+    halfAxes._41 = worldCentre.x;
+    halfAxes._42 = worldCentre.y;
+    halfAxes._43 = worldCentre.z;
+    DrawWorldAxes(halfAxes, 1.0f);
 }

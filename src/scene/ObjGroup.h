@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/LogFile.h"
+#include "core/StringUtils.h"
 
 // Counting strategy: one reference count per slot, kept as long as the slot table.
 class CObjGroupRefCountStrategy {
@@ -32,11 +33,6 @@ const std::string& ObjName(const T& obj) {
         return obj.GetName();
     else
         return obj.name;
-}
-
-inline void AsciiLower(std::string& s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
 }
 }  // namespace scene_detail
 
@@ -92,7 +88,7 @@ public:
     // so a stored name with capitals is never found this way. Callers rely on getting the
     // lower-cased string back.
     std::uint32_t FindIndexNoCase(std::string& name) const {
-        scene_detail::AsciiLower(name);
+        StrToLower(name);
         return FindIndex(name);
     }
 

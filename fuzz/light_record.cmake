@@ -1,0 +1,1 @@
+skerrow_fuzz(light_record SOURCES light_record.cpp DEPENDS scene)

@@ -1,0 +1,49 @@
+#include "scene/EngInterface.h"
+
+#include "core/Check.h"
+#include "scene/Camera.h"
+#include "scene/Lights.h"
+
+EngInterface ei;
+
+namespace {
+// Process-wide, as the device is.
+bool deviceQueried = false;
+}  // namespace
+
+EngInterface::EngInterface() { D3DXMatrixIdentity(&parentMatrix); }
+
+void EngInterface::QueryDevice(bool force) {
+    if (deviceQueried && !force) return;
+    deviceQueried = true;
+    screenWidth = 100;
+    screenHeight = 100;
+    if (!CCheck<IDirect3DDevice9*>(REPORT_TRIVIAL, &pd3dDevice,
+                                   "Expression 'pd3dDevice' failed in '.\\core\\eng_interface', line: 79")
+             .Ok())
+        return;
+
+    IDirect3DSurface9* sf = nullptr;
+    const HRESULT hr = pd3dDevice->GetRenderTarget(0, &sf);
+    if (!CCheck<HRESULT>(REPORT_CRITICAL, &hr,
+                         "Expression 'pd3dDevice->GetRenderTarget(0, &sf)' failed in '.\\core\\eng_interface', line: 82")
+             .Ok())
+        return;
+    if (sf) {
+        D3DSURFACE_DESC desc{};
+        if (SUCCEEDED(sf->GetDesc(&desc))) {
+            screenWidth = static_cast<std::int32_t>(desc.Width);
+            screenHeight = static_cast<std::int32_t>(desc.Height);
+        }
+        sf->Release();
+    }
+
+    const HRESULT capsResult = pd3dDevice->GetDeviceCaps(&caps);
+    (CCheck<HRESULT>(REPORT_TRIVIAL, &capsResult,
+                     "Expression 'ei.pd3dDevice->GetDeviceCaps(&caps)' failed in '.\\core\\eng_interface', line: 89"))
+        .Verify();
+    hwShadowMapSupport = 0;
+
+    D3DDISPLAYMODE mode{};
+    if (!d3d || FAILED(d3d->GetAdapterDisplayMode(0, &mode))) deviceQueried = false;
+}

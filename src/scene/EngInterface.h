@@ -1,0 +1,52 @@
+#pragma once
+
+// The engine interface record: the one global through which every part of the program reaches the
+// engine, the device and the shared render services. Fields are added here as the parts that own
+// them are built; the order follows the record's published layout.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/D3D9.h"
+#include "platform/D3DX9Math.h"
+#include "scene/BoundingBox.h"
+#include "scene/ObjGroup.h"
+
+class CEngine3D;
+class CCamera;
+struct TLight;
+
+// The render side's record of the frame being drawn; its camera is the camera of the current pass.
+struct TFrameRecord {
+    std::uint32_t frameNumber = 0;
+    CCamera* camera = nullptr;
+    D3DXMATRIX matrices[2];
+    CBoundingBox shadowBounds;  // chooses the shadow-receiving technique variant
+};
+
+struct EngInterface {
+    EngInterface();
+
+    // Fills screenWidth, screenHeight and caps from the device: the first time, or again when forced,
+    // or when the display mode could not be read last time.
+    void QueryDevice(bool force);
+
+    D3DCOLOR clearColour = 0;
+    CEngine3D* eng = nullptr;
+    IDirect3DDevice9* pd3dDevice = nullptr;
+    IDirect3D9* d3d = nullptr;
+    D3DXMATRIX parentMatrix;
+    CCamera* mainCamera = nullptr;
+    std::vector<CCamera*> cams;
+    TFrameRecord* frameData = nullptr;
+    double renderTime = 0;
+    double renderTimeDelta = 0;
+    CObjGroup<CCamera, CObjGroupRefCountStrategyVoid>* cameraGroup = nullptr;
+    CObjGroup<TLight, CObjGroupRefCountStrategy>* lightGroup = nullptr;
+    std::int32_t screenWidth = 100;
+    std::int32_t screenHeight = 100;
+    D3DCAPS9 caps{};
+    std::int32_t hwShadowMapSupport = 0;
+};
+
+extern EngInterface ei;
