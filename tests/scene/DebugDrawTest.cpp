@@ -196,24 +196,22 @@ TEST_F(DebugDraw, WorldShapesProjectThroughTheDrawnCamera) {
 }
 
 TEST_F(DebugDraw, EngineDrawStates) {
-    CEngine3D engine(device);
-    ASSERT_NE(engine.vdPosColor, nullptr);
-    ASSERT_NE(engine.vdPosTex, nullptr);
-    EXPECT_EQ(ei.eng, &engine);
-    control->ClearLog();
+    ASSERT_NE(engine->vdPosColor, nullptr);
+    ASSERT_NE(engine->vdPosTex, nullptr);
+    EXPECT_EQ(ei.eng, engine.get());
 
-    engine.SetScreenDrawState(-1, -1);
+    engine->SetScreenDrawState(-1, -1);
     float c0[4] = {};
     device->GetVertexShaderConstantF(0, c0, 1);
     EXPECT_FLOAT_EQ(c0[0], 2.0f / 640);
     EXPECT_FLOAT_EQ(c0[1], -2.0f / 480);
     EXPECT_FLOAT_EQ(c0[2], -1.0f);
     EXPECT_FLOAT_EQ(c0[3], 1.0f);
-    engine.SetScreenDrawState(200, 100);
+    engine->SetScreenDrawState(200, 100);
     device->GetVertexShaderConstantF(0, c0, 1);
     EXPECT_FLOAT_EQ(c0[0], 0.01f);
 
-    engine.SetScreenTextureDrawState(nullptr, nullptr, 0x80FF0000u, -1, -1);
+    engine->SetScreenTextureDrawState(nullptr, nullptr, 0x80FF0000u, -1, -1);
     float p0[4] = {}, p1[4] = {1, 1, 1, 1};
     device->GetPixelShaderConstantF(0, p0, 1);
     device->GetPixelShaderConstantF(1, p1, 1);
@@ -224,14 +222,14 @@ TEST_F(DebugDraw, EngineDrawStates) {
     EXPECT_EQ(p1[3], 0.0f);
     IDirect3DVertexDeclaration9* decl = nullptr;
     device->GetVertexDeclaration(&decl);
-    EXPECT_EQ(decl, engine.vdPosTex);
+    EXPECT_EQ(decl, engine->vdPosTex);
     if (decl) decl->Release();
 
     // Screen drawing goes through the screen state: the circle is drawn with vdPosColor.
     DrawScreenCircleXY(0, 0, 5, 0xFFFFFFFFu, 0);
     const auto draws = Draws();
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].draw.declaration, engine.vdPosColor);
+    EXPECT_EQ(draws[0].draw.declaration, engine->vdPosColor);
 }
 
 TEST_F(DebugDraw, BoxDebugLinesTakeTheColourOfTheLastResult) {

@@ -1,14 +1,16 @@
 #pragma once
 
-// A headless device published in ei, inside a scene, with an empty call log.
+// A headless device and an engine on it published in ei, inside a scene, with an empty call log.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/D3D9.h"
 #include "platform/D3D9Headless.h"
 #include "scene/EngInterface.h"
+#include "scene/Engine3D.h"
 
 class DeviceTest : public ::testing::Test {
 protected:
@@ -24,7 +26,9 @@ protected:
         pp.Windowed = 1;
         pp.EnableAutoDepthStencil = 1;
         pp.AutoDepthStencilFormat = D3DFMT_D24X8;
-        ASSERT_TRUE(SUCCEEDED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+        // The headless device never looks into the window; it only has to be named.
+        static int window;
+        ASSERT_TRUE(SUCCEEDED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(&window),
                                                 D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)));
         control = HeadlessControl(device);
         ASSERT_NE(control, nullptr);
@@ -32,11 +36,14 @@ protected:
         ei.d3d = d3d;
         ei.screenWidth = 640;
         ei.screenHeight = 480;
+        // The engine's draw states bind the vertex declarations every helper draws with.
+        engine = std::make_unique<CEngine3D>(device);
         device->BeginScene();
         control->ClearLog();
     }
 
     void TearDown() override {
+        engine.reset();
         if (device) {
             device->EndScene();
             device->Release();
@@ -56,6 +63,7 @@ protected:
         return draws;
     }
 
+    std::unique_ptr<CEngine3D> engine;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     HeadlessDeviceControl* control = nullptr;

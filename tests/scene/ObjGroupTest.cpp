@@ -1,5 +1,7 @@
 #include "scene/ObjGroup.h"
 
+#include "core/LogFile.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -166,7 +168,9 @@ TEST(ObjGroup, NamesThroughAGetter) {
     g.Add(new Getter);
     g.Add(s);
     EXPECT_EQ(g.FindIndex("water"), 1u);
+    CLogCapture log;
     g.Dump();
+    EXPECT_EQ(log.Joined(), " 0 - ''\n 1 - 'water'\n");
 }
 
 TEST(ObjGroup, CursorWalksOccupiedSlots) {
