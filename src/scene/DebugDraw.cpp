@@ -6,10 +6,6 @@
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
 
-namespace {
-constexpr DWORD kOff = 0, kOn = 1;  // the device's boolean states
-}  // namespace
-
 void EngSetDefaultRenderStates() {
     IDirect3DDevice9* dev = ei.pd3dDevice;
     if (dev) {
@@ -32,17 +28,17 @@ void EngSetDefaultRenderStates() {
 
         dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
         dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
-        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, kOff);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         dev->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
         dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         dev->SetRenderState(D3DRS_ALPHAREF, 5);
         dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-        dev->SetRenderState(D3DRS_ZWRITEENABLE, kOn);
+        dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
         dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
         dev->SetRenderState(D3DRS_DEPTHBIAS, 0);
         dev->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
-        dev->SetRenderState(D3DRS_STENCILENABLE, kOff);
+        dev->SetRenderState(D3DRS_STENCILENABLE, FALSE);
     }
     ei.QueryDevice(false);
 }
