@@ -7,6 +7,7 @@
 #include "ossel/ParserState.h"
 #include "ossel/Script.h"
 #include "ossel/Semantic.h"
+#include "ossel/VirtualMachine.h"
 
 namespace ossel {
 
@@ -87,6 +88,10 @@ CScript* CompileScript(const std::string& name, std::string_view source, CScript
   // A failing attach destroys the script, whose destructor takes it off the machine's list again.
   if (base) script->AttachBase(base);
   return script.release();
+}
+
+CScript* CompileScript(const std::string& name, std::string_view source, CScript* base) {
+  return CompileScript(name, source, base, GetVirtualMachine(), gClassHeaderTable);
 }
 
 }  // namespace ossel

@@ -28,5 +28,7 @@ void CollectBaseDeclarations(CScript* script, std::vector<const CClassHeader*>& 
 // `exports` is the class header table (the global one when null).
 CScript* CompileScript(const std::string& name, std::string_view source, CScript* base,
                        CScriptLifeCycleListener* machine, const CPPExports* exports = nullptr);
+// The same against the program's machine and class header table.
+CScript* CompileScript(const std::string& name, std::string_view source, CScript* base = nullptr);
 
 }  // namespace ossel

@@ -221,6 +221,8 @@ void STContext::DereferenceIfReference(CType* type) {
 }
 
 bool STContext::Inherits(const CType* derived, const CType* base) {
+  // Without a class table (a compilation before the classes are registered) no class derives from another.
+  if (!exports_) return false;
   return const_cast<CPPExports*>(exports_)->Inherits(derived->name, base->name);
 }
 
@@ -466,7 +468,7 @@ void STObjMethod::DetermineType() {
   if (!obj_type || obj_type->kind != tkObject)
     CompileCheckFailed(this, "obj_type->Class() == CType::tkObject", 696,
                        "Accessing method \"" + name_ + "\" on a non-object of type '" + TypeName(obj_type) + "'.");
-  fun_decl_ = Ctx().Exports()->FindMethod(obj_type->name, name_).entry;
+  fun_decl_ = Ctx().Exports() ? Ctx().Exports()->FindMethod(obj_type->name, name_).entry : nullptr;
   if (fun_decl_ == nullptr)
     CompileCheckFailed(this, "fun_decl_ != 0", 701,
                        "Object of type '" + TypeName(obj_type) + "' doesn't expose method \"" + name_ + "\".");
@@ -479,7 +481,8 @@ void STObjProp::DetermineType() {
   if (!obj_type || obj_type->kind != tkObject)
     CompileCheckFailed(this, "obj_type->Class() == CType::tkObject", 589,
                        "Accessing property \"" + name_ + "\" on a non-object of type '" + TypeName(obj_type) + "'.");
-  const ScriptParam* prop_decl = Ctx().Exports()->FindProperty(obj_type->name, name_).entry;
+  const ScriptParam* prop_decl =
+      Ctx().Exports() ? Ctx().Exports()->FindProperty(obj_type->name, name_).entry : nullptr;
   if (prop_decl == nullptr)
     CompileCheckFailed(this, "prop_decl != 0", 594,
                        "Object of type '" + TypeName(obj_type) + "' doesn't expose property \"" + name_ + "\".");
