@@ -66,7 +66,7 @@ void SetRenderState(benchmark::State& state) {
     DWORD value = 0;
     for (auto _ : state) {
         f.device->SetRenderState(D3DRS_ALPHAREF, value++ & 0xFF);
-        if (state.range(0) != 0 && (value & 0xFFFF) == 0) f.control->ClearLog();
+        if (state.range(0) != 0 && (value & 0xFFF) == 0) f.control->ClearLog();
     }
 }
 BENCHMARK(SetRenderState)->Arg(0)->Arg(1);
