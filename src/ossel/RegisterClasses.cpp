@@ -120,7 +120,9 @@ void SetScriptClassProvider(const char* name, const int* classIndexOfStatics, De
         throw CScriptInternalError("Script class \"" + shown + "\" provided with the native class of another name.");
     if (gStarted)
         throw CScriptInternalError("Script class \"" + shown + "\" provided after the classes were registered.");
-    Provisions()[static_cast<std::size_t>(i)] = {define, factory};
+    TProvision& provision = Provisions()[static_cast<std::size_t>(i)];
+    provision.define = define;
+    if (factory) provision.factory = factory;
 }
 
 bool ScriptClassesRegistered() { return gStarted; }

@@ -122,9 +122,10 @@ const TScriptClassRow* GetScriptClassRows();
 const TScriptClassRow* FindScriptClassRow(const char* name);
 
 // Supplies the definition function of a listed class and, optionally, the factory of its type object (null
-// keeps the type object that checks the class through the registry). Must run before RegisterScriptClasses;
-// a later call, an unlisted name, or a statics pointer that is not the row's (the name given for another
-// class) throws CScriptInternalError. Providing a class again replaces the earlier provision.
+// keeps the factory the class has: the typed one for the classes of this library, else the one whose type
+// object checks the class through the registry). Must run before RegisterScriptClasses; a later call, an
+// unlisted name, or a statics pointer that is not the row's (the name given for another class) throws
+// CScriptInternalError. Providing a class again replaces the earlier definition function.
 void SetScriptClassProvider(const char* name, const int* classIndexOfStatics, DefineFunction define,
                             TypeFactory factory);
 
@@ -134,7 +135,7 @@ void ProvideScriptClass(const char* name) {
     SetScriptClassProvider(name, &CClassStatics<X>::classIndex, &X::DefineScriptInterface, &CreateTypeObject<X>);
 }
 
-// Only the definition function; the type object stays the registry-checked one (X may be incomplete).
+// Only the definition function (X may be incomplete here).
 template <class X>
 void ProvideScriptClassDefinition(const char* name, DefineFunction define) {
     SetScriptClassProvider(name, &CClassStatics<X>::classIndex, define, nullptr);
