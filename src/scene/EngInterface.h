@@ -18,6 +18,11 @@ struct TLight;
 
 // The render side's record of the frame being drawn; its camera is the camera of the current pass.
 struct TFrameRecord {
+    TFrameRecord() {
+        D3DXMatrixIdentity(&matrices[0]);
+        D3DXMatrixIdentity(&matrices[1]);
+    }
+
     std::uint32_t frameNumber = 0;
     CCamera* camera = nullptr;
     D3DXMATRIX matrices[2];
