@@ -150,6 +150,34 @@ TEST_F(DebugDraw, ScreenShapes) {
     const auto line = Vertices(draws[1]);
     EXPECT_EQ(line[1].x, 3);
     EXPECT_EQ(line[1].z, 0.25f);
+
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_TRUE(SUCCEEDED(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)));
+    control->ClearLog();
+    DrawScreenTexture(texture, 100, 50, 10, 5);
+    const auto tex = Draws();
+    ASSERT_EQ(tex.size(), 1u);
+    EXPECT_EQ(tex[0].draw.type, D3DPT_TRIANGLESTRIP);
+    EXPECT_EQ(tex[0].draw.primitiveCount, 2u);
+    EXPECT_EQ(tex[0].draw.stride, 20u);
+    EXPECT_EQ(tex[0].draw.textures[0], texture);
+    EXPECT_EQ(tex[0].draw.declaration, engine->vdPosTex);
+    std::array<TVertexPosTex, 4> quad{};
+    ASSERT_EQ(tex[0].draw.vertexData.size(), sizeof quad);
+    std::memcpy(quad.data(), tex[0].draw.vertexData.data(), sizeof quad);
+    const std::array<TVertexPosTex, 4> expected = {{
+        {110, 55, 0, 1, 1}, {110, 45, 0, 1, 0}, {90, 55, 0, 0, 1}, {90, 45, 0, 0, 0}}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(quad[i].x, expected[i].x);
+        EXPECT_EQ(quad[i].y, expected[i].y);
+        EXPECT_EQ(quad[i].u, expected[i].u);
+        EXPECT_EQ(quad[i].v, expected[i].v);
+    }
+    float tint[4] = {};
+    device->GetPixelShaderConstantF(0, tint, 1);
+    EXPECT_EQ(tint[3], 1.0f);  // no colour change
+    device->SetTexture(0, nullptr);
+    texture->Release();
 }
 
 TEST_F(DebugDraw, WorldShapesProjectThroughTheDrawnCamera) {
