@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ossel/CPPExports.h"
+#include "ossel/InterfaceImpl.h"
 #include "ossel/ObjectInterface.h"
 #include "ossel/TypeObject.h"
 

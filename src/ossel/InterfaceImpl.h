@@ -242,25 +242,45 @@ private:
 
 // ---- methods with a fixed parameter list ------------------------------------------------------------------
 
-// Binds either a member function of C (const or not) or a free function that takes the object first; the
-// free form receives the object as it is, NULL included, after the class check.
+// Binds a member function of C or of one of its bases (const or not), a free function that takes the
+// object first, or a function that needs no object (a static member).
+//
+// A member function of a base is kept as declared and called on the object converted to that base, rather
+// than converted to a member of C: a base that does not start the object (the list part of a pointer
+// array, say) needs a this-adjustment, which the conversion to the base pointer makes plainly.
 template <class C, class R, class... A>
 class interface_method_implN : public interface_method_known_params {
+    template <class T>
+    using Storage = typename detail::ArgConv<detail::Plain<T>>::Storage;
+
 public:
     using Method = R (C::*)(A...);
     using ConstMethod = R (C::*)(A...) const;
     using ObjectFunction = R (*)(C*, A...);
+    using StaticFunction = R (*)(A...);
 
-    interface_method_implN(const char* name, Method method)
-        : interface_method_known_params(name, detail::ResultType<R>()), method_(method) {
+    template <class B, class = std::enable_if_t<std::is_base_of_v<B, C>>>
+    interface_method_implN(const char* name, R (B::*method)(A...))
+        : interface_method_known_params(name, detail::ResultType<R>()),
+          method_(reinterpret_cast<Method>(method)),
+          invoke_(&CallMember<B>) {
         Declare();
     }
-    interface_method_implN(const char* name, ConstMethod method)
-        : interface_method_known_params(name, detail::ResultType<R>()), constMethod_(method) {
+    template <class B, class = std::enable_if_t<std::is_base_of_v<B, C>>>
+    interface_method_implN(const char* name, R (B::*method)(A...) const)
+        : interface_method_known_params(name, detail::ResultType<R>()),
+          constMethod_(reinterpret_cast<ConstMethod>(method)),
+          invoke_(&CallConstMember<B>) {
         Declare();
     }
     interface_method_implN(const char* name, ObjectFunction function)
-        : interface_method_known_params(name, detail::ResultType<R>()), function_(function) {
+        : interface_method_known_params(name, detail::ResultType<R>()), function_(function), invoke_(&CallFunction) {
+        Declare();
+    }
+    // A tag keeps this apart from the object-first form when the first parameter is a C*.
+    struct Static {};
+    interface_method_implN(const char* name, StaticFunction function, Static)
+        : interface_method_known_params(name, detail::ResultType<R>()), static_(function), invoke_(&CallStatic) {
         Declare();
     }
 
@@ -268,22 +288,24 @@ public:
               CType* const* /*types*/) const override {
         if (count != static_cast<int>(sizeof...(A))) detail::ThrowArgCount(GetName(), count, sizeof...(A));
         C* c = detail::AsClass<C>(object);
-        if (!c && (object || !function_)) detail::ThrowWrongObject("method", GetName(), CClassStatics<C>::type, object);
+        // Only a function that needs no object takes any (or none).
+        if (!c && !static_) detail::ThrowWrongObject("method", GetName(), CClassStatics<C>::type, object);
         Invoke(vm, c, result, args, std::index_sequence_for<A...>{});
     }
 
 private:
+    using Invoker = R (*)(const interface_method_implN& self, C* c, Storage<A>&... values);
+
     void Declare() { (paramTypes_.push_back(CTypeMap<A>::TypeOf()), ...); }
 
     template <std::size_t... I>
     void Invoke(CVirtualMachine* vm, C* c, intptr_t* result, const intptr_t* args, std::index_sequence<I...>) const {
         // Braced initialisation converts the arguments first to last.
-        std::tuple<typename detail::ArgConv<detail::Plain<A>>::Storage...> values{
-            detail::ArgConv<detail::Plain<A>>::From(args[I], GetName(), static_cast<int>(I) + 1)...};
+        std::tuple<Storage<A>...> values{detail::ArgConv<detail::Plain<A>>::From(args[I], GetName(), static_cast<int>(I) + 1)...};
         if constexpr (std::is_void_v<R>) {
-            Dispatch(c, std::get<I>(values)...);
+            invoke_(*this, c, std::get<I>(values)...);
         } else {
-            decltype(auto) r = Dispatch(c, std::get<I>(values)...);
+            decltype(auto) r = invoke_(*this, c, std::get<I>(values)...);
             *result = detail::ResultConv<detail::Plain<R>>::To(vm, r);
         }
         (void)args;
@@ -291,16 +313,28 @@ private:
         (void)result;
     }
 
-    template <class... V>
-    R Dispatch(C* c, V&... values) const {
-        if (method_) return (c->*method_)(values...);
-        if (constMethod_) return (c->*constMethod_)(values...);
-        return function_(c, values...);
+    // The member pointers are stored converted to C's pointer type and converted back before the call;
+    // a round trip of reinterpret_cast gives the original member pointer.
+    template <class B>
+    static R CallMember(const interface_method_implN& self, C* c, Storage<A>&... values) {
+        auto method = reinterpret_cast<R (B::*)(A...)>(self.method_);
+        return (static_cast<B*>(c)->*method)(values...);
     }
+    template <class B>
+    static R CallConstMember(const interface_method_implN& self, C* c, Storage<A>&... values) {
+        auto method = reinterpret_cast<R (B::*)(A...) const>(self.constMethod_);
+        return (static_cast<const B*>(c)->*method)(values...);
+    }
+    static R CallFunction(const interface_method_implN& self, C* c, Storage<A>&... values) {
+        return self.function_(c, values...);
+    }
+    static R CallStatic(const interface_method_implN& self, C*, Storage<A>&... values) { return self.static_(values...); }
 
     Method method_ = nullptr;
     ConstMethod constMethod_ = nullptr;
     ObjectFunction function_ = nullptr;
+    StaticFunction static_ = nullptr;
+    Invoker invoke_;
 };
 
 // The named forms by parameter count (there is no 9-parameter form).
@@ -355,23 +389,34 @@ class interface_varmethod_impl : public interface_method {
 public:
     using Method = R (C::*)(int count, const intptr_t* args, CType* const* types);
 
-    interface_varmethod_impl(const char* name, Method method)
-        : interface_method(name, detail::ResultType<R>()), method_(method) {}
+    template <class B, class = std::enable_if_t<std::is_base_of_v<B, C>>>
+    interface_varmethod_impl(const char* name, R (B::*method)(int, const intptr_t*, CType* const*))
+        : interface_method(name, detail::ResultType<R>()),
+          method_(reinterpret_cast<Method>(method)),
+          invoke_(&CallMember<B>) {}
 
     void Call(CVirtualMachine* vm, CObjectInterface* object, intptr_t* result, int count, const intptr_t* args,
               CType* const* types) const override {
         C* c = detail::AsClass<C>(object);
         if (!c) detail::ThrowWrongObject("method", GetName(), CClassStatics<C>::type, object);
         if constexpr (std::is_void_v<R>) {
-            (c->*method_)(count, args, types);
+            invoke_(*this, c, count, args, types);
         } else {
-            decltype(auto) r = (c->*method_)(count, args, types);
+            decltype(auto) r = invoke_(*this, c, count, args, types);
             *result = detail::ResultConv<detail::Plain<R>>::To(vm, r);
         }
     }
 
 private:
+    template <class B>
+    static R CallMember(const interface_varmethod_impl& self, C* c, int count, const intptr_t* args,
+                        CType* const* types) {
+        auto method = reinterpret_cast<R (B::*)(int, const intptr_t*, CType* const*)>(self.method_);
+        return (static_cast<B*>(c)->*method)(count, args, types);
+    }
+
     Method method_;
+    R (*invoke_)(const interface_varmethod_impl&, C*, int, const intptr_t*, CType* const*);
 };
 
 // ---- construction helpers ---------------------------------------------------------------------------------
@@ -380,19 +425,24 @@ private:
 //   new_method<X>("Add", &X::Add), new_property<X>("value", &X::value)
 template <class X, class B, class R, class... A>
 interface_method* new_method(const char* name, R (B::*method)(A...)) {
-    return new interface_method_implN<X, R, A...>(name, static_cast<R (X::*)(A...)>(method));
+    return new interface_method_implN<X, R, A...>(name, method);
 }
 template <class X, class B, class R, class... A>
 interface_method* new_method(const char* name, R (B::*method)(A...) const) {
-    return new interface_method_implN<X, R, A...>(name, static_cast<R (X::*)(A...) const>(method));
+    return new interface_method_implN<X, R, A...>(name, method);
 }
 template <class X, class R, class... A>
 interface_method* new_method(const char* name, R (*function)(X*, A...)) {
     return new interface_method_implN<X, R, A...>(name, function);
 }
+template <class X, class R, class... A>
+interface_method* new_static_method(const char* name, R (*function)(A...)) {
+    using Binding = interface_method_implN<X, R, A...>;
+    return new Binding(name, function, typename Binding::Static{});
+}
 template <class X, class B, class R>
 interface_method* new_varmethod(const char* name, R (B::*method)(int, const intptr_t*, CType* const*)) {
-    return new interface_varmethod_impl<X, R>(name, static_cast<R (X::*)(int, const intptr_t*, CType* const*)>(method));
+    return new interface_varmethod_impl<X, R>(name, method);
 }
 template <class X, class B, class T>
 interface_property* new_property(const char* name, T B::*member) {

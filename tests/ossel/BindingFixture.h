@@ -9,17 +9,57 @@
 //         +3  CBindMid          base CBindBase
 //         +4  CBindOther        base CScriptableClass
 //         +5  CDocSample        base CScriptableClass (the documentation golden file)
+//         +6  CScriptMath, CVector, CUniqueStringArray, CStringArray, CIntArray, CFloatArray,
+//             CLocatedNamedObject, CActor (stand-ins of the game's item classes), CLNOArray, CActorArray
 
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/InterfaceImpl.h"
+#include "ossel/PointerArrays.h"
+#include "ossel/ScriptMath.h"
+#include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
+#include "ossel/ValueArrays.h"
 #include "ossel/StringObject.h"
 #include "ossel/Types.h"
 #include "ossel/VirtualMachine.h"
+
+// Stand-ins of the game's reference-counted objects that the pointer lists hold: the last Release runs
+// the "OnDestroy" hook and deletes the object.
+class CLocatedNamedObject : public CScriptableClass {
+    OSSEL_SCRIPT_CLASS(CLocatedNamedObject)
+
+public:
+    void AddRef() { ++refs; }
+    void Release() {
+        if (--refs > 0) return;
+        if (onDestroy) onDestroy();
+        if (destroyed) ++*destroyed;
+        delete this;
+    }
+
+    int refs = 0;
+    std::function<void()> onDestroy;
+    int* destroyed = nullptr;
+};
+
+class CActor : public CLocatedNamedObject {
+    OSSEL_SCRIPT_CLASS(CActor)
+};
+
+inline void CLocatedNamedObject::DefineScriptInterface() {
+    ossel::SetBaseClassIndex(ossel::ClassIndexOf<CLocatedNamedObject>(), ossel::ClassIndexOf<CScriptableClass>());
+}
+inline void CActor::DefineScriptInterface() {
+    ossel::SetBaseClassIndex(ossel::ClassIndexOf<CActor>(), ossel::ClassIndexOf<CLocatedNamedObject>());
+}
+inline void CActorArray::DefineScriptInterface() { ossel::DefineActorArrayInterface(); }
+inline void CLNOArray::DefineScriptInterface() { ossel::DefineLNOArrayInterface(); }
 
 namespace bindtest {
 
@@ -188,15 +228,52 @@ inline void EnsureRegistered() {
         RegisterScriptClass<CBindMid>("CBindMid");
         RegisterScriptClass<CBindOther>("CBindOther");
         RegisterScriptClass<CDocSample>("CDocSample");
+        RegisterScriptClass<CScriptMath>("CScriptMath");
+        RegisterScriptClass<CVector>("CVector");
+        RegisterScriptClass<CUniqueStringArray>("CUniqueStringArray");
+        RegisterScriptClass<CStringArray>("CStringArray");
+        RegisterScriptClass<CIntArray>("CIntArray");
+        RegisterScriptClass<CFloatArray>("CFloatArray");
+        RegisterScriptClass<CLocatedNamedObject>("CLocatedNamedObject");
+        RegisterScriptClass<CActor>("CActor");
+        RegisterScriptClass<CLNOArray>("CLNOArray");
+        RegisterScriptClass<CActorArray>("CActorArray");
         CScriptableClass::DefineScriptInterface();
         CBindLeaf::DefineScriptInterface();
         CBindBase::DefineScriptInterface();
         CBindMid::DefineScriptInterface();
         CBindOther::DefineScriptInterface();
         CDocSample::DefineScriptInterface();
+        CScriptMath::DefineScriptInterface();
+        CVector::DefineScriptInterface();
+        CUniqueStringArray::DefineScriptInterface();
+        CStringArray::DefineScriptInterface();
+        CIntArray::DefineScriptInterface();
+        CFloatArray::DefineScriptInterface();
+        CLocatedNamedObject::DefineScriptInterface();
+        CActor::DefineScriptInterface();
+        CLNOArray::DefineScriptInterface();
+        CActorArray::DefineScriptInterface();
         return true;
     }();
     (void)done;
+}
+
+// Calls a method the object finds by name, as the machine's call by name does, and returns the result
+// slot (0 when the method writes none).
+inline intptr_t CallMethod(ossel::CObjectInterface* object, const char* name, std::vector<intptr_t> args = {}) {
+    ossel::interface_method* m = object->FindMethod(name);
+    if (!m) throw std::logic_error(std::string("no method ") + name);
+    intptr_t result = 0;
+    m->Call(TestMachine(), object, &result, static_cast<int>(args.size()), args.data(), nullptr);
+    return result;
+}
+
+inline intptr_t FloatSlot(float f) { return ossel::detail::FloatToSlot(f); }
+inline float SlotFloat(intptr_t slot) { return ossel::detail::SlotToFloat(slot); }
+inline intptr_t ObjectSlot(ossel::CObjectInterface* object) { return reinterpret_cast<intptr_t>(object); }
+inline std::string SlotText(intptr_t slot) {
+    return ossel::StringArgToStdString(reinterpret_cast<ossel::CStringObject*>(slot));
 }
 
 // A pool string holding the text.

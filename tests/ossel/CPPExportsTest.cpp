@@ -77,9 +77,9 @@ TEST_F(ClassRegistryTest, HeaderTableKnowsTransitiveAncestors) {
     EXPECT_FALSE(table->Inherits("CBindOther", "CBindBase"));
     EXPECT_FALSE(table->Inherits("string", "CScriptableClass"));
 
-    EXPECT_EQ(ErrorOf([&] { table->Inherits("CBindLeaf", "CActor"); }),
+    EXPECT_EQ(ErrorOf([&] { table->Inherits("CBindLeaf", "CNoSuchClass"); }),
               "internal: Passing non-registered class to 'CPPExports::Inherits()'.");
-    EXPECT_EQ(ErrorOf([&] { table->Ancestors("CActor"); }),
+    EXPECT_EQ(ErrorOf([&] { table->Ancestors("CNoSuchClass"); }),
               "internal: Passing non-registered class to 'CPPExports::Ancestors()'.");
 }
 
@@ -129,7 +129,7 @@ TEST_F(ClassRegistryTest, CompileTimeAndRunTimeLookupsAgreeOnTheNearestDeclarati
     EXPECT_NE(table->FindOwnMethod("CBindBase", "Add"), nullptr);
 
     // Unknown classes and members.
-    EXPECT_EQ(table->FindMethod("CActor", "Add").classIndex, -1);
+    EXPECT_EQ(table->FindMethod("CNoSuchClass", "Add").classIndex, -1);
     EXPECT_EQ(table->FindMethod(leaf, "Nope").entry, nullptr);
     EXPECT_EQ(table->FindProperty(9999, "value").classIndex, -1);
 }

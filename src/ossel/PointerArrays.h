@@ -1,0 +1,140 @@
+#pragma once
+
+// Script lists of game objects that hold counted references: adding takes a reference on the object,
+// removing gives it back, so an object cannot die while a list holds it. T needs AddRef() and Release();
+// the last Release may run the object's script "OnDestroy" and delete it, and that script may change the
+// very list that is releasing it. So an entry always leaves the list before its reference is given back,
+// and the list is never walked across a Release.
+//
+// Everything here is a template: the item classes (CActor, CLocatedNamedObject) belong to the game
+// subsystems, and the code is instantiated where those classes are complete.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/Check.h"
+#include "core/LogFile.h"
+#include "ossel/InterfaceDefinition.h"
+#include "ossel/ScriptableClass.h"
+
+template <class T>
+class CPointerArrayForScript {
+public:
+    CPointerArrayForScript() = default;
+    // Gives no references back: an owner calls Clear before it deletes the list.
+    virtual ~CPointerArrayForScript() = default;
+    CPointerArrayForScript(const CPointerArrayForScript&) = delete;
+    CPointerArrayForScript& operator=(const CPointerArrayForScript&) = delete;
+
+    // A null item is reported and not stored.
+    virtual void Add(T* newItem) {
+        if (!(CCheck<T*>(REPORT_CRITICAL, newItem, "Expression 'newItem' failed in 'app', line: 631")
+              << "Array: adding item which is NULL")
+                 .Ok())
+            return;
+        items.push_back(newItem);
+        newItem->AddRef();
+    }
+
+    // The first entry equal to item, if any.
+    virtual void Remove(T* item) {
+        std::int32_t index = GetItemIndex(item);
+        if (index != -1) Take(index)->Release();
+    }
+
+    // An index outside the list is reported and changes nothing.
+    virtual void RemoveAt(std::int32_t index) {
+        if (!InRange(index)) {
+            LogPrintf("remove: index %i out of bounds (%i) in CPointerArray\n", index, Size());
+            return;
+        }
+        Take(index)->Release();
+    }
+
+    // Releases every entry in index order. Entries that an OnDestroy adds meanwhile stay in the list.
+    void Clear() {
+        std::vector<T*> released;
+        released.swap(items);
+        for (T* item : released) item->Release();
+    }
+
+    std::int32_t Size() const { return static_cast<std::int32_t>(items.size()); }
+
+    T* GetItem(std::int32_t index) const {
+        if (InRange(index)) return items[static_cast<std::size_t>(index)];
+        LogPrintf("index %i out of bounds (%i) in CPointerArray\n", index, Size());
+        return nullptr;
+    }
+
+    std::int32_t GetItemIndex(T* item) const {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i] == item) return static_cast<std::int32_t>(i);
+        return -1;
+    }
+
+protected:
+    bool InRange(std::int32_t index) const { return index >= 0 && static_cast<std::size_t>(index) < items.size(); }
+
+    T* Take(std::int32_t index) {
+        T* item = items[static_cast<std::size_t>(index)];
+        items.erase(items.begin() + index);
+        return item;
+    }
+
+    std::vector<T*> items;
+};
+
+namespace ossel {
+
+// The seven script members of a pointer list class A (a CScriptableClass and a CPointerArrayForScript<T>),
+// with their documentation texts in member order: Size, AddItem, GetItem, GetItemIndex, RemoveItem,
+// Remove, Clear.
+template <class A, class T>
+void DefinePointerArrayMembers(CInterfaceDefinition<A>& def, const char* const (&docs)[7]) {
+    using Base = CPointerArrayForScript<T>;
+    def.AddMethod(new_method<A>("Size", &Base::Size), docs[0]);
+    def.AddMethod(new_method<A>("AddItem", &Base::Add), docs[1]);
+    def.AddMethod(new_method<A>("GetItem", &Base::GetItem), docs[2]);
+    def.AddMethod(new_method<A>("GetItemIndex", &Base::GetItemIndex), docs[3]);
+    def.AddMethod(new_method<A>("RemoveItem", &Base::RemoveAt), docs[4]);
+    def.AddMethod(new_method<A>("Remove", &Base::Remove), docs[5]);
+    def.AddMethod(new_method<A>("Clear", &Base::Clear), docs[6]);
+}
+
+}  // namespace ossel
+
+class CActor;
+class CLocatedNamedObject;
+
+class CActorArray : public CScriptableClass, public CPointerArrayForScript<CActor> {
+    OSSEL_SCRIPT_CLASS(CActorArray)
+};
+
+class CLNOArray : public CScriptableClass, public CPointerArrayForScript<CLocatedNamedObject> {
+    OSSEL_SCRIPT_CLASS(CLNOArray)
+};
+
+namespace ossel {
+
+// The definition functions' bodies. They are templates so that they compile where the item classes are
+// complete; the game subsystem's CActorArray::DefineScriptInterface calls DefineActorArrayInterface(), and
+// CLNOArray's calls DefineLNOArrayInterface().
+template <class A = CActorArray, class T = CActor>
+void DefineActorArrayInterface() {
+    CInterfaceDefinition<A> def;
+    DefinePointerArrayMembers<A, T>(def, {"", "", "", "", "odstrani objekt na danej pozicii", "odstrani objekt z pola",
+                                          "odstrani vsetky objekty z pola"});
+    def.WriteDocXml(CClassStatics<A>::documentation);
+    SetBaseClassIndex(ClassIndexOf<A>(), ClassIndexOf<CScriptableClass>());
+}
+
+template <class A = CLNOArray, class T = CLocatedNamedObject>
+void DefineLNOArrayInterface() {
+    CInterfaceDefinition<A> def;
+    DefinePointerArrayMembers<A, T>(def, {"", "", "", "", "", "odstrani objekt z pola", "odstrani vsetky objekty z pola"});
+    def.WriteDocXml(CClassStatics<A>::documentation);
+    SetBaseClassIndex(ClassIndexOf<A>(), ClassIndexOf<CScriptableClass>());
+}
+
+}  // namespace ossel
