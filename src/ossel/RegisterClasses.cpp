@@ -8,7 +8,10 @@
 
 #include "ossel/Exceptions.h"
 #include "ossel/InterfaceDefinition.h"
+#include "ossel/ScriptMath.h"
+#include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
+#include "ossel/ValueArrays.h"
 
 namespace ossel {
 
@@ -52,6 +55,12 @@ std::array<TProvision, kScriptClassCount>& Provisions() {
         std::array<TProvision, kScriptClassCount> p{};
         BuiltIn<CScriptableClass>(p, "CScriptableClass", &CScriptableClass::DefineScriptInterface);
         BuiltIn<CScriptableClassWithScript>(p, "CScriptableClassWithScript", nullptr);
+        BuiltIn<CScriptMath>(p, "CScriptMath", &CScriptMath::DefineScriptInterface);
+        BuiltIn<CVector>(p, "CVector", &CVector::DefineScriptInterface);
+        BuiltIn<CUniqueStringArray>(p, "CUniqueStringArray", &CUniqueStringArray::DefineScriptInterface);
+        BuiltIn<CStringArray>(p, "CStringArray", &CStringArray::DefineScriptInterface);
+        BuiltIn<CIntArray>(p, "CIntArray", &CIntArray::DefineScriptInterface);
+        BuiltIn<CFloatArray>(p, "CFloatArray", &CFloatArray::DefineScriptInterface);
         return p;
     }();
     return provisions;
