@@ -95,11 +95,12 @@ class ParamBinding {
   // constant costs a fill and a random range one table lookup per particle.
   void Evaluate(int count, const float* t, const std::uint32_t* seeds, int row, float* out) const;
 
-  // True when the value is the same for every particle and time (a constant or an enumeration value).
+  // True when the value is the same for every particle and time: neither a curve nor a random kind.
   bool IsFixed() const {
     const ParameterDistribution* value = param_ ? param_->value.get() : nullptr;
-    return !value || value->Kind() == CONSTANT || value->Kind() == CONSTANT_ENUM || value->Kind() == CONSTANT_STRING ||
-           value->Kind() < CONSTANT || value->Kind() > CONSTANT_ENUM;
+    if (!value) return true;
+    const int kind = value->Kind();
+    return kind != CONSTANT_CURVE && kind != UNIFORM && kind != UNIFORM_CURVE;
   }
 
  private:

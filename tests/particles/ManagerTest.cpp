@@ -285,6 +285,80 @@ TEST(ParticleManager, RenderDrawsEachBatchFarthestFirstAndSkipsCulledBatches) {
   EXPECT_TRUE(camera.draws.empty()) << "layer 8 masked out";
 }
 
+// Answers the mesh and effect questions and remembers what it was asked.
+class AskedInterface : public RenderInterface {
+ public:
+  int SetQuadOrientation(const std::string& mesh) override {
+    meshes.push_back(mesh);
+    return static_cast<int>(meshes.size());
+  }
+  TParticleEffect* PrepareEffect(const std::string& effect, Emitter* emitter) override {
+    effects.push_back(effect);
+    emitters.push_back(emitter);
+    return reinterpret_cast<TParticleEffect*>(&effects);
+  }
+  std::vector<std::string> meshes, effects;
+  std::vector<Emitter*> emitters;
+};
+
+TEST(ParticleManager, InstancesAskTheRenderInterfaceForMeshAndEffectPerEmitter) {
+  AskedInterface ri;
+  RecordingManager manager(&ri);
+  System* system = MakeSmoke(manager);
+  Emitter* second = system->AddEmitter();
+  second->GetParams().Set(Names::Mesh, std::make_unique<ParameterDistributionConstantString>("QUAD-XY"));
+  second->GetParams().Set(Names::Effect2, Enum(Names::EnumEffect, kEffectOneInvSrcAlpha));
+  SystemInstance* instance = manager.CreateInstance(system);
+  EXPECT_EQ(ri.meshes, (std::vector<std::string>{"quad-xz", "QUAD-XY"}));
+  EXPECT_EQ(ri.effects, (std::vector<std::string>{"ParticleTransparent", "ParticleOneInvSrcAlpha"}));
+  EXPECT_EQ(ri.emitters[1], second);
+  EXPECT_EQ(instance->emitterInstances[1]->mesh, 2);
+  EXPECT_EQ(instance->emitterInstances[1]->effect, reinterpret_cast<TParticleEffect*>(&ri.effects));
+  manager.RefreshMeshes(instance);
+  EXPECT_EQ(instance->emitterInstances[0]->mesh, 3);
+  EXPECT_EQ(instance->emitterInstances[1]->mesh, 4);
+
+  RecordingManager bare;
+  SystemInstance* plain = bare.CreateInstance(MakeSmoke(bare));
+  EXPECT_EQ(plain->emitterInstances[0]->mesh, 0);
+  EXPECT_EQ(plain->emitterInstances[0]->effect, nullptr);
+  EXPECT_EQ(bare.CreateInstance(nullptr), nullptr);
+}
+
+// A manager whose hooks keep their own batches and run out of them.
+class SlotManager : public RecordingManager {
+ public:
+  void OnSystemInstanceTick(SystemInstance*, InstanceFrame* frame) override {
+    ticks.push_back(frame->position[0]);
+    used = 0;
+  }
+  EmitterBatch* BeginEmitterBatch(EmitterInstance* ei, int, InstanceFrame*) override {
+    if (used == 1) return nullptr;
+    EmitterBatch& slot = slots[used++];
+    slot = EmitterBatch{};
+    slot.emitterInstance = ei;
+    return &slot;
+  }
+  std::vector<float> ticks;
+  EmitterBatch slots[1];
+  int used = 0;
+};
+
+TEST(ParticleManager, DerivedBatchesAndABatchThatIsRefused) {
+  SlotManager manager;
+  System* system = MakeSmoke(manager);
+  system->CopyEmitter(*system->GetEmitters()[0]);
+  SystemInstance* instance = manager.CreateInstance(system);
+  for (int i = 0; i < 30; ++i) manager.Update(kFrame);
+  EXPECT_EQ(manager.ticks.size(), 30u);
+  EXPECT_EQ(manager.ticks[0], 2.0f) << "a new instance stands at PosX 2";
+  int records = 0;
+  for (const DrawRecord* r = manager.slots[0].head; r; r = r->next) ++records;
+  EXPECT_EQ(static_cast<std::size_t>(records), instance->emitterInstances[0]->particles.size());
+  EXPECT_FALSE(instance->emitterInstances[1]->particles.empty()) << "refused batch: still simulated";
+  EXPECT_TRUE(manager.GetLayer(8).empty());
+}
+
 TEST(ParticleManager, SystemsInstancesAndModifierLookup) {
   CLogCapture log;
   RecordingManager manager;
