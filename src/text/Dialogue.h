@@ -1,0 +1,75 @@
+#pragma once
+
+// The script dialogue objects: a CDialogue is a snapshot of one dialogue of the text database, a list of
+// CDialogueSentence objects with speaker, text (a CStringWrap the sentence owns), sound id and pause.
+// A dialogue belongs to the script until it calls Release; its sentences belong to it.
+//
+// Like wrappers, both are made with Create and ended with Destroy / Release (see ScriptObjectPool.h).
+
+#include <string>
+#include <vector>
+
+#include "ossel/ScriptableClass.h"
+#include "text/ScriptObjectPool.h"
+
+class CStringWrap;
+class TextDB;
+struct SentenceEntry;
+
+class CDialogueSentence : public CScriptableClass {
+    OSSEL_SCRIPT_CLASS(CDialogueSentence)
+
+public:
+    // Who and sound copied, message a new wrapper of the entry's text, pause as given (-1, "none", is 0).
+    static CDialogueSentence* Create(const SentenceEntry& entry);
+    static void Destroy(CDialogueSentence* sentence);
+
+    // Script members. A sentence whose message a script set to null has an empty message.
+    bool IsMessageEmpty();
+    CStringWrap* GetMessageCopy();
+    int GetMessageLength();
+
+    bool IsAlive() const { return alive_; }
+
+    std::string who;
+    // Owned. A script that writes the property replaces the pointer only: the earlier wrapper is not ended
+    // and the new one is ended with the sentence.
+    CStringWrap* message = nullptr;
+    std::string sound;
+    float pause = 0.0f;
+
+private:
+    friend class CScriptObjectPool<CDialogueSentence>;
+    CDialogueSentence() = default;
+    ~CDialogueSentence() override = default;
+    void Clear();
+
+    bool alive_ = false;
+};
+
+class CDialogue : public CScriptableClass {
+    OSSEL_SCRIPT_CLASS(CDialogue)
+
+public:
+    // One sentence per sentence of the database's dialogue `id`; no sentences for an unknown id or no
+    // database.
+    static CDialogue* Create(const char* id, const TextDB* database);
+    static void Destroy(CDialogue* dialogue);
+
+    // Script members. GetSentence gives null outside 0..count-1.
+    CDialogueSentence* GetSentence(int index);
+    int GetSentencesCount();
+    void Release();
+
+    bool IsAlive() const { return alive_; }
+
+    std::vector<CDialogueSentence*> sentences;
+
+private:
+    friend class CScriptObjectPool<CDialogue>;
+    CDialogue() = default;
+    ~CDialogue() override = default;
+    void Clear();
+
+    bool alive_ = false;
+};
