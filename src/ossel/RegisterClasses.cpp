@@ -8,6 +8,7 @@
 
 #include "ossel/Exceptions.h"
 #include "ossel/InterfaceDefinition.h"
+#include "ossel/PointerArrays.h"
 #include "ossel/ScriptMath.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
@@ -48,8 +49,8 @@ void BuiltIn(std::array<TProvision, kScriptClassCount>& provisions, const char* 
     provisions[static_cast<std::size_t>(RowIndex(name))] = {define, &CreateTypeObject<X>};
 }
 
-// The classes this library defines itself. CScriptableClassWithScript gets its members from the game world,
-// which provides its definition function.
+// The classes this library defines itself. CScriptableClassWithScript and the two actor lists get their
+// members from the game subsystems, which provide their definition functions.
 std::array<TProvision, kScriptClassCount>& Provisions() {
     static std::array<TProvision, kScriptClassCount> provisions = [] {
         std::array<TProvision, kScriptClassCount> p{};
@@ -61,6 +62,8 @@ std::array<TProvision, kScriptClassCount>& Provisions() {
         BuiltIn<CStringArray>(p, "CStringArray", &CStringArray::DefineScriptInterface);
         BuiltIn<CIntArray>(p, "CIntArray", &CIntArray::DefineScriptInterface);
         BuiltIn<CFloatArray>(p, "CFloatArray", &CFloatArray::DefineScriptInterface);
+        BuiltIn<CLNOArray>(p, "CLNOArray", nullptr);
+        BuiltIn<CActorArray>(p, "CActorArray", nullptr);
         return p;
     }();
     return provisions;

@@ -108,6 +108,8 @@ TEST(RegisterClassesTest, ManualHoldsEveryClassWithItsBaseAndProvidedMembers) {
     EXPECT_NE(manual.find("<class name=\"CScriptableClass\">\n</class>\n"), std::string::npos);
     EXPECT_NE(manual.find("<class name=\"CNavPoint\">\n\t<inherits class=\"CLocatedNamedObject\"/>\n</class>\n"),
               std::string::npos);
+    EXPECT_NE(manual.find("\t\t<method name=\"rotationDistance\" return=\"float\">\n"), std::string::npos);
+    EXPECT_NE(manual.find("\t\t<prop name=\"x\" type=\"float\">\n"), std::string::npos);
     EXPECT_NE(manual.find(std::string("\t\t<method name=\"Answer\" return=\"int\">\n\t\t\t<description>") +
                           regtest::kAnswerDoc + "</description>\n"),
               std::string::npos);

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "BindingFixture.h"  // the stand-ins of the game's CLocatedNamedObject and CActor
 #include "ScriptBuilder.h"
+#include "ossel/HostHelpers.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/ScriptableClass.h"
@@ -37,6 +39,25 @@ inline void DefineGameForTest() {
     SetBaseClassIndex(ClassIndexOf<CGame>(), ClassIndexOf<CScriptableClass>());
 }
 
+// "ScriptFunc" of objects with a script, as the game world binds it: a call by name into the object's script.
+class CScriptFuncMethod : public ossel::interface_method {
+public:
+    CScriptFuncMethod() : interface_method("ScriptFunc", ossel::CTypes::Integer) {}
+    void Call(ossel::CVirtualMachine*, ossel::CObjectInterface* object, intptr_t* result, int count,
+              const intptr_t* args, ossel::CType* const* types) const override {
+        auto* self = dynamic_cast<CScriptableClassWithScript*>(object);
+        *result = ossel::IntToSlot(ossel::InvokeUnknownFunctionInt(self ? self->GetScript() : nullptr, count, args, types));
+    }
+};
+
+inline void DefineWithScriptForTest() {
+    using namespace ossel;
+    CInterfaceDefinition<CScriptableClassWithScript> def;
+    def.AddMethod(new CScriptFuncMethod, "Calls a function of the object's script by name.");
+    def.WriteDocXml(CClassStatics<CScriptableClassWithScript>::documentation);
+    SetBaseClassIndex(ClassIndexOf<CScriptableClassWithScript>(), ClassIndexOf<CScriptableClass>());
+}
+
 inline ossel::CType*& PreexistingDialogueType() {
     static ossel::CType* type = nullptr;
     return type;
@@ -51,6 +72,10 @@ inline bool EnsureScriptClassesRegistered() {
         if (GetClassCount() != 1) return false;
         PreexistingDialogueType() = RegisterType(new CTypeObject("CDialogue"));
         ProvideScriptClassDefinition<CGame>("CGame", &DefineGameForTest);
+        ProvideScriptClassDefinition<CScriptableClassWithScript>("CScriptableClassWithScript", &DefineWithScriptForTest);
+        // The stand-in actor answers for its class through the registry, as the pretend objects do.
+        ProvideScriptClassDefinition<CActor>("CActor", &CActor::DefineScriptInterface);
+        ProvideScriptClass<CActorArray>("CActorArray");
         RegisterScriptClasses();
         return true;
     }();
