@@ -1,0 +1,222 @@
+#include "render/TextureManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "RenderFixture.h"
+#include "core/ByteStream.h"
+#include "support/ImageWriters.h"
+
+namespace {
+
+using skerrow::test::AsString;
+using skerrow::test::DdsKind;
+using skerrow::test::MakeDds;
+using skerrow::test::MakeTga;
+
+using TextureManagerTest = RenderTest;
+
+// A plain package: header, entry table, data back to back.
+std::string MakePackage(const std::vector<std::pair<std::string, std::string>>& entries) {
+    CByteWriter table;
+    std::int32_t offset = 0;
+    std::int32_t tableLength = 0;
+    for (auto& [name, data] : entries) tableLength += static_cast<std::int32_t>(name.size()) + 1 + 8;
+    offset = 13 + tableLength;
+    for (auto& [name, data] : entries) {
+        table.CString(name);
+        table.I32(offset);
+        table.I32(static_cast<std::int32_t>(data.size()));
+        offset += static_cast<std::int32_t>(data.size());
+    }
+    CByteWriter file;
+    file.U8(0);
+    file.I32(static_cast<std::int32_t>(entries.size()));
+    file.I32(tableLength);
+    file.I32(0);
+    file.Bytes(table.Buffer().data(), table.Size());
+    for (auto& [name, data] : entries) file.Bytes(data);
+    return std::string(file.Buffer().begin(), file.Buffer().end());
+}
+
+std::vector<BYTE> Level0(TPreloadedTexture* t) {
+    IDirect3DSurface9* s = nullptr;
+    t->Tex()->GetSurfaceLevel(0, &s);
+    HeadlessSurfaceBytes bytes;
+    HeadlessReadSurface(s, &bytes);
+    s->Release();
+    return bytes.bytes;
+}
+
+TEST_F(TextureManagerTest, AnImageLoadsOnceByLowerCaseBaseNameWhateverItsFolderOrExtension) {
+    Write("maps/Sea.dds", AsString(MakeDds(4, 4, DdsKind::ARGB32, 1, false, 7)));
+    Write("data/other/sea.tga", AsString(MakeTga(2, 2, std::vector<std::uint8_t>(16, 0x40))));
+    Register();
+    // Among images of one name the one whose folder sorts last is found, whatever was asked for.
+    TPreloadedTexture* a = LoadTexture("Sea.dds", false);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->name, "sea");
+    EXPECT_EQ(a->extension, "dds");
+    EXPECT_EQ(a->width, 4.0f);
+    EXPECT_EQ(a->format, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(a->resourceType, 3);
+    EXPECT_TRUE(a->owned);
+    EXPECT_NE(a->fileTime, 0u);
+    // The full mip chain is made from the top level.
+    EXPECT_EQ(a->Tex()->GetLevelCount(), 3u);
+    const std::vector<BYTE> top = Level0(a);
+    ASSERT_EQ(top.size(), 64u);
+    EXPECT_EQ(top[0], 7);
+    EXPECT_EQ(top[63], 7 + 63);
+
+    TPreloadedTexture* b = LoadTexture("sea.tga", false);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(a->refCount, 2);
+    ReleaseTexture(b);
+    EXPECT_EQ(TextureNameMap().count("sea"), 1u);
+    ReleaseTexture(a);
+    EXPECT_EQ(TextureNameMap().count("sea"), 0u);
+    EXPECT_TRUE(control->LiveResources().empty());
+}
+
+TEST_F(TextureManagerTest, ScrambledImagesAreReadAndATagAloneIsNot) {
+    Write("hull.dds", AsString(ScrambleZlmImage(MakeDds(8, 8, DdsKind::DXT1, 4))));
+    Write("tiny.dds", "ZLM");
+    Register();
+    TPreloadedTexture* t = LoadTexture("hull", false);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->format, D3DFMT_DXT1);
+    EXPECT_EQ(t->Tex()->GetLevelCount(), 4u);
+    const std::vector<std::uint8_t> plain = MakeDds(8, 8, DdsKind::DXT1, 4);
+    EXPECT_EQ(Level0(t), std::vector<BYTE>(plain.begin() + 128, plain.begin() + 128 + 32));
+    EXPECT_EQ(LoadTexture("tiny", true), nullptr);
+    ReleaseTexture(t);
+}
+
+TEST_F(TextureManagerTest, MissingFilesAreReportedOnlyWhenNotOptional) {
+    Register();
+    CLogCapture log;
+    EXPECT_EQ(LoadTexture("nothere.tga", true), nullptr);
+    EXPECT_EQ(log.Joined(), "");
+    EXPECT_EQ(LoadTexture("nothere.tga", false), nullptr);
+    EXPECT_NE(log.Joined().find("File not found: nothere.tga"), std::string::npos);
+}
+
+TEST_F(TextureManagerTest, CorruptImagesGiveNoEntry) {
+    std::vector<std::uint8_t> truncated = MakeDds(16, 16);
+    truncated.resize(200);
+    Write("cut.dds", AsString(truncated));
+    Write("noise.tga", "this is not an image at all");
+    Register();
+    EXPECT_EQ(LoadTexture("cut", false), nullptr);
+    EXPECT_EQ(LoadTexture("noise", false), nullptr);
+    EXPECT_TRUE(TextureNameMap().empty());
+}
+
+TEST_F(TextureManagerTest, CubeImagesBecomeCubeTextures) {
+    Write("sky.dds", AsString(MakeDds(4, 4, DdsKind::XRGB32, 1, true)));
+    Register();
+    TPreloadedTexture* t = LoadTexture("sky", false);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->resourceType, 5);
+    EXPECT_EQ(t->Tex(), nullptr);
+    EXPECT_EQ(t->texture->GetType(), D3DRTYPE_CUBETEXTURE);
+    ReleaseTexture(t);
+}
+
+TEST_F(TextureManagerTest, PackEntriesAlreadyLoadedAreSkippedByExactlyTheirSize) {
+    Write("a.dds", AsString(MakeDds(4, 4)));
+    Write("textures.all", MakePackage({{"pack\\a.dds", AsString(MakeDds(8, 8))}, {"b.tga", AsString(MakeTga(1, 1, {1, 2, 3, 4}))}}));
+    Register();
+    TPreloadedTexture* a = LoadTexture("a", false);
+    std::vector<TPreloadedTexture*> loaded;
+    EXPECT_EQ(LoadTexturePack("textures.all", &loaded), 2);
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0], a);
+    EXPECT_EQ(a->refCount, 2);
+    EXPECT_EQ(a->width, 4.0f);  // the loaded file stays; the pack's copy was skipped
+    EXPECT_EQ(loaded[1]->name, "b");
+    EXPECT_EQ(loaded[1]->path, "\\b");
+    EXPECT_EQ(Level0(loaded[1]), (std::vector<BYTE>{1, 2, 3, 4}));
+    for (auto* t : loaded) ReleaseTexture(t);
+    ReleaseTexture(a);
+}
+
+TEST_F(TextureManagerTest, AStreamEntryLongerThanTheStreamLoadsNothing) {
+    std::FILE* f = std::tmpfile();
+    const auto dds = MakeDds(4, 4);
+    std::fwrite(dds.data(), 1, dds.size(), f);
+    std::rewind(f);
+    EXPECT_EQ(LoadTextureFromStream(f, "x.dds", static_cast<std::int32_t>(dds.size()) + 1), nullptr);
+    std::rewind(f);
+    EXPECT_EQ(LoadTextureFromStream(f, "x.dds", -5), nullptr);
+    TPreloadedTexture* t = LoadTextureFromStream(f, "x.dds", static_cast<std::int32_t>(dds.size()));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(std::ftell(f), static_cast<long>(dds.size()));
+    std::fclose(f);
+    ReleaseTexture(t);
+}
+
+TEST_F(TextureManagerTest, RegisteredTexturesGetGeneratedNamesAndReportOutsideReferences) {
+    TRenderTarget rt;
+    ASSERT_TRUE(SUCCEEDED(rt.Recreate(32, 16, D3DFMT_A8R8G8B8, D3DFMT_D24X8)));
+    ASSERT_NE(rt.depthSurface, nullptr);
+    TRenderTarget other;
+    other.Recreate(8, 8, D3DFMT_X8R8G8B8, 0);
+    EXPECT_EQ(other.depthSurface, nullptr);
+
+    EXPECT_EQ(RegisterLocalTexture(&rt), &rt);
+    const std::string name = rt.name;
+    EXPECT_EQ(name.rfind("local", 0), 0u);
+    EXPECT_EQ(rt.format, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(RegisterLocalTexture(&rt), &rt);
+    EXPECT_EQ(rt.refCount, 2);
+    EXPECT_EQ(rt.name, name);
+    RegisterLocalTexture(&other);
+    EXPECT_EQ(std::stoi(other.name.substr(5)), std::stoi(name.substr(5)) + 1);
+
+    // With a depth surface the smaller remaining count decides: an extra texture reference goes unseen.
+    rt.texture->AddRef();
+    IDirect3DBaseTexture9* rtHeld = rt.texture;
+    CLogCapture log;
+    ReleaseTexture(&rt);
+    ReleaseTexture(&rt);
+    EXPECT_EQ(log.Joined(), "");
+    EXPECT_EQ(TextureNameMap().count(name), 0u);
+    EXPECT_EQ(rtHeld->Release(), 0u);
+
+    other.texture->AddRef();
+    IDirect3DBaseTexture9* held = other.texture;
+    ReleaseTexture(&other);
+    EXPECT_NE(log.Joined().find("Released texture " + other.name + " has still 1 references."), std::string::npos);
+    EXPECT_EQ(held->Release(), 0u);
+    EXPECT_EQ(other.texture, nullptr);
+}
+
+TEST_F(TextureManagerTest, ReleasingAnUnregisteredTextureOnlyLowersItsCount) {
+    TRenderTarget rt;
+    rt.Recreate(4, 4, D3DFMT_A8R8G8B8, 0);
+    rt.refCount = 1;
+    ReleaseTexture(&rt);
+    EXPECT_EQ(rt.refCount, 0);
+    EXPECT_NE(rt.texture, nullptr);
+    rt.ReleaseResource();
+}
+
+TEST(TextureHelpers, LowResNamesAndColourPacking) {
+    EXPECT_EQ(ParseLowResLevel("data\\LOW3_sea.dds"), 3);
+    EXPECT_EQ(ParseLowResLevel("low0_sea"), 0);
+    EXPECT_EQ(ParseLowResLevel("lowx_sea"), 0);
+    EXPECT_EQ(ParseLowResLevel("low12_"), 0);
+    EXPECT_EQ(PackColour(1.0f, 0.5f, 0.0f, 2.0f), 0xFFFF7F00u);
+    EXPECT_EQ(PackColour(-1.0f, 0.0f, 1.0f, 0.0f), 0x000000FFu);
+    const std::vector<std::uint8_t> dds = MakeDds(2, 2);
+    std::vector<std::uint8_t> z = ScrambleZlmImage(dds);
+    EXPECT_EQ(AsString(z).substr(0, 3), "ZLM");
+    EXPECT_NE(z, dds);
+    EXPECT_TRUE(UnscrambleZlmImage(z.data(), z.size()));
+    EXPECT_EQ(z, dds);
+}
+
+}  // namespace
