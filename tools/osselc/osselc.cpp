@@ -2,14 +2,16 @@
 //   --base BASEFILE  compile FILE on top of the script BASEFILE
 //   --repeat N       run FUNCTION N times, collecting pool strings between the runs (benchmarks)
 //
-// Compiles FILE against the script support classes, then runs FUNCTION (default "main") without
-// arguments and prints its result, only checks that it compiles, or prints its disassembly. A script
-// error prints its text on standard error and exits with status 1.
+// Compiles FILE against the registered script classes (every global of the math, vector and array
+// classes gets an object), then runs FUNCTION (default "main") without arguments and prints its
+// result, only checks that it compiles, or prints its disassembly. A script error prints its text on
+// standard error and exits with status 1.
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,9 +21,13 @@
 #include "ossel/Compiler.h"
 #include "ossel/Disassembler.h"
 #include "ossel/HostCalls.h"
+#include "ossel/RegisterClasses.h"
+#include "ossel/ScriptMath.h"
+#include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
 #include "ossel/StringObject.h"
 #include "ossel/TypeObject.h"
+#include "ossel/ValueArrays.h"
 #include "ossel/VirtualMachine.h"
 
 namespace {
@@ -55,12 +61,32 @@ struct ScriptSupport {
 
   ScriptSupport() {
     ossel::CreateBasicTypes();
-    ossel::RegisterScriptClass<CScriptableClass>("CScriptableClass");
-    CScriptableClass::DefineScriptInterface();
+    ossel::RegisterScriptClasses();
     exports = ossel::BuildClassHeaderTable();
     ossel::gClassHeaderTable = exports;
   }
 };
+
+// The program lends scripts these objects (the application's math global, its vectors and arrays); the tool
+// lends one to every global of those classes that is still NULL after compilation.
+template <class X>
+CScriptableClass* MakeIf(ossel::CType* type) {
+  return type == ossel::CClassStatics<X>::type ? new X : nullptr;
+}
+
+void LendSupportObjects(ossel::CScript* script, std::vector<std::unique_ptr<CScriptableClass>>& lent) {
+  for (ossel::GlobalVariable& global : script->globals) {
+    if (global.value) continue;
+    CScriptableClass* object = nullptr;
+    for (auto make : {&MakeIf<CScriptMath>, &MakeIf<CVector>, &MakeIf<CIntArray>, &MakeIf<CFloatArray>,
+                      &MakeIf<CStringArray>, &MakeIf<CUniqueStringArray>}) {
+      if ((object = make(global.type))) break;
+    }
+    if (!object) continue;
+    lent.emplace_back(object);
+    script->SetGlobalObject(script->GetStringConstant(global.nameIndex), object);
+  }
+}
 
 std::string ResultText(const ossel::CScriptFunction* f, ossel::Slot value) {
   using namespace ossel;
@@ -104,12 +130,15 @@ int main(int argc, char** argv) {
   if (!ReadFile(file, text) || (!baseFile.empty() && !ReadFile(baseFile, baseText))) return 2;
 
   ScriptSupport support;
+  std::vector<std::unique_ptr<CScriptableClass>> lent;  // outlives the scripts
   ossel::CScript* base = nullptr;
   ossel::CScript* script = nullptr;
   int status = 0;
   try {
     if (!baseFile.empty()) base = ossel::CompileScript(BaseName(baseFile), baseText, nullptr, &support.vm, support.exports);
     script = ossel::CompileScript(BaseName(file), text, base, &support.vm, support.exports);
+    if (base) LendSupportObjects(base, lent);
+    LendSupportObjects(script, lent);
     if (command == "dis") {
       std::fputs(ossel::DisassembleScript(script).c_str(), stdout);
     } else if (command == "run") {
