@@ -59,7 +59,12 @@ protected:
 
     // Writes files under the data folder, then (re)registers the folder.
     void Write(const std::string& relative, const std::string& bytes) { dir.Write(relative, bytes); }
-    void Register() { loader->AddDirectory(dir.Str(), true); }
+    void Register() {
+        if (loader->IsDirectoryRegistered(dir.Str()))
+            loader->RescanDirectory(dir.Str(), true);
+        else
+            loader->AddDirectory(dir.Str(), true);
+    }
 
     std::vector<D3DCallRecord> Calls(D3DCall call) const {
         std::vector<D3DCallRecord> out;

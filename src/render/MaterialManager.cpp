@@ -1,0 +1,509 @@
+#include <bit>
+#include <memory>
+
+#include "core/Check.h"
+#include "core/ConfigParser.h"
+#include "core/DirLoader.h"
+#include "core/Exceptions.h"
+#include "core/LogFile.h"
+#include "core/Random.h"
+#include "core/RenderThread.h"
+#include "core/StringUtils.h"
+#include "render/Material.h"
+#include "render/Shaders.h"
+#include "render/TextureManager.h"
+#include "scene/EngInterface.h"
+
+namespace {
+
+// The file's text with a terminating zero; empty when it cannot be read.
+std::string LoadText(const CFileHandle& fh) {
+    void* bytes = nullptr;
+    const std::int32_t n = LoadFileIntoMemory(fh.loader, &bytes, true, 0x7FFFFFFF, 0, fh);
+    std::unique_ptr<char[]> data(static_cast<char*>(bytes));
+    if (n <= 0 || !data) return {};
+    return std::string(data.get(), static_cast<std::size_t>(n - 1));  // the count includes the zero
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string AfterLastSeparator(const std::string& path) {
+    const std::size_t at = path.find_last_of("/\\");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+}  // namespace
+
+// ---- the manager ----
+
+CMaterialManager::CMaterialManager(CRenderStateSet* states) : defaultStates(states ? states : new CRenderStateSet) {}
+
+CMaterialManager::~CMaterialManager() {
+    for (TMaterialScript& s : scripts) {
+        delete s.undo;
+        s.undo = nullptr;
+    }
+    for (std::uint32_t i = 0; i < objs.size(); ++i) {
+        const CMaterial* m = objs[i];
+        if (!m || refs[i] == 0) continue;
+        DebugPrintf("Warning: material %s [index do obj=%i] ma este %i referencii\n", m->name.c_str(),
+                    static_cast<int>(i), static_cast<int>(refs[i]));
+        for (std::int32_t t = 0; t < m->numTex; ++t)
+            DebugPrintf("    - tex%i: %s\n", static_cast<int>(t), m->textureNames[t].c_str());
+    }
+    delete defaultStates;
+    if (gMaterialManager == this) gMaterialManager = nullptr;
+}
+
+std::uint32_t CMaterialManager::AddMaterial(CMaterial* material) {
+    (CHECK_NOT_RENDER_THREAD() << "Adding material in rendering thread").Verify();
+    for (std::uint32_t i = 0; i < objs.size(); ++i) {
+        if (objs[i] && objs[i]->Equals(*material)) {
+            delete material;
+            ++refs[i];
+            return i;
+        }
+    }
+    return Add(material);
+}
+
+const TMaterialScript* CMaterialManager::Script(std::int32_t index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < scripts.size() ? &scripts[static_cast<std::size_t>(index)]
+                                                                         : nullptr;
+}
+
+bool CMaterialManager::UsesAlphaTest(std::uint32_t index) const {
+    if (index == 0) return false;
+    const CMaterial* m = Get(index);
+    const TMaterialScript* s = m ? Script(m->scriptIndex) : nullptr;
+    if (!s) return false;
+    for (const auto& rs : s->pass.renderStates)
+        if (rs.state == D3DRS_ALPHATESTENABLE && rs.value != 0) return true;
+    return false;
+}
+
+void CMaterialManager::ApplyMaterial(std::uint32_t index, std::int32_t shader) {
+    CHECK_ON_RENDER_THREAD().Verify();
+    if (lockOwner != 0 || index == 0) return;
+    const CMaterial* m = Get(index);
+    if (!m) {
+        DebugPrintf("Nenasiel sa material s indexom %d", static_cast<int>(index));
+        return;
+    }
+    // A material whose script never loaded has no pass to apply.
+    const TMaterialScript* script = Script(m->scriptIndex);
+    if (!(SOFT_CHECK(REPORT_TRIVIAL, script) << "material " << m->name << " has no script").Ok()) return;
+    IDirect3DDevice9* dev = ei.pd3dDevice;
+    bool reapply = false;
+    if (shader != currentShader) {
+        if (shader != 0) {
+            if (shaders) shaders->BeginShader(shader);
+            if (currentShader == 0 && static_cast<std::int32_t>(index) == currentMaterial && dev)
+                dev->SetPixelShaderConstantF(4, m->shaderConstants, 3);
+        } else {
+            if (shaders) shaders->EndShader();
+            reapply = true;
+        }
+        currentShader = shader;
+    }
+    if (static_cast<std::int32_t>(index) != currentMaterial) {
+        if (m->scriptIndex != currentScript) {
+            if (currentScript >= 0 && currentMaterial >= 0) {
+                if (const TMaterialScript* old = Script(currentScript)) EndScript(*old);
+            }
+            currentScript = m->scriptIndex;
+        }
+        ApplyPass(*script, *m);
+        if (currentShader != 0 && dev) dev->SetPixelShaderConstantF(4, m->shaderConstants, 3);
+        currentMaterial = static_cast<std::int32_t>(index);
+    } else if (reapply) {
+        ApplyPass(*script, *m);
+    }
+    if (m->animator) m->animator->Apply();
+}
+
+void CMaterialManager::ResetCurrentMaterial() {
+    CHECK_ON_RENDER_THREAD().Verify();
+    if (lockOwner != 0 || currentScript < 0 || currentMaterial < 0) return;
+    if (const TMaterialScript* s = Script(currentScript)) EndScript(*s);
+    currentMaterial = -1;
+    currentScript = -1;
+    if (currentShader != 0) {
+        if (shaders) shaders->EndShader();
+        currentShader = 0;
+    }
+}
+
+void CMaterialManager::UnbindAll() {
+    if (lockOwner != 0) return;
+    ResetCurrentMaterial();
+}
+
+void CMaterialManager::ApplyPass(const TMaterialScript& script, const CMaterial& material) {
+    IDirect3DDevice9* dev = ei.pd3dDevice;
+    if (!dev) return;
+    for (std::int32_t i = 0; i < material.numTex; ++i) dev->SetTexture(static_cast<DWORD>(i), material.DeviceTexture(i));
+    for (const auto& rs : script.pass.renderStates) dev->SetRenderState(static_cast<D3DRENDERSTATETYPE>(rs.state), rs.value);
+    for (const auto& ss : script.pass.samplerStates)
+        dev->SetSamplerState(ss.stage, static_cast<D3DSAMPLERSTATETYPE>(ss.state), ss.value);
+}
+
+void CMaterialManager::EndScript(const TMaterialScript& script) {
+    IDirect3DDevice9* dev = ei.pd3dDevice;
+    if (!dev) return;
+    for (std::int32_t i = 1; i < script.pass.highestStage; ++i) dev->SetTexture(static_cast<DWORD>(i), nullptr);
+    if (!script.undo) return;
+    for (const CStateUndoList::Entry& e : script.undo->entries) {
+        if (e.kind == CStateUndoList::kRenderState)
+            dev->SetRenderState(static_cast<D3DRENDERSTATETYPE>(e.state), e.value);
+        else if (e.kind == CStateUndoList::kSamplerState)
+            dev->SetSamplerState(e.stage, static_cast<D3DSAMPLERSTATETYPE>(e.state), e.value);
+    }
+}
+
+void CMaterialManager::DumpMaterials() const {
+    DebugPrintf("MaterialList contains %i materials:\n", static_cast<int>(liveCount));
+    for (std::uint32_t i = 0; i < objs.size(); ++i)
+        if (objs[i]) DebugPrintf("  %i: %s (%s)\n", static_cast<int>(i), objs[i]->name.c_str(), objs[i]->scriptName.c_str());
+    DebugPrintf("ScriptList contains %i scripts:\n", static_cast<int>(scripts.size()));
+    for (const TMaterialScript& s : scripts) DebugPrintf("  %s\n", s.path.c_str());
+}
+
+// ---- configurations ----
+
+HRESULT CMaterialManager::LoadMaterialCfgs() {
+    CDirLoader* loader = TextureDirLoader();
+    if (configFiles.empty()) {
+        CFileHandle fh;
+        if (loader) fh = loader->FindFile("configList.mcfg");
+        if (!fh.Valid()) {
+            DebugPrintf("no material config list found\n");
+            return E_FAIL;
+        }
+        configFiles.push_back(fh->filePath);
+    }
+    configs.clear();
+    for (const std::string& file : configFiles) ParseConfigFile(file);
+    if (configs.empty()) {
+        DebugPrintf("material config files are empty\n");
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CMaterialManager::AddMaterialCfgFile(const std::string& name) {
+    CDirLoader* loader = TextureDirLoader();
+    CFileHandle fh;
+    if (loader) fh = loader->FindFile(name);
+    if (!fh.Valid()) {
+        DebugPrintf("Requested material config list file not found (%s)\n", name.c_str());
+        return E_FAIL;
+    }
+    configFiles.push_back(fh->filePath);
+    ParseConfigFile(fh->filePath);
+    return S_OK;
+}
+
+void CMaterialManager::ParseConfigFile(const std::string& path) {
+    CDirLoader* loader = TextureDirLoader();
+    CFileHandle fh;
+    if (loader) fh = loader->FindFile(path);
+    if (!(SOFT_CHECK(REPORT_TRIVIAL, fh.Valid()) << "material config file not found: " << path).Ok()) return;
+    const std::string text = LoadText(fh);
+    CConfigSection* root = nullptr;
+    try {
+        root = ParseConfig(text.c_str());
+    } catch (const CConfigParseError&) {
+        // A broken configuration file contributes nothing.
+        return;
+    }
+    std::unique_ptr<CConfigSection, void (*)(CConfigSection*)> owner(root, DeleteConfigSection);
+    for (const CConfigSection* section : root->children) {
+        TMaterialConfig config;
+        config.script = section->name + ".mtl";
+        StrToLower(config.script);
+        for (const CConfigProperty* prop : section->properties) {
+            const std::string key = Upper(prop->name);
+            const std::string value = Upper(prop->GetValue(0).ToString());
+            if (!(SOFT_CHECK(REPORT_TRIVIAL, !value.empty()) << "value is empty for " << key).Ok()) continue;
+            if (key == "MAP") {
+                const std::int32_t mapId = GetConfigValueByName(value);
+                if (!(SOFT_CHECK(REPORT_TRIVIAL, mapId!=-1) << "unknown map name: " << value).Ok()) continue;
+                if (mapId >= 0 && mapId <= 11) config.bytes[8 + mapId] = 1;
+            } else if (key == "PROPERTY") {
+                const std::int32_t propId = GetConfigValueByName(value);
+                if (!(SOFT_CHECK(REPORT_TRIVIAL, propId!=-1) << "unknown property name: " << value).Ok()) continue;
+                if (propId > 6) {
+                    // ALPHAX, ADDITIVEX and SUBTRACTIVEX are transparency kinds 1..3; larger numbers are ignored.
+                    if (propId <= 9) config.bytes[0] = static_cast<std::uint8_t>(propId - 6);
+                } else if (propId >= 0) {
+                    config.bytes[propId] = 1;
+                }
+            } else {
+                (SOFT_CHECK(REPORT_TRIVIAL, 0) << "unknown key name: " << key).Verify();
+            }
+        }
+        configs.push_back(config);
+    }
+}
+
+const std::string& CMaterialManager::SelectConfiguration(const TMaterialConfig& p) const {
+    static const std::string none;
+    for (const TMaterialConfig& c : configs)
+        if (c.bytes[0] == p.bytes[0] && c.bytes[2] == p.bytes[2] && c.bytes[4] == p.bytes[4]) return c.script;
+    std::string params, maps;
+    static const char* const kPropertyNames[] = {"", "WIRE", "2-SIDED", "SPECULAR", "FACETED", "FACEMAP", "UNLIT"};
+    static const char* const kMapNames[] = {"AMBIENT", "DIFFUSE", "SPECULAR", "GLOSSINESS", "SPECULAR LEVEL",
+                                            "SELF-ILLUMINATION", "", "FILTER COLOR", "BUMP", "REFLECTION",
+                                            "REFRACTION", "DISPLACEMENT"};
+    for (int i = 1; i <= 6; ++i)
+        if (p.bytes[i]) params += std::string(kPropertyNames[i]) + " ";
+    for (int i = 0; i < 12; ++i)
+        if (p.bytes[8 + i]) maps += std::string(kMapNames[i]) + " ";
+    DebugPrintf("unknown material configuration:\n   params: %s\n   maps: %s\n", params.c_str(), maps.c_str());
+    return configs.empty() ? none : configs.front().script;
+}
+
+CMaterialLock::CMaterialLock() : id(static_cast<std::int32_t>(RandomInt(0x7FFFFFFF)) | 1) {
+    if (gMaterialManager && gMaterialManager->lockOwner == 0) gMaterialManager->lockOwner = id;
+}
+
+CMaterialLock::~CMaterialLock() {
+    if (gMaterialManager && gMaterialManager->lockOwner == id) gMaterialManager->lockOwner = 0;
+}
+
+// ---- material scripts ----
+
+namespace {
+
+enum class LineKind { Unknown, Tex, Rs, Tss, Samp, Env };
+
+struct LineInfo {
+    LineKind kind;
+    std::size_t values;
+};
+
+LineInfo KindOf(const std::string& upper) {
+    if (upper == "TEX") return {LineKind::Tex, 2};
+    if (upper == "RS") return {LineKind::Rs, 2};
+    if (upper == "TSS") return {LineKind::Tss, 3};
+    if (upper == "SAMP") return {LineKind::Samp, 3};
+    if (upper == "ENV") return {LineKind::Env, 1};
+    return {LineKind::Unknown, 0};
+}
+
+// The largest index each position may hold, so that a file can never index past the default tables.
+std::int64_t Limit(LineKind kind, std::size_t position) {
+    switch (kind) {
+        case LineKind::Tex: return position == 0 ? 15 : 0x7FFFFFFF;
+        case LineKind::Rs: return position == 0 ? CRenderStateSet::kRenderStates - 1 : 0xFFFFFFFFll;
+        case LineKind::Tss:
+            return position == 0 ? CRenderStateSet::kStages - 1 : position == 1 ? CRenderStateSet::kStageStates - 1 : 0xFFFFFFFFll;
+        case LineKind::Samp:
+            return position == 0 ? CRenderStateSet::kSamplers - 1
+                   : position == 1 ? CRenderStateSet::kSamplerStates - 1
+                                   : 0xFFFFFFFFll;
+        default: return 0xFFFFFFFFll;
+    }
+}
+
+// Reads one pass line into values; false ends the pass.
+bool ReadPassLine(const CConfigProperty& prop, const std::string& file, LineKind& kind, std::uint32_t values[3]) {
+    const std::string suffix = ". Property: " + prop.ToString() + ", File: " + file;
+    const LineInfo info = KindOf(Upper(prop.name));
+    kind = info.kind;
+    const bool known = info.kind != LineKind::Unknown;
+    if (!(SOFT_CHECK(REPORT_TRIVIAL, known) << "unknown property name" << suffix).Ok()) return false;
+    const std::size_t count = prop.GetValueCount();
+    if (!(CCheck<bool>(REPORT_TRIVIAL, count == info.values,
+                       "Expression 'prop->Size()==numParams' failed in 'materials\\Materials'")
+          << "Invalid param count" << suffix)
+             .Ok())
+        return false;
+    for (std::size_t i = 0; i < info.values; ++i) {
+        const CConfigValue& v = prop.GetValue(static_cast<unsigned>(i));
+        std::int64_t value = 0;
+        bool unknown = false;
+        if (v.GetType() == CConfigValue::TYPE_INT) {
+            value = v.ToInt();
+        } else if (v.GetType() == CConfigValue::TYPE_FLOAT || v.GetType() == CConfigValue::TYPE_DOUBLE) {
+            value = std::bit_cast<std::uint32_t>(v.ToFloat());
+        } else if (v.GetType() == CConfigValue::TYPE_STRING) {
+            const std::string text = v.ToString();
+            if (info.kind == LineKind::Tex) {
+                if (!(SOFT_CHECK(REPORT_TRIVIAL, i==1) << "Only 2nd value can be string" << suffix).Ok()) return false;
+                if (!(CCheck<bool>(REPORT_TRIVIAL, text == "NULL", "Expression 'str==\"NULL\"' failed in 'materials\\Materials'")
+                      << "Unknown string, avaiting \"NULL\"" << suffix)
+                         .Ok())
+                    return false;
+                value = -1;
+            } else if (info.kind == LineKind::Env) {
+                (SOFT_CHECK(REPORT_TRIVIAL, 0) << "Unable to parse line in material script." << suffix).Verify();
+                return false;
+            } else {
+                if ((info.kind == LineKind::Tss || info.kind == LineKind::Samp) &&
+                    !(SOFT_CHECK(REPORT_TRIVIAL, i>0) << "First value can not be string" << suffix).Ok())
+                    return false;
+                const bool statePosition = (info.kind == LineKind::Rs && i == 0) || (info.kind != LineKind::Rs && i == 1);
+                if (statePosition) {
+                    const std::uint32_t s = info.kind == LineKind::Rs    ? GetRenderStateByName(text)
+                                            : info.kind == LineKind::Tss ? GetTextureStageStateByName(text)
+                                                                         : GetSamplerStateByName(text);
+                    unknown = s == kUnknownState;
+                    value = s;
+                } else {
+                    const std::int32_t s = GetStateValueByName(text);
+                    unknown = s == -1;
+                    value = s;
+                }
+            }
+        } else {
+            unknown = true;
+        }
+        // State, stage and sampler positions index fixed tables; values may be any 32-bit pattern.
+        const std::int64_t limit = Limit(info.kind, i);
+        const bool anyValue = limit == 0xFFFFFFFFll || (info.kind == LineKind::Tex && i == 1);
+        const bool inRange = !unknown && (anyValue || (value >= 0 && value <= limit));
+        if (!(CCheck<bool>(REPORT_TRIVIAL, inRange, "Expression 'value!=-2' failed in 'materials\\Materials'")
+              << "Invalid value in material script" << suffix << ",parameter #" << static_cast<int>(i))
+                 .Ok())
+            return false;
+        values[i] = static_cast<std::uint32_t>(value);
+    }
+    return true;
+}
+
+// An int or string key of the script's top level; missing or wrong values keep the default.
+template <class T>
+void ReadKey(const CConfigSection& root, const char* key, const std::string& file, T& out) {
+    const CConfigProperty* prop = root.FindProperty(key);
+    if (!prop) return;
+    if (!(CCheck<bool>(REPORT_TRIVIAL, prop->GetValueCount() != 0, "Expression 'prop->Size()' failed in 'materials\\Materials'")
+          << "missing value for property " << key << " in file " << file)
+             .Ok())
+        return;
+    const CConfigValue& v = prop->GetValue(0);
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (!(CCheck<bool>(REPORT_TRIVIAL, v.GetType() == CConfigValue::TYPE_STRING,
+                           "Expression 'var.vt==CVariant::vtString' failed in 'materials\\Materials'")
+              << "bad value for property " << key << " (avaiting string)" << file)
+                 .Ok())
+            return;
+        out = v.ToString();
+    } else {
+        if (!(CCheck<bool>(REPORT_TRIVIAL, v.GetType() == CConfigValue::TYPE_INT,
+                           "Expression 'var.vt==CVariant::vtInt' failed in 'materials\\Materials'")
+              << "bad value for property " << key << " (avaiting int)" << file)
+                 .Ok())
+            return;
+        if constexpr (std::is_same_v<T, bool>)
+            out = v.ToInt() != 0;
+        else
+            out = v.ToInt();
+    }
+}
+
+}  // namespace
+
+void CMaterialManager::LoadScriptFiles() {
+    CDirLoader* loader = TextureDirLoader();
+    if (!loader) return;
+    std::vector<CFileHandle> files;
+    loader->FindAllWithExtension(&files, "mtl", true);
+    for (const CFileHandle& fh : files) LoadScriptFile(fh->filePath);
+}
+
+std::uint32_t CMaterialManager::FindOrLoadScript(const std::string& name) {
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        if (scripts[i].name == name || scripts[i].path == name) {
+            DebugPrintf("Using scriptFile: %s\n", name.c_str());
+            return static_cast<std::uint32_t>(i);
+        }
+    }
+    CDirLoader* loader = TextureDirLoader();
+    CFileHandle fh;
+    if (loader) fh = loader->FindFile(name);
+    if (!fh.Valid()) {
+        DebugPrintf("script %s not found", name.c_str());
+        return 0xFFFFFFFFu;
+    }
+    LoadScriptFile(fh->filePath);
+    return static_cast<std::uint32_t>(scripts.size() - 1);
+}
+
+bool CMaterialManager::LoadScriptFile(const std::string& path) {
+    scripts.emplace_back();
+    const std::size_t index = scripts.size() - 1;
+    {
+        TMaterialScript& s = scripts[index];
+        s.undo = new CStateUndoList;
+        s.undo->device = ei.pd3dDevice;
+        s.undo->defaults = defaultStates;
+        s.name = AfterLastSeparator(path);
+        s.path = path;
+    }
+    DebugPrintf("Loading scriptFile: %s\n", path.c_str());
+    CDirLoader* loader = TextureDirLoader();
+    CFileHandle fh;
+    if (loader) fh = loader->FindFile(path);
+    if (!(SOFT_CHECK(REPORT_TRIVIAL, fh.Valid()) << "script file not found: " << path).Ok()) return false;
+    const std::string text = LoadText(fh);
+    CConfigSection* root = nullptr;
+    try {
+        root = ParseConfig(text.c_str());
+    } catch (CConfigParseError& e) {
+        e.fileName = path;
+        throw;
+    }
+    std::unique_ptr<CConfigSection, void (*)(CConfigSection*)> owner(root, DeleteConfigSection);
+    TMaterialScript& s = scripts[index];
+    ReadKey(*root, "needSorting", path, s.needSorting);
+    ReadKey(*root, "needFaceSorting", path, s.needFaceSorting);
+    ReadKey(*root, "fullDiffuse", path, s.fullDiffuse);
+    ReadKey(*root, "shader", path, s.shader);
+    ReadKey(*root, "shadows", path, s.shadows);
+    for (const CConfigProperty* prop : root->properties) {
+        if (Upper(prop->name) != "DEFINE") continue;
+        const std::string defineName = Upper(prop->GetValue(0).ToString());
+        if (defineName.empty()) continue;
+        s.defines[defineName] = prop->GetValueCount() > 1 ? prop->GetValue(1).ToInt() : 1;
+    }
+
+    const CConfigSection* pass = root->FindSection("pass");
+    if (!CCheck<bool>(REPORT_TRIVIAL, pass != nullptr, "Expression 'pD->section' failed in 'materials\\Materials'").Ok())
+        return true;
+    for (const CConfigProperty* prop : pass->properties) {
+        LineKind kind = LineKind::Unknown;
+        std::uint32_t v[3] = {};
+        if (!ReadPassLine(*prop, path, kind, v)) break;
+        TMaterialPass& p = s.pass;
+        switch (kind) {
+            case LineKind::Tex:
+                p.textures.push_back({static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1])});
+                if (static_cast<std::int32_t>(v[0]) > p.highestStage) p.highestStage = static_cast<std::int32_t>(v[0]);
+                break;
+            case LineKind::Rs:
+                p.renderStates.push_back({v[0], v[1]});
+                s.undo->entries.push_back({CStateUndoList::kRenderState, v[0], defaultStates->renderStates[v[0]], 0});
+                break;
+            case LineKind::Tss:
+                p.stageStates.push_back({v[0], v[1], v[2]});
+                s.undo->entries.push_back({CStateUndoList::kStageState, v[1], defaultStates->stageStates[v[0]][v[1]], v[0]});
+                break;
+            case LineKind::Samp:
+                p.samplerStates.push_back({v[0], v[1], v[2]});
+                s.undo->entries.push_back(
+                    {CStateUndoList::kSamplerState, v[1], defaultStates->samplerStates[v[0]][v[1]], v[0]});
+                break;
+            case LineKind::Env: p.environment.push_back(static_cast<std::int32_t>(v[0])); break;
+            case LineKind::Unknown: break;
+        }
+    }
+    for (const auto& t : s.pass.stageStates)
+        if (t.state == D3DTSS_COLOROP && t.value == D3DTOP_DOTPRODUCT3) s.dot3 = true;
+    return true;
+}
