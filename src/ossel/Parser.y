@@ -22,6 +22,7 @@ struct OsselLines {
 }
 
 %code {
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -51,10 +52,51 @@ using namespace ossel;
 
 namespace {
 
+// Expressions nest without bound in left-recursive chains (a + b + c ..., a.b.c ..., a[1][2] ...),
+// which the parser stack does not limit; every later pass walks the tree recursively, so a chain
+// deeper than this is refused like a full parser stack.
+constexpr std::int32_t kMaxNesting = 4000;
+
+std::int32_t DepthOf(const STNode* node) { return node ? node->depth_ : 0; }
+std::int32_t DepthOf(const char*) { return 0; }
+std::int32_t DepthOf(const CType*) { return 0; }
+
+// The values of a rule's right-hand side, freed by the action that aborts (the parser's own cleanup
+// leaves the symbols of that rule alone).
+void Discard(STNode* node) { delete node; }
+void Discard(char* text) { std::free(text); }
+void Discard(CType*) {}
+
+template <class... Values>
+std::int32_t MaxDepth(Values... values) {
+  std::int32_t depth = 0;
+  ((depth = std::max(depth, DepthOf(values))), ...);
+  return depth;
+}
+
+template <class... Values>
+void DiscardAll(Values... values) {
+  (Discard(values), ...);
+}
+
+// NEST(every value of the rule's right-hand side): refuses a nesting that is too deep.
+#define NEST(...)                                                               \
+  do {                                                                          \
+    if (MaxDepth(__VA_ARGS__) >= kMaxNesting) {                                 \
+      state->Fail(ParseState::kCompileError, "memory exhausted", state->line);  \
+      DiscardAll(__VA_ARGS__);                                                  \
+      YYABORT;                                                                  \
+    }                                                                           \
+  } while (0)
+
+// Sets a node's lines and its depth (one more than its deepest child).
 template <class Node>
 Node* At(Node* node, const OsselLines& lines) {
   node->firstLine_ = lines.first_line;
   node->lastLine_ = lines.last_line;
+  std::int32_t depth = 0;
+  for (int i = 0, n = node->ChildCount(); i < n; ++i) depth = std::max(depth, DepthOf(node->Child(i)));
+  node->depth_ = depth + 1;
   return node;
 }
 
@@ -163,55 +205,55 @@ exp
   | T_STRING                                { $$ = At(new STString(TakeText($1)), @1); }
   | T_NULL                                  { $$ = At(new STNullObject(), @1); }
   | T_IDENT                                 { $$ = At(new STVar(TakeText($1)), @1); }
-  | exp '+' exp                             { $$ = At(new STBinaryArithOp($1, 0, $3), @2); }
-  | exp '-' exp                             { $$ = At(new STBinaryArithOp($1, 1, $3), @2); }
-  | exp '*' exp                             { $$ = At(new STBinaryArithOp($1, 2, $3), @2); }
-  | exp '/' exp                             { $$ = At(new STBinaryArithOp($1, 3, $3), @2); }
-  | exp '%' exp                             { $$ = At(new STBinaryArithOp($1, 4, $3), @2); }
-  | exp T_POW exp                           { $$ = At(new STBinaryArithOp($1, 5, $3), @2); }
-  | exp '|' exp                             { $$ = At(new STBinaryArithOp($1, 6, $3), @2); }
-  | exp '^' exp                             { $$ = At(new STBinaryArithOp($1, 7, $3), @2); }
-  | exp '&' exp                             { $$ = At(new STBinaryArithOp($1, 8, $3), @2); }
-  | exp T_SHL exp                           { $$ = At(new STBinaryArithOp($1, 9, $3), @2); }
-  | exp T_SHR exp                           { $$ = At(new STBinaryArithOp($1, 10, $3), @2); }
-  | exp T_ADD_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 0, $3), @2); }
-  | exp T_SUB_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 1, $3), @2); }
-  | exp T_MUL_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 2, $3), @2); }
-  | exp T_DIV_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 3, $3), @2); }
-  | exp T_MOD_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 4, $3), @2); }
-  | exp T_POW_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 5, $3), @2); }
-  | exp T_OR_ASSIGN exp                     { $$ = At(new STArithAssignment($1, 6, $3), @2); }
-  | exp T_XOR_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 7, $3), @2); }
-  | exp T_AND_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 8, $3), @2); }
-  | exp T_SHL_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 9, $3), @2); }
-  | exp T_SHR_ASSIGN exp                    { $$ = At(new STArithAssignment($1, 10, $3), @2); }
-  | exp T_LT exp                            { $$ = At(new STBinaryCompOp($1, 0, $3), @2); }
-  | exp T_GT exp                            { $$ = At(new STBinaryCompOp($1, 1, $3), @2); }
-  | exp T_LEQ exp                           { $$ = At(new STBinaryCompOp($1, 2, $3), @2); }
-  | exp T_GEQ exp                           { $$ = At(new STBinaryCompOp($1, 3, $3), @2); }
-  | exp T_EQ exp                            { $$ = At(new STBinaryCompOp($1, 4, $3), @2); }
-  | exp T_NEQ exp                           { $$ = At(new STBinaryCompOp($1, 5, $3), @2); }
-  | T_LOGICAL_NOT exp                       { $$ = At(new STLogicalNot($2), @1); }
-  | exp T_LOGICAL_OR exp                    { $$ = At(new STLogicalOr($1, $3), @2); }
-  | exp T_LOGICAL_AND exp                   { $$ = At(new STLogicalAnd($1, $3), @2); }
-  | '+' exp %prec T_NEG                     { $$ = At(new STUnarySign(0, $2), @1); }
-  | '-' exp %prec T_NEG                     { $$ = At(new STUnarySign(1, $2), @1); }
-  | T_INC exp                               { $$ = At(new STIncDec(0, false, $2), @1); }
-  | T_DEC exp                               { $$ = At(new STIncDec(1, false, $2), @1); }
-  | exp T_INC %prec T_POST                  { $$ = At(new STIncDec(0, true, $1), @2); }
-  | exp T_DEC %prec T_POST                  { $$ = At(new STIncDec(1, true, $1), @2); }
+  | exp '+' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 0, $3), @2); }
+  | exp '-' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 1, $3), @2); }
+  | exp '*' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 2, $3), @2); }
+  | exp '/' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 3, $3), @2); }
+  | exp '%' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 4, $3), @2); }
+  | exp T_POW exp                           { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 5, $3), @2); }
+  | exp '|' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 6, $3), @2); }
+  | exp '^' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 7, $3), @2); }
+  | exp '&' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 8, $3), @2); }
+  | exp T_SHL exp                           { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 9, $3), @2); }
+  | exp T_SHR exp                           { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 10, $3), @2); }
+  | exp T_ADD_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 0, $3), @2); }
+  | exp T_SUB_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 1, $3), @2); }
+  | exp T_MUL_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 2, $3), @2); }
+  | exp T_DIV_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 3, $3), @2); }
+  | exp T_MOD_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 4, $3), @2); }
+  | exp T_POW_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 5, $3), @2); }
+  | exp T_OR_ASSIGN exp                     { NEST($1, $3); $$ = At(new STArithAssignment($1, 6, $3), @2); }
+  | exp T_XOR_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 7, $3), @2); }
+  | exp T_AND_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 8, $3), @2); }
+  | exp T_SHL_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 9, $3), @2); }
+  | exp T_SHR_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 10, $3), @2); }
+  | exp T_LT exp                            { NEST($1, $3); $$ = At(new STBinaryCompOp($1, 0, $3), @2); }
+  | exp T_GT exp                            { NEST($1, $3); $$ = At(new STBinaryCompOp($1, 1, $3), @2); }
+  | exp T_LEQ exp                           { NEST($1, $3); $$ = At(new STBinaryCompOp($1, 2, $3), @2); }
+  | exp T_GEQ exp                           { NEST($1, $3); $$ = At(new STBinaryCompOp($1, 3, $3), @2); }
+  | exp T_EQ exp                            { NEST($1, $3); $$ = At(new STBinaryCompOp($1, 4, $3), @2); }
+  | exp T_NEQ exp                           { NEST($1, $3); $$ = At(new STBinaryCompOp($1, 5, $3), @2); }
+  | T_LOGICAL_NOT exp                       { NEST($2); $$ = At(new STLogicalNot($2), @1); }
+  | exp T_LOGICAL_OR exp                    { NEST($1, $3); $$ = At(new STLogicalOr($1, $3), @2); }
+  | exp T_LOGICAL_AND exp                   { NEST($1, $3); $$ = At(new STLogicalAnd($1, $3), @2); }
+  | '+' exp %prec T_NEG                     { NEST($2); $$ = At(new STUnarySign(0, $2), @1); }
+  | '-' exp %prec T_NEG                     { NEST($2); $$ = At(new STUnarySign(1, $2), @1); }
+  | T_INC exp                               { NEST($2); $$ = At(new STIncDec(0, false, $2), @1); }
+  | T_DEC exp                               { NEST($2); $$ = At(new STIncDec(1, false, $2), @1); }
+  | exp T_INC %prec T_POST                  { NEST($1); $$ = At(new STIncDec(0, true, $1), @2); }
+  | exp T_DEC %prec T_POST                  { NEST($1); $$ = At(new STIncDec(1, true, $1), @2); }
   | '(' exp ')' %prec T_PARENTHESIS         { $$ = $2; }
-  | exp '?' exp ':' exp %prec T_CONDITION_OP { $$ = At(new STConditionalOp($1, $3, $5), @5); }
-  | exp '[' exp ']'                         { $$ = At(new STArraySubscript($1, $3), @4); }
-  | value_type '(' exp ')' %prec T_CAST     { $$ = At(new STCast($1, $3), @1); }
-  | exp T_ASSIGN exp                        { $$ = At(new STAssignment($1, $3), @1); }
+  | exp '?' exp ':' exp %prec T_CONDITION_OP { NEST($1, $3, $5); $$ = At(new STConditionalOp($1, $3, $5), @5); }
+  | exp '[' exp ']'                         { NEST($1, $3); $$ = At(new STArraySubscript($1, $3), @4); }
+  | value_type '(' exp ')' %prec T_CAST     { NEST($1, $3); $$ = At(new STCast($1, $3), @1); }
+  | exp T_ASSIGN exp                        { NEST($1, $3); $$ = At(new STAssignment($1, $3), @1); }
   | function_call
-  | exp '.' T_IDENT                         { $$ = At(new STObjProp($1, TakeText($3)), @1); }
-  | exp '.' T_IDENT '(' function_call_args ')' { $$ = At(new STObjMethod($1, TakeText($3), $5), @1); }
+  | exp '.' T_IDENT                         { NEST($1, $3); $$ = At(new STObjProp($1, TakeText($3)), @1); }
+  | exp '.' T_IDENT '(' function_call_args ')' { NEST($1, $3, $5); $$ = At(new STObjMethod($1, TakeText($3), $5), @1); }
   ;
 
 function_call
-  : T_IDENT '(' function_call_args ')'      { $$ = At(new STFunction(TakeText($1), $3), @1); }
+  : T_IDENT '(' function_call_args ')'      { NEST($1, $3); $$ = At(new STFunction(TakeText($1), $3), @1); }
   ;
 
 function_call_args
@@ -220,8 +262,8 @@ function_call_args
   ;
 
 function_call_args1
-  : exp                                     { $$ = new STNodeList(); $$->Append($1); }
-  | function_call_args1 ',' exp             { $$ = $1; $$->Append($3); }
+  : exp                                     { $$ = new STNodeList(); $$->Append($1); $$->depth_ = $1->depth_ + 1; }
+  | function_call_args1 ',' exp             { $$ = $1; $$->Append($3); $$->depth_ = std::max($$->depth_, $3->depth_ + 1); }
   ;
 
 statement

@@ -59,6 +59,7 @@ class STNode {
   STContext* context_ = nullptr;
   std::int32_t firstLine_ = -1;
   std::int32_t lastLine_ = -1;
+  std::int32_t depth_ = 1;  // nesting of expressions below and including this node (parser guard)
 };
 
 // One declared name: a variable declarator, or a formal parameter (never with an initialiser).

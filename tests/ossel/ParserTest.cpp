@@ -101,3 +101,26 @@ TEST(ParserTest, NodesCarryTheirLines) {
 
 }  // namespace
 }  // namespace ossel::test
+
+namespace ossel::test {
+namespace {
+
+TEST(ParserTest, ExpressionNestingIsBounded) {
+  // Left-recursive chains do not grow the parser stack; a chain too deep for the recursive passes is
+  // refused like a full stack, one just below the limit compiles.
+  auto chain = [](int terms, const char* op) {
+    std::string s = "int f(int a) { return a";
+    for (int i = 1; i < terms; ++i) s += std::string(op) + "a";
+    return s + "; }";
+  };
+  EXPECT_EQ(TryCompile(chain(3990, "+")).error, "");
+  Outcome deep = TryCompile(chain(100000, "+"));
+  EXPECT_EQ(deep.error, "compile");
+  EXPECT_EQ(deep.message, "memory exhausted");
+  std::string members = "void f(CTestObj o) { int v = o";
+  for (int i = 0; i < 5000; ++i) members += ".next";
+  EXPECT_EQ(TryCompile(members + ".n; }").message, "memory exhausted");
+}
+
+}  // namespace
+}  // namespace ossel::test
