@@ -1,0 +1,161 @@
+#pragma once
+
+// Render commands: small heap objects that carry copies of what they draw and do the device work in
+// Execute, on the thread that draws. A command is executed once and deleted by whoever took it from the
+// queue; nothing refers to it afterwards.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/D3D9.h"
+
+class CBitmapFont;
+struct TFrameRecord;
+
+class CRenderCommand {
+public:
+    virtual ~CRenderCommand() = default;
+    virtual void Execute() = 0;
+    // Set only by the command that ends a frame; the queue counts them.
+    bool frameEnd = false;
+};
+
+// Where PushRenderCommand sends commands. The application frame installs its threaded queue; without
+// one every command is executed and deleted at once on the calling thread.
+class IRenderCommandSink {
+public:
+    virtual void Push(CRenderCommand* command) = 0;
+
+protected:
+    ~IRenderCommandSink() = default;
+};
+
+// Installs a sink (null: execute at once); returns the previous one.
+IRenderCommandSink* SetRenderCommandSink(IRenderCommandSink* sink);
+// Takes ownership of the command.
+void PushRenderCommand(CRenderCommand* command);
+
+// Frees a frame view record (ei's, when it is the one given, is cleared).
+void DeleteFrameViewRecord(TFrameRecord* record);
+
+class CSetTimeCommand : public CRenderCommand {
+public:
+    CSetTimeCommand(double gameTime, double gameTimeStep) : time(gameTime), step(gameTimeStep) {}
+    void Execute() override;
+    double time;
+    double step;
+};
+
+class CBeginSceneCommand : public CRenderCommand {
+public:
+    void Execute() override;
+};
+
+class CEndSceneCommand : public CRenderCommand {
+public:
+    void Execute() override;
+};
+
+// Presents, frees the frame view record and unbinds textures, indices, stream 0 and shaders.
+class CPresentRenderCommand : public CRenderCommand {
+public:
+    CPresentRenderCommand() { frameEnd = true; }
+    // A command deleted without executing frees the record ei still holds.
+    ~CPresentRenderCommand() override;
+    void Execute() override;
+};
+
+class CTextRenderCommand : public CRenderCommand {
+public:
+    CTextRenderCommand(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t flags,
+                       std::string text, float r, float g, float b, float a, CBitmapFont* font);
+    void Execute() override;
+    std::int32_t x, y, width, height, flags;
+    std::string text;
+    float r, g, b, a;
+    CBitmapFont* font;
+};
+
+// The command owns its text and frees it whether or not it was drawn.
+class CWTextRenderCommand : public CRenderCommand {
+public:
+    CWTextRenderCommand(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::u16string text,
+                        std::int32_t flags, float r, float g, float b, float a, CBitmapFont* font);
+    void Execute() override;
+    std::int32_t x, y, width, height;
+    std::u16string text;
+    std::int32_t flags;
+    float r, g, b, a;
+    CBitmapFont* font;
+};
+
+class CStartEventRenderCommand : public CRenderCommand {
+public:
+    explicit CStartEventRenderCommand(std::string eventName) : name(std::move(eventName)) {}
+    void Execute() override {}
+    std::string name;
+};
+
+class CEndEventRenderCommand : public CRenderCommand {
+public:
+    void Execute() override {}
+};
+
+class CColoredRectangleRenderCommand : public CRenderCommand {
+public:
+    CColoredRectangleRenderCommand(D3DCOLOR colour, float x, float y, float width, float height)
+        : colour(colour), x(x), y(y), width(width), height(height) {}
+    void Execute() override;
+    D3DCOLOR colour;
+    float x, y, width, height;
+};
+
+class C2DWireframeRectRenderCommand : public CRenderCommand {
+public:
+    C2DWireframeRectRenderCommand(float x, float y, float width, float height)
+        : x(x), y(y), width(width), height(height) {}
+    void Execute() override;
+    D3DCOLOR colour = 0x80FFFFFFu;
+    float x, y, width, height;
+};
+
+class CPointRenderCommand : public CRenderCommand {
+public:
+    CPointRenderCommand(float x, float y, float depth, float size, D3DCOLOR colour)
+        : x(x), y(y), depth(depth), size(size), colour(colour) {}
+    void Execute() override;
+    float x, y, depth, size;
+    D3DCOLOR colour;
+};
+
+class CCircleRenderCommand : public CRenderCommand {
+public:
+    CCircleRenderCommand(float x, float y, float z, float radius, D3DCOLOR colour)
+        : x(x), y(y), z(z), radius(radius), colour(colour) {}
+    void Execute() override;
+    float x, y, z, radius;
+    D3DCOLOR colour;
+};
+
+// 32 bytes in the original record layout.
+struct TLineRecord {
+    float start[3];
+    float end[3];
+    D3DCOLOR startColour;
+    D3DCOLOR endColour;
+};
+
+class CLineListRenderCommand : public CRenderCommand {
+public:
+    void Execute() override;
+    std::vector<TLineRecord> lines;
+};
+
+// Builders that queue one command each.
+void DrawDebugCircle(const float* centre, float radius, D3DCOLOR colour, float z);
+// Projects a world point through the view-projection of ei's main camera; nothing when its depth lies
+// outside 0..1.
+void DrawDebugPoint3D(const float* point, float size, D3DCOLOR colour);
+void DrawDebugPoint3DAt(D3DCOLOR colour, float x, float y, float z, float size);
+void DrawDebugPoint2D(float x, float y, float size, D3DCOLOR colour);

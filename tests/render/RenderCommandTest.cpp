@@ -1,0 +1,155 @@
+#include "render/RenderCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "RenderFixture.h"
+#include "scene/Camera.h"
+#include "scene/DebugDraw.h"
+#include "scene/Engine3D.h"
+
+namespace {
+
+// Keeps what is pushed instead of executing it.
+struct Collector : IRenderCommandSink {
+    void Push(CRenderCommand* c) override { commands.emplace_back(c); }
+    std::vector<std::unique_ptr<CRenderCommand>> commands;
+};
+
+class RenderCommandTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        engine = std::make_unique<CEngine3D>(device);
+        device->BeginScene();
+        control->ClearLog();
+    }
+    void TearDown() override {
+        device->EndScene();
+        engine.reset();
+        ei.eng = nullptr;
+        ei.mainCamera = nullptr;
+        RenderTest::TearDown();
+    }
+
+    std::vector<TVertexPosCol> Vertices(const D3DCallRecord& draw) {
+        std::vector<TVertexPosCol> v(draw.draw.vertexData.size() / sizeof(TVertexPosCol));
+        std::memcpy(v.data(), draw.draw.vertexData.data(), v.size() * sizeof(TVertexPosCol));
+        return v;
+    }
+
+    std::unique_ptr<CEngine3D> engine;
+};
+
+TEST_F(RenderCommandTest, ARectangleIsAStripOfTwoTrianglesInItsOwnCornerOrder) {
+    PushRenderCommand(new CColoredRectangleRenderCommand(0xFF112233u, 10, 20, 30, 40));
+    const auto draws = Calls(D3DCall::DrawPrimitiveUP);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].draw.type, D3DPT_TRIANGLESTRIP);
+    EXPECT_EQ(draws[0].draw.primitiveCount, 2u);
+    const auto v = Vertices(draws[0]);
+    ASSERT_EQ(v.size(), 4u);
+    const float expected[4][2] = {{40, 60}, {40, 20}, {10, 60}, {10, 20}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(v[i].x, expected[i][0]);
+        EXPECT_EQ(v[i].y, expected[i][1]);
+        EXPECT_EQ(v[i].colour, 0xFF112233u);
+    }
+    // The screen state maps pixels of the whole screen.
+    const auto constants = Calls(D3DCall::SetVertexShaderConstantF);
+    ASSERT_FALSE(constants.empty());
+    EXPECT_EQ(constants[0].floats[0], 2.0f / 640.0f);
+}
+
+TEST_F(RenderCommandTest, ACircleHas33VerticesEvenAtRadiusZero) {
+    const float centre[2] = {5, 6};
+    DrawDebugCircle(centre, 0, 0xFFFFFFFFu, 2);
+    DrawDebugCircle(centre, 10, 0xFFFFFFFFu, 2);
+    const auto draws = Calls(D3DCall::DrawPrimitiveUP);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].draw.type, D3DPT_LINESTRIP);
+    EXPECT_EQ(draws[0].draw.primitiveCount, 32u);
+    for (const auto& p : Vertices(draws[0])) EXPECT_TRUE(p.x == 5 && p.y == 6 && p.z == 2);
+    const auto v = Vertices(draws[1]);
+    ASSERT_EQ(v.size(), 33u);
+    EXPECT_FLOAT_EQ(v[0].x, 15);
+    EXPECT_FLOAT_EQ(v[8].y, 16);  // a quarter turn
+    EXPECT_NEAR(v[32].x, v[0].x, 1e-4);
+}
+
+TEST_F(RenderCommandTest, LineListsSetTheWorldStateForEveryLineAndNothingWhenEmpty) {
+    PushRenderCommand(new CLineListRenderCommand);
+    EXPECT_TRUE(control->Log().empty());
+    auto* list = new CLineListRenderCommand;
+    list->lines.push_back({{0, 0, 0}, {1, 2, 3}, 0xFF0000FFu, 0xFF00FF00u});
+    list->lines.push_back({{4, 5, 6}, {7, 8, 9}, 1, 2});
+    PushRenderCommand(list);
+    const auto log = control->Log();
+    std::vector<D3DCall> calls;
+    for (const auto& r : log) calls.push_back(r.call);
+    const std::vector<D3DCall> perLine = {D3DCall::SetVertexShaderConstantF, D3DCall::SetVertexDeclaration,
+                                          D3DCall::SetPixelShaderConstantF, D3DCall::DrawPrimitiveUP};
+    std::vector<D3DCall> expected = perLine;
+    expected.insert(expected.end(), perLine.begin(), perLine.end());
+    EXPECT_EQ(calls, expected);
+    const auto v = Vertices(log[7]);
+    EXPECT_EQ(v[1].x, 7);
+    EXPECT_EQ(v[1].colour, 2u);
+}
+
+TEST_F(RenderCommandTest, DebugPointsOutsideTheDepthRangeAreNotQueued) {
+    CCamera camera;  // identity view-projection: depth is the point's z
+    ei.mainCamera = &camera;
+    Collector sink;
+    IRenderCommandSink* previous = SetRenderCommandSink(&sink);
+    for (float z : {0.0f, 1.0f, -0.001f, 1.001f}) DrawDebugPoint3DAt(0xFFFFFFFFu, 0.5f, -0.5f, z, 3);
+    DrawDebugPoint2D(1, 2, 3, 4);
+    SetRenderCommandSink(previous);
+    ASSERT_EQ(sink.commands.size(), 3u);
+    auto* p = dynamic_cast<CPointRenderCommand*>(sink.commands[0].get());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->x, 480.0f);
+    EXPECT_EQ(p->y, 360.0f);
+    EXPECT_EQ(dynamic_cast<CPointRenderCommand*>(sink.commands[1].get())->depth, 1.0f);
+    EXPECT_EQ(dynamic_cast<CPointRenderCommand*>(sink.commands[2].get())->depth, 0.0f);
+}
+
+TEST_F(RenderCommandTest, PresentFreesTheFrameRecordAndUnbindsEverything) {
+    ei.frameData = new TFrameRecord;
+    CSetTimeCommand(12.5, 0.02).Execute();
+    EXPECT_EQ(ei.renderTime, 12.5);
+    EXPECT_EQ(ei.renderTimeDelta, 0.02);
+    device->EndScene();
+    control->ClearLog();
+    PushRenderCommand(new CPresentRenderCommand);
+    EXPECT_EQ(ei.frameData, nullptr);
+    EXPECT_EQ(Calls(D3DCall::Present).size(), 1u);
+    EXPECT_EQ(Calls(D3DCall::SetTexture).size(), 16u);
+    EXPECT_EQ(Calls(D3DCall::SetIndices).size(), 1u);
+    EXPECT_EQ(Calls(D3DCall::SetStreamSource).size(), 1u);
+    EXPECT_EQ(Calls(D3DCall::SetVertexShader).size(), 1u);
+    EXPECT_EQ(Calls(D3DCall::SetPixelShader).size(), 1u);
+    EXPECT_TRUE(CPresentRenderCommand().frameEnd);
+
+    // A present deleted without executing frees the record once (ASan would see a second free).
+    ei.frameData = new TFrameRecord;
+    delete new CPresentRenderCommand;
+    EXPECT_EQ(ei.frameData, nullptr);
+    device->BeginScene();
+}
+
+TEST_F(RenderCommandTest, OutlinesAndPointsGoThroughTheEngineHelpers) {
+    PushRenderCommand(new C2DWireframeRectRenderCommand(1, 2, 3, 4));
+    PushRenderCommand(new CPointRenderCommand(10, 10, 0.5f, 4, 0xFF00FF00u));
+    PushRenderCommand(new CStartEventRenderCommand("guiRendering"));
+    PushRenderCommand(new CEndEventRenderCommand);
+    const auto draws = Calls(D3DCall::DrawPrimitiveUP);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(Vertices(draws[0])[0].colour, 0x80FFFFFFu);
+    EXPECT_EQ(draws[0].draw.primitiveCount, 4u);
+    EXPECT_EQ(draws[1].draw.primitiveCount, 6u);  // radius 4: trunc(4 + 2) segments
+    EXPECT_EQ(Vertices(draws[1])[0].z, 0.5f);
+}
+
+}  // namespace
