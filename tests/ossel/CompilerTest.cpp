@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "CompilerTestSupport.h"
+#include "core/DirLoader.h"
+#include "ossel/ScriptLoader.h"
+#include "support/TempDir.h"
 #include "ossel/Collector.h"
 #include "ossel/HostCalls.h"
 
@@ -50,6 +53,23 @@ TEST_F(CompilerTest, ScriptOnABaseCallsANativeMethod) {
   EXPECT_EQ(script->listener, vm);
   const auto& live = vm->LiveScripts();
   EXPECT_NE(std::find(live.begin(), live.end(), script.get()), live.end());
+}
+
+TEST_F(CompilerTest, ScriptFilesFromTheFileTable) {
+  skerrow::test::TempDir dir;
+  dir.Write("scripts/game.sc", "CBindBase obj;\nint Scale(int x) { return x * 2; }\n");
+  dir.Write("scripts/actors/Ship.sc", "int Answer() {\n  return Scale(obj.Add(20, 1));\n}\n");
+  CDirLoader loader;
+  loader.AddDirectory(dir.Str(), false);
+  loader.AddDirectory("scripts", true);
+  std::string baseSource, shipSource;
+  ASSERT_TRUE(LoadScriptSource(loader, "game.sc", baseSource));
+  ASSERT_TRUE(LoadScriptSource(loader, "Ship.sc", shipSource));
+  ScriptPtr base = Compile("game.sc", baseSource);
+  ScriptPtr ship = Compile("Ship.sc", shipSource, base.get());
+  CBindBase native;
+  base->SetGlobalObject("obj", &native);
+  EXPECT_EQ(CallInt(ship.get(), "Answer"), 42);
 }
 
 TEST_F(CompilerTest, BaseDeclarationsAreCollectedNearestFirst) {
