@@ -8,7 +8,6 @@
 
 #include "ossel/Exceptions.h"
 #include "ossel/InterfaceDefinition.h"
-#include "ossel/PointerArrays.h"
 #include "ossel/ScriptMath.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
@@ -49,8 +48,9 @@ void BuiltIn(std::array<TProvision, kScriptClassCount>& provisions, const char* 
     provisions[static_cast<std::size_t>(RowIndex(name))] = {define, &CreateTypeObject<X>};
 }
 
-// The classes this library defines itself. CScriptableClassWithScript and the two actor lists get their
-// members from the game subsystems, which provide their definition functions.
+// The classes this library defines itself. CScriptableClassWithScript gets its members from the game world,
+// which provides its definition function. The two actor lists are left to the game subsystems entirely:
+// their members (and even their type objects' casts) need the item classes complete.
 std::array<TProvision, kScriptClassCount>& Provisions() {
     static std::array<TProvision, kScriptClassCount> provisions = [] {
         std::array<TProvision, kScriptClassCount> p{};
@@ -62,8 +62,6 @@ std::array<TProvision, kScriptClassCount>& Provisions() {
         BuiltIn<CStringArray>(p, "CStringArray", &CStringArray::DefineScriptInterface);
         BuiltIn<CIntArray>(p, "CIntArray", &CIntArray::DefineScriptInterface);
         BuiltIn<CFloatArray>(p, "CFloatArray", &CFloatArray::DefineScriptInterface);
-        BuiltIn<CLNOArray>(p, "CLNOArray", nullptr);
-        BuiltIn<CActorArray>(p, "CActorArray", nullptr);
         return p;
     }();
     return provisions;
