@@ -5,8 +5,8 @@
 // function that takes the raw argument list (interface_varmethod_impl). They convert between slots and
 // native values (see ObjectInterface.h for the slot layout).
 //
-// Every binding checks the class of the object it is handed, and a method binding the class of each object
-// argument, before it touches them: a script can get an object of another class into a typed variable (an
+// Every binding checks the class of the object it is handed, and of each object or string argument, before
+// it touches them: a script can get an object of another class into a typed variable (an
 // unchecked conversion from `object`), and a native member must never run on, or be given, an object of a
 // class it does not know. The check is one type compare for objects of exactly the bound class.
 
@@ -75,6 +75,16 @@ X* AsClass(CObjectInterface* object) {
 template <class T>
 using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
 
+// The script string in a slot that should hold one (NULL allowed); another object there is refused before
+// its memory is read as a string.
+inline const CStringObject* StringInSlot(intptr_t slot, const char* methodName, int position) {
+    CObjectInterface* object = SlotToObject(slot);
+    if (!object) return nullptr;
+    const CStringObject* s = AsClass<CStringObject>(object);
+    if (!s) ThrowWrongArgument(methodName, position, CTypes::String, object);
+    return s;
+}
+
 // Slot -> native argument. Storage is what lives for the duration of the call; it is passed on as an lvalue,
 // so by-value, by-reference and by-const-reference parameters all bind to it.
 template <class D, class = void>
@@ -103,15 +113,15 @@ struct ArgConv<float> {
 template <>
 struct ArgConv<std::string> {
     using Storage = std::string;
-    static std::string From(intptr_t slot, const char*, int) {
-        return CopyStringText(reinterpret_cast<const CStringObject*>(slot));
+    static std::string From(intptr_t slot, const char* methodName, int position) {
+        return CopyStringText(StringInSlot(slot, methodName, position));
     }
 };
 template <>
 struct ArgConv<const char*> {
     using Storage = const char*;
-    static const char* From(intptr_t slot, const char*, int) {
-        return StringText(reinterpret_cast<const CStringObject*>(slot));
+    static const char* From(intptr_t slot, const char* methodName, int position) {
+        return StringText(StringInSlot(slot, methodName, position));
     }
 };
 template <>
@@ -212,7 +222,10 @@ public:
         if constexpr (std::is_same_v<T, bool>) {
             field = detail::SlotToInt(value) != 0;
         } else if constexpr (std::is_same_v<T, std::string>) {
-            field = detail::StringText(reinterpret_cast<const CStringObject*>(value));
+            CObjectInterface* given = detail::SlotToObject(value);
+            const CStringObject* text = detail::AsClass<CStringObject>(given);
+            if (given && !text) detail::ThrowWrongValue(GetName(), GetType(), given);
+            field = detail::StringText(text);
         } else if constexpr (std::is_pointer_v<T>) {
             using X = std::remove_pointer_t<T>;
             CObjectInterface* given = detail::SlotToObject(value);

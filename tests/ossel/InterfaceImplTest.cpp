@@ -202,6 +202,13 @@ TEST_F(BindingTest, MembersRefuseObjectsOfAnotherClass) {
     EXPECT_EQ(ErrorOf([&] { object.FindProperty("link")->Set(&object, S(&stranger)); }),
               "Property \"link\" awaits a value of type 'CBindBase', whereas you provided 'CBindOther'.");
     EXPECT_EQ(object.link, nullptr);
+    // A string slot holding another object is refused before its memory is read as text.
+    EXPECT_EQ(ErrorOf([&] { Call(&object, "Length", {S(&stranger)}); }),
+              "Method \"Length\" awaits arg. 1 of type 'string', whereas you provided 'CBindOther'.");
+    EXPECT_EQ(ErrorOf([&] { Call(&object, "SetLabel", {S(&stranger)}); }),
+              "Method \"SetLabel\" awaits arg. 1 of type 'string', whereas you provided 'CBindOther'.");
+    EXPECT_EQ(ErrorOf([&] { object.FindProperty("label")->Set(&object, S(&stranger)); }),
+              "Property \"label\" awaits a value of type 'string', whereas you provided 'CBindOther'.");
 
     // Objects of derived classes are welcome.
     CBindLeaf leaf;
