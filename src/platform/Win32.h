@@ -68,6 +68,7 @@ inline constexpr HRESULT S_FALSE = MakeHResult(0x00000001u);
 inline constexpr HRESULT E_FAIL = MakeHResult(0x80004005u);
 inline constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057u);
+inline constexpr HRESULT E_ACCESSDENIED = MakeHResult(0x80070005u);
 inline constexpr HRESULT E_NOTIMPL = MakeHResult(0x80004001u);
 inline constexpr HRESULT E_POINTER = MakeHResult(0x80004003u);
 inline constexpr HRESULT E_NOINTERFACE = MakeHResult(0x80004002u);

@@ -1,12 +1,13 @@
 #pragma once
 
 // The engine interface record: the one global through which every part of the program reaches the
-// engine, the device and the shared render services. Fields are added here as the parts that own
-// them are built; the order follows the record's published layout.
+// engine, the device and the shared render services. The main thread writes it between frames and the
+// render thread reads it; the render-command queue of the application frame orders the two.
 
 #include <cstdint>
 #include <vector>
 
+#include "core/Timer.h"
 #include "platform/D3D9.h"
 #include "platform/D3DX9Math.h"
 #include "scene/BoundingBox.h"
@@ -14,6 +15,11 @@
 
 class CEngine3D;
 class CCamera;
+class CDirLoader;
+class CSceneNode;
+class IMaterialManager;
+class IShaders;
+class IShadowMaster;
 struct TLight;
 
 // The render side's record of the frame being drawn; its camera is the camera of the current pass.
@@ -29,6 +35,8 @@ struct TFrameRecord {
     CBoundingBox shadowBounds;  // chooses the shadow-receiving technique variant
 };
 
+using CCameraGroup = CObjGroup<CCamera, CObjGroupRefCountStrategyVoid>;
+
 struct EngInterface {
     EngInterface();
 
@@ -38,6 +46,7 @@ struct EngInterface {
 
     D3DCOLOR clearColour = 0;
     CEngine3D* eng = nullptr;
+    CDirLoader* dirLoader = nullptr;
     IDirect3DDevice9* pd3dDevice = nullptr;
     IDirect3D9* d3d = nullptr;
     D3DXMATRIX parentMatrix;
@@ -46,12 +55,32 @@ struct EngInterface {
     TFrameRecord* frameData = nullptr;
     double renderTime = 0;
     double renderTimeDelta = 0;
-    CObjGroup<CCamera, CObjGroupRefCountStrategyVoid>* cameraGroup = nullptr;
+    CSceneNode* drawNode = nullptr;
+    IMaterialManager* mats = nullptr;
+    CCameraGroup* cameraGroup = nullptr;
     CObjGroup<TLight, CObjGroupRefCountStrategy>* lightGroup = nullptr;
+    IShaders* shaders = nullptr;
+    CCameraGroup* extraCameraGroup = nullptr;
+    IShadowMaster* shadowMaster = nullptr;
+    CTimer gameTimer;
+    double gameTime = 0;
+    double gameTimeDelta = 0;
+    std::uint32_t frameNumber = 0;
+    CTimer realTimer;
+    double realTime = 0;
+    double realTimeDelta = 0;
     std::int32_t screenWidth = 100;
     std::int32_t screenHeight = 100;
+    D3DCOLOR fogColour = 0x80808080u;
+    float fogStart = 40.0f;
+    float fogEnd = 4000.0f;
+    std::int32_t reflectionsOff = 0;
+    std::int32_t shadowsOff = 0;
+    std::int32_t showTextureSizes = 0;
+    std::int32_t showShadowMap = 0;
     D3DCAPS9 caps{};
     std::int32_t hwShadowMapSupport = 0;
+    std::int32_t hwShadows = 0;
 };
 
 extern EngInterface ei;

@@ -13,14 +13,12 @@
 namespace {
 
 // An axis-aligned "frustum" |x|, |y|, |z| <= 10, planes in the order -x, +x, -y, +y, -z, +z faces.
-CCamera BoxFrustum() {
-    CCamera cam;
+void BoxFrustum(CCamera& cam) {
     const D3DXVECTOR3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int i = 0; i < 6; ++i) {
         cam.frustumNormals[i] = normals[i];
         cam.frustumDistances[i] = 10.0f;
     }
-    return cam;
 }
 
 }  // namespace
@@ -127,7 +125,8 @@ TEST(BoundingBox, FitToPointsReadsStridedPositions) {
 }
 
 TEST(BoundingBox, FrustumResults) {
-    const CCamera cam = BoxFrustum();
+    CCamera cam;
+    BoxFrustum(cam);
     struct Case {
         float x;
         std::uint8_t expected;
@@ -149,7 +148,8 @@ TEST(BoundingBox, FrustumResults) {
 }
 
 TEST(BoundingBox, FrustumTestStartsWithTheLastRejectingPlane) {
-    const CCamera cam = BoxFrustum();
+    CCamera cam;
+    BoxFrustum(cam);
     // Outside both the +x plane (index 1) and the z >= -10 plane (index 4).
     auto node = UnitBoxAt({20, 0, -20});
     CBoundingBox& box = node->box;

@@ -1,0 +1,45 @@
+#pragma once
+
+// The animation controller base as cameras and the loader's prototype table see it: a shared,
+// reference-counted object that turns a time into a pose. The keyframed kinds derive from it.
+
+#include <cstdint>
+
+#include "platform/D3DX9Math.h"
+
+class CByteReader;
+
+class CControler {
+public:
+    CControler() = default;
+    virtual ~CControler() = default;
+    CControler(const CControler&) = delete;
+    CControler& operator=(const CControler&) = delete;
+
+    // Reads a controller record (the reader spans it: int32 kind, int32 length, data) into this object
+    // and returns a fresh object of the same class for the prototype table. The base reads nothing.
+    virtual CControler* LoadAndRenew(CByteReader& record);
+    // The pose at time t in 0..1. The base stays at the identity pose.
+    virtual void GetRotPos(float t, D3DXQUATERNION& rotation, D3DXVECTOR3& position);
+
+    void AddRef() { ++refCount; }
+    // Deletes the controller when the last reference goes.
+    void Release() {
+        if (--refCount <= 0) delete this;
+    }
+
+    std::int32_t refCount = 0;
+};
+
+// Number of entries of the controller prototype table.
+inline constexpr std::int32_t kControllerPrototypeCount = 100;
+
+void InitControllerPrototypes();
+// Replaces the prototype of a kind (the old one is deleted); for the keyframed kinds.
+void SetControllerPrototype(std::int32_t kind, CControler* prototype);
+CControler* GetControllerPrototype(std::int32_t kind);
+// Reads a controller record through the prototype of its kind (unknown kinds: 0) and hands the filled
+// prototype out with one reference. Returns the record length (its second int32), or -1 when the record
+// does not fit the reader (out is then null).
+std::int32_t CreateController(CControler** out, CByteReader& record);
+void FreeControllerPrototypes();
