@@ -6,7 +6,16 @@
 #include "core/ByteStream.h"
 
 namespace {
-std::unique_ptr<std::array<CControler*, kControllerPrototypeCount>> gControllerPrototypes;
+// Owns its prototypes, also when a program ends without FreeControllerPrototypes.
+struct TControllerTable : std::array<CControler*, kControllerPrototypeCount> {
+    TControllerTable() { fill(nullptr); }
+    TControllerTable(const TControllerTable&) = delete;
+    TControllerTable& operator=(const TControllerTable&) = delete;
+    ~TControllerTable() {
+        for (CControler* c : *this) delete c;
+    }
+};
+std::unique_ptr<TControllerTable> gControllerPrototypes;
 }  // namespace
 
 CControler* CControler::LoadAndRenew(CByteReader& /*record*/) {
@@ -21,8 +30,7 @@ void CControler::GetRotPos(float /*t*/, D3DXQUATERNION& rotation, D3DXVECTOR3& p
 
 void InitControllerPrototypes() {
     if (gControllerPrototypes) return;
-    gControllerPrototypes = std::make_unique<std::array<CControler*, kControllerPrototypeCount>>();
-    gControllerPrototypes->fill(nullptr);
+    gControllerPrototypes = std::make_unique<TControllerTable>();
     (*gControllerPrototypes)[0] = new CControler();
 }
 
@@ -75,10 +83,5 @@ std::int32_t CreateController(CControler** out, CByteReader& record) {
 }
 
 void FreeControllerPrototypes() {
-    if (!gControllerPrototypes) return;
-    for (CControler*& c : *gControllerPrototypes) {
-        delete c;
-        c = nullptr;
-    }
     gControllerPrototypes.reset();
 }

@@ -12,6 +12,16 @@
 namespace {
 
 struct TNodeRegistry {
+    TNodeRegistry() = default;
+    TNodeRegistry(const TNodeRegistry&) = delete;
+    TNodeRegistry& operator=(const TNodeRegistry&) = delete;
+    // The registry owns what it holds, also when a program ends without FreeNodePrototypes.
+    ~TNodeRegistry() {
+        for (CSceneNode* p : prototypes) delete p;
+        for (auto& [key, node] : templates) delete node;
+        delete materialCallBack;
+    }
+
     std::array<CSceneNode*, kNodePrototypeCount> prototypes{};
     std::map<std::string, CSceneNode*> templates;
     CNodeLoaderMaterialCallBack* materialCallBack = nullptr;
@@ -66,14 +76,6 @@ CSceneNode* FindNodeTemplate(const std::string& name) {
 }
 
 void FreeNodePrototypes() {
-    if (!gRegistry) return;
-    for (CSceneNode*& p : gRegistry->prototypes) {
-        delete p;
-        p = nullptr;
-    }
-    for (auto& [key, node] : gRegistry->templates) delete node;
-    gRegistry->templates.clear();
-    delete gRegistry->materialCallBack;
     gRegistry.reset();
 }
 

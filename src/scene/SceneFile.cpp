@@ -152,7 +152,10 @@ std::unique_ptr<TSceneIndex> LoadNodeBuffer(CSceneNode** out, const std::uint8_t
     if (index) {
         if (ScanNodeRecord(reader, 0, *index) < 0) return fail();
     } else {
-        if (LoadNodeRecord(&root, reader, 0) < 0) return fail();
+        SetLoaderMaterialTable(table);
+        const bool built = LoadNodeRecord(&root, reader, 0) >= 0;
+        SetLoaderMaterialTable({});
+        if (!built) return fail();
     }
 
     if (ei.cameraGroup)

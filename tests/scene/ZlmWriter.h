@@ -1,0 +1,113 @@
+#pragma once
+
+// Builds scene export files byte by byte for tests and fuzz seeds, independently of the engine's own
+// writer: node records with chunks and children, camera records, light records and material records.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/ByteStream.h"
+
+struct ZlmNode {
+    std::int32_t kind = 0;
+    std::string name;
+    float position[3] = {0, 0, 0};
+    std::vector<std::pair<std::int32_t, std::string>> chunks;  // tag, bytes
+    std::vector<ZlmNode> children;
+};
+
+struct ZlmCamera {
+    std::string name;
+    float focal = 10.0f;  // -1 writes the two focal values below
+    float focalX = 0, focalY = 0;
+    float nearValue = 3.0f;
+    std::int32_t controllerKind = 0;
+};
+
+struct ZlmLight {
+    std::string name;
+    std::int32_t type = 1;
+    float range = 20000.0f;
+};
+
+inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node) {
+    std::int32_t chunkBytes = 0;
+    for (const auto& c : node.chunks) chunkBytes += 8 + static_cast<std::int32_t>(c.second.size());
+    out.I32(node.kind);
+    out.I32(73 + static_cast<std::int32_t>(node.name.size()) + chunkBytes);
+    out.I32(static_cast<std::int32_t>(node.children.size()));
+    out.CString(node.name);
+    const float state[14] = {0, 0, 0, -1, node.position[0], node.position[1], node.position[2], 1, 1, 1, 0, 0, 0, 0};
+    for (float f : state) out.F32(f);
+    out.I32(static_cast<std::int32_t>(node.chunks.size()));
+    for (const auto& c : node.chunks) {
+        out.I32(c.first);
+        out.I32(static_cast<std::int32_t>(c.second.size()));
+        out.Bytes(c.second);
+    }
+    for (const ZlmNode& child : node.children) WriteZlmNode(out, child);
+}
+
+inline void WriteZlmCamera(CByteWriter& out, const ZlmCamera& cam) {
+    const std::size_t start = out.Size();
+    out.I32(0x43414D);
+    out.I32(0);  // size, patched
+    out.CString(cam.name);
+    out.I32(0);  // no chunks
+    out.F32(cam.focal);
+    if (cam.focal == -1.0f) {
+        out.F32(cam.focalX);
+        out.F32(cam.focalY);
+    }
+    out.F32(cam.nearValue);
+    out.I32(0);
+    out.I32(cam.controllerKind);
+    out.I32(8);  // controller record: kind and length only
+    out.PatchI32(start + 4, static_cast<std::int32_t>(out.Size() - start));
+}
+
+inline void WriteZlmLight(CByteWriter& out, const ZlmLight& light) {
+    const std::size_t start = out.Size();
+    out.I32(0x4C4954);
+    out.I32(0);
+    out.CString(light.name);
+    out.I32(light.type);
+    for (int i = 0; i < 12; ++i) out.F32(1.0f);  // diffuse, specular, ambient
+    for (int i = 0; i < 6; ++i) out.F32(0.0f);   // position, direction
+    out.F32(light.range);
+    out.F32(0.0f);  // falloff
+    out.F32(1.0f);  // attenuation 0..2
+    out.F32(0.0f);
+    out.F32(0.0f);
+    out.F32(0.0f);  // theta, phi
+    out.F32(0.0f);
+    out.I32(0);  // no chunks
+    out.PatchI32(start + 4, static_cast<std::int32_t>(out.Size() - start));
+}
+
+inline void WriteZlmMaterial(CByteWriter& out, const std::string& name) {
+    out.I32(static_cast<std::int32_t>(name.size() + 60));
+    out.CString(name);
+    for (int i = 0; i < 8; ++i) out.F32(0.0f);
+    out.U8(0);
+    for (int i = 0; i < 18; ++i) out.U8(0);
+    out.I32(0);
+}
+
+inline std::vector<std::uint8_t> WriteZlm(const ZlmNode& root, const std::vector<std::string>& materials = {},
+                                          const std::vector<ZlmCamera>& cameras = {},
+                                          const std::vector<ZlmLight>& lights = {}) {
+    CByteWriter out;
+    out.I32(0);
+    out.Bytes("ZLMEXPORT", 10);
+    out.I32(static_cast<std::int32_t>(materials.size()));
+    for (const auto& m : materials) WriteZlmMaterial(out, m);
+    out.I32(static_cast<std::int32_t>(cameras.size()));
+    for (const auto& c : cameras) WriteZlmCamera(out, c);
+    out.I32(static_cast<std::int32_t>(lights.size()));
+    for (const auto& l : lights) WriteZlmLight(out, l);
+    WriteZlmNode(out, root);
+    out.PatchI32(0, static_cast<std::int32_t>(out.Size()));
+    return out.Take();
+}
