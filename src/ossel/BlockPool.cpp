@@ -11,20 +11,21 @@ CBlockPool::CBlockPool(std::int32_t blockSize, std::int32_t blockCount)
                                                                          : blockSize),
       blockCount_(blockCount),
       freeCount_(blockCount),
-      blocks_(new unsigned char[static_cast<std::size_t>(blockSize_) * blockCount]()),
-      allocated_((static_cast<std::size_t>(blockCount) + 63) / 64, 0) {
-  // Blocks start linked in address order.
-  for (std::int32_t i = blockCount - 1; i >= 0; --i) {
-    auto* link = static_cast<FreeLink*>(BlockAt(i));
-    link->next = freeHead_;
-    freeHead_ = link;
-  }
-}
+      // Not zeroed: a block is cleared when it is handed out, and untouched pages cost nothing.
+      blocks_(new unsigned char[static_cast<std::size_t>(blockSize_) * blockCount]),
+      allocated_((static_cast<std::size_t>(blockCount) + 63) / 64, 0) {}
 
 void* CBlockPool::Allocate() {
   if (freeCount_ == 0) return nullptr;
-  FreeLink* block = freeHead_;
-  freeHead_ = block->next;
+  FreeLink* block;
+  if (freeHead_) {
+    block = freeHead_;
+    freeHead_ = block->next;
+  } else {
+    // Blocks never used yet follow the freed ones, in address order: the same order a free list
+    // linked through every block at start would give, without touching the whole pool up front.
+    block = static_cast<FreeLink*>(BlockAt(neverUsed_++));
+  }
   --freeCount_;
   if (UsedCount() > highWater_) highWater_ = UsedCount();
   auto index = static_cast<std::size_t>((reinterpret_cast<unsigned char*>(block) - blocks_.get()) / blockSize_);

@@ -48,7 +48,8 @@ class CBlockPool {
   std::int32_t blockSize_;
   std::int32_t blockCount_;
   std::int32_t freeCount_;
-  FreeLink* freeHead_ = nullptr;
+  FreeLink* freeHead_ = nullptr;  // freed blocks, last freed first
+  std::int32_t neverUsed_ = 0;    // blocks from here on have never been handed out
   std::unique_ptr<unsigned char[]> blocks_;
   // Replaces a linked list of allocated indices: a set bit per allocated block gives the same
   // ascending walk without the linear insertion.

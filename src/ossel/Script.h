@@ -120,6 +120,13 @@ class CScriptCode {
   std::string name;
   std::int32_t refCount = 1;  // the script and its copies
 
+  // The interpreter's copy of the code: identical bytes except that the first opcode of some common
+  // instruction sequences is replaced by a private fused opcode (see VirtualMachine.cpp). Offsets
+  // are the same, so jumps, return offsets and line records need no translation. Made when the code
+  // is first run.
+  std::vector<std::uint8_t> executable;
+  std::int32_t executableLength = -1;
+
  private:
   friend class CScript;
   // Name -> function, built on first lookup after compilation.

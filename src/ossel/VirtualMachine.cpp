@@ -29,6 +29,7 @@ namespace ossel {
 namespace {
 
 CVirtualMachine* gVirtualMachine = nullptr;
+const std::string kNoName;
 
 const std::string& TypeName(const CType* type) {
   static const std::string unknown = "unknown-type";
@@ -53,12 +54,161 @@ std::int32_t FloatToInt(float f) {
   return static_cast<std::int32_t>(f);
 }
 
+
+// --- Fused sequences --------------------------------------------------------------------------
+//
+// The code generator spends most of a loop on a few fixed sequences over locals: `x op= y;`,
+// `x op= 5;`, `x = 5;`, `x = y;`, `i++;` and `if/while (i < n)`. The interpreter runs a copy of the
+// code in which the first opcode of each such sequence is replaced by a private opcode from the range
+// the instruction set leaves free; its handler does the whole sequence at once. The copy has the
+// same layout, so a jump into the middle of a sequence simply runs the plain instructions there. A
+// fused handler first checks that the original code really holds the sequence's first opcode, so an
+// invalid byte of the original stays "Invalid bytecode".
+
+// Compound assignments that cannot fail, with their results over int32 a, b.
+#define OSSEL_FUSE_INT_OPS(X)             \
+  X(radd, UIntToSlot(U(a) + U(b)))        \
+  X(rsub, UIntToSlot(U(a) - U(b)))        \
+  X(rmul, UIntToSlot(U(a) * U(b)))        \
+  X(ror, IntToSlot(a | b))                \
+  X(rxor, IntToSlot(a ^ b))               \
+  X(rand, IntToSlot(a & b))               \
+  X(rshl, UIntToSlot(U(a) << (b & 31)))   \
+  X(rshr, IntToSlot(a >> (b & 31)))
+#define OSSEL_FUSE_FLOAT_OPS(X)   \
+  X(rfadd, FloatToSlot(a + b))    \
+  X(rfsub, FloatToSlot(a - b))    \
+  X(rfmul, FloatToSlot(a * b))    \
+  X(rfdiv, FloatToSlot(a / b))
+// Comparisons over the slots x, y (int compares use the low 32 bits, eq/neq whole slots).
+#define OSSEL_FUSE_CMP_OPS(X)                  \
+  X(lt, SlotToInt(x) < SlotToInt(y))           \
+  X(gt, SlotToInt(x) > SlotToInt(y))           \
+  X(leq, SlotToInt(x) <= SlotToInt(y))         \
+  X(geq, SlotToInt(x) >= SlotToInt(y))         \
+  X(eq, x == y)                                \
+  X(neq, x != y)
+
+enum FusedOp : std::uint8_t {
+  kFusedBase = 0x9f,  // the first fused opcode is 0xa0, past the instruction set
+#define OSSEL_X(op, expr) fLL_##op,
+  OSSEL_FUSE_INT_OPS(OSSEL_X) OSSEL_FUSE_FLOAT_OPS(OSSEL_X)  // load_ref A; load B; op; pop
+#undef OSSEL_X
+#define OSSEL_X(op, expr) fLK_##op,
+  OSSEL_FUSE_INT_OPS(OSSEL_X)  // load_ref A; pushint K; op; pop
+#undef OSSEL_X
+#define OSSEL_X(op, expr) fLF_##op,
+  OSSEL_FUSE_FLOAT_OPS(OSSEL_X)  // load_ref A; pushfloat K; op; pop
+#undef OSSEL_X
+  fInc,   // load_ref A; rinc or rpostinc; pop
+  fDec,   // load_ref A; rdec or rpostdec; pop
+  fSetK,  // load_ref A; pushint K; rstore; pop
+  fSetL,  // load_ref A; load B; rstore; pop
+#define OSSEL_X(op, expr) fCK_##op##_jt, fCK_##op##_jnt, fCL_##op##_jt, fCL_##op##_jnt,
+  OSSEL_FUSE_CMP_OPS(OSSEL_X)  // load A; pushint K or load B; cmp; jt_pop or jnt_pop T
+#undef OSSEL_X
+  kFusedEnd
+};
+static_assert(kFusedBase + 1 > 0x9c, "fused opcodes must not overlap the instruction set");
+static_assert(kFusedEnd <= 0xff, "fused opcodes must fit a byte");
+
+constexpr std::uint8_t B(Op op) { return static_cast<std::uint8_t>(op); }
+
+// The fused opcode of the sequence starting at `at`, or 0.
+std::uint8_t MatchFusion(const std::uint8_t* c, std::int32_t at, std::int32_t n) {
+  auto has = [&](std::int32_t offset, Op op) { return at + offset < n && c[at + offset] == B(op); };
+  if (c[at] == B(Op::load_ref)) {
+    if ((has(5, Op::rinc) || has(5, Op::rpostinc)) && has(6, Op::pop)) return fInc;
+    if ((has(5, Op::rdec) || has(5, Op::rpostdec)) && has(6, Op::pop)) return fDec;
+    if (!has(11, Op::pop)) return 0;
+    const std::uint8_t r = c[at + 10];
+    if (has(5, Op::load)) {
+      if (r == B(Op::rstore)) return fSetL;
+      switch (r) {
+#define OSSEL_X(op, expr) \
+  case B(Op::op):         \
+    return fLL_##op;
+        OSSEL_FUSE_INT_OPS(OSSEL_X)
+        OSSEL_FUSE_FLOAT_OPS(OSSEL_X)
+#undef OSSEL_X
+        default: return 0;
+      }
+    }
+    if (has(5, Op::pushint)) {
+      if (r == B(Op::rstore)) return fSetK;
+      switch (r) {
+#define OSSEL_X(op, expr) \
+  case B(Op::op):         \
+    return fLK_##op;
+        OSSEL_FUSE_INT_OPS(OSSEL_X)
+#undef OSSEL_X
+        default: return 0;
+      }
+    }
+    if (has(5, Op::pushfloat)) {
+      switch (r) {
+#define OSSEL_X(op, expr) \
+  case B(Op::op):         \
+    return fLF_##op;
+        OSSEL_FUSE_FLOAT_OPS(OSSEL_X)
+#undef OSSEL_X
+        default: return 0;
+      }
+    }
+    return 0;
+  }
+  if (c[at] == B(Op::load) && at + 16 <= n) {
+    const bool constant = c[at + 5] == B(Op::pushint);
+    if (!constant && c[at + 5] != B(Op::load)) return 0;
+    const bool jt = c[at + 11] == B(Op::jt_pop);
+    if (!jt && c[at + 11] != B(Op::jnt_pop)) return 0;
+    switch (c[at + 10]) {
+#define OSSEL_X(op, expr)                                                           \
+  case B(Op::op):                                                                   \
+    return constant ? (jt ? fCK_##op##_jt : fCK_##op##_jnt) : (jt ? fCL_##op##_jt : fCL_##op##_jnt);
+      OSSEL_FUSE_CMP_OPS(OSSEL_X)
+#undef OSSEL_X
+      default: return 0;
+    }
+  }
+  return 0;
+}
+
+// Copies the code and marks the fusable sequences along the instruction walk from offset 0.
+void BuildExecutable(CScriptCode& shared) {
+  const std::uint8_t* c = shared.code.Data();
+  const std::int32_t n = shared.code.HighWater();
+  shared.executable.assign(c, c + n);
+  std::uint8_t* out = shared.executable.data();
+  for (std::int32_t at = 0; at < n;) {
+    const OpcodeInfo& info = GetOpcodeInfo(c[at]);
+    if (!info.mnemonic) break;  // the rest runs unfused and fails where it is invalid
+    std::int32_t size = 1 + OperandSize(info.format);
+    if (info.format == OperandFormat::DCall) {
+      if (at + size > n) break;
+      size += static_cast<std::int8_t>(c[at + size - 1]) * kTypeOperandSize;
+    }
+    if (std::uint8_t fused = MatchFusion(c, at, n)) out[at] = fused;
+    at += size;
+  }
+  shared.executableLength = n;
+}
+
+const std::uint8_t* ExecutableCode(CScriptCode* shared) {
+  if (shared->executableLength != shared->code.HighWater()) BuildExecutable(*shared);
+  return shared->executable.empty() ? shared->code.Data() : shared->executable.data();
+}
+
 }  // namespace
 
 CVirtualMachine* GetVirtualMachine() { return gVirtualMachine; }
 
 CVirtualMachine::CVirtualMachine()
-    : pool_(static_cast<std::int32_t>(sizeof(CStringObject))), stack_(new Slot[kStackSlots]()) {
+    : funcName_(&kNoName),
+      scriptName_(&kNoName),
+      pool_(static_cast<std::int32_t>(sizeof(CStringObject))),
+      // Not zeroed: no slot above the top is ever read, and untouched pages cost nothing.
+      stack_(new Slot[kStackSlots]) {
   stackTop_ = stack_.get();
   stackLimit_ = stack_.get() + kStackSlots;
   *stackTop_ = 0;
@@ -118,38 +268,38 @@ std::string CVirtualMachine::DumpStack(std::int32_t count) const {
 
 void CVirtualMachine::Run(CScript* script, const CScriptFunction* function, std::int32_t offset) {
   if (runDepth_ >= kMaxRunDepth) ThrowStackOverflow();
-  std::string oldFunc = std::move(funcName_);
-  std::string oldScript = std::move(scriptName_);
+  const std::string* oldFunc = funcName_;
+  const std::string* oldScript = scriptName_;
   CScript* oldCurrent = currentScript_;
-  funcName_ = function ? function->name : std::string();
-  scriptName_ = script->Name();
+  funcName_ = function ? &function->name : &kNoName;
+  scriptName_ = &script->Name();
   script->gcDirty = 1;
   currentScript_ = script;
   std::size_t crossBase = crossFrames_.size();
   ++runDepth_;
   try {
-    Execute(script, script->code->code.Data() + offset, crossBase);
+    Execute(script, offset, crossBase);
   } catch (CExceptionLocation& error) {
     // The script whose code was running at the fault names the error.
     if (error.location.empty()) error.location = currentScript_ ? currentScript_->Name() : script->Name();
     crossFrames_.resize(crossBase);
     --runDepth_;
     currentScript_ = oldCurrent;
-    funcName_ = std::move(oldFunc);
-    scriptName_ = std::move(oldScript);
+    funcName_ = oldFunc;
+    scriptName_ = oldScript;
     throw;
   } catch (...) {
     crossFrames_.resize(crossBase);
     --runDepth_;
     currentScript_ = oldCurrent;
-    funcName_ = std::move(oldFunc);
-    scriptName_ = std::move(oldScript);
+    funcName_ = oldFunc;
+    scriptName_ = oldScript;
     throw;
   }
   --runDepth_;
   currentScript_ = oldCurrent;
-  funcName_ = std::move(oldFunc);
-  scriptName_ = std::move(oldScript);
+  funcName_ = oldFunc;
+  scriptName_ = oldScript;
 }
 
 void CVirtualMachine::InvokeInternal(CScript* script, const CScriptFunction* function, const CArgs& args) {
@@ -301,12 +451,14 @@ Slot CVirtualMachine::MakeFloatString(float value) {
 
 // --- The interpreter --------------------------------------------------------------------------
 
-void CVirtualMachine::Execute(CScript* script, const std::uint8_t* ip, std::size_t crossBase) {
+void CVirtualMachine::Execute(CScript* script, std::int32_t offset, std::size_t crossBase) {
   Slot* sp = stackTop_;
   Slot* fp = framePointer_;
   Slot* const last = stackLimit_ - 1;  // the highest usable slot
   CScriptCode* shared = script->code;
-  const std::uint8_t* code = shared->code.Data();
+  const std::uint8_t* code = ExecutableCode(shared);  // what runs (with fused sequences)
+  const std::uint8_t* orig = shared->code.Data();     // the code as compiled
+  const std::uint8_t* ip = code + offset;
   GlobalRef* globalRefs = script->globalRefs.data();
   FunctionRef* functionRefs = script->functionRefs.data();
 
@@ -318,8 +470,8 @@ void CVirtualMachine::Execute(CScript* script, const std::uint8_t* ip, std::size
     SYNC();                                 \
     ThrowStackOverflow();                   \
   }
-#define ENTER_SCRIPT(s)                      \
-  (script = (s), shared = script->code, code = shared->code.Data(), \
+#define ENTER_SCRIPT(s)                                                              \
+  (script = (s), shared = script->code, code = ExecutableCode(shared), orig = shared->code.Data(), \
    globalRefs = script->globalRefs.data(), functionRefs = script->functionRefs.data())
 #define INT_OPERAND() (ip += 4, ReadCodeInt32(ip - 4))
 
@@ -334,15 +486,38 @@ void CVirtualMachine::Execute(CScript* script, const std::uint8_t* ip, std::size
 #define OSSEL_OP_LABEL(id, value, format, listing) table[value] = &&op_##id;
       OSSEL_OPCODES(OSSEL_OP_LABEL)
 #undef OSSEL_OP_LABEL
+#define OSSEL_X(op, expr) table[fLL_##op] = &&op_fLL_##op;
+      OSSEL_FUSE_INT_OPS(OSSEL_X)
+      OSSEL_FUSE_FLOAT_OPS(OSSEL_X)
+#undef OSSEL_X
+#define OSSEL_X(op, expr) table[fLK_##op] = &&op_fLK_##op;
+      OSSEL_FUSE_INT_OPS(OSSEL_X)
+#undef OSSEL_X
+#define OSSEL_X(op, expr) table[fLF_##op] = &&op_fLF_##op;
+      OSSEL_FUSE_FLOAT_OPS(OSSEL_X)
+#undef OSSEL_X
+      table[fInc] = &&op_fInc;
+      table[fDec] = &&op_fDec;
+      table[fSetK] = &&op_fSetK;
+      table[fSetL] = &&op_fSetL;
+#define OSSEL_X(op, expr)                               \
+  table[fCK_##op##_jt] = &&op_fCK_##op##_jt;            \
+  table[fCK_##op##_jnt] = &&op_fCK_##op##_jnt;          \
+  table[fCL_##op##_jt] = &&op_fCL_##op##_jt;            \
+  table[fCL_##op##_jnt] = &&op_fCL_##op##_jnt;
+      OSSEL_FUSE_CMP_OPS(OSSEL_X)
+#undef OSSEL_X
       tableReady.store(true, std::memory_order_release);
     }
   }
 #define DISPATCH() goto* table[*ip++]
 #define CASE(id) op_##id
+#define CASE_F(id) op_##id
   DISPATCH();
 #else
 #define DISPATCH() goto dispatch
 #define CASE(id) case static_cast<std::uint8_t>(Op::id)
+#define CASE_F(id) case id
 dispatch:
   switch (*ip++)
 #endif
@@ -773,11 +948,11 @@ dispatch:
       // A function of another script (a base): it runs with its own script current and returns here
       // through the -1 marker, without nesting the native stack.
       *++sp = -1;
-      crossFrames_.push_back(CrossFrame{script, OFFSET(), std::move(funcName_), std::move(scriptName_)});
-      funcName_ = ref.function ? ref.function->name : std::string();
+      crossFrames_.push_back(CrossFrame{script, OFFSET(), funcName_, scriptName_});
+      funcName_ = ref.function ? &ref.function->name : &kNoName;
       const std::int32_t entry = ref.codeOffset;
       ENTER_SCRIPT(ref.owner);
-      scriptName_ = script->Name();
+      scriptName_ = &script->Name();
       script->gcDirty = 1;
       currentScript_ = script;
       ip = code + entry;
@@ -805,8 +980,8 @@ dispatch:
       }
       if (crossFrames_.size() > crossBase) {
         CrossFrame& frame = crossFrames_.back();
-        funcName_ = std::move(frame.funcName);
-        scriptName_ = std::move(frame.scriptName);
+        funcName_ = frame.funcName;
+        scriptName_ = frame.scriptName;
         const std::int32_t back = frame.returnOffset;
         ENTER_SCRIPT(frame.caller);
         crossFrames_.pop_back();
@@ -844,11 +1019,121 @@ dispatch:
       DISPATCH();
     }
 
+    // Fused sequences; ip is past the fused opcode, operands sit where the plain sequence has them.
+#define FUSED_GUARD(first)                                          \
+  if (OSSEL_UNLIKELY(orig[ip - 1 - code] != B(Op::first))) {         \
+    --ip;                                                           \
+    goto op_invalid_here;                                           \
+  }
+#define OSSEL_X(op, expr)                                       \
+  CASE_F(fLL_##op) : {                                          \
+    FUSED_GUARD(load_ref);                                      \
+    Slot* target = fp + ReadCodeInt32(ip);                      \
+    std::int32_t b = SlotToInt(fp[ReadCodeInt32(ip + 5)]);      \
+    std::int32_t a = SlotToInt(*target);                        \
+    *target = (expr);                                           \
+    ip += 11;                                                   \
+    DISPATCH();                                                 \
+  }                                                             \
+  CASE_F(fLK_##op) : {                                          \
+    FUSED_GUARD(load_ref);                                      \
+    Slot* target = fp + ReadCodeInt32(ip);                      \
+    std::int32_t b = ReadCodeInt32(ip + 5);                     \
+    std::int32_t a = SlotToInt(*target);                        \
+    *target = (expr);                                           \
+    ip += 11;                                                   \
+    DISPATCH();                                                 \
+  }
+    OSSEL_FUSE_INT_OPS(OSSEL_X)
+#undef OSSEL_X
+#define OSSEL_X(op, expr)                                       \
+  CASE_F(fLL_##op) : {                                          \
+    FUSED_GUARD(load_ref);                                      \
+    Slot* target = fp + ReadCodeInt32(ip);                      \
+    float b = SlotToFloat(fp[ReadCodeInt32(ip + 5)]);           \
+    float a = SlotToFloat(*target);                             \
+    *target = (expr);                                           \
+    ip += 11;                                                   \
+    DISPATCH();                                                 \
+  }                                                             \
+  CASE_F(fLF_##op) : {                                          \
+    FUSED_GUARD(load_ref);                                      \
+    Slot* target = fp + ReadCodeInt32(ip);                      \
+    float b = ReadCodeFloat(ip + 5);                            \
+    float a = SlotToFloat(*target);                             \
+    *target = (expr);                                           \
+    ip += 11;                                                   \
+    DISPATCH();                                                 \
+  }
+    OSSEL_FUSE_FLOAT_OPS(OSSEL_X)
+#undef OSSEL_X
+    CASE_F(fInc) : {
+      FUSED_GUARD(load_ref);
+      Slot* target = fp + ReadCodeInt32(ip);
+      *target = UIntToSlot(U(SlotToInt(*target)) + 1u);
+      ip += 6;
+      DISPATCH();
+    }
+    CASE_F(fDec) : {
+      FUSED_GUARD(load_ref);
+      Slot* target = fp + ReadCodeInt32(ip);
+      *target = UIntToSlot(U(SlotToInt(*target)) - 1u);
+      ip += 6;
+      DISPATCH();
+    }
+    CASE_F(fSetK) : {
+      FUSED_GUARD(load_ref);
+      fp[ReadCodeInt32(ip)] = IntToSlot(ReadCodeInt32(ip + 5));
+      ip += 11;
+      DISPATCH();
+    }
+    CASE_F(fSetL) : {
+      FUSED_GUARD(load_ref);
+      Slot v = fp[ReadCodeInt32(ip + 5)];
+      fp[ReadCodeInt32(ip)] = v;
+      ip += 11;
+      DISPATCH();
+    }
+#define OSSEL_X(op, expr)                                              \
+  CASE_F(fCK_##op##_jt) : {                                            \
+    FUSED_GUARD(load);                                                 \
+    Slot x = fp[ReadCodeInt32(ip)];                                    \
+    Slot y = IntToSlot(ReadCodeInt32(ip + 5));                         \
+    ip = (expr) ? code + ReadCodeInt32(ip + 11) : ip + 15;             \
+    DISPATCH();                                                        \
+  }                                                                    \
+  CASE_F(fCK_##op##_jnt) : {                                           \
+    FUSED_GUARD(load);                                                 \
+    Slot x = fp[ReadCodeInt32(ip)];                                    \
+    Slot y = IntToSlot(ReadCodeInt32(ip + 5));                         \
+    ip = !(expr) ? code + ReadCodeInt32(ip + 11) : ip + 15;            \
+    DISPATCH();                                                        \
+  }                                                                    \
+  CASE_F(fCL_##op##_jt) : {                                            \
+    FUSED_GUARD(load);                                                 \
+    Slot x = fp[ReadCodeInt32(ip)];                                    \
+    Slot y = fp[ReadCodeInt32(ip + 5)];                                \
+    ip = (expr) ? code + ReadCodeInt32(ip + 11) : ip + 15;             \
+    DISPATCH();                                                        \
+  }                                                                    \
+  CASE_F(fCL_##op##_jnt) : {                                           \
+    FUSED_GUARD(load);                                                 \
+    Slot x = fp[ReadCodeInt32(ip)];                                    \
+    Slot y = fp[ReadCodeInt32(ip + 5)];                                \
+    ip = !(expr) ? code + ReadCodeInt32(ip + 11) : ip + 15;            \
+    DISPATCH();                                                        \
+  }
+    OSSEL_FUSE_CMP_OPS(OSSEL_X)
+#undef OSSEL_X
+#undef FUSED_GUARD
+
 #if OSSEL_COMPUTED_GOTO
   op_invalid:
 #else
     default:
 #endif
+    --ip;
+  op_invalid_here:
     SYNC();
     ThrowInvalidBytecode();
   }
@@ -861,6 +1146,7 @@ dispatch:
 #undef INT_OPERAND
 #undef DISPATCH
 #undef CASE
+#undef CASE_F
 #undef INT_BINARY
 #undef INT_COMPOUND
 #undef FLOAT_BINARY

@@ -64,8 +64,8 @@ class CVirtualMachine : public CScriptLifeCycleListener {
   Slot ReturnValue() const { return returnValue_; }
   void SetReturnValue(Slot value) { returnValue_ = value; }
   Slot* ReturnValueAddress() { return &returnValue_; }
-  const std::string& FuncName() const { return funcName_; }
-  const std::string& ScriptName() const { return scriptName_; }
+  const std::string& FuncName() const { return *funcName_; }
+  const std::string& ScriptName() const { return *scriptName_; }
   CScript* CurrentScript() const { return currentScript_; }
   void SetCurrentScript(CScript* script) { currentScript_ = script; }
   const std::vector<CScript*>& LiveScripts() const { return liveScripts_; }
@@ -80,12 +80,12 @@ class CVirtualMachine : public CScriptLifeCycleListener {
   struct CrossFrame {
     CScript* caller;
     std::int32_t returnOffset;
-    std::string funcName;
-    std::string scriptName;
+    const std::string* funcName;
+    const std::string* scriptName;
   };
 
   // The dispatch loop; returns when the entry function returns.
-  void Execute(CScript* script, const std::uint8_t* ip, std::size_t crossBase);
+  void Execute(CScript* script, std::int32_t offset, std::size_t crossBase);
 
   // Out-of-line slow paths of the loop. Each works on the synced stackTop_/framePointer_.
   [[noreturn]] void ThrowStackOverflow();
@@ -104,8 +104,10 @@ class CVirtualMachine : public CScriptLifeCycleListener {
   Slot MakeIntString(std::int32_t value);
   Slot MakeFloatString(float value);
 
-  std::string funcName_;
-  std::string scriptName_;
+  // The names of the innermost run. They point at the running function's and script's own name
+  // texts (which live as long as the running code), so entering a run copies no text.
+  const std::string* funcName_;
+  const std::string* scriptName_;
   CScript* currentScript_ = nullptr;
   std::vector<CScript*> liveScripts_;
   CBlockPool pool_;

@@ -346,3 +346,144 @@ TEST_F(OpcodeTest, BytesOutsideTheSetAreInvalid) {
 
 }  // namespace
 }  // namespace ossel
+
+namespace ossel {
+namespace {
+
+// The interpreter runs common sequences over locals as one step. Each sequence must give what its
+// plain instructions give: the same code with a nop in the middle (which stops the fusion) is the
+// reference.
+class FusedSequenceTest : public OpcodeTest {
+ protected:
+  enum class Second { Local, Int, Float };
+
+  // float/int locals x (loc 0) = x0 and y (loc 1) = y0; then `load_ref x; <second>; op; pop` (or
+  // `load x; <second>; cmp; jump` for comparisons); returns x, or 1/0 for whether the jump was taken.
+  Slot Run(Op op, Second second, Slot x0, Slot y0, Slot k, bool breakFusion, Op jump = Op::nop) {
+    ScriptBuilder b(vm, "fused.sc");
+    b.Function("T", CTypes::Integer);
+    CCodeBuffer& c = b.Code();
+    b.Op(Op::pushsf);
+    b.Op(Op::pushint, 0);
+    b.Op(Op::pushint, 0);
+    b.Op(Op::load_ref, 2);
+    c.EmitOp(Op::pushint);  // loc 0 = x0 (a raw slot: floats and ints alike)
+    c.EmitInt32(static_cast<std::int32_t>(x0));
+    b.Op(Op::rstore);
+    b.Op(Op::pop);
+    b.Op(Op::load_ref, 3);
+    c.EmitOp(Op::pushint);
+    c.EmitInt32(static_cast<std::int32_t>(y0));
+    b.Op(Op::rstore);
+    b.Op(Op::pop);
+    const bool compare = jump != Op::nop;
+    b.Op(compare ? Op::load : Op::load_ref, 2);
+    if (breakFusion) b.Op(Op::nop);
+    if (second == Second::Local) b.Op(Op::load, 3);
+    else if (second == Second::Int) b.Op(Op::pushint, static_cast<std::int32_t>(k));
+    else b.Float(SlotToFloat(k));
+    b.Op(op);
+    std::int32_t taken = c.NewLabel();
+    std::int32_t end = c.NewLabel();
+    if (compare) {
+      c.EmitOp(jump);
+      c.EmitLabelRef(taken);
+      b.Op(Op::zero);
+      c.EmitOp(Op::jmp);
+      c.EmitLabelRef(end);
+      c.PlaceLabel(taken);
+      b.Op(Op::one);
+      c.PlaceLabel(end);
+    } else {
+      b.Op(Op::pop);
+      b.Op(Op::load, 2);
+    }
+    b.Op(Op::store_a);
+    b.Op(Op::popn, 2);
+    b.Op(Op::popsf);
+    b.Op(Op::ret);
+    std::unique_ptr<CScript> script(b.Finish());
+    vm.InvokeInternal(script.get(), &script->code->functions[0], NoArgs);
+    return vm.ReturnValue();
+  }
+};
+
+TEST_F(FusedSequenceTest, SequencesMatchTheirPlainInstructions) {
+  const Slot x = IntToSlot(INT_MAX - 1), y = IntToSlot(-37), k = IntToSlot(33);
+  for (Op op : {Op::radd, Op::rsub, Op::rmul, Op::ror, Op::rxor, Op::rand, Op::rshl, Op::rshr, Op::rstore}) {
+    SCOPED_TRACE(GetOpcodeInfo(static_cast<std::uint8_t>(op)).mnemonic);
+    for (Second s : {Second::Local, Second::Int}) {
+      EXPECT_EQ(Run(op, s, x, y, k, false), Run(op, s, x, y, k, true));
+    }
+  }
+  const Slot fx = FloatToSlot(2.5f), fy = FloatToSlot(-0.75f), fk = FloatToSlot(4.0f);
+  for (Op op : {Op::rfadd, Op::rfsub, Op::rfmul, Op::rfdiv}) {
+    SCOPED_TRACE(GetOpcodeInfo(static_cast<std::uint8_t>(op)).mnemonic);
+    for (Second s : {Second::Local, Second::Float}) {
+      EXPECT_EQ(Run(op, s, fx, fy, fk, false), Run(op, s, fx, fy, fk, true));
+    }
+  }
+  for (Op op : {Op::lt, Op::gt, Op::leq, Op::geq, Op::eq, Op::neq}) {
+    SCOPED_TRACE(GetOpcodeInfo(static_cast<std::uint8_t>(op)).mnemonic);
+    for (Op jump : {Op::jt_pop, Op::jnt_pop}) {
+      for (Slot other : {IntToSlot(-37), IntToSlot(5), IntToSlot(6)}) {
+        for (Second s : {Second::Local, Second::Int}) {
+          EXPECT_EQ(Run(op, s, IntToSlot(5), other, other, false, jump),
+                    Run(op, s, IntToSlot(5), other, other, true, jump));
+        }
+      }
+    }
+  }
+}
+
+TEST_F(FusedSequenceTest, IncrementsAndJumpsIntoTheMiddle) {
+  // x = 7; x++; x--; x++; then a jump lands on the `load` inside `load_ref x; load y; radd; pop`,
+  // which must run the plain instructions from there.
+  ScriptBuilder b(vm, "fused.sc");
+  CCodeBuffer& c = b.Code();
+  b.Function("T", CTypes::Integer);
+  b.Op(Op::pushsf);
+  b.Op(Op::pushint, 7);   // loc 0
+  b.Op(Op::pushint, 10);  // loc 1
+  for (Op op : {Op::rpostinc, Op::rdec, Op::rinc}) {
+    b.Op(Op::load_ref, 2);
+    b.Op(op);
+    b.Op(Op::pop);
+  }
+  std::int32_t inner = c.NewLabel();
+  b.Op(Op::load_ref, 2);  // the address stays below for the jump target's sequence
+  c.EmitOp(Op::jmp);
+  c.EmitLabelRef(inner);
+  b.Op(Op::load_ref, 2);
+  c.PlaceLabel(inner);
+  b.Op(Op::load, 3);
+  b.Op(Op::radd);
+  b.Op(Op::pop);
+  b.Op(Op::load, 2);
+  b.Op(Op::store_a);
+  b.Op(Op::popn, 2);
+  b.Op(Op::popsf);
+  b.Op(Op::ret);
+  std::unique_ptr<CScript> script(b.Finish());
+  vm.InvokeInternal(script.get(), &script->code->functions[0], NoArgs);
+  EXPECT_EQ(SlotToInt(vm.ReturnValue()), 18);
+  EXPECT_EQ(vm.StackTop(), vm.StackBase());
+}
+
+TEST_F(FusedSequenceTest, ABytePastTheSetStaysInvalidWherever) {
+  // Bytes 0xa0.. are free in the instruction set; reached as an opcode they are invalid even when
+  // the interpreter uses them internally.
+  for (std::uint8_t byte = 0xa0; byte != 0; ++byte) {
+    ScriptBuilder b(vm, "bad.sc");
+    b.Function("T", CTypes::Void);
+    b.Op(Op::pushsf);
+    b.Code().EmitByte(byte);
+    for (int i = 0; i < 16; ++i) b.Code().EmitByte(0);
+    std::unique_ptr<CScript> script(b.Finish());
+    EXPECT_THROW(vm.InvokeInternal(script.get(), &script->code->functions[0], NoArgs), CScriptRuntimeError)
+        << static_cast<int>(byte);
+  }
+}
+
+}  // namespace
+}  // namespace ossel
