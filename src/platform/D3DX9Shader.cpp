@@ -491,16 +491,10 @@ bool DescribeType(const std::string& type, bool rowMajor, D3DXCONSTANT_DESC& d) 
     return true;
 }
 
-UINT ParseCount(const std::string& token, const std::map<std::string, std::string>& macros) {
-    std::string t = token;
-    for (int i = 0; i < 8; ++i) {
-        const auto it = macros.find(t);
-        if (it == macros.end()) break;
-        t = std::string(Trim(it->second));
-    }
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(t.c_str(), &end, 0);
-    if (end == t.c_str() || v == 0 || v > 4096) return 0;
+// An array size: an integer expression over the macros; 0 when it is not 1..4096.
+UINT ParseCount(const std::string& expression, const std::map<std::string, std::string>& macros) {
+    const long long v = ExprParser(expression, macros, 0).Parse();
+    if (v <= 0 || v > 4096) return 0;
     return static_cast<UINT>(v);
 }
 
@@ -523,13 +517,17 @@ void Declare(const std::vector<std::string>& t, const std::map<std::string, std:
     d.name = t[i + 1];
     i += 2;
     if (i < t.size() && t[i] == "(") return;  // a function prototype
-    if (i + 2 < t.size() && t[i] == "[" && t[i + 2] == "]") {
-        const UINT n = ParseCount(t[i + 1], macros);
+    if (i < t.size() && t[i] == "[") {
+        std::string expression;
+        std::size_t j = i + 1;
+        for (; j < t.size() && t[j] != "]"; ++j) expression += t[j] + " ";
+        if (j == t.size()) return;
+        const UINT n = ParseCount(expression, macros);
         if (n == 0) return;
         d.desc.Elements = n;
         d.desc.RegisterCount *= n;
         d.desc.Bytes *= n;
-        i += 3;
+        i = j + 1;
     }
     for (; i + 3 < t.size(); ++i) {
         if (t[i] == ":" && t[i + 1] == "register" && t[i + 2] == "(") {

@@ -184,6 +184,8 @@ public:
     void LoadScriptFiles();
     std::uint32_t FindOrLoadScript(const std::string& name);
     bool LoadScriptFile(const std::string& path);
+    // Appends a script read from text (the configuration reader's exception passes on); its index.
+    std::uint32_t LoadScriptFromText(const std::string& path, const std::string& text);
     const TMaterialScript* Script(std::int32_t index) const;
     void DumpMaterials() const;
 
@@ -207,6 +209,7 @@ public:
 
 private:
     void ParseConfigFile(const std::string& path);
+    void ReadScriptText(std::size_t index, const std::string& path, const std::string& text);
 };
 
 // The manager that materials and fonts use (the engine's; set by whoever makes it).

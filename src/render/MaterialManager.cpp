@@ -451,7 +451,11 @@ bool CMaterialManager::LoadScriptFile(const std::string& path) {
     CFileHandle fh;
     if (loader) fh = loader->FindFile(path);
     if (!(SOFT_CHECK(REPORT_TRIVIAL, fh.Valid()) << "script file not found: " << path).Ok()) return false;
-    const std::string text = LoadText(fh);
+    ReadScriptText(index, path, LoadText(fh));
+    return true;
+}
+
+void CMaterialManager::ReadScriptText(std::size_t index, const std::string& path, const std::string& text) {
     CConfigSection* root = nullptr;
     try {
         root = ParseConfig(text.c_str());
@@ -475,7 +479,7 @@ bool CMaterialManager::LoadScriptFile(const std::string& path) {
 
     const CConfigSection* pass = root->FindSection("pass");
     if (!CCheck<bool>(REPORT_TRIVIAL, pass != nullptr, "Expression 'pD->section' failed in 'materials\\Materials'").Ok())
-        return true;
+        return;
     for (const CConfigProperty* prop : pass->properties) {
         LineKind kind = LineKind::Unknown;
         std::uint32_t v[3] = {};
@@ -505,5 +509,16 @@ bool CMaterialManager::LoadScriptFile(const std::string& path) {
     }
     for (const auto& t : s.pass.stageStates)
         if (t.state == D3DTSS_COLOROP && t.value == D3DTOP_DOTPRODUCT3) s.dot3 = true;
-    return true;
+}
+
+std::uint32_t CMaterialManager::LoadScriptFromText(const std::string& path, const std::string& text) {
+    scripts.emplace_back();
+    TMaterialScript& s = scripts.back();
+    s.undo = new CStateUndoList;
+    s.undo->device = ei.pd3dDevice;
+    s.undo->defaults = defaultStates;
+    s.name = AfterLastSeparator(path);
+    s.path = path;
+    ReadScriptText(scripts.size() - 1, path, text);
+    return static_cast<std::uint32_t>(scripts.size() - 1);
 }

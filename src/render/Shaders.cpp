@@ -431,7 +431,14 @@ void CRkShaders::LoadShaderCache(const char* fileName) {
     const std::int32_t len = LoadFileIntoMemory(loader, &bytes, false, 0x7FFFFFFF, 0, fh);
     std::unique_ptr<std::uint8_t[]> data(static_cast<std::uint8_t*>(bytes));
     if (len <= 0 || !data) return;
-    CByteReader r(data.get(), static_cast<std::size_t>(len));
+    ReadShaderCache(data.get(), static_cast<std::size_t>(len));
+    const double elapsed = Now() - start;
+    LogPrintf("it took %.1fs.", elapsed);
+    compileTime += elapsed;
+}
+
+void CRkShaders::ReadShaderCache(const std::uint8_t* data, std::size_t len) {
+    CByteReader r(data, len);
     if (!Fits(r.Has(4), "(sizeof(numShaders)<=len)")) return;
     const std::int32_t numShaders = r.I32();
     LogPrintf("loading shader cache for %i shaders:\n", numShaders);
@@ -464,9 +471,6 @@ void CRkShaders::LoadShaderCache(const char* fileName) {
         shader->codeVSLen = shader->codePSLen = 0;
         Add(shader.release());
     }
-    const double elapsed = Now() - start;
-    LogPrintf("it took %.1fs.", elapsed);
-    compileTime += elapsed;
 }
 
 std::vector<std::uint8_t> WriteShaderCache(const CShaders& shaders) {

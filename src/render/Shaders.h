@@ -165,6 +165,8 @@ public:
     void SetObjectConstants(const D3DXMATRIX& world, const D3DXMATRIX& invWorld, float random) override;
     void SetFrameConstants(float random) override;
     void LoadShaderCache(const char* fileName) override;
+    // The records of a shader cache image; reading stops at the first field that does not fit.
+    void ReadShaderCache(const std::uint8_t* data, std::size_t size);
 
     // Frees and rereads every ".fx" source the directory loader knows.
     void LoadAllSources();

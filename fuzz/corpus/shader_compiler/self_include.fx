@@ -1,0 +1,2 @@
+#include "self"
+float4 vsMain() : POSITION { return 0; }

@@ -1,0 +1,1 @@
+skerrow_fuzz(glyph_file SOURCES glyph_file.cpp DEPENDS render)

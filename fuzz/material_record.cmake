@@ -1,0 +1,1 @@
+skerrow_fuzz(material_record SOURCES material_record.cpp DEPENDS render)

@@ -1,0 +1,28 @@
+// Material records of scene export files from untrusted bytes: read, written back and read again.
+
+#include <cstdint>
+
+#include "core/ByteStream.h"
+#include "render/Material.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > (1u << 20)) return 0;
+    static CMaterialManager* manager = [] {
+        auto* m = new CMaterialManager;
+        TMaterialConfig config;
+        config.script = "opaque.mtl";
+        m->configs.push_back(config);
+        gMaterialManager = m;
+        return m;
+    }();
+    (void)manager;
+    CByteReader reader(data, size);
+    CMaterial material;
+    if (material.LoadFromExport(reader) < 0) return 0;
+    CByteWriter out;
+    material.SaveToExport(out);
+    CByteReader again(out.Buffer().data(), out.Size());
+    CMaterial copy;
+    copy.LoadFromExport(again);
+    return 0;
+}

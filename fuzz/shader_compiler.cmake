@@ -1,0 +1,1 @@
+skerrow_fuzz(shader_compiler SOURCES shader_compiler.cpp DEPENDS platform)
