@@ -216,7 +216,11 @@ std::uint32_t LayoutCodes(const std::vector<std::uint16_t>& codes, const TGlyphT
             const std::size_t start = i;
             float wordWidth = 0;
             while (i < codes.size() && !IsUnicodeSpace(codes[i])) {
-                wordWidth += static_cast<float>(static_cast<std::int16_t>(Step(t.Lookup(codes[i]))));
+                // Word widths add each glyph's offset plus advance taken as a 16-bit signed value.
+                const TGlyph* g = t.Lookup(codes[i]);
+                const auto sum = static_cast<std::uint16_t>(static_cast<std::uint16_t>(g->xOffset) +
+                                                            static_cast<std::uint16_t>(g->advance));
+                wordWidth += static_cast<float>(static_cast<std::int16_t>(sum));
                 ++i;
             }
             wordWidth *= t.scaleX;
