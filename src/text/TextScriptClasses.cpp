@@ -1,8 +1,11 @@
 // The script interfaces of the text objects: members in registration order with their documentation, all
 // in the default section, each class with CScriptableClass as its script base.
 
+#include "text/TextScriptClasses.h"
+
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/InterfaceImpl.h"
+#include "ossel/RegisterClasses.h"
 #include "text/Dialogue.h"
 #include "text/StringWrap.h"
 
@@ -53,4 +56,10 @@ void CDialogue::DefineScriptInterface() {
                   "Deletes the dialogue and its sentences.");
     def.WriteDocXml(CClassStatics<CDialogue>::documentation);
     SetBaseClassIndex(ClassIndexOf<CDialogue>(), ClassIndexOf<CScriptableClass>());
+}
+
+void ProvideTextScriptClasses() {
+    ProvideScriptClass<CStringWrap>("CStringWrap");
+    ProvideScriptClass<CDialogueSentence>("CDialogueSentence");
+    ProvideScriptClass<CDialogue>("CDialogue");
 }

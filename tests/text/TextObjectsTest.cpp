@@ -1,0 +1,244 @@
+// The script text objects: their members as scripts reach them through the class registration, the dialogue
+// snapshot, ownership and misuse by scripts, and wrapping through a measurer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TextTestSupport.h"
+#include "ossel/CPPExports.h"
+#include "ossel/InterfaceImpl.h"
+#include "ossel/RegisterClasses.h"
+#include "ossel/StringObject.h"
+#include "ossel/Types.h"
+#include "ossel/VirtualMachine.h"
+#include "text/Dialogue.h"
+#include "text/StringWrap.h"
+#include "text/TextMeasure.h"
+#include "text/TextScriptClasses.h"
+
+namespace {
+
+using namespace texttest;
+
+ossel::CVirtualMachine* Machine() {
+    static ossel::CVirtualMachine* vm = new ossel::CVirtualMachine;
+    return vm;
+}
+
+void EnsureRegistered() {
+    static const bool done = [] {
+        Machine();
+        if (!ossel::CTypes::Void) ossel::CreateBasicTypes();
+        ProvideTextScriptClasses();
+        ossel::RegisterScriptClasses();
+        return true;
+    }();
+    (void)done;
+}
+
+class TextObjects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureRegistered();
+        const char dialogues[] = "dialog TALK\n ann snd_1 1.5\n bob\n carl x 0.0\nend\n";
+        ASSERT_EQ(db.LoadDialogFile(static_cast<int>(sizeof dialogues - 1), dialogues), 0);
+        db.AddText("TALK_01", u"Hello {A}");
+        db.AddText("TALK_03", u"");
+        db.ResolveDialogueTexts();
+    }
+
+    static intptr_t Call(ossel::CObjectInterface* object, const char* name, std::vector<intptr_t> args = {}) {
+        ossel::interface_method* m = object->FindMethod(name);
+        EXPECT_NE(m, nullptr) << name;
+        if (m == nullptr) return 0;
+        intptr_t result = -7;
+        m->Call(Machine(), object, &result, static_cast<int>(args.size()), args.data(), nullptr);
+        return result;
+    }
+    template <class T>
+    static T* Object(intptr_t slot) {
+        return static_cast<T*>(reinterpret_cast<ossel::CObjectInterface*>(slot));
+    }
+    static std::string StringProperty(ossel::CObjectInterface* object, const char* name) {
+        ossel::interface_property* p = object->FindProperty(name);
+        EXPECT_NE(p, nullptr) << name;
+        return ossel::ToStdString(reinterpret_cast<ossel::CStringObject*>(p->Get(Machine(), object)));
+    }
+
+    TextDB db;
+};
+
+TEST_F(TextObjects, ClassesTakeTheirPlacesWithMembersInOrder) {
+    EXPECT_EQ(ossel::ClassIndexOf<CStringWrap>(), 53);
+    EXPECT_EQ(ossel::ClassIndexOf<CDialogueSentence>(), 54);
+    EXPECT_EQ(ossel::ClassIndexOf<CDialogue>(), 55);
+    for (int index : {53, 54, 55}) EXPECT_EQ(ossel::GetBaseClassIndex(index), ossel::ClassIndexOf<CScriptableClass>());
+
+    const auto names = [](int index) {
+        std::vector<std::string> out;
+        const ossel::TClassRecord* record = ossel::GetClassRecord(index);
+        for (auto* p : record->properties->Items()) out.push_back(p->GetName());
+        out.push_back("|");
+        for (auto* m : record->methods->Items()) out.push_back(m->GetName());
+        return out;
+    };
+    EXPECT_EQ(names(53), (std::vector<std::string>{"|", "GetCopy", "Release"}));
+    EXPECT_EQ(names(54), (std::vector<std::string>{"who", "message", "sound", "pause", "|", "IsMessageEmpty",
+                                                   "GetMessageCopy", "GetMessageLength"}));
+    EXPECT_EQ(names(55), (std::vector<std::string>{"|", "GetSentence", "GetSentencesCount", "Release"}));
+
+    // Every member is documented, in registration order.
+    const std::string& doc = ossel::CClassStatics<CDialogueSentence>::documentation;
+    const std::size_t who = doc.find("who"), sound = doc.find("sound");
+    const std::size_t isEmpty = doc.find("IsMessageEmpty"), copy = doc.find("GetMessageCopy");
+    ASSERT_NE(who, std::string::npos);
+    ASSERT_NE(copy, std::string::npos);
+    EXPECT_LT(who, sound);
+    EXPECT_LT(isEmpty, copy);
+    EXPECT_NE(doc.find("Id of the speaker."), std::string::npos);
+
+    // Script types: the method signatures name the registered classes.
+    CDialogue* d = CDialogue::Create("TALK", &db);
+    ossel::interface_method* get = d->FindMethod("GetSentence");
+    EXPECT_EQ(get->GetReturnType(), ossel::TypeObjectOf<CDialogueSentence>());
+    EXPECT_EQ(*get->GetParamTypes(), (std::vector<ossel::CType*>{ossel::CTypes::Integer}));
+    EXPECT_EQ(d->FindProperty("who"), nullptr);
+    d->Release();
+}
+
+TEST_F(TextObjects, DialogueIsASnapshotOfTheDatabase) {
+    CDialogue* d = CDialogue::Create("TALK", &db);
+    ASSERT_EQ(Call(d, "GetSentencesCount"), 3);
+    CDialogueSentence* first = Object<CDialogueSentence>(Call(d, "GetSentence", {0}));
+    CDialogueSentence* second = Object<CDialogueSentence>(Call(d, "GetSentence", {1}));
+    CDialogueSentence* third = Object<CDialogueSentence>(Call(d, "GetSentence", {2}));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(StringProperty(first, "who"), "ann");
+    EXPECT_EQ(StringProperty(first, "sound"), "snd_1");
+    EXPECT_EQ(ossel::detail::SlotToFloat(first->FindProperty("pause")->Get(Machine(), first)), 1.5f);
+    EXPECT_EQ(first->message->text, u"Hello \xF000");
+    EXPECT_EQ(Call(first, "GetMessageLength"), 7);
+    EXPECT_EQ(Call(first, "IsMessageEmpty"), 0);
+
+    // No pause given reads 0; a missing text id is not empty.
+    EXPECT_EQ(second->pause, 0.0f);
+    EXPECT_EQ(second->message->text, u"<<TALK_02>>");
+    EXPECT_EQ(Call(second, "IsMessageEmpty"), 0);
+    EXPECT_EQ(Call(third, "IsMessageEmpty"), 1);
+
+    // Later changes of the database do not reach the snapshot.
+    db.MutableDialogues()["TALK"]->sentences.clear();
+    EXPECT_EQ(d->GetSentencesCount(), 3);
+
+    EXPECT_EQ(Call(d, "GetSentence", {3}), 0);
+    EXPECT_EQ(Call(d, "GetSentence", {-1}), 0);
+    Call(d, "Release");
+
+    CDialogue* unknown = CDialogue::Create("NOPE", &db);
+    EXPECT_EQ(unknown->GetSentencesCount(), 0);
+    unknown->Release();
+    CDialogue* noDatabase = CDialogue::Create("TALK", nullptr);
+    EXPECT_EQ(noDatabase->GetSentencesCount(), 0);
+    noDatabase->Release();
+}
+
+TEST_F(TextObjects, CopiesAreIndependent) {
+    CDialogue* d = CDialogue::Create("TALK", &db);
+    CDialogueSentence* s = d->GetSentence(0);
+    CStringWrap* a = Object<CStringWrap>(Call(s, "GetMessageCopy"));
+    CStringWrap* b = Object<CStringWrap>(Call(s, "GetMessageCopy"));
+    ASSERT_NE(a, b);
+    Call(a, "Release");
+    EXPECT_EQ(b->text, u"Hello \xF000");
+    EXPECT_EQ(s->message->text, u"Hello \xF000");
+    CStringWrap* c = Object<CStringWrap>(Call(b, "GetCopy"));
+    EXPECT_NE(c, b);
+    EXPECT_EQ(c->text, b->text);
+    CStringWrap::Destroy(b);
+    CStringWrap::Destroy(c);
+    d->Release();
+}
+
+TEST_F(TextObjects, ScriptMisuseNeverTouchesFreedMemory) {
+    const std::size_t wrapsBefore = CScriptObjectPool<CStringWrap>::Instance().LiveCount();
+    CDialogue* d = CDialogue::Create("TALK", &db);
+    CDialogueSentence* s = d->GetSentence(0);
+
+    // Released twice: the second release does nothing.
+    CStringWrap* w = CStringWrap::Create(u"x");
+    Call(w, "Release");
+    EXPECT_FALSE(w->IsAlive());
+    EXPECT_TRUE(w->text.empty());
+    Call(w, "Release");
+    // Used after release: a valid, empty wrapper.
+    CStringWrap* copy = Object<CStringWrap>(Call(w, "GetCopy"));
+    EXPECT_TRUE(copy->text.empty());
+    CStringWrap::Destroy(copy);
+
+    // A null message reads as empty.
+    CStringWrap* own = s->message;
+    s->FindProperty("message")->Set(s, 0);
+    EXPECT_EQ(Call(s, "IsMessageEmpty"), 1);
+    EXPECT_EQ(Call(s, "GetMessageLength"), 0);
+    CStringWrap* empty = Object<CStringWrap>(Call(s, "GetMessageCopy"));
+    EXPECT_TRUE(empty->text.empty());
+    CStringWrap::Destroy(empty);
+    CStringWrap::Destroy(own);  // the script's job once it replaced the message
+
+    // Two sentences made to own one wrapper: ending both ends it once.
+    CStringWrap* shared = CStringWrap::Create(u"shared");
+    CStringWrap* replaced = d->GetSentence(1)->message;  // not ended by the property write
+    s->message = shared;
+    d->GetSentence(1)->message = shared;
+
+    // The dialogue released twice, and a sentence kept after its dialogue was released.
+    Call(d, "Release");
+    Call(d, "Release");
+    EXPECT_FALSE(s->IsAlive());
+    EXPECT_EQ(Call(s, "GetMessageLength"), 0);
+    EXPECT_EQ(Call(d, "GetSentencesCount"), 0);
+    EXPECT_FALSE(shared->IsAlive());
+    EXPECT_TRUE(replaced->IsAlive());
+    CStringWrap::Destroy(replaced);
+    EXPECT_EQ(CScriptObjectPool<CStringWrap>::Instance().LiveCount(), wrapsBefore);
+}
+
+TEST_F(TextObjects, BindingsRefuseObjectsOfOtherClasses) {
+    CStringWrap* w = CStringWrap::Create(u"x");
+    ossel::interface_method* count = ossel::CClassStatics<CDialogue>::methods.Find("GetSentencesCount");
+    ASSERT_NE(count, nullptr);
+    intptr_t result = 0;
+    EXPECT_ANY_THROW(count->Call(Machine(), w, &result, 0, nullptr, nullptr));
+    CDialogue* d = CDialogue::Create("TALK", &db);
+    CDialogueSentence* s = d->GetSentence(0);
+    EXPECT_ANY_THROW(s->FindProperty("message")->Set(s, reinterpret_cast<intptr_t>(static_cast<ossel::CObjectInterface*>(s))));
+    CStringWrap::Destroy(w);
+    d->Release();
+}
+
+// Every character 10 pixels, measured the slow way through whole-text widths.
+class FakeMeasure : public ITextMeasure {
+public:
+    int GetWideTextWidth(std::u16string_view text, int font) override {
+        fonts.push_back(font);
+        return static_cast<int>(text.size()) * 10;
+    }
+    std::vector<int> fonts;
+};
+
+TEST_F(TextObjects, GetWrappedMeasuresWithTheInstalledFont) {
+    CStringWrap* w = CStringWrap::Create(u"Hello world");
+    EXPECT_EQ(w->GetWrapped(70, 2), u"Hello world");  // nothing to measure with
+    FakeMeasure measure;
+    SetTextMeasure(&measure);
+    EXPECT_EQ(w->GetWrapped(70, 2), u"Hello\nworld");
+    EXPECT_EQ(measure.fonts.front(), 2);
+    w->text.clear();
+    EXPECT_EQ(w->GetWrapped(70, 2), u"\n");
+    SetTextMeasure(nullptr);
+    CStringWrap::Destroy(w);
+}
+
+}  // namespace
