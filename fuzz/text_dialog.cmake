@@ -1,0 +1,1 @@
+skerrow_fuzz(text_dialog SOURCES text_dialog.cpp DEPENDS text)

@@ -1,0 +1,1 @@
+skerrow_fuzz(text_xml SOURCES text_xml.cpp DEPENDS text)
