@@ -36,7 +36,7 @@ TEST(TextWriter, OversizedPieceIsReportedAndWrittenWhole) {
 
     log.Clear();
     WriteNarrowFormatted(narrow, "\t%s %s %f\n", "who", "snd", 2.5);
-    EXPECT_EQ(narrow.substr(narrow.size() - 20), "\twho snd 2.500000\n");
+    EXPECT_EQ(narrow.substr(bigNarrow.size() + 2), "\twho snd 2.500000\n");
     EXPECT_EQ(log.Joined(), "");
 }
 
