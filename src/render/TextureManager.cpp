@@ -41,7 +41,8 @@ std::string LookupName(const std::string& path) {
 }  // namespace
 
 void SetTextureDirLoader(CDirLoader* loader) { gLoader = loader; }
-CDirLoader* TextureDirLoader() { return gLoader; }
+// Without a loader of its own the manager uses the engine's.
+CDirLoader* TextureDirLoader() { return gLoader ? gLoader : ei.dirLoader; }
 
 const std::map<std::string, TPreloadedTexture*>& TextureNameMap() { return NameMap(); }
 const std::map<TPreloadedTexture*, std::int32_t>& TextureRegistrationMap() { return RegistrationMap(); }

@@ -1,0 +1,62 @@
+#pragma once
+
+// The render back end behind the engine core's service interfaces: the material manager, the shader
+// manager and the shadow master, made through the global shade creator. Install a CRkShadeCreator in
+// shadeCreator before the engine is constructed; the engine deletes the creator and the services.
+
+#include <string>
+
+#include "render/Material.h"
+#include "render/Shaders.h"
+#include "scene/RenderServices.h"
+
+class CRkShaderService : public IShaders {
+public:
+    CRkShaderService();
+    ~CRkShaderService() override;
+    // defines: "NAME=value" entries separated by ';' (a bare name means 1); empty: none.
+    std::int32_t GetShader(const std::string& name, std::uint32_t flags, const std::string& defines) override;
+    void ReleaseShader(std::int32_t) override {}
+    void AddCreatedShader() override { impl.Add(new CShader); }
+    void LoadShaderCache(const std::string& fileName) override { impl.LoadShaderCache(fileName.c_str()); }
+    void SetLightConstants(const float diffuse[4], const float direction[4]) override;
+
+    CRkShaders impl;
+    TLight light;
+};
+
+class CRkMaterialService : public IMaterialManager {
+public:
+    CRkMaterialService();
+    ~CRkMaterialService() override;
+    void ResetRenderStates() override { impl.defaultStates->SetDefaults(); }
+    void LoadScriptFiles() override { impl.LoadScriptFiles(); }
+    void LoadMaterialCfgsOnce() override;
+    std::int32_t AddScriptMaterial(const std::string& script, const std::string& name,
+                                   const std::string& texture) override;
+    std::int32_t GetMaterialShader(std::int32_t material, std::uint32_t flags) override;
+    std::int32_t AddExportMaterial(CByteReader& record, CNodeLoaderMaterialCallBack* callback) override;
+    bool WriteExportMaterial(std::int32_t index, CByteWriter& out) override;
+    void Release(std::int32_t index) override;
+    void ApplyMaterial(std::int32_t material, std::int32_t shader) override;
+    void ResetCurrentMaterial() override;
+    void UnbindAll() override;
+
+    CMaterialManager impl;
+};
+
+class CRkShadowMasterService : public IShadowMaster, public CShadowMaster {
+public:
+    explicit CRkShadowMasterService(std::int32_t size) : CShadowMaster(size) {}
+    ~CRkShadowMasterService() override;
+    void ResetCounter() override { rendered = false; }
+    // The shadow pass and its debug view belong to the shadow master proper, not built here.
+    void DrawDebugView() override {}
+};
+
+class CRkShadeCreator : public CShadeCreator {
+public:
+    IShaders* CreateShaders() override;
+    IMaterialManager* CreateMaterialManager() override;
+    IShadowMaster* CreateShadowMaster(std::int32_t size) override;
+};
