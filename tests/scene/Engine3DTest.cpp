@@ -208,3 +208,43 @@ TEST(MaterialLockToken, LockUnlockAndClear) {
     EXPECT_EQ(mats.ClearLockIf(7), 7);
     EXPECT_EQ(mats.lockToken, 0);
 }
+
+TEST_F(EngineWithServices, DebugViewsOfRenderCamera) {
+    CCamera cam;
+    ei.cams = {&cam};
+    engine->root = new CSceneNode();
+    engine->PreprocessScene();
+    EXPECT_TRUE(log.Has("ResetCounter"));
+
+    // Texture sizes: the mip material is made once, holds the lock token while the queues draw, and
+    // gives it back at the end.
+    ei.showTextureSizes = 1;
+    engine->RenderCamera(&cam);
+    ei.showTextureSizes = 0;
+    EXPECT_TRUE(log.Has("AddScriptMaterial textured.mtl mipMaterial mipTexture.dds"));
+    EXPECT_EQ(creator->matsMade->lockToken, 0);
+    EXPECT_TRUE(log.Has("SetLightConstants"));
+    EXPECT_FLOAT_EQ(creator->shadersMade->lastDirection[2], engine->globalDirLight->light.Direction.z);
+
+    ei.showShadowMap = 1;
+    ei.shadowsOff = 1;
+    engine->RenderCamera(&cam);
+    EXPECT_FALSE(log.Has("DrawDebugView"));
+    ei.shadowsOff = 0;
+    engine->RenderCamera(&cam);
+    ei.showShadowMap = 0;
+    EXPECT_TRUE(log.Has("DrawDebugView"));
+    ei.cams.clear();
+}
+
+TEST_F(EngineWithServices, FrustumLinesDrawTwelveEdges) {
+    CCameraDescent cam;
+    cam.fovX = cam.fovY = 1.0f;
+    cam.UpdateAll();
+    control->ClearLog();
+    cam.DrawFrustumLines();
+    int draws = 0;
+    for (const auto& r : control->Log())
+        if (r.call == D3DCall::DrawIndexedPrimitiveUP) ++draws;
+    EXPECT_EQ(draws, 1);
+}

@@ -442,3 +442,77 @@ TEST(ControllerPrototypes, UnknownKindsLoadThroughTheBaseAndEveryLoadRenews) {
     EXPECT_EQ(c, nullptr);
     FreeControllerPrototypes();
 }
+
+namespace {
+
+// A part whose payload is its local box: min and max, six floats.
+struct BoxedPart : CSceneNode {
+    CSceneNode* CreateInstance() const override { return new BoxedPart(); }
+    std::int32_t GetType() const override { return 18; }
+    std::int32_t GetChunkSize() const override { return CSceneNode::GetChunkSize() + 24; }
+    bool SaveData(CByteWriter& out, const TMaterialTable&) const override {
+        for (const D3DXVECTOR3* v : {&min, &max}) {
+            out.F32(v->x);
+            out.F32(v->y);
+            out.F32(v->z);
+        }
+        return true;
+    }
+    CSceneNode* LoadFromChunk(CByteReader& record) override {
+        if (ReadNodeBaseRecord(*this, record) < 0) return nullptr;
+        for (D3DXVECTOR3* v : {&min, &max}) {
+            v->x = record.F32();
+            v->y = record.F32();
+            v->z = record.F32();
+        }
+        if (!record.Ok()) return nullptr;
+        hasBox = 1;
+        box.SetFromMinMax(max, min);
+        visible = 0;
+        return CreateInstance();
+    }
+    D3DXVECTOR3 min{0, 0, 0}, max{0, 0, 0};
+};
+
+}  // namespace
+
+TEST_F(SceneFiles, SavedModelsLoadAsObjectNodesWithBoundaries) {
+    SetNodePrototype(18, new BoxedPart());
+    CSceneNode root;
+    root.name = "bundle";
+    for (int i = 0; i < 2; ++i) {
+        auto* model = new CSceneNode();
+        model->name = i == 0 ? "Tower" : "Pier";
+        model->motion.SetPosition({100.0f * static_cast<float>(i + 1), 0, 0});  // dropped by the wrapper
+        auto* part = new BoxedPart();
+        part->name = "part";
+        part->min = {-1, -2, 0};
+        part->max = {1, 2, 10.0f * static_cast<float>(i + 1)};
+        part->motion.SetPosition({0, 5, 0});
+        model->AddChild(part);
+        root.AddChild(model);
+    }
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(WriteNodeFile(&root, bytes));
+    Put("models.zlm", bytes);
+
+    CSceneNode* loaded = nullptr;
+    LoadObjectNodes("models.zlm", &loaded);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->NumChildren(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto* object = dynamic_cast<CObjectNode*>(loaded->GetChild(static_cast<std::size_t>(i)));
+        ASSERT_NE(object, nullptr);
+        CSceneNode* part = object->GetChild(0)->GetChild(0);
+        ASSERT_NE(dynamic_cast<BoxedPart*>(part), nullptr);
+        ASSERT_EQ(part->hasBox, 1);
+        ExpectNear(part->box.worldCentre, {0, 5, 5.0f * static_cast<float>(i + 1)});
+        ASSERT_EQ(object->hasBox, 1);
+        ExpectNear(object->box.worldCentre, {0, 5, 5.0f * static_cast<float>(i + 1)});
+        EXPECT_FLOAT_EQ(object->box.halfExtents[1], 2.0f);
+    }
+    DeleteSubtreeNow(loaded);
+    const std::vector<CSceneNode*> own = root.children;
+    root.DeleteChildren();
+    for (CSceneNode* c : own) DeleteSubtreeNow(c);
+}
