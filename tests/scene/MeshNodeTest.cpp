@@ -1,0 +1,262 @@
+#include "scene/MeshNode.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "DeviceFixture.h"
+#include "MeshFakes.h"
+#include "SceneTestUtil.h"
+#include "core/ByteStream.h"
+#include "scene/Camera.h"
+#include "scene/NodeLoader.h"
+#include "scene/RenderQueue.h"
+
+namespace {
+
+class MeshNodeTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        SetLoaderMaterialTable({10, 11, 12});
+        services = std::make_unique<MeshServices>();
+        services->Material(10);
+        services->Material(11);
+        services->Material(12);
+    }
+    void TearDown() override {
+        ei.frameData = nullptr;
+        ei.mainCamera = nullptr;
+        services.reset();
+        SetLoaderMaterialTable({});
+        FreeNodePrototypes();
+        DeviceTest::TearDown();
+    }
+
+    // A node of the kind with the payload's mesh, made the way the loader makes it.
+    template <class T>
+    T* Make(const MeshPayload& payload, const char* nodeName = "hull") {
+        CByteWriter w;
+        w.I32(0);
+        w.I32(0);
+        w.I32(0);
+        w.CString(nodeName);
+        TMotionState().Write(w);
+        w.I32(0);
+        payload.Write(w);
+        if (std::is_base_of_v<CMeshStaticNode, T>) {
+            // centre, axes, half extents of the unit cube
+            const float box[15] = {0.5f, 0.5f, 0.5f, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0.5f, 0.5f, 0.5f};
+            for (float f : box) w.F32(f);
+        }
+        CByteReader in(w.Buffer().data(), w.Size());
+        auto* node = new T();
+        CSceneNode* fresh = node->LoadFromChunk(in);
+        EXPECT_NE(fresh, nullptr);
+        delete fresh;
+        return node;
+    }
+
+    std::vector<D3DCallRecord> Calls(D3DCall which) const {
+        std::vector<D3DCallRecord> out;
+        for (auto& r : control->Log())
+            if (r.call == which) out.push_back(r);
+        return out;
+    }
+
+    std::unique_ptr<MeshServices> services;
+};
+
+}  // namespace
+
+TEST_F(MeshNodeTest, RecordsRoundTripThroughThePrototypes) {
+    services->Material(10).shadows = 2;        // receives, does not cast
+    services->mats.infos[10].inReflections = false;
+    SetNodePrototype(NODE_MESHSTATIC, new CMeshStaticNode());
+
+    CMeshNode* mesh = Make<CMeshNode>(CubePayload());
+    EXPECT_EQ(mesh->castsShadows, 0);
+    EXPECT_EQ(mesh->receivesShadows, 1);
+    EXPECT_EQ(mesh->inReflections, 0);
+    EXPECT_TRUE(mesh->hasBox);
+    ExpectNear(mesh->box.centre, D3DXVECTOR3(0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(mesh->GetSortKey(), mesh->mesh->sortKey);
+
+    CMeshStaticNode* level = Make<CMeshStaticNode>(CubePayload(true));
+    level->box.centre.x = 7;  // the stored box, not a fitted one, is written and read
+    level->box.SetFromCentreAxes(D3DXVECTOR3(2, 3, 4), {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {7, 0, 0});
+    mesh->AddChild(level);
+
+    const TMaterialTable table = {{10, 0}, {11, 1}, {12, 2}};
+    CByteWriter out;
+    ASSERT_TRUE(SaveNodeRecord(mesh, out, table));
+    EXPECT_EQ(static_cast<std::size_t>(mesh->GetChunkSize() + level->GetChunkSize()), out.Size());
+
+    CByteReader in(out.Buffer().data(), out.Size());
+    CSceneNode* loaded = nullptr;
+    ASSERT_EQ(LoadNodeRecord(&loaded, in), static_cast<std::int32_t>(out.Size()));
+    auto* again = dynamic_cast<CMeshNode*>(loaded);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetVertexCount(), 8);
+    EXPECT_EQ(again->GetFaceCount(), 12);
+    EXPECT_EQ(again->mesh->vertices, mesh->mesh->vertices);
+    ASSERT_EQ(again->NumChildren(), 1);
+    auto* staticAgain = dynamic_cast<CMeshStaticNode*>(again->children[0]);
+    ASSERT_NE(staticAgain, nullptr);
+    EXPECT_EQ(staticAgain->mesh->isStatic, 1);
+    ExpectNear(staticAgain->box.worldCentre, D3DXVECTOR3(7, 0, 0));
+    EXPECT_FLOAT_EQ(staticAgain->box.halfExtents[2], 4.0f);
+    EXPECT_EQ(staticAgain->GetFaceCount(), 0);  // the static kind reports no counts
+
+    loaded->DeleteTree();
+    mesh->DeleteTree();
+    engine->ProcessDeferredDeletes(0);
+    EXPECT_EQ(services->mats.refs[10], 0);
+}
+
+TEST_F(MeshNodeTest, FlatFaceSortedMeshesStopSorting) {
+    services->mats.infos[10].needFaceSorting = true;
+    MeshPayload flat = CubePayload();
+    for (D3DXVECTOR3& v : flat.positions) v.z *= 0.1f;  // half extent 0.05
+    CMeshNode* node = Make<CMeshNode>(flat);
+    EXPECT_EQ(node->mesh->faceSort, 0);
+    node->DeleteTree();
+
+    CMeshNode* deep = Make<CMeshNode>(CubePayload());
+    EXPECT_EQ(deep->mesh->faceSort, 1);
+    deep->Create();
+    EXPECT_NE(deep->instanceBuffer, nullptr);
+    deep->DeleteTree();
+}
+
+TEST_F(MeshNodeTest, RaysAndBoxesWorkInNodeSpace) {
+    CMeshNode* node = Make<CMeshNode>(CubePayload());
+    D3DXMATRIX world = RotationZ(D3DX_PI / 2);
+    world._41 = 100;
+    node->SetWorldMatrix(world);
+
+    TRayHit hit;
+    CSceneNode::ResetHit(hit);
+    // The cube now spans x 99..100, y 0..1, z 0..1.
+    ASSERT_TRUE(node->RayIntersect(hit, D3DXVECTOR3(99.5f, 0.5f, 10), D3DXVECTOR3(0, 0, -1)));
+    EXPECT_EQ(hit.node, node);
+    ExpectNear(hit.point, D3DXVECTOR3(99.5f, 0.5f, 1), 1e-4f);
+
+    CSceneNode::ResetHit(hit);
+    EXPECT_FALSE(node->RayIntersect(hit, D3DXVECTOR3(0.5f, 0.5f, 10), D3DXVECTOR3(0, 0, -1)));
+    node->rayTestable = 0;
+    EXPECT_FALSE(node->RayIntersect(hit, D3DXVECTOR3(99.5f, 0.5f, 10), D3DXVECTOR3(0, 0, -1)));
+
+    CBoundingBox query;
+    query.SetFromMinMax(D3DXVECTOR3(99.6f, 0.6f, 1.1f), D3DXVECTOR3(99.4f, 0.4f, 0.9f));
+    std::vector<TTriangleRecord> tris;
+    EXPECT_TRUE(node->Collide(query, tris));
+    ASSERT_EQ(tris.size(), 2u);
+    EXPECT_EQ(tris[0].v[0].z, 1.0f);  // node space: the top face
+    node->DeleteTree();
+
+    // A static node answers in world space without transforming.
+    CMeshStaticNode* level = Make<CMeshStaticNode>(CubePayload());
+    CSceneNode::ResetHit(hit);
+    EXPECT_TRUE(level->RayIntersect(hit, D3DXVECTOR3(0.5f, 0.5f, 10), D3DXVECTOR3(0, 0, -1)));
+    level->DeleteTree();
+}
+
+TEST_F(MeshNodeTest, CopiesOwnTheirGeometryAndInstancesShareIt) {
+    CMeshNode* source = Make<CMeshNode>(CubePayload());
+    CSceneNode* a = source->InstanceTree();
+    CSceneNode* b = source->InstanceTree();
+    EXPECT_EQ(source->mesh->refCount, 3);
+    CTriangleMesh* shared = source->mesh;
+    source->DeleteTree();
+    engine->ProcessDeferredDeletes(0);
+    EXPECT_EQ(shared->refCount, 2);
+    EXPECT_EQ(static_cast<CMeshNode*>(a)->mesh, shared);
+
+    CSceneNode* copy = a->CloneTree();
+    EXPECT_NE(static_cast<CMeshNode*>(copy)->mesh, shared);
+    EXPECT_EQ(static_cast<CMeshNode*>(copy)->mesh->refCount, 1);
+    EXPECT_EQ(shared->refCount, 2);
+    copy->DeleteTree();
+    engine->ProcessDeferredDeletes(0);
+    a->DeleteTree();
+    b->DeleteTree();
+    engine->ProcessDeferredDeletes(0);
+    EXPECT_EQ(services->mats.refs[10], 0);
+}
+
+TEST_F(MeshNodeTest, PassesDrawShadowsMaterialsAndTheSky) {
+    CCamera camera;
+    TFrameRecord frame;
+    frame.camera = &camera;
+    ei.frameData = &frame;
+
+    CMeshNode* node = Make<CMeshNode>(CubePayload());
+    node->Create();
+    TRenderQueueEntry entry;
+    entry.node = node;
+
+    control->ClearLog();
+    node->Render(1, &entry);
+    ASSERT_EQ(Calls(D3DCall::DrawIndexedPrimitive).size(), 1u);
+    EXPECT_EQ(services->mats.applied.back(), std::make_pair(77, 700));
+    EXPECT_EQ(Calls(D3DCall::SetVertexShaderConstantF).front().value, 4u);
+
+    // Alpha-tested: the alpha test goes on for the draw and off after it.
+    node->mesh->alphaTested = 1;
+    control->ClearLog();
+    node->Render(1, &entry);
+    const auto states = Calls(D3DCall::SetRenderState);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0].value, 1u);
+    EXPECT_EQ(states[1].value, 0u);
+    EXPECT_EQ(services->mats.applied.back(), std::make_pair(77, 701));
+
+    // A node that casts no shadow draws nothing in the shadow pass; other passes draw its groups.
+    node->castsShadows = 0;
+    control->ClearLog();
+    node->Render(1, &entry);
+    EXPECT_TRUE(Calls(D3DCall::DrawIndexedPrimitive).empty());
+    node->Render(0, &entry);
+    EXPECT_EQ(Calls(D3DCall::DrawIndexedPrimitive).size(), 1u);
+    node->DeleteTree();
+
+    // Kinds with their own defaults.
+    CWaterNode water;
+    EXPECT_EQ(water.castsShadows, 0);
+    EXPECT_EQ(water.inReflections, 0);
+    EXPECT_EQ(water.layer, -1000);
+    EXPECT_EQ(water.GetType(), NODE_MESHSTATIC);
+    EXPECT_EQ(COilStainNode().layer, -1);
+    CPointLightNode light;
+    light.SetColour(1, 0.5f, 0.25f, 1);
+    EXPECT_EQ(light.tint, D3DXVECTOR4(1, 0.5f, 0.25f, 1));
+    EXPECT_EQ(CRainRootNode().GetTypeName(), "SEAFLOOR_NODE");
+
+    // The sky: no box, follows the main camera, skipped in passes 1 and 3 and above 5000.
+    CSkyboxNode* sky = Make<CSkyboxNode>(CubePayload());
+    EXPECT_EQ(sky->hasBox, 0);
+    sky->Create();
+    sky->skyHeight = -20;
+    camera.invView._41 = 30;
+    camera.invView._42 = 40;
+    ei.mainCamera = &camera;
+    D3DXMatrixIdentity(&ei.parentMatrix);
+    sky->UpdateWorldMatrix(false);
+    EXPECT_EQ(sky->world._41, 30.0f);
+    EXPECT_EQ(sky->world._42, 40.0f);
+    EXPECT_EQ(sky->world._43, -20.0f);
+    entry.node = sky;
+    struct Case {
+        std::int32_t pass;
+        float height;
+        std::size_t draws;
+    };
+    for (const Case& c : {Case{0, 100, 1}, Case{1, 100, 0}, Case{3, 100, 0}, Case{0, 5000, 0}}) {
+        camera.invView._43 = c.height;
+        control->ClearLog();
+        sky->Render(c.pass, &entry);
+        EXPECT_EQ(Calls(D3DCall::DrawIndexedPrimitive).size(), c.draws) << c.pass << " " << c.height;
+    }
+    sky->DeleteTree();
+}
