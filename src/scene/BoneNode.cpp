@@ -108,7 +108,9 @@ bool CBoneRootNode::RegisterBone(CBoneNode* bone) {
           << "bone " << bone->name << " does not fit the 75-bone palette of " << name)
              .Ok())
         return false;
+    // A bone in the list always names its root, so either can go first without a dangling link.
     bones.push_back(bone);
+    bone->broot = this;
     return true;
 }
 
@@ -255,8 +257,8 @@ CSceneNode* CBoneNode::LoadFromChunk(CByteReader& record) {
     boneOffset = Motion().GetPosition();
     // A singular bind matrix has no inverse: the bone then moves its vertices as they are.
     if (!D3DXMatrixInverse(&bindInverse, nullptr, &bind)) D3DXMatrixIdentity(&bindInverse);
-    broot = gCurrentBoneRoot;
-    if (broot && !broot->RegisterBone(this)) broot = nullptr;
+    broot = nullptr;
+    if (gCurrentBoneRoot) gCurrentBoneRoot->RegisterBone(this);
     return CreateInstance();
 }
 
@@ -270,8 +272,8 @@ void CBoneNode::CopyFrom(const CSceneNode& source) {
         boneOffset = other->boneOffset;
         bindRotation = other->bindRotation;
     }
-    broot = gCurrentBoneRoot;
-    if (broot && !broot->RegisterBone(this)) broot = nullptr;
+    broot = nullptr;
+    if (gCurrentBoneRoot) gCurrentBoneRoot->RegisterBone(this);
 }
 
 std::int32_t CBoneNode::Create() {

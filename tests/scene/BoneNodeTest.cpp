@@ -1,0 +1,267 @@
+#include "scene/BoneNode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "DeviceFixture.h"
+#include "MeshFakes.h"
+#include "SceneTestUtil.h"
+#include "core/ByteStream.h"
+#include "core/LogFile.h"
+#include "scene/Camera.h"
+#include "scene/NodeLoader.h"
+#include "scene/RenderQueue.h"
+
+namespace {
+
+struct SkinVertex {
+    D3DXVECTOR3 p;
+    float w;
+    std::uint8_t i0, i1;
+};
+
+// A node record: header, name, motion state, no chunks, payload; children follow.
+void Record(CByteWriter& w, std::int32_t kind, const char* name, const TMotionState& state, std::int32_t children,
+            const std::vector<std::uint8_t>& payload) {
+    const std::size_t start = w.Size();
+    w.I32(kind);
+    w.I32(0);
+    w.I32(children);
+    w.CString(name);
+    state.Write(w);
+    w.I32(0);
+    w.Bytes(payload.data(), payload.size());
+    w.PatchI32(start + 4, static_cast<std::int32_t>(w.Size() - start));
+}
+
+std::vector<std::uint8_t> BindPayload(const D3DXVECTOR3& translation) {
+    CByteWriter w;
+    const float rows[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, translation.x, translation.y, translation.z};
+    for (float f : rows) w.F32(f);
+    return w.Take();
+}
+
+std::vector<std::uint8_t> SkinPayload(const std::vector<SkinVertex>& vs, std::uint32_t stride = 40) {
+    CByteWriter w;
+    w.I32(static_cast<std::int32_t>(vs.size()));
+    w.I32(2);
+    w.I32(static_cast<std::int32_t>(stride));
+    for (const SkinVertex& v : vs) {
+        const std::size_t start = w.Size();
+        w.F32(v.p.x);
+        w.F32(v.p.y);
+        w.F32(v.p.z);
+        for (int k = 0; k < 5; ++k) w.F32(0);  // normal, texture coordinate
+        w.F32(v.w);
+        if (stride >= 40) {
+            w.U8(v.i0);
+            w.U8(v.i1);
+            w.U8(0);
+            w.U8(0);
+        }
+        while (w.Size() - start < stride) w.U8(0);
+    }
+    for (std::uint16_t f : {0, 1, 2, 1, 2, 3}) w.U16(f);
+    w.I32(1);
+    for (std::int32_t g : {2, 0, 0, 4, 0}) w.I32(g);
+    return w.Take();
+}
+
+const std::vector<SkinVertex> kSkin = {
+    {{1, 0, 0}, 1.0f, 0, 0}, {{1, 0, 2}, 1.0f, 1, 1}, {{0, 1, 2}, 0.25f, 0, 1}, {{0, 0, 3}, 1.0f, 1, 1}};
+
+class BoneTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        SetLoaderMaterialTable({10});
+        services = std::make_unique<MeshServices>();
+        services->Material(10, "skin", MD_VERTEXCOLOR | MD_MAP_LIGHTMAP | MD_MAP_DIFFUSE).scriptIndex = 2;
+        D3DXMatrixIdentity(&ei.parentMatrix);
+    }
+    void TearDown() override {
+        if (model) DeleteSubtreeNow(model);
+        engine->ProcessDeferredDeletes(0);
+        SetCurrentBoneRoot(nullptr);
+        ei.frameData = nullptr;
+        services.reset();
+        SetLoaderMaterialTable({});
+        FreeNodePrototypes();
+        DeviceTest::TearDown();
+    }
+
+    // root { boneA { boneB }, skin }, loaded through the prototypes.
+    void LoadModel(const std::vector<SkinVertex>& skin = kSkin, std::uint32_t stride = 40) {
+        CByteWriter w;
+        TMotionState rest;
+        Record(w, NODE_BONE_ROOT, "root", rest, 2, {});
+        Record(w, NODE_BONE, "boneA", rest, 1, BindPayload({0, 0, 0}));
+        TMotionState offset;
+        offset.position = D3DXVECTOR3(0, 0, 2);
+        Record(w, NODE_BONE, "boneB", offset, 0, BindPayload({0, 0, 2}));
+        Record(w, NODE_SKIN, "body", rest, 0, SkinPayload(skin, stride));
+        CByteReader in(w.Buffer().data(), w.Size());
+        ASSERT_EQ(LoadNodeRecord(&model, in), static_cast<std::int32_t>(w.Size()));
+        root = dynamic_cast<CBoneRootNode*>(model);
+        ASSERT_NE(root, nullptr);
+        boneA = dynamic_cast<CBoneNode*>(root->children[0]);
+        boneB = dynamic_cast<CBoneNode*>(boneA->children[0]);
+        skinNode = dynamic_cast<CSkinNode*>(root->children[1]);
+        ASSERT_NE(skinNode, nullptr);
+    }
+
+    std::vector<D3DCallRecord> Calls(D3DCall which) const {
+        std::vector<D3DCallRecord> out;
+        for (auto& r : control->Log())
+            if (r.call == which) out.push_back(r);
+        return out;
+    }
+
+    std::unique_ptr<MeshServices> services;
+    CSceneNode* model = nullptr;
+    CBoneRootNode* root = nullptr;
+    CBoneNode* boneA = nullptr;
+    CBoneNode* boneB = nullptr;
+    CSkinNode* skinNode = nullptr;
+};
+
+}  // namespace
+
+TEST_F(BoneTest, LoadedSkeletonUploadsItsPaletteAndBoundsTheSkin) {
+    LoadModel();
+    ASSERT_EQ(root->bones.size(), 2u);
+    EXPECT_EQ(root->bones[0], boneA);
+    EXPECT_EQ(root->bones[1], boneB);
+    EXPECT_EQ(skinNode->broot, root);
+    EXPECT_EQ(boneB->Create(), 0);
+    // Skin flags: vertex colour and lightmap cleared, skinned added.
+    ASSERT_EQ(services->mats.shaderRequests.size(), 1u);
+    EXPECT_EQ(services->mats.shaderRequests[0].b, MD_MAP_DIFFUSE | MD_SKINNED);
+    EXPECT_EQ(skinNode->sortKey, 10u | (2u << 16));
+
+    root->UpdateTree(true, false);
+    ExpectNear(boneB->endPoint, D3DXVECTOR3(0, 0, 2));
+    EXPECT_FLOAT_EQ(root->margin, 1.0f);
+    for (const SkinVertex& v : kSkin) {
+        CBoundingBox point;
+        point.SetFromMinMax(v.p, v.p);
+        EXPECT_TRUE(root->box.ContainsBox(point)) << v.p.x << "," << v.p.y << "," << v.p.z;
+    }
+
+    CCamera camera;
+    TFrameRecord frame;
+    frame.camera = &camera;
+    ei.frameData = &frame;
+    TRenderQueueEntry entry;
+    entry.node = skinNode;
+    control->ClearLog();
+    EXPECT_EQ(skinNode->Render(0, &entry), 0);
+    const auto constants = Calls(D3DCall::SetVertexShaderConstantF);
+    ASSERT_FALSE(constants.empty());
+    EXPECT_EQ(constants[0].index, 30u);
+    EXPECT_EQ(constants[0].value, 6u);  // two bones, three registers each
+    // Bone B's palette rows: the transposed skin matrix (identity at rest).
+    EXPECT_FLOAT_EQ(constants[0].floats[12], 1.0f);
+    EXPECT_FLOAT_EQ(constants[0].floats[15], 0.0f);
+    EXPECT_EQ(Calls(D3DCall::DrawIndexedPrimitive).size(), 1u);
+    EXPECT_EQ(services->shaders.skinnedSetups, 1);
+}
+
+TEST_F(BoneTest, BonesTakeOnlyRotationAndSkinsBlendTwoBones) {
+    LoadModel();
+    // An animation that turns bone B a quarter about X and tries to move it far away.
+    TMotionState pose;
+    const D3DXVECTOR3 x(1, 0, 0);
+    D3DXQuaternionRotationAxis(&pose.rotation, &x, D3DX_PI / 2);
+    pose.position = D3DXVECTOR3(0, 0, 50);
+    boneB->Motion().SetState(pose);
+    root->UpdateTree(true, false);
+    EXPECT_NEAR(Length(boneB->endPoint - boneB->startPoint), 2.0f, 1e-5f);
+
+    const D3DXVECTOR3 p = kSkin[2].p;
+    const D3DXVECTOR3 a = TransformCoord(p, boneA->skinMatrix);
+    const D3DXVECTOR3 b = TransformCoord(p, boneB->skinMatrix);
+    ExpectNear(skinNode->SkinnedPosition(2), a * 0.25f + b * 0.75f);
+    ExpectNear(skinNode->SkinnedPosition(1), TransformCoord(kSkin[1].p, boneB->skinMatrix));
+}
+
+TEST_F(BoneTest, PaletteHoldsSeventyFiveBonesAndSkinsNeverIndexPastTheRoot) {
+    CBoneRootNode big;
+    std::vector<std::unique_ptr<CBoneNode>> bones;
+    CLogCapture log;
+    for (int i = 0; i < 76; ++i) {
+        bones.push_back(std::make_unique<CBoneNode>());
+        const bool registered = big.RegisterBone(bones.back().get());
+        EXPECT_EQ(registered, i < 75) << i;
+    }
+    EXPECT_NE(log.Joined().find("bones.size()<75"), std::string::npos);
+    control->ClearLog();
+    big.UploadPalette();
+    const auto constants = Calls(D3DCall::SetVertexShaderConstantF);
+    ASSERT_EQ(constants.size(), 1u);
+    EXPECT_EQ(constants[0].index, 30u);
+    EXPECT_EQ(constants[0].index + constants[0].value - 1, 254u);
+    bones.clear();
+    EXPECT_TRUE(big.bones.empty());  // deleted bones leave the palette
+
+    // A skin naming bone 5 of a two-bone skeleton is never skinned nor drawn.
+    std::vector<SkinVertex> wild = kSkin;
+    wild[3].i0 = 5;
+    LoadModel(wild);
+    EXPECT_FALSE(skinNode->CanSkin());
+    root->UpdateTree(true, false);  // the bounds step leaves such a skin out
+    TRenderQueueEntry entry;
+    entry.node = skinNode;
+    control->ClearLog();
+    EXPECT_EQ(skinNode->Render(0, &entry), static_cast<std::int32_t>(E_FAIL));
+    EXPECT_TRUE(Calls(D3DCall::DrawIndexedPrimitive).empty());
+}
+
+TEST_F(BoneTest, BadStridesAndEmptyRootsAreHandled) {
+    CLogCapture log;
+    LoadModel(kSkin, 36);
+    EXPECT_NE(log.Joined().find("SkinNode body has invalid vertex format."), std::string::npos);
+    EXPECT_EQ(skinNode->vertexDecl, nullptr);
+    EXPECT_FALSE(skinNode->CanSkin());
+    root->UpdateTree(true, false);
+    TRenderQueueEntry entry;
+    EXPECT_EQ(skinNode->Render(0, &entry), static_cast<std::int32_t>(E_FAIL));
+
+    // A root without bones keeps its box and its margin.
+    CBoneRootNode lonely;
+    const D3DXVECTOR3 before = lonely.box.centre;
+    lonely.UpdateTree(true, false);
+    EXPECT_EQ(lonely.margin, -1.0f);
+    ExpectNear(lonely.box.centre, before);
+
+    // A bone without a root anywhere above it reports and fails to create.
+    CBoneNode orphan;
+    EXPECT_EQ(orphan.Create(), static_cast<std::int32_t>(E_FAIL));
+}
+
+TEST_F(BoneTest, ClonesRegisterTheirBonesInTheCloneRoot) {
+    LoadModel();
+    CSceneNode* clone = model->CloneTree();
+    auto* cloneRoot = dynamic_cast<CBoneRootNode*>(clone);
+    ASSERT_NE(cloneRoot, nullptr);
+    ASSERT_EQ(cloneRoot->bones.size(), 2u);
+    EXPECT_EQ(cloneRoot->bones[0]->name, "boneA");
+    EXPECT_EQ(cloneRoot->bones[1]->name, "boneB");
+    EXPECT_EQ(root->bones.size(), 2u);
+    auto* cloneSkin = dynamic_cast<CSkinNode*>(clone->children[1]);
+    EXPECT_EQ(cloneSkin->broot, cloneRoot);
+    EXPECT_EQ(services->mats.refs[10], 2);
+
+    // Saved bones write their bind matrix back.
+    CByteWriter out;
+    ASSERT_TRUE(SaveNodeRecord(model, out, {{10, 0}}));
+    CByteReader in(out.Buffer().data(), out.Size());
+    CSceneNode* again = nullptr;
+    ASSERT_GT(LoadNodeRecord(&again, in), 0);
+    auto* againB = dynamic_cast<CBoneNode*>(again->children[0]->children[0]);
+    ASSERT_NE(againB, nullptr);
+    EXPECT_FLOAT_EQ(againB->bindInverse._43, -2.0f);
+    DeleteSubtreeNow(again);
+    DeleteSubtreeNow(clone);
+}
