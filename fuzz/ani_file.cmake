@@ -1,0 +1,1 @@
+skerrow_fuzz(ani_file SOURCES ani_file.cpp DEPENDS scene)
