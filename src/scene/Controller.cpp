@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/ByteStream.h"
+#include "scene/ControllerKinds.h"
 
 namespace {
 // Owns its prototypes, also when a program ends without FreeControllerPrototypes.
@@ -24,14 +25,33 @@ CControler* CControler::LoadAndRenew(CByteReader& /*record*/) {
 }
 
 void CControler::GetRotPos(float /*t*/, D3DXQUATERNION& rotation, D3DXVECTOR3& position) {
-    rotation = D3DXQUATERNION(0, 0, 0, 1);
+    rotation = kRestRotation;
     position = D3DXVECTOR3(0, 0, 0);
+}
+
+std::int32_t CControler::SaveToData(CByteWriter& out) const {
+    out.I32(0);
+    out.I32(8);
+    return 8;
+}
+
+void CControler::GetMatrix(float /*t*/, D3DXMATRIX& out) { D3DXMatrixIdentity(&out); }
+void CControler::GetRotation(float /*t*/, D3DXQUATERNION& out) { out = kRestRotation; }
+void CControler::GetPosition(float /*t*/, D3DXVECTOR3& out) { out = D3DXVECTOR3(0, 0, 0); }
+void CControler::GetScale(float /*t*/, float block[7]) {
+    for (int i = 0; i < 7; ++i) block[i] = kDefaultScaleBlock[i];
+}
+void CControler::GetRotPosScale(float /*t*/, TMotionState& out) {
+    out.rotation = kRestRotation;
+    out.position = D3DXVECTOR3(0, 0, 0);
+    for (int i = 0; i < 7; ++i) out.scaleBlock[i] = kDefaultScaleBlock[i];
 }
 
 void InitControllerPrototypes() {
     if (gControllerPrototypes) return;
     gControllerPrototypes = std::make_unique<TControllerTable>();
     (*gControllerPrototypes)[0] = new CControler();
+    RegisterControllerKinds();
 }
 
 void SetControllerPrototype(std::int32_t kind, CControler* prototype) {

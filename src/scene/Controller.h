@@ -6,8 +6,10 @@
 #include <cstdint>
 
 #include "platform/D3DX9Math.h"
+#include "scene/Physics.h"
 
 class CByteReader;
+class CByteWriter;
 
 class CControler {
 public:
@@ -21,6 +23,21 @@ public:
     virtual CControler* LoadAndRenew(CByteReader& record);
     // The pose at time t in 0..1. The base stays at the identity pose.
     virtual void GetRotPos(float t, D3DXQUATERNION& rotation, D3DXVECTOR3& position);
+
+    // The kind id of the stored record.
+    virtual std::int32_t GetKind() const { return 0; }
+    // Appends the stored record (header and data) and returns its length. The base writes a bare
+    // kind-0 header so that a file holding it can be read back.
+    virtual std::int32_t SaveToData(CByteWriter& out) const;
+    virtual void GetMatrix(float t, D3DXMATRIX& out);
+    virtual void GetKeyIndex(float /*t*/, std::int32_t& out) { out = -1; }
+    virtual void GetRotation(float t, D3DXQUATERNION& out);
+    virtual void GetPosition(float t, D3DXVECTOR3& out);
+    // Scale x, y, z and the four values that travel with it.
+    virtual void GetScale(float t, float block[7]);
+    virtual void GetFlags(std::int32_t& out) { out = 0; }
+    // Rotation, position and scale block: the node's motion state.
+    virtual void GetRotPosScale(float t, TMotionState& out);
 
     void AddRef() { ++refCount; }
     // Deletes the controller when the last reference goes.

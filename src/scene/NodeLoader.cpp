@@ -1,4 +1,5 @@
 #include "scene/NodeLoader.h"
+#include "scene/MeshNode.h"
 
 #include <array>
 #include <set>
@@ -44,6 +45,7 @@ void InitNodePrototypes() {
     gRegistry = std::make_unique<TNodeRegistry>();
     gRegistry->prototypes[0] = new CSceneNode();
     gRegistry->prototypes[NODE_OBJECT] = new CObjectNode();
+    RegisterMeshNodePrototypes();
 }
 
 void SetNodePrototype(std::int32_t kind, CSceneNode* prototype) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/D3D9.h"
 #include "platform/Win32.h"
 
 class CByteReader;
@@ -15,6 +16,8 @@ class CByteWriter;
 class CMaterial;
 struct TLight;
 class CCamera;
+
+struct TRenderQueueEntry;
 
 // Adapts each material of a scene file before it enters the manager (decal and sky materials).
 class CNodeLoaderMaterialCallBack {
@@ -36,6 +39,13 @@ public:
     virtual void LoadShaderCache(const std::string& fileName) = 0;
     // Per-frame light constants of the global directional light: diffuse (r, g, b, 0), direction (x, y, z, 0).
     virtual void SetLightConstants(const float diffuse[4], const float direction[4]) = 0;
+
+    // Per-draw set-up of a mesh draw: the entry's matrices and the flag words of the mesh's techniques.
+    virtual void SetupDraw(const TRenderQueueEntry* /*entry*/, std::uint32_t /*flagsOr*/, std::uint32_t /*flagsAnd*/) {}
+    // The same for a skinned draw (the palette is uploaded by the skin).
+    virtual void SetupSkinnedDraw(const TRenderQueueEntry* /*entry*/) {}
+    // The flag word a shader index was made with.
+    virtual std::uint32_t GetShaderFlags(std::int32_t /*shader*/) { return 0; }
 };
 
 // The shadow master (ei.shadowMaster).
@@ -45,6 +55,18 @@ public:
     // Zeroed when the scene is culled for a new frame.
     virtual void ResetCounter() = 0;
     virtual void DrawDebugView() = 0;
+
+    // The techniques of the shadow material.
+    enum : std::int32_t {
+        TECHNIQUE_PLAIN = 0,
+        TECHNIQUE_ALPHA_TESTED = 1,
+        TECHNIQUE_GROUPED = 2,
+        TECHNIQUE_GROUPED_ALPHA_TESTED = 3,
+        TECHNIQUE_SKINNED = 4,
+    };
+    virtual bool IsEnabled() const { return false; }
+    virtual std::int32_t GetMaterial() const { return 0; }
+    virtual std::int32_t GetTechnique(std::int32_t /*which*/) const { return 0; }
 };
 
 // The material manager (ei.mats). Material indices are handles of a counting object group: index 0 is
@@ -72,6 +94,23 @@ public:
     virtual bool WriteExportMaterial(std::int32_t index, CByteWriter& out) = 0;
     // Gives back one reference of a material index.
     virtual void Release(std::int32_t index) = 0;
+
+    // What meshes read of a material: its shader, its script record's settings and its stage-0 texture.
+    struct TMaterialInfo {
+        std::string shaderName;           // empty: the material has no shader
+        std::uint32_t shaderFlags = 0;    // the material's own MD_* flags
+        std::int32_t shadows = 3;         // bit 0 casts shadows, bit 1 receives them
+        std::int32_t scriptIndex = 0;     // the script record's index in the manager
+        bool transparent = false;         // the script sets needSorting
+        bool needFaceSorting = false;
+        bool inReflections = true;
+        bool alphaTested = false;         // render state 15 is set in its render states
+        IDirect3DBaseTexture9* texture = nullptr;
+    };
+    // False when the index holds no material.
+    virtual bool GetMaterialInfo(std::int32_t /*index*/, TMaterialInfo& /*out*/) { return false; }
+    // Takes one more reference of a material index.
+    virtual void AddRef(std::int32_t /*index*/) {}
 
     virtual void ApplyMaterial(std::int32_t material, std::int32_t shader) = 0;
     virtual void ResetCurrentMaterial() = 0;
