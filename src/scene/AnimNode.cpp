@@ -1,5 +1,6 @@
 #include "scene/AnimNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "scene/Controller.h"
 #include "scene/EngInterface.h"
 #include "scene/EngMath.h"
+#include "scene/SceneNode.h"
 
 namespace {
 
@@ -308,4 +310,31 @@ const D3DXMATRIX& CAnimContainer::GetMatrixForUpdate() {
     data.scale = D3DXVECTOR3(state.scaleBlock[0], state.scaleBlock[1], state.scaleBlock[2]);
     MatrixFromRotPosScale(data, animMatrix);
     return animMatrix;
+}
+
+// ---- playing trees on scene nodes ----
+
+void PlayAnimationTree(CSceneNode* node, CAnimNode* anim, bool loop, double start, double blend, double duration) {
+    if (!node) return;
+    if (NameHasPrefix(node, "escort")) return;
+    if (!anim) {
+        DebugPrintf("nejaka animation is null");
+        return;
+    }
+    auto* container = dynamic_cast<CAnimContainer*>(node->animMotion);
+    if (!container) {
+        container = new CAnimContainer();
+        node->SetMotion(container);
+    }
+    container->Play(anim, loop, start, blend, duration == -1.0 ? anim->GetDuration() : duration);
+    node->needsUpdate = 1;
+    const std::size_t n = std::min(node->children.size(), anim->children.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (anim->children[i]) PlayAnimationTree(node->children[i], anim->children[i], loop, start, blend, duration);
+}
+
+void StopAnimationTree(CSceneNode* node) {
+    if (!node) return;
+    for (CSceneNode* child : node->children) StopAnimationTree(child);
+    if (node->animMotion && node->animMotion->GetKind() == 1) static_cast<CAnimContainer*>(node->animMotion)->Stop();
 }

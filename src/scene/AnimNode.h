@@ -26,6 +26,7 @@
 class CByteReader;
 class CByteWriter;
 class CControler;
+class CSceneNode;
 
 // Deepest nesting of node records a file may use.
 inline constexpr std::int32_t kMaxAnimTreeDepth = 512;
@@ -111,3 +112,11 @@ private:
     // The controller's pose at u, blended from blendFrom during the blend.
     void Evaluate(double u, TMotionState& out) const;
 };
+
+// Plays an animation tree on a scene subtree: the node gets an animation container when it has none
+// and plays `anim`; its children, paired in order with the animation's children (up to the smaller
+// count, null animation children skipped), do the same. Nodes whose name begins with "escort" (any
+// case) are left alone; a null animation is reported and does nothing. duration -1 takes frames / 30.
+void PlayAnimationTree(CSceneNode* node, CAnimNode* anim, bool loop, double start, double blend, double duration);
+// Children first, then the node: a playing animation container stops at its current pose.
+void StopAnimationTree(CSceneNode* node);

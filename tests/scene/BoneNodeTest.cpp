@@ -12,6 +12,8 @@
 #include "scene/Camera.h"
 #include "scene/NodeLoader.h"
 #include "scene/RenderQueue.h"
+#include "scene/AnimNode.h"
+#include "scene/ControllerKinds.h"
 
 namespace {
 
@@ -264,4 +266,48 @@ TEST_F(BoneTest, ClonesRegisterTheirBonesInTheCloneRoot) {
     EXPECT_FLOAT_EQ(againB->bindInverse._43, -2.0f);
     DeleteSubtreeNow(again);
     DeleteSubtreeNow(clone);
+}
+
+TEST_F(BoneTest, AnimationFileDrivesTheBones) {
+    LoadModel();
+    // root { boneA turning a quarter about X over 30 frames { boneB } }, written and read back.
+    CAnimNode written("root");
+    written.frames = 30;
+    auto* a = new CAnimNode("boneA");
+    a->frames = 30;
+    auto* b = new CAnimNode("boneB");
+    b->frames = 30;
+    auto* turn = new CControler_RotPos_Sampled();
+    TRotPosData k0, k1;
+    const D3DXVECTOR3 x(1, 0, 0);
+    D3DXQuaternionRotationAxis(&k0.rotation, &x, 0.0f);
+    D3DXQuaternionRotationAxis(&k1.rotation, &x, D3DX_PI / 2);
+    k0.position = k1.position = D3DXVECTOR3(0, 0, 0);
+    turn->AddKey(k0);
+    turn->AddKey(k1);
+    a->SetController(turn);
+    a->AddChild(b);
+    written.AddChild(a);
+    CByteWriter file;
+    written.WriteFile(file);
+    written.Clear();
+
+    CAnimNode anim;
+    ASSERT_TRUE(anim.LoadFromBuffer(file.Buffer().data(), file.Size()));
+    ei.gameTime = 10.0;
+    PlayAnimationTree(model, &anim, false, 0.0, 0.0, -1.0);
+    ASSERT_NE(dynamic_cast<CAnimContainer*>(boneA->animMotion), nullptr);
+    ASSERT_NE(dynamic_cast<CAnimContainer*>(boneB->animMotion), nullptr);
+    EXPECT_EQ(skinNode->animMotion, nullptr);  // paired with no animation child
+
+    ei.gameTime = 11.0;  // the end of a one-second animation
+    D3DXMatrixIdentity(&ei.parentMatrix);
+    root->UpdateTree(true, false);
+    ExpectNear(boneB->endPoint, D3DXVECTOR3(0, -2, 0), 1e-4f);
+    ExpectNear(skinNode->SkinnedPosition(3), D3DXVECTOR3(0, -3, 0), 1e-4f);
+
+    StopAnimationTree(model);
+    EXPECT_EQ(static_cast<CAnimContainer*>(boneA->animMotion)->anim, nullptr);
+    ei.gameTime = 0.0;
+    anim.Clear();
 }
