@@ -542,49 +542,33 @@ void STBinaryCompOp::Emit() {
   }
 }
 
-void STLogicalOr::Emit() {
-  STContext& ctx = Ctx();
+// Short-circuit logic: the left value stays on the stack as the result when the jump skips the right
+// operand; otherwise it is popped and the right operand's value becomes the result.
+static void EmitShortCircuit(STBinaryOp* node, STContext& ctx, Op skipRight, const char* opName,
+                             int leftCheckLine, int rightCheckLine) {
   CCodeBuffer& code = ctx.Code();
   std::int32_t end = code.NewLabel();
-  left_->Emit();
-  CType* tl = left_->TypeOf();
+  node->left_->Emit();
+  CType* tl = node->left_->TypeOf();
   if (!ctx.ImplicitConversion(tl, CTypes::Boolean))
-    CompileCheckFailed(this, "Ctx().ImplicitConversion(tl, CTypes::Boolean, bc)", 1514,
+    CompileCheckFailed(node, "Ctx().ImplicitConversion(tl, CTypes::Boolean, bc)", leftCheckLine,
                        "Could not perform implicit conversion from '" + TypeName(tl) +
-                           "' to 'bool' in left operand to logical-or.");
-  code.EmitOp(Op::jt);
+                           "' to 'bool' in left operand to " + opName + ".");
+  code.EmitOp(skipRight);
   code.EmitLabelRef(end);
   code.EmitOp(Op::pop);
-  right_->Emit();
-  CType* tr = right_->TypeOf();
+  node->right_->Emit();
+  CType* tr = node->right_->TypeOf();
   if (!ctx.ImplicitConversion(tr, CTypes::Boolean))
-    CompileCheckFailed(this, "Ctx().ImplicitConversion(tr, CTypes::Boolean, bc)", 1526,
+    CompileCheckFailed(node, "Ctx().ImplicitConversion(tr, CTypes::Boolean, bc)", rightCheckLine,
                        "Could not perform implicit conversion from '" + TypeName(tr) +
-                           "' to 'bool' in right operand to logical-or.");
+                           "' to 'bool' in right operand to " + opName + ".");
   code.PlaceLabel(end);
 }
 
-void STLogicalAnd::Emit() {
-  STContext& ctx = Ctx();
-  CCodeBuffer& code = ctx.Code();
-  std::int32_t end = code.NewLabel();
-  left_->Emit();
-  CType* tl = left_->TypeOf();
-  if (!ctx.ImplicitConversion(tl, CTypes::Boolean))
-    CompileCheckFailed(this, "Ctx().ImplicitConversion(tl, CTypes::Boolean, bc)", 1560,
-                       "Could not perform implicit conversion from '" + TypeName(tl) +
-                           "' to 'bool' in left operand to logical-and.");
-  code.EmitOp(Op::jnt);
-  code.EmitLabelRef(end);
-  code.EmitOp(Op::pop);
-  right_->Emit();
-  CType* tr = right_->TypeOf();
-  if (!ctx.ImplicitConversion(tr, CTypes::Boolean))
-    CompileCheckFailed(this, "Ctx().ImplicitConversion(tr, CTypes::Boolean, bc)", 1572,
-                       "Could not perform implicit conversion from '" + TypeName(tr) +
-                           "' to 'bool' in right operand to logical-and.");
-  code.PlaceLabel(end);
-}
+void STLogicalOr::Emit() { EmitShortCircuit(this, Ctx(), Op::jt, "logical-or", 1514, 1526); }
+
+void STLogicalAnd::Emit() { EmitShortCircuit(this, Ctx(), Op::jnt, "logical-and", 1560, 1572); }
 
 void STConditionalOp::Emit() {
   STContext& ctx = Ctx();
