@@ -1,7 +1,7 @@
 // Cost of the headless device's hot calls: state setting and draw recording, with the call log off
 // (as a benchmark or a long soak test runs it) and, for comparison, on.
 
-#include "platform/D3D9Headless.h"
+#include "platform/d3d/D3D9Headless.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/D3DX9Tex.h"
+#include "platform/d3d/D3DX9Tex.h"
 #include "render/TextureManager.h"
 #include "render_fuzz_device.h"
 

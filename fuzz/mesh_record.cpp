@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "core/ByteStream.h"
-#include "platform/D3D9.h"
-#include "platform/D3D9Headless.h"
+#include "platform/d3d/D3D9.h"
+#include "platform/d3d/D3D9Headless.h"
 #include "scene/BoneNode.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"

@@ -2,8 +2,8 @@
 
 // One headless device for a fuzz target, made on first use and published in ei.
 
-#include "platform/D3D9.h"
-#include "platform/D3D9Headless.h"
+#include "platform/d3d/D3D9.h"
+#include "platform/d3d/D3D9Headless.h"
 #include "scene/EngInterface.h"
 
 inline IDirect3DDevice9* FuzzDevice() {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/D3DX9Shader.h"
+#include "platform/d3d/D3DX9Shader.h"
 
 namespace {
 

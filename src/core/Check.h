@@ -16,7 +16,7 @@
 //     HRESULT    negative (FAILED)
 
 #include "core/ReportManager.h"
-#include "platform/Win32.h"
+#include "platform/windows/Win32.h"
 
 #include <atomic>
 #include <cstdint>

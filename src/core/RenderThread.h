@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/Check.h"
-#include "platform/Win32.h"
+#include "platform/windows/Win32.h"
 
 extern std::atomic<std::uint32_t> gRenderThreadID;
 

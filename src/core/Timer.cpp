@@ -1,6 +1,6 @@
 #include "core/Timer.h"
 
-#include "platform/Win32.h"
+#include "platform/windows/Win32.h"
 
 void CTimer::ReadFrequency() {
     std::int64_t f = 0;

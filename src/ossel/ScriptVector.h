@@ -4,7 +4,7 @@
 // from its ring and game objects expose their own; scripts never create or delete them.
 
 #include "ossel/ScriptableClass.h"
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3DX9Math.h"
 
 class CVector : public CScriptableClass, public D3DXVECTOR3 {
     OSSEL_SCRIPT_CLASS(CVector)

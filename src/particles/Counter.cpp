@@ -1,7 +1,7 @@
 #include "particles/Counter.h"
 
 #include "core/Check.h"
-#include "platform/Win32.h"
+#include "platform/windows/Win32.h"
 
 namespace Particle {
 

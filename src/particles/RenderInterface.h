@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3DX9Math.h"
 
 // The render side's prepared effect of an emitter; defined by the game's render interface.
 struct TParticleEffect;

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/D3D9.h"
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3D9.h"
+#include "platform/d3d/D3DX9Math.h"
 
 struct TGlyph {
     std::uint16_t left, top, right, bottom;  // texels

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/D3D9.h"
+#include "platform/d3d/D3D9.h"
 
 class CD3DBufferBase {
 public:

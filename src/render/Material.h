@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/D3D9.h"
+#include "platform/d3d/D3D9.h"
 #include "render/RenderStates.h"
 #include "scene/DataChunk.h"
 #include "scene/ObjGroup.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/D3D9.h"
+#include "platform/d3d/D3D9.h"
 
 class CBitmapFont;
 struct TFrameRecord;

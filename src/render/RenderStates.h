@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/D3D9.h"
+#include "platform/d3d/D3D9.h"
 
 // Nameable render states with the value the default set holds for them (floats as their bit patterns).
 #define SKERROW_RENDER_STATE_NAMES(X)            \

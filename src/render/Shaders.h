@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/D3D9.h"
-#include "platform/D3DX9Math.h"
-#include "platform/D3DX9Shader.h"
+#include "platform/d3d/D3D9.h"
+#include "platform/d3d/D3DX9Math.h"
+#include "platform/d3d/D3DX9Shader.h"
 #include "scene/Lights.h"
 #include "scene/ObjGroup.h"
 

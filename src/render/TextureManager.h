@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/D3D9.h"
-#include "platform/D3DX9Tex.h"
+#include "platform/d3d/D3D9.h"
+#include "platform/d3d/D3DX9Tex.h"
 
 class CDirLoader;
 

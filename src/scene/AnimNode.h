@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/FileEntry.h"
-#include "platform/Win32.h"
+#include "platform/windows/Win32.h"
 #include "scene/Physics.h"
 #include "scene/TreeNode.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/D3D9.h"
+#include "platform/d3d/D3D9.h"
 #include "scene/SceneNode.h"
 #include "scene/TriangleMesh.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3DX9Math.h"
 
 class CSceneNode;
 class CCamera;

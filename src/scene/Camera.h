@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3DX9Math.h"
 #include "scene/DataChunk.h"
 #include "scene/RenderQueue.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3DX9Math.h"
 #include "scene/Physics.h"
 
 class CByteReader;

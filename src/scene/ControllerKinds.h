@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3DX9Math.h"
 #include "scene/Controller.h"
 #include "scene/EngMath.h"
 #include "scene/Physics.h"

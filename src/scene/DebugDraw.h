@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/D3D9.h"
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3D9.h"
+#include "platform/d3d/D3DX9Math.h"
 
 struct TVertexPosCol {
     float x, y, z;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/Timer.h"
-#include "platform/D3D9.h"
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3D9.h"
+#include "platform/d3d/D3DX9Math.h"
 #include "scene/BoundingBox.h"
 #include "scene/ObjGroup.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3DX9Math.h"
 
 // Rotation and position of a pose: 28 bytes, the layout that animation keys carry.
 struct TRotPosData {

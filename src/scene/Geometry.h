@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3DX9Math.h"
 #include "scene/BoundingBox.h"
 #include "scene/RayHit.h"
 

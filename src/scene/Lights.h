@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/D3D9.h"
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3D9.h"
+#include "platform/d3d/D3DX9Math.h"
 #include "scene/DataChunk.h"
 #include "scene/ObjGroup.h"
 

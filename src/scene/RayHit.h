@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3DX9Math.h"
 
 class CSceneNode;
 

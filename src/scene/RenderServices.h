@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/D3D9.h"
-#include "platform/Win32.h"
+#include "platform/d3d/D3D9.h"
+#include "platform/windows/Win32.h"
 
 class CByteReader;
 class CByteWriter;

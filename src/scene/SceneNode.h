@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3DX9Math.h"
 #include "scene/BoundingBox.h"
 #include "scene/DataChunk.h"
 #include "scene/Geometry.h"

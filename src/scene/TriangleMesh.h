@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/D3D9.h"
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3D9.h"
+#include "platform/d3d/D3DX9Math.h"
 #include "scene/Geometry.h"
 #include "scene/RayHit.h"
 #include "scene/SceneNode.h"

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Win32.h"
+#include "platform/windows/Win32.h"
 
 namespace ATG_COPY {
 

@@ -1,6 +1,6 @@
 #include "core/Timer.h"
 
-#include "platform/Win32.h"
+#include "platform/windows/Win32.h"
 
 #include <gtest/gtest.h>
 

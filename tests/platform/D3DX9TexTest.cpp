@@ -1,11 +1,11 @@
-#include "platform/D3DX9Tex.h"
+#include "platform/d3d/D3DX9Tex.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 
-#include "platform/D3D9Headless.h"
+#include "platform/d3d/D3D9Headless.h"
 #include "support/ImageWriters.h"
 #include "support/TempDir.h"
 

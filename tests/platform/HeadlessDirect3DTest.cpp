@@ -1,4 +1,4 @@
-#include "platform/D3D9Headless.h"
+#include "platform/d3d/D3D9Headless.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 
 #include "core/DirLoader.h"
 #include "core/LogFile.h"
-#include "platform/D3D9.h"
-#include "platform/D3D9Headless.h"
+#include "platform/d3d/D3D9.h"
+#include "platform/d3d/D3D9Headless.h"
 #include "render/TextureManager.h"
 #include "scene/EngInterface.h"
 #include "support/TempDir.h"

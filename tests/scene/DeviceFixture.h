@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/D3D9.h"
-#include "platform/D3D9Headless.h"
+#include "platform/d3d/D3D9.h"
+#include "platform/d3d/D3D9Headless.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
 

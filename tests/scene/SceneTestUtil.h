@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3DX9Math.h"
 #include "scene/EngMath.h"
 #include "scene/SceneNode.h"
 

@@ -8,7 +8,7 @@
 // The code it returns is a well-formed shader token stream whose comment carries a digest of the
 // preprocessed source, the entry point and the profile, so different variants give different code.
 
-#include "platform/D3D9.h"
+#include "platform/d3d/D3D9.h"
 
 using D3DXHANDLE = const char*;
 

@@ -2,7 +2,7 @@
 
 // The reference-counted object root shared by the graphics, input and sound stand-ins.
 
-#include "platform/Win32.h"
+#include "platform/windows/Win32.h"
 
 // The interface id every object answers to.
 inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};

@@ -2,7 +2,7 @@
 
 // The headless device. Private to the platform folder; tests reach it through HeadlessControl.
 
-#include "platform/HeadlessObjects.h"
+#include "platform/d3d/HeadlessObjects.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "platform/D3DX9Math.h"
+#include "platform/d3d/D3DX9Math.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 // The resource objects of the headless device. Private to the platform folder.
 
-#include "platform/D3D9Headless.h"
+#include "platform/d3d/D3D9Headless.h"
 
 #include <atomic>
 #include <memory>

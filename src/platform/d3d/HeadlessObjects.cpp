@@ -1,6 +1,6 @@
-#include "platform/HeadlessObjects.h"
+#include "platform/d3d/HeadlessObjects.h"
 
-#include "platform/HeadlessDevice.h"
+#include "platform/d3d/HeadlessDevice.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "platform/D3DX9Tex.h"
+#include "platform/d3d/D3DX9Tex.h"
 
-#include "platform/HeadlessObjects.h"
+#include "platform/d3d/HeadlessObjects.h"
 
 #include <cstdio>
 #include <cstring>

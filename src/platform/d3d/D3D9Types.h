@@ -3,7 +3,7 @@
 // The plain value records of the graphics device that the math library builds on: a vector, a matrix in
 // row-vector form and a colour. The device's own types and enumerations live in D3D9.h.
 
-#include "platform/Win32.h"
+#include "platform/windows/Win32.h"
 
 struct D3DVECTOR {
     float x, y, z;

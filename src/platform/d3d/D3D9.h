@@ -6,8 +6,8 @@
 //
 // Enumeration values are the ones the material scripts and stored files name, so they must not change.
 
-#include "platform/D3D9Types.h"
-#include "platform/IUnknown.h"
+#include "platform/d3d/D3D9Types.h"
+#include "platform/windows/IUnknown.h"
 
 // ---- results ----
 

@@ -1,4 +1,4 @@
-#include "platform/D3DX9Shader.h"
+#include "platform/d3d/D3DX9Shader.h"
 
 #include <atomic>
 #include <cctype>

@@ -9,7 +9,7 @@
 // record of each state change, draw, clear, scene bracket and present to its log. It is safe to call
 // from several threads at once, as a multithreaded device is.
 
-#include "platform/D3D9.h"
+#include "platform/d3d/D3D9.h"
 
 #include <array>
 #include <string>

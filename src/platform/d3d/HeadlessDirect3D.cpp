@@ -1,4 +1,4 @@
-#include "platform/HeadlessDevice.h"
+#include "platform/d3d/HeadlessDevice.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -14,7 +14,7 @@
 // The value types are trivially copyable: the default constructor leaves them uninitialised like the
 // records they extend; value-initialise (T{}) for zeros.
 
-#include "platform/D3D9Types.h"
+#include "platform/d3d/D3D9Types.h"
 
 #include <cmath>
 

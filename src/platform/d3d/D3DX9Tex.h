@@ -5,7 +5,7 @@
 // with stb_image. Every image is untrusted input: a short, corrupt or oversized file gives
 // D3DXERR_INVALIDDATA and creates nothing.
 
-#include "platform/D3D9.h"
+#include "platform/d3d/D3D9.h"
 
 inline constexpr HRESULT D3DXERR_INVALIDDATA = MakeHResult(0x88760B59u);
 
