@@ -59,8 +59,7 @@ void Streamed(const std::uint8_t* data, std::size_t size) {
     std::unique_ptr<CPackage> package(ReadPackageStreamTable(f, "fuzz.all"));
     if (!package) return;
     std::vector<std::uint8_t> bytes;
-    while (package->ReadNextEntry(bytes)) {
-    }
+    while (package->ReadNextEntry(bytes)) {}
 }
 
 }  // namespace

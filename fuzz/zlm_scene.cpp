@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool indexMode : {false, true}) {
         CSceneNode* root = nullptr;
         bool ok = false;
-        std::unique_ptr<TSceneIndex> index = LoadNodeBuffer(&root, bytes.get(), size, "fuzz.zlm", indexMode, false, &ok);
+        std::unique_ptr<TSceneIndex> index =
+            LoadNodeBuffer(&root, bytes.get(), size, "fuzz.zlm", indexMode, false, &ok);
         if (!ok && (root || index)) std::abort();
         if (index)
             for (const auto& [key, extent] : index->models)

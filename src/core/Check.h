@@ -28,9 +28,8 @@
 namespace skerrow_check {
 
 template <class T>
-constexpr bool IsCheckable =
-    std::is_same_v<T, bool> || std::is_same_v<T, HRESULT> || std::is_integral_v<T> || std::is_pointer_v<T> ||
-    std::is_null_pointer_v<T>;
+constexpr bool IsCheckable = std::is_same_v<T, bool> || std::is_same_v<T, HRESULT> || std::is_integral_v<T> ||
+                             std::is_pointer_v<T> || std::is_null_pointer_v<T>;
 
 template <class T>
 constexpr bool Fails(const T& value) {
@@ -124,5 +123,12 @@ private:
 #define CHECK_FAILURE_TEXT(expr) "Expression '" #expr "' failed in '" __FILE__ "', line: " SKERROW_CHECK_STR(__LINE__)
 
 // Builds the check record of `expr` (evaluated once) at `level`.
-#define SOFT_CHECK(level, expr)                                                                                 \
+#define SOFT_CHECK(level, expr) \
     CCheck<std::remove_cv_t<std::remove_reference_t<decltype(expr)>>>((level), (expr), CHECK_FAILURE_TEXT(expr))
+
+// Builds the check record of `expr` at `level` with a failure text fixed at build time from its parts:
+// the expression as the report quotes it, the file text and the line (a number or __LINE__), joined by
+// literal concatenation, so no site builds its text at run time.
+#define SOFT_CHECK_SITE(level, expr, exprText, fileText, line)         \
+    CCheck<std::remove_cv_t<std::remove_reference_t<decltype(expr)>>>( \
+        (level), (expr), "Expression '" exprText "' failed in '" fileText "', line: " SKERROW_CHECK_STR(line))

@@ -50,37 +50,42 @@ CConfigScanner::Token CConfigScanner::Next() {
     for (;;) {
         char c = *p_;
         switch (c) {
-        case '\0': return TOKEN_END;
-        case ' ':
-        case '\t':
-        case '\r': ++p_; continue;
-        case '\n':
-            ++p_;
-            ++line_;
-            return TOKEN_ENDL;
-        case '/':
-            if (p_[1] == '*') {
-                p_ += 2;
-                SkipBlockComment();
+            case '\0':
+                return TOKEN_END;
+            case ' ':
+            case '\t':
+            case '\r':
+                ++p_;
                 continue;
-            }
-            if (p_[1] == '/') {
-                while (*p_ && *p_ != '\n') ++p_;
-                continue;
-            }
-            break;
-        case '=':
-        case '{':
-        case '}':
-        case '[':
-        case ']':
-            ++p_;
-            char_ = c;
-            return TOKEN_CHAR;
-        case '"': ++p_; return ScanString();
-        default:
-            if (Is(c, DIGIT | IDENT_START)) return ScanNumberOrIdent();
-            break;
+            case '\n':
+                ++p_;
+                ++line_;
+                return TOKEN_ENDL;
+            case '/':
+                if (p_[1] == '*') {
+                    p_ += 2;
+                    SkipBlockComment();
+                    continue;
+                }
+                if (p_[1] == '/') {
+                    while (*p_ && *p_ != '\n') ++p_;
+                    continue;
+                }
+                break;
+            case '=':
+            case '{':
+            case '}':
+            case '[':
+            case ']':
+                ++p_;
+                char_ = c;
+                return TOKEN_CHAR;
+            case '"':
+                ++p_;
+                return ScanString();
+            default:
+                if (Is(c, DIGIT | IDENT_START)) return ScanNumberOrIdent();
+                break;
         }
         char message[48];
         std::snprintf(message, sizeof message, "Unrecognized character '%c' (0x%X).", c,
@@ -108,17 +113,19 @@ CConfigScanner::Token CConfigScanner::ScanString() {
         while (*p_ && *p_ != '\\' && *p_ != '"' && *p_ != '\n') ++p_;
         buffer_.append(run, p_ - run);
         switch (*p_) {
-        case '\0': return TOKEN_END;  // the parser reports the unexpected end
-        case '"':
-            ++p_;
-            text_ = buffer_.data();
-            textLength_ = buffer_.size();
-            return TOKEN_STRING;
-        case '\n':
-            ++p_;
-            ++line_;
-            return Fail("Unterminated string constant.");
-        default: break;  // a backslash
+            case '\0':
+                return TOKEN_END;  // the parser reports the unexpected end
+            case '"':
+                ++p_;
+                text_ = buffer_.data();
+                textLength_ = buffer_.size();
+                return TOKEN_STRING;
+            case '\n':
+                ++p_;
+                ++line_;
+                return Fail("Unterminated string constant.");
+            default:
+                break;  // a backslash
         }
         char escaped = p_[1];
         if (escaped == '\0') {  // a backslash that ends the text is dropped
@@ -127,12 +134,24 @@ CConfigScanner::Token CConfigScanner::ScanString() {
         }
         if (Is(escaped, DIGIT)) return Fail("Bad escape sequence");
         switch (escaped) {
-        case 'n': buffer_ += '\n'; break;
-        case 't': buffer_ += '\t'; break;
-        case 'r': buffer_ += '\r'; break;
-        case 'b': buffer_ += '\b'; break;
-        case 'f': buffer_ += '\f'; break;
-        default: buffer_ += escaped; break;  // an escaped line feed does not count as a new line
+            case 'n':
+                buffer_ += '\n';
+                break;
+            case 't':
+                buffer_ += '\t';
+                break;
+            case 'r':
+                buffer_ += '\r';
+                break;
+            case 'b':
+                buffer_ += '\b';
+                break;
+            case 'f':
+                buffer_ += '\f';
+                break;
+            default:
+                buffer_ += escaped;
+                break;  // an escaped line feed does not count as a new line
         }
         p_ += 2;
     }

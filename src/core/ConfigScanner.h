@@ -11,14 +11,14 @@
 class CConfigScanner {
 public:
     enum Token {
-        TOKEN_END,     // the terminating zero (also inside a string or a block comment)
+        TOKEN_END,  // the terminating zero (also inside a string or a block comment)
         TOKEN_INT,
         TOKEN_FLOAT,
         TOKEN_STRING,  // text(): the characters with escapes resolved
         TOKEN_IDENT,   // text(): a view into the scanned text
         TOKEN_ENDL,
-        TOKEN_CHAR,    // one of = { } [ ], in character()
-        TOKEN_ERROR,   // errorMessage() and errorLine() tell what
+        TOKEN_CHAR,   // one of = { } [ ], in character()
+        TOKEN_ERROR,  // errorMessage() and errorLine() tell what
     };
 
     // The text must stay alive and NUL-terminated while it is scanned.

@@ -145,70 +145,101 @@ void CConfigValue::Clear() {
 
 bool CConfigValue::ToBool() const {
     switch (type) {
-    case TYPE_BOOL: return payload.boolean;
-    case TYPE_INT: return payload.integer != 0;
-    case TYPE_FLOAT: return !(payload.single == 0.0f);  // NaN counts as true
-    case TYPE_DOUBLE: return !(payload.real == 0.0);
-    case TYPE_STRING: return ConfigTextToInt(payload.string) != 0;
-    default: return false;
+        case TYPE_BOOL:
+            return payload.boolean;
+        case TYPE_INT:
+            return payload.integer != 0;
+        case TYPE_FLOAT:
+            return !(payload.single == 0.0f);  // NaN counts as true
+        case TYPE_DOUBLE:
+            return !(payload.real == 0.0);
+        case TYPE_STRING:
+            return ConfigTextToInt(payload.string) != 0;
+        default:
+            return false;
     }
 }
 
 std::int32_t CConfigValue::ToInt() const {
     switch (type) {
-    case TYPE_BOOL: return payload.boolean ? 1 : 0;
-    case TYPE_INT: return payload.integer;
-    case TYPE_FLOAT: return TruncateToInt(payload.single);
-    case TYPE_DOUBLE: return TruncateToInt(payload.real);
-    case TYPE_STRING: return ConfigTextToInt(payload.string);
-    default: return 0;
+        case TYPE_BOOL:
+            return payload.boolean ? 1 : 0;
+        case TYPE_INT:
+            return payload.integer;
+        case TYPE_FLOAT:
+            return TruncateToInt(payload.single);
+        case TYPE_DOUBLE:
+            return TruncateToInt(payload.real);
+        case TYPE_STRING:
+            return ConfigTextToInt(payload.string);
+        default:
+            return 0;
     }
 }
 
 float CConfigValue::ToFloat() const {
     switch (type) {
-    case TYPE_BOOL: return payload.boolean ? 1.0f : 0.0f;
-    case TYPE_INT: return static_cast<float>(payload.integer);
-    case TYPE_FLOAT: return payload.single;
-    case TYPE_DOUBLE: return static_cast<float>(payload.real);
-    case TYPE_STRING: return static_cast<float>(ConfigTextToDouble(payload.string));
-    default: return 0.0f;
+        case TYPE_BOOL:
+            return payload.boolean ? 1.0f : 0.0f;
+        case TYPE_INT:
+            return static_cast<float>(payload.integer);
+        case TYPE_FLOAT:
+            return payload.single;
+        case TYPE_DOUBLE:
+            return static_cast<float>(payload.real);
+        case TYPE_STRING:
+            return static_cast<float>(ConfigTextToDouble(payload.string));
+        default:
+            return 0.0f;
     }
 }
 
 std::string CConfigValue::ToString() const {
     switch (type) {
-    case TYPE_BOOL: return payload.boolean ? "1" : "0";
-    case TYPE_INT: return std::to_string(payload.integer);
-    case TYPE_FLOAT: return FormatConfigReal(payload.single);
-    case TYPE_DOUBLE: return FormatConfigReal(payload.real);
-    case TYPE_STRING: return payload.string;
-    default: return std::string();
+        case TYPE_BOOL:
+            return payload.boolean ? "1" : "0";
+        case TYPE_INT:
+            return std::to_string(payload.integer);
+        case TYPE_FLOAT:
+            return FormatConfigReal(payload.single);
+        case TYPE_DOUBLE:
+            return FormatConfigReal(payload.real);
+        case TYPE_STRING:
+            return payload.string;
+        default:
+            return std::string();
     }
 }
 
 void CConfigValue::Write(std::ostream& out) const {
     char buffer[48];
     switch (type) {
-    case TYPE_BOOL: out << (payload.boolean ? 1 : 0); break;
-    case TYPE_INT: out << payload.integer; break;
-    // A stream with default settings prints a float as "%g" (six significant digits); formatting it
-    // here keeps the output the same whatever the caller did to the stream's precision or flags.
-    case TYPE_FLOAT:
-        std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(payload.single));
-        out << buffer;
-        break;
-    case TYPE_DOUBLE:
-        std::snprintf(buffer, sizeof buffer, "%g", payload.real);
-        out << buffer;
-        break;
-    case TYPE_STRING:
-        out << '"';
-        WriteEscapedString(out, payload.string);
-        out << '"';
-        break;
-    case TYPE_POINTER: out << payload.pointer; break;
-    default: break;
+        case TYPE_BOOL:
+            out << (payload.boolean ? 1 : 0);
+            break;
+        case TYPE_INT:
+            out << payload.integer;
+            break;
+        // A stream with default settings prints a float as "%g" (six significant digits); formatting it
+        // here keeps the output the same whatever the caller did to the stream's precision or flags.
+        case TYPE_FLOAT:
+            std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(payload.single));
+            out << buffer;
+            break;
+        case TYPE_DOUBLE:
+            std::snprintf(buffer, sizeof buffer, "%g", payload.real);
+            out << buffer;
+            break;
+        case TYPE_STRING:
+            out << '"';
+            WriteEscapedString(out, payload.string);
+            out << '"';
+            break;
+        case TYPE_POINTER:
+            out << payload.pointer;
+            break;
+        default:
+            break;
     }
 }
 
@@ -222,11 +253,20 @@ void WriteEscapedString(std::ostream& out, const char* text) {
         out.write(run, p - run);
         if (c == 0) break;
         switch (c) {
-        case '\t': out << "\\t"; break;
-        case '\n': out << "\\n"; break;
-        case '"': out << "\\\""; break;
-        case '\\': out << "\\\\"; break;
-        default: break;  // other control characters are left out
+            case '\t':
+                out << "\\t";
+                break;
+            case '\n':
+                out << "\\n";
+                break;
+            case '"':
+                out << "\\\"";
+                break;
+            case '\\':
+                out << "\\\\";
+                break;
+            default:
+                break;  // other control characters are left out
         }
         run = p + 1;
     }

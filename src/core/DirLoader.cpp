@@ -216,8 +216,11 @@ std::int32_t CDirLoader::AddFile(const std::string& path, std::int32_t size) {
 }
 
 void CDirLoader::RemoveFile(std::int32_t fileStackIndex) {
-    if (!SOFT_CHECK(REPORT_TRIVIAL, fileStackIndex>=0).Ok()) return;
-    if (!SOFT_CHECK(REPORT_TRIVIAL, fileStackIndex<int(fileStack.size())).Ok()) return;
+    if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, fileStackIndex >= 0, "fileStackIndex>=0", __FILE__, __LINE__).Ok()) return;
+    if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, fileStackIndex < int(fileStack.size()), "fileStackIndex<int(fileStack.size())",
+                         __FILE__, __LINE__)
+             .Ok())
+        return;
     CFileEntry& e = fileStack[static_cast<std::size_t>(fileStackIndex)];
     // Freeing a position twice would hand it to two later files at once.
     if (!(SOFT_CHECK(REPORT_TRIVIAL, !e.removed) << "RemoveFile: entry " << fileStackIndex << " is already removed")
@@ -240,8 +243,8 @@ std::string CDirLoader::AbsoluteDiskPath(const std::string& directory) const {
     if (!IsAbsolutePath(path)) {
         // Before any folder is registered there is no root: the working directory stands in for it.
         std::error_code ec;
-        const std::string base = scannedDiskDirectories.empty() ? fs::current_path(ec).string()
-                                                                : scannedDiskDirectories.front();
+        const std::string base =
+            scannedDiskDirectories.empty() ? fs::current_path(ec).string() : scannedDiskDirectories.front();
         path = base + "/" + path;
     }
     // ".." takes the component before it away; at the top of the tree it stays at the top.
@@ -261,8 +264,8 @@ void CDirLoader::AddDirectoryRecursive(const std::string& directory, bool recurs
     if (disk.empty() || !fs::is_directory(disk, ec)) return;
     // Registration goes by the folder on disk: two folders whose names differ only in letter case share
     // a key, and each still has its files scanned once.
-    const bool registered = std::find(scannedDiskDirectories.begin(), scannedDiskDirectories.end(), disk) !=
-                            scannedDiskDirectories.end();
+    const bool registered =
+        std::find(scannedDiskDirectories.begin(), scannedDiskDirectories.end(), disk) != scannedDiskDirectories.end();
     if (registered && !recursive) return;
 
     // A folder link pointing back up the tree would otherwise be walked forever.
@@ -399,7 +402,7 @@ void CDirLoader::AddExtensionToGroup(const std::string& extension, std::int32_t 
     for (std::size_t i = 0; i < extensionGroups.size(); ++i) {
         const std::vector<std::string>& v = extensionGroups[i];
         for (std::size_t j = 0; j < v.size(); ++j) {
-            if (!(SOFT_CHECK(REPORT_TRIVIAL, extension!=v[j])
+            if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, extension != v[j], "extension!=v[j]", __FILE__, __LINE__)
                   << "DirLoader: Pridavas priponu " << extension << " do skupiny " << group
                   << ", pricom tato pripona uz je v skupine " << static_cast<int>(i) << ".")
                      .Ok()) {
@@ -441,8 +444,9 @@ CFileHandle CDirLoader::Find(const std::string& requestedName, std::uint8_t grou
         std::string full = key;
         if (!IsAbsolutePath(key)) {
             std::error_code ec;
-            full = (scannedDirectories.empty() ? ToFileKey(fs::current_path(ec).string()) : scannedDirectories.front()) +
-                   "/" + key;
+            full =
+                (scannedDirectories.empty() ? ToFileKey(fs::current_path(ec).string()) : scannedDirectories.front()) +
+                "/" + key;
         }
         full = fs::path(full).lexically_normal().generic_string();
         for (auto it = first; it != last; ++it) {
@@ -466,7 +470,8 @@ CFileHandle CDirLoader::Find(const std::string& requestedName, std::uint8_t grou
             const CFileEntry* lastMatch = nullptr;
             for (auto it = first; it != last; ++it) {
                 const CFileEntry* e = *it;
-                if (!kindMatches(e) || e->directory.find(current) == std::string::npos || !EndsWith(e->directory, dir)) {
+                if (!kindMatches(e) || e->directory.find(current) == std::string::npos ||
+                    !EndsWith(e->directory, dir)) {
                     continue;
                 }
                 if (group != GROUP_IMAGE) return handleOf(e);
@@ -493,7 +498,8 @@ CFileHandle CDirLoader::Find(const std::string& requestedName, std::uint8_t grou
     // full path. Only files directly in a registered folder qualify: a path from data or scripts never
     // reaches anything else on the machine.
     if (IsAbsolutePath(key)) {
-        const std::string normal = TrimSeparators(fs::path(ToSlashes(requestedName)).lexically_normal().generic_string());
+        const std::string normal =
+            TrimSeparators(fs::path(ToSlashes(requestedName)).lexically_normal().generic_string());
         const std::string normalKey = ToFileKey(normal);
         if (IsInRegisteredDirectory(normalKey)) {
             const std::string disk = ResolveDiskPath(normal);
@@ -650,11 +656,14 @@ std::int32_t LoadFileIntoMemory(CDirLoader* loader, void** out, bool zeroTermina
     if (out == nullptr) return -1;
     const CFileEntry& e = fhandle.GetEntry();
     const std::int32_t extra = zeroTerminate ? 1 : 0;
-    if (!(SOFT_CHECK(REPORT_TRIVIAL, offset>=0) << "LoadFileIntoMemory: negative offset into " << path).Ok()) return -1;
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, offset >= 0, "offset>=0", __FILE__, __LINE__)
+          << "LoadFileIntoMemory: negative offset into " << path)
+             .Ok())
+        return -1;
 
     if (e.packageEntry != nullptr) {
         const std::int32_t len = e.packageEntry->size - offset;
-        if (!SOFT_CHECK(REPORT_TRIVIAL, len>0).Ok()) return 0;
+        if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, len > 0, "len>0", __FILE__, __LINE__).Ok()) return 0;
         const std::int32_t count = std::min(maxLength, len);
         if (count <= 0) return 0;
         auto* buffer = new std::uint8_t[static_cast<std::size_t>(count) + static_cast<std::size_t>(extra)];
@@ -666,9 +675,12 @@ std::int32_t LoadFileIntoMemory(CDirLoader* loader, void** out, bool zeroTermina
 
     CDirLoader* owner = fhandle.loader;
     const std::int32_t fileLen = owner->GetFileSize(fhandle);
-    if (!(SOFT_CHECK(REPORT_TRIVIAL, fileLen!=-1) << "file not found: " << path).Ok()) return -1;
-    if (!(SOFT_CHECK(REPORT_TRIVIAL, offset<=fileLen) << "LoadFileIntoMemory: offset " << offset
-                                                       << " lies beyond the end of " << path)
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, fileLen != -1, "fileLen!=-1", __FILE__, __LINE__)
+          << "file not found: " << path)
+             .Ok())
+        return -1;
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, offset <= fileLen, "offset<=fileLen", __FILE__, __LINE__)
+          << "LoadFileIntoMemory: offset " << offset << " lies beyond the end of " << path)
              .Ok()) {
         return -1;
     }

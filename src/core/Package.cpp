@@ -131,7 +131,8 @@ CPackage* ParsePackageImage(std::unique_ptr<std::uint8_t[]> image, std::int32_t 
     if (!PACKAGE_FITS(image && size >= kPackageHeaderSize, "shorter than the package header")) return nullptr;
     const std::uint8_t encoded = image[0];
     // Any other flag is reported and still read as scrambled.
-    SOFT_CHECK(REPORT_CRITICAL, encoded==0 || encoded==1).Verify();
+    SOFT_CHECK_SITE(REPORT_CRITICAL, encoded == 0 || encoded == 1, "encoded==0 || encoded==1", __FILE__, __LINE__)
+        .Verify();
     if (encoded != 0) UnscramblePackageBytes(image.get() + 1, static_cast<std::size_t>(size) - 1);
 
     CByteReader header(image.get() + 1, kPackageHeaderSize - 1);
@@ -163,7 +164,9 @@ CPackage* ReadPackageStreamTable(std::FILE* file, const std::string& source) {
     }
     // Only plain packages can be streamed; a scrambled one is reported and refused.
     const std::uint8_t encoded = head[0];
-    if (!(SOFT_CHECK(REPORT_CRITICAL, encoded==0) << "Scrambled package " << source << " cannot be streamed").Ok()) {
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, encoded == 0, "encoded==0", __FILE__, __LINE__)
+          << "Scrambled package " << source << " cannot be streamed")
+             .Ok()) {
         return nullptr;
     }
 

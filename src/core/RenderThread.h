@@ -29,7 +29,9 @@ inline bool IsRenderThreadOrUnthreaded() {
 // the site so that the text carries the site's file and line. A failed rule is reported and the work
 // goes on:
 //     (CHECK_NOT_RENDER_THREAD() << "Loading file " << path << " in rendering thread").Verify();
-#define CHECK_NOT_RENDER_THREAD() \
-    SOFT_CHECK(REPORT_TRIVIAL, gRenderThreadID==0 || gRenderThreadID!=GetCurrentThreadId())
-#define CHECK_ON_RENDER_THREAD() \
-    SOFT_CHECK(REPORT_TRIVIAL, gRenderThreadID==0 || gRenderThreadID==GetCurrentThreadId())
+#define CHECK_NOT_RENDER_THREAD()                                                                    \
+    SOFT_CHECK_SITE(REPORT_TRIVIAL, gRenderThreadID == 0 || gRenderThreadID != GetCurrentThreadId(), \
+                    "gRenderThreadID==0 || gRenderThreadID!=GetCurrentThreadId()", __FILE__, __LINE__)
+#define CHECK_ON_RENDER_THREAD()                                                                     \
+    SOFT_CHECK_SITE(REPORT_TRIVIAL, gRenderThreadID == 0 || gRenderThreadID == GetCurrentThreadId(), \
+                    "gRenderThreadID==0 || gRenderThreadID==GetCurrentThreadId()", __FILE__, __LINE__)

@@ -50,10 +50,14 @@ const char* CReportManager::GetName() const { return "Default report manager"; }
 
 const char* GetReportLevelName(unsigned level) {
     switch (level) {
-    case 0: return "Critical error";
-    case 1: return "Trivial error";
-    case 2: return "Report";
-    default: return "unknown";
+        case 0:
+            return "Critical error";
+        case 1:
+            return "Trivial error";
+        case 2:
+            return "Report";
+        default:
+            return "unknown";
     }
 }
 

@@ -61,7 +61,8 @@ ECallResult CallUnknown(CVirtualMachine* vm, CScript* script, int n_args, const 
     auto typeAt = [types](int i) -> CType* { return types ? types[i] : nullptr; };
 
     if (!CTypes::String || typeAt(0) != CTypes::String) {
-        Report(kNotAStringFailure, "InvokeUnknownFunction - prvy parameter nie je string => neviem nazov volanej funkcie");
+        Report(kNotAStringFailure,
+               "InvokeUnknownFunction - prvy parameter nie je string => neviem nazov volanej funkcie");
         return ECallResult::Failed;
     }
     const std::string name = ToStdString(SlotToPtr<CStringObject>(values[0]));
@@ -111,7 +112,8 @@ ECallResult CallUnknown(CVirtualMachine* vm, CScript* script, int n_args, const 
         else if (IsHostClass(expected) && IsHostClass(given))
             accepted = expected->CastObject(object) != nullptr;  // a null object of another class is refused
         else if (given && given == CTypes::Object)
-            accepted = expected == CTypes::Object || (IsHostClass(expected) && (!classChecked || expected->CastObject(object)));
+            accepted = expected == CTypes::Object ||
+                       (IsHostClass(expected) && (!classChecked || expected->CastObject(object)));
         else
             accepted = false;
         if (!accepted) {

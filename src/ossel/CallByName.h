@@ -30,8 +30,7 @@ bool InvokeUnknownFunction(T* result, const Slot* values, CVirtualMachine* vm, C
                            CType* const* types);
 
 extern template bool InvokeUnknownFunction<int>(int*, const Slot*, CVirtualMachine*, CScript*, int, CType* const*);
-extern template bool InvokeUnknownFunction<float>(float*, const Slot*, CVirtualMachine*, CScript*, int,
-                                                  CType* const*);
+extern template bool InvokeUnknownFunction<float>(float*, const Slot*, CVirtualMachine*, CScript*, int, CType* const*);
 extern template bool InvokeUnknownFunction<std::string>(std::string*, const Slot*, CVirtualMachine*, CScript*, int,
                                                         CType* const*);
 extern template bool InvokeUnknownFunction<CLocatedNamedObject*>(CLocatedNamedObject**, const Slot*, CVirtualMachine*,

@@ -44,13 +44,17 @@ std::string EntryOf(const std::string& word, std::size_t column) {
     if (word == "-" || column >= gClassTableColumns.size()) return {};
     const std::string& name = gClassTableColumns[column].name;
     switch (gClassTableColumns[column].kind) {
-        case kColumnNum: return "\tthis." + name + " = " + word + ";\n";
+        case kColumnNum:
+            return "\tthis." + name + " = " + word + ";\n";
         case kColumnString:
             if (column <= 2) return word;
             return "\tthis." + name + " = \"" + word + "\";\n";
-        case kColumnStringFunc: return "\tthis." + name + "(\"" + word + "\");\n";
-        case kColumnNumFunc: return "\tthis." + name + "(" + word + ");\n";
-        case kColumnKindNone: break;
+        case kColumnStringFunc:
+            return "\tthis." + name + "(\"" + word + "\");\n";
+        case kColumnNumFunc:
+            return "\tthis." + name + "(" + word + ");\n";
+        case kColumnKindNone:
+            break;
     }
     return {};
 }
@@ -216,8 +220,7 @@ int GenerateGameClassScripts(CDirLoader& loader, const std::string& outputFolder
                 delimiterSeen = true;
         }
         if (!delimiterSeen) {
-            gGeneratorError =
-                "Generator delimiter ( // == End of Generated Part == // ) not found in file " + path;
+            gGeneratorError = "Generator delimiter ( // == End of Generated Part == // ) not found in file " + path;
             return 4;
         }
 

@@ -15,77 +15,77 @@ class CType;
 
 // Source lines first..last cover code offsets firstOffset..lastOffset (both inclusive).
 struct LineRange {
-  std::int32_t firstLine = 0;
-  std::int32_t lastLine = 0;
-  std::int32_t firstOffset = 0;
-  std::int32_t lastOffset = 0;
+    std::int32_t firstLine = 0;
+    std::int32_t lastLine = 0;
+    std::int32_t firstOffset = 0;
+    std::int32_t lastOffset = 0;
 };
 
 class CCodeBuffer {
- public:
-  CCodeBuffer();
-  ~CCodeBuffer();
-  CCodeBuffer(const CCodeBuffer&) = delete;
-  CCodeBuffer& operator=(const CCodeBuffer&) = delete;
+public:
+    CCodeBuffer();
+    ~CCodeBuffer();
+    CCodeBuffer(const CCodeBuffer&) = delete;
+    CCodeBuffer& operator=(const CCodeBuffer&) = delete;
 
-  void EmitByte(std::uint8_t value);
-  void EmitOp(Op op) { EmitByte(static_cast<std::uint8_t>(op)); }
-  void EmitInt32(std::int32_t value);
-  void EmitFloat(float value);
-  // The full address of the type object (see Opcodes.h).
-  void EmitType(const CType* type);
-  // Convenience: an opcode with one int32 operand.
-  void Emit(Op op, std::int32_t operand) {
-    EmitOp(op);
-    EmitInt32(operand);
-  }
+    void EmitByte(std::uint8_t value);
+    void EmitOp(Op op) { EmitByte(static_cast<std::uint8_t>(op)); }
+    void EmitInt32(std::int32_t value);
+    void EmitFloat(float value);
+    // The full address of the type object (see Opcodes.h).
+    void EmitType(const CType* type);
+    // Convenience: an opcode with one int32 operand.
+    void Emit(Op op, std::int32_t operand) {
+        EmitOp(op);
+        EmitInt32(operand);
+    }
 
-  // Labels: jump targets written as placeholders and patched by ResolveLabels.
-  std::int32_t NewLabel();
-  // Throws CScriptInternalError "Outputting uninitialized label." for a negative number.
-  void PlaceLabel(std::int32_t label);
-  void EmitLabelRef(std::int32_t label);
-  // Replaces every placeholder by its label's offset; throws CScriptInternalError "Reference to a
-  // label with no placement given." for a label never placed. Afterwards len is 0 and highWater keeps
-  // the code length.
-  void ResolveLabels();
+    // Labels: jump targets written as placeholders and patched by ResolveLabels.
+    std::int32_t NewLabel();
+    // Throws CScriptInternalError "Outputting uninitialized label." for a negative number.
+    void PlaceLabel(std::int32_t label);
+    void EmitLabelRef(std::int32_t label);
+    // Replaces every placeholder by its label's offset; throws CScriptInternalError "Reference to a
+    // label with no placement given." for a label never placed. Afterwards len is 0 and highWater keeps
+    // the code length.
+    void ResolveLabels();
 
-  // Overwrites four bytes at an offset already written.
-  void PatchInt32(std::int32_t offset, std::int32_t value);
+    // Overwrites four bytes at an offset already written.
+    void PatchInt32(std::int32_t offset, std::int32_t value);
 
-  const std::uint8_t* Data() const { return data_; }
-  std::uint8_t* Data() { return data_; }
-  std::int32_t Capacity() const { return capacity_; }
-  std::int32_t Len() const { return len_; }
-  std::int32_t HighWater() const { return highWater_; }
-  const std::vector<std::int32_t>& Labels() const { return labels_; }
+    const std::uint8_t* Data() const { return data_; }
+    std::uint8_t* Data() { return data_; }
+    std::int32_t Capacity() const { return capacity_; }
+    std::int32_t Len() const { return len_; }
+    std::int32_t HighWater() const { return highWater_; }
+    const std::vector<std::int32_t>& Labels() const { return labels_; }
 
- private:
-  void Write(const void* bytes, std::int32_t count);
+private:
+    void Write(const void* bytes, std::int32_t count);
 
-  std::uint8_t* data_;
-  std::int32_t capacity_;
-  std::int32_t len_ = 0;
-  std::int32_t highWater_ = 0;
-  std::vector<std::int32_t> labels_;
-  std::vector<std::int32_t> labelRefs_;
+    std::uint8_t* data_;
+    std::int32_t capacity_;
+    std::int32_t len_ = 0;
+    std::int32_t highWater_ = 0;
+    std::vector<std::int32_t> labels_;
+    std::vector<std::int32_t> labelRefs_;
 };
 
 // Little-endian operand reads from code (unaligned).
 inline std::int32_t ReadCodeInt32(const std::uint8_t* p) {
-  std::int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+    std::int32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 inline float ReadCodeFloat(const std::uint8_t* p) {
-  float v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+    float v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 inline CType* ReadCodeType(const std::uint8_t* p) {
-  CType* v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+    CType* v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
 }  // namespace ossel

@@ -15,83 +15,82 @@ namespace {
 
 // Ends the scanner however the parse ends.
 struct ScannerScope {
-  explicit ScannerScope(ParseState& state) : state(state) {}
-  ~ScannerScope() {
-    ScannerEnd(&state);
-    delete state.program;
-  }
-  ParseState& state;
+    explicit ScannerScope(ParseState& state) : state(state) {}
+    ~ScannerScope() {
+        ScannerEnd(&state);
+        delete state.program;
+    }
+    ParseState& state;
 };
 
 }  // namespace
 
 void CompileProgram(const std::string& name, STContext& context, std::string_view source) {
-  CScript* script = context.Script();
-  context.SetScriptName(name);
-  script->SetName(name);
+    CScript* script = context.Script();
+    context.SetScriptName(name);
+    script->SetName(name);
 
-  {
-    ParseState state;
-    ScannerScope scope(state);
-    ScannerBegin(&state, source.data(), source.size());
-    int result = RunParser(&state);
-    if (state.errorKind == ParseState::kSyntaxError)
-      throw CSyntaxError(state.errorMessage, name, state.errorLine);
-    if (state.errorKind == ParseState::kCompileError)
-      throw CCompileError(state.errorMessage, name, state.errorLine);
-    if (result != 0 || !state.program) throw CCompileError("Unhandled parse exception!");
-    context.SetProgram(state.program);
-    state.program = nullptr;
-  }
+    {
+        ParseState state;
+        ScannerScope scope(state);
+        ScannerBegin(&state, source.data(), source.size());
+        int result = RunParser(&state);
+        if (state.errorKind == ParseState::kSyntaxError) throw CSyntaxError(state.errorMessage, name, state.errorLine);
+        if (state.errorKind == ParseState::kCompileError)
+            throw CCompileError(state.errorMessage, name, state.errorLine);
+        if (result != 0 || !state.program) throw CCompileError("Unhandled parse exception!");
+        context.SetProgram(state.program);
+        state.program = nullptr;
+    }
 
-  STProgram* program = context.Program();
-  STNodeOpSetContext setContext(&context);
-  program->ApplyPreOrder(setContext);
-  STNodeOpRegisterGlobals registerGlobals;
-  program->ApplyPreOrder(registerGlobals);
+    STProgram* program = context.Program();
+    STNodeOpSetContext setContext(&context);
+    program->ApplyPreOrder(setContext);
+    STNodeOpRegisterGlobals registerGlobals;
+    program->ApplyPreOrder(registerGlobals);
 
-  program->Compile();
+    program->Compile();
 
-  STNodeOpAllFunctionsReturn allReturn;
-  program->ApplyPreOrder(allReturn);
+    STNodeOpAllFunctionsReturn allReturn;
+    program->ApplyPreOrder(allReturn);
 
-  for (FunctionRef& ref : script->functionRefs) {
-    if (ref.owner != script || ref.codeOffset >= 0) continue;
-    if (const CScriptFunction* f = script->FindFunction(ref.function->name)) ref.codeOffset = f->codeOffset;
-  }
-  script->code->code.ResolveLabels();
+    for (FunctionRef& ref : script->functionRefs) {
+        if (ref.owner != script || ref.codeOffset >= 0) continue;
+        if (const CScriptFunction* f = script->FindFunction(ref.function->name)) ref.codeOffset = f->codeOffset;
+    }
+    script->code->code.ResolveLabels();
 }
 
 void CollectBaseDeclarations(CScript* script, std::vector<const CClassHeader*>& headers) {
-  headers.push_back(script->GetDeclarations());
-  for (CScript* base : script->code->bases) CollectBaseDeclarations(base, headers);
+    headers.push_back(script->GetDeclarations());
+    for (CScript* base : script->code->bases) CollectBaseDeclarations(base, headers);
 }
 
 CScript* CompileScript(const std::string& name, std::string_view source, CScript* base,
                        CScriptLifeCycleListener* machine, const CPPExports* exports) {
-  if (!exports) exports = gClassHeaderTable;
-  std::unique_ptr<CScript, void (*)(CScript*)> script(new CScript(), DeleteScript);
-  std::vector<const CClassHeader*> declarations;
-  if (base) {
-    std::vector<const CClassHeader*> collected;
-    CollectBaseDeclarations(base, collected);
-    for (const CClassHeader* header : collected)
-      if (header) declarations.push_back(header);
-  }
-  {
-    STContext context(script.get(), exports, std::move(declarations));
-    CompileProgram(name, context, source);
-  }
-  script->Link();
-  script->listener = machine;
-  if (machine) machine->OnScriptCreated(script.get());
-  // A failing attach destroys the script, whose destructor takes it off the machine's list again.
-  if (base) script->AttachBase(base);
-  return script.release();
+    if (!exports) exports = gClassHeaderTable;
+    std::unique_ptr<CScript, void (*)(CScript*)> script(new CScript(), DeleteScript);
+    std::vector<const CClassHeader*> declarations;
+    if (base) {
+        std::vector<const CClassHeader*> collected;
+        CollectBaseDeclarations(base, collected);
+        for (const CClassHeader* header : collected)
+            if (header) declarations.push_back(header);
+    }
+    {
+        STContext context(script.get(), exports, std::move(declarations));
+        CompileProgram(name, context, source);
+    }
+    script->Link();
+    script->listener = machine;
+    if (machine) machine->OnScriptCreated(script.get());
+    // A failing attach destroys the script, whose destructor takes it off the machine's list again.
+    if (base) script->AttachBase(base);
+    return script.release();
 }
 
 CScript* CompileScript(const std::string& name, std::string_view source, CScript* base) {
-  return CompileScript(name, source, base, GetVirtualMachine(), gClassHeaderTable);
+    return CompileScript(name, source, base, GetVirtualMachine(), gClassHeaderTable);
 }
 
 }  // namespace ossel

@@ -7,45 +7,46 @@ namespace ossel {
 const CArgsImpl0 NoArgs;
 
 ScriptCallStats& GetScriptCallStats() {
-  static ScriptCallStats stats;
-  return stats;
+    static ScriptCallStats stats;
+    return stats;
 }
 
 void InvokeFunction(CScript* script, CVirtualMachine* vm, const CScriptFunction* function, const CArgs& args) {
-  if (!script) return;
-  if (!function) throw CScriptRuntimeError("Could not invoke NULL function.", script->Name());
-  vm->InvokeInternal(script, function, args);
+    if (!script) return;
+    if (!function) throw CScriptRuntimeError("Could not invoke NULL function.", script->Name());
+    vm->InvokeInternal(script, function, args);
 }
 
 bool CallScriptFunction(CVirtualMachine* vm, CScript* script, std::string_view name, const CArgs& args, bool exact) {
-  const auto start = std::chrono::steady_clock::now();
-  if (!script || !vm) return false;
-  CScript* owner = script;
-  const CScriptFunction* function = exact ? script->FindFunction(name) : script->FindFunctionNoCase(name);
-  if (!function) {
-    if (!script->baseFallback || script->code->bases.empty()) return false;
-    owner = script->code->bases.front();
-    function = exact ? owner->FindFunction(name) : owner->FindFunctionNoCase(name);
-    if (!function) return false;
-  }
-  InvokeFunction(owner, vm, function, args);
-  ScriptCallStats& stats = GetScriptCallStats();
-  ++stats.count;
-  stats.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return true;
+    const auto start = std::chrono::steady_clock::now();
+    if (!script || !vm) return false;
+    CScript* owner = script;
+    const CScriptFunction* function = exact ? script->FindFunction(name) : script->FindFunctionNoCase(name);
+    if (!function) {
+        if (!script->baseFallback || script->code->bases.empty()) return false;
+        owner = script->code->bases.front();
+        function = exact ? owner->FindFunction(name) : owner->FindFunctionNoCase(name);
+        if (!function) return false;
+    }
+    InvokeFunction(owner, vm, function, args);
+    ScriptCallStats& stats = GetScriptCallStats();
+    ++stats.count;
+    stats.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return true;
 }
 
 bool CallScriptFunction(CScript* script, std::string_view name, const CArgs& args, bool exact) {
-  return CallScriptFunction(GetVirtualMachine(), script, name, args, exact);
+    return CallScriptFunction(GetVirtualMachine(), script, name, args, exact);
 }
 
 void ThrowRInvokeMismatch(const CScriptFunction* function, const CType* expected) {
-  CScriptCheck check(false, "Expression 'pFun->GetType() == CTypeMap<T>::TypeOf()' failed in 'virtualmachine', line: 314");
-  check << "RInvoke: The return type of script fuction\"" << CScript::GetSignature(function)
-        << "\" is not compatible with the destination variable of '" << (expected ? expected->name : std::string())
-        << "' type.";
-  check.Throw();
-  throw CScriptInternalError("unreachable");
+    CScriptCheck check(false,
+                       "Expression 'pFun->GetType() == CTypeMap<T>::TypeOf()' failed in 'virtualmachine', line: 314");
+    check << "RInvoke: The return type of script fuction\"" << CScript::GetSignature(function)
+          << "\" is not compatible with the destination variable of '" << (expected ? expected->name : std::string())
+          << "' type.";
+    check.Throw();
+    throw CScriptInternalError("unreachable");
 }
 
 }  // namespace ossel

@@ -25,8 +25,8 @@ bool CallScriptFunction(CVirtualMachine* vm, CScript* script, std::string_view n
 
 // Profiling totals of the calls by name.
 struct ScriptCallStats {
-  std::uint64_t count = 0;
-  double seconds = 0.0;
+    std::uint64_t count = 0;
+    double seconds = 0.0;
 };
 ScriptCallStats& GetScriptCallStats();
 
@@ -34,18 +34,18 @@ template <class T>
 struct RInvokeResult;
 template <>
 struct RInvokeResult<std::int32_t> {
-  static CType* Type() { return CTypes::Integer; }
-  static void Store(std::int32_t* out, Slot v) { *out = SlotToInt(v); }
+    static CType* Type() { return CTypes::Integer; }
+    static void Store(std::int32_t* out, Slot v) { *out = SlotToInt(v); }
 };
 template <>
 struct RInvokeResult<bool> {
-  static CType* Type() { return CTypes::Boolean; }
-  static void Store(bool* out, Slot v) { *out = v != 0; }
+    static CType* Type() { return CTypes::Boolean; }
+    static void Store(bool* out, Slot v) { *out = v != 0; }
 };
 template <>
 struct RInvokeResult<std::string> {
-  static CType* Type() { return CTypes::String; }
-  static void Store(std::string* out, Slot v) { *out = ToStdString(SlotToPtr<CStringObject>(v)); }
+    static CType* Type() { return CTypes::String; }
+    static void Store(std::string* out, Slot v) { *out = ToStdString(SlotToPtr<CStringObject>(v)); }
 };
 
 // Throws the result-type mismatch of RInvoke.
@@ -56,11 +56,11 @@ struct RInvokeResult<std::string> {
 template <class T>
 void RInvoke(const CScriptFunction* function, CScript* script, CVirtualMachine* vm, T* destination,
              const CArgs& args = NoArgs) {
-  if (!script) return;
-  InvokeFunction(script, vm, function, args);
-  if (!destination || function->returnType == CTypes::Void) return;
-  if (function->returnType != RInvokeResult<T>::Type()) ThrowRInvokeMismatch(function, RInvokeResult<T>::Type());
-  RInvokeResult<T>::Store(destination, vm->ReturnValue());
+    if (!script) return;
+    InvokeFunction(script, vm, function, args);
+    if (!destination || function->returnType == CTypes::Void) return;
+    if (function->returnType != RInvokeResult<T>::Type()) ThrowRInvokeMismatch(function, RInvokeResult<T>::Type());
+    RInvokeResult<T>::Store(destination, vm->ReturnValue());
 }
 
 }  // namespace ossel

@@ -21,8 +21,7 @@ float InvokeUnknownFunctionFloat(CScript* script, int n_args, const Slot* values
     return result;
 }
 
-CLocatedNamedObject* InvokeUnknownFunctionObject(CScript* script, int n_args, const Slot* values,
-                                                 CType* const* types) {
+CLocatedNamedObject* InvokeUnknownFunctionObject(CScript* script, int n_args, const Slot* values, CType* const* types) {
     CLocatedNamedObject* result = nullptr;
     if (!InvokeUnknownFunction<CLocatedNamedObject*>(&result, values, GetVirtualMachine(), script, n_args, types))
         return nullptr;
@@ -56,12 +55,16 @@ bool ConfigValueToScriptValue(CType* sourceType, const CConfigValue& value, CVir
             case bcInt: {
                 const std::int32_t n = value.ToInt();
                 // A bool slot is 0 or 1 everywhere else in the machine (comparisons with true rely on it).
-                *result = target == bcBool ? IntToSlot(n != 0) : target == bcInt ? IntToSlot(n) : FloatToSlot(static_cast<float>(n));
+                *result = target == bcBool  ? IntToSlot(n != 0)
+                          : target == bcInt ? IntToSlot(n)
+                                            : FloatToSlot(static_cast<float>(n));
                 return true;
             }
             case bcFloat: {
                 const float f = value.ToFloat();
-                *result = target == bcBool ? IntToSlot(f != 0.0f) : target == bcInt ? IntToSlot(TruncateFloat(f)) : FloatToSlot(f);
+                *result = target == bcBool  ? IntToSlot(f != 0.0f)
+                          : target == bcInt ? IntToSlot(TruncateFloat(f))
+                                            : FloatToSlot(f);
                 return true;
             }
             default:
@@ -90,10 +93,18 @@ void ScriptValueToConfigValue(CConfigValue& result, CType* type, Slot value, boo
     if (type->kind == tkBasic) {
         switch (BasicCodeOf(type)) {
             case bcBool:
-            case bcInt: result.SetInt(SlotToInt(value)); return;
-            case bcFloat: result.SetFloat(SlotToFloat(value)); return;
-            case bcObject: result.SetPointer(SlotToPtr<void>(value)); return;
-            default: result.Clear(); return;
+            case bcInt:
+                result.SetInt(SlotToInt(value));
+                return;
+            case bcFloat:
+                result.SetFloat(SlotToFloat(value));
+                return;
+            case bcObject:
+                result.SetPointer(SlotToPtr<void>(value));
+                return;
+            default:
+                result.Clear();
+                return;
         }
     }
     if (type == CTypes::String) {
@@ -124,11 +135,20 @@ void UnescapeString(const char* text, std::string& out) {
         const char next = *++p;
         if (next == '\0') return;  // a final lone backslash ends the text
         switch (next) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            default: break;  // an unknown sequence drops both characters
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            default:
+                break;  // an unknown sequence drops both characters
         }
     }
 }

@@ -30,8 +30,8 @@ void ThrowWrongValue(const char* propertyName, CType* expected, CObjectInterface
 }
 
 void ThrowArgCount(const char* methodName, int given, int declared) {
-    throw CScriptRuntimeError("Passing " + std::to_string(given) + " arguments to \"" + methodName +
-                              "\", should be " + std::to_string(declared) + ".");
+    throw CScriptRuntimeError("Passing " + std::to_string(given) + " arguments to \"" + methodName + "\", should be " +
+                              std::to_string(declared) + ".");
 }
 
 }  // namespace detail

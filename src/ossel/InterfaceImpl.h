@@ -314,7 +314,8 @@ private:
     template <std::size_t... I>
     void Invoke(CVirtualMachine* vm, C* c, intptr_t* result, const intptr_t* args, std::index_sequence<I...>) const {
         // Braced initialisation converts the arguments first to last.
-        std::tuple<Storage<A>...> values{detail::ArgConv<detail::Plain<A>>::From(args[I], GetName(), static_cast<int>(I) + 1)...};
+        std::tuple<Storage<A>...> values{
+            detail::ArgConv<detail::Plain<A>>::From(args[I], GetName(), static_cast<int>(I) + 1)...};
         if constexpr (std::is_void_v<R>) {
             invoke_(*this, c, std::get<I>(values)...);
         } else {
@@ -341,7 +342,9 @@ private:
     static R CallFunction(const interface_method_implN& self, C* c, Storage<A>&... values) {
         return self.function_(c, values...);
     }
-    static R CallStatic(const interface_method_implN& self, C*, Storage<A>&... values) { return self.static_(values...); }
+    static R CallStatic(const interface_method_implN& self, C*, Storage<A>&... values) {
+        return self.static_(values...);
+    }
 
     Method method_ = nullptr;
     ConstMethod constMethod_ = nullptr;
@@ -387,8 +390,8 @@ template <class C, class R, class A1, class A2, class A3, class A4, class A5, cl
 class interface_method_impl8 : public interface_method_implN<C, R, A1, A2, A3, A4, A5, A6, A7, A8> {
     using interface_method_implN<C, R, A1, A2, A3, A4, A5, A6, A7, A8>::interface_method_implN;
 };
-template <class C, class R, class A1, class A2, class A3, class A4, class A5, class A6, class A7, class A8,
-          class A9, class A10>
+template <class C, class R, class A1, class A2, class A3, class A4, class A5, class A6, class A7, class A8, class A9,
+          class A10>
 class interface_method_impl10 : public interface_method_implN<C, R, A1, A2, A3, A4, A5, A6, A7, A8, A9, A10> {
     using interface_method_implN<C, R, A1, A2, A3, A4, A5, A6, A7, A8, A9, A10>::interface_method_implN;
 };

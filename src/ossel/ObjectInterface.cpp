@@ -9,8 +9,8 @@ namespace ossel {
 
 void interface_method_known_params::CheckArgCount(int count) const {
     if (count == static_cast<int>(paramTypes_.size())) return;
-    throw CScriptRuntimeError("Passing " + std::to_string(count) + " arguments to \"" + GetName() +
-                              "\", should be " + std::to_string(paramTypes_.size()) + ".");
+    throw CScriptRuntimeError("Passing " + std::to_string(count) + " arguments to \"" + GetName() + "\", should be " +
+                              std::to_string(paramTypes_.size()) + ".");
 }
 
 void interface_method_known_params::CheckArgTypes(CType* const* types) const {

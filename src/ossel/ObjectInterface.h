@@ -65,8 +65,8 @@ public:
     // `args` points at the lowest of `count` consecutive slots, first argument first; `types` points at their
     // script types, or is null for a call the linker resolved. The result slot is written unless the method
     // returns void.
-    virtual void Call(CVirtualMachine* vm, CObjectInterface* object, intptr_t* result, int count,
-                      const intptr_t* args, CType* const* types) const = 0;
+    virtual void Call(CVirtualMachine* vm, CObjectInterface* object, intptr_t* result, int count, const intptr_t* args,
+                      CType* const* types) const = 0;
 
     const char* GetName() const { return name_; }
     CType* GetReturnType() const { return returnType_; }

@@ -15,6 +15,7 @@
 namespace ossel {
 
 // X(id, value, format, listing word)
+// clang-format off
 #define OSSEL_OPCODES(X)                          \
   X(nop, 0x00, None, "nop")                       \
   X(zero, 0x01, None, "zero")                     \
@@ -120,36 +121,37 @@ namespace ossel {
   X(f_eq, 0x9a, None, "f_eq")                     \
   X(f_neq, 0x9b, None, "f_neq")                   \
   X(strcmp, 0x9c, None, "strcmp")
+// clang-format on
 
 enum class Op : std::uint8_t {
 #define OSSEL_OP_ENUM(id, value, format, listing) id = value,
-  OSSEL_OPCODES(OSSEL_OP_ENUM)
+    OSSEL_OPCODES(OSSEL_OP_ENUM)
 #undef OSSEL_OP_ENUM
 };
 
 // How an instruction's operands are laid out (and printed).
 enum class OperandFormat : std::uint8_t {
-  None,      // no operand
-  Int,       // int32 value
-  Float,     // float32 value
-  String,    // int32 string-constant index
-  Frame,     // int32 frame offset: argument k is ~k, local m is 2 + m
-  Global,    // int32 global-reference index
-  Property,  // int32 property-reference index
-  Method,    // int32 method-reference index
-  AbsJump,   // int32 code offset
-  RelJump,   // int32 offset from the byte after the operand
-  Call,      // int32 function-reference index
-  Type,      // type pointer (8 bytes)
-  DCall,     // int32 name constant, type return, byte argc, argc x type
+    None,      // no operand
+    Int,       // int32 value
+    Float,     // float32 value
+    String,    // int32 string-constant index
+    Frame,     // int32 frame offset: argument k is ~k, local m is 2 + m
+    Global,    // int32 global-reference index
+    Property,  // int32 property-reference index
+    Method,    // int32 method-reference index
+    AbsJump,   // int32 code offset
+    RelJump,   // int32 offset from the byte after the operand
+    Call,      // int32 function-reference index
+    Type,      // type pointer (8 bytes)
+    DCall,     // int32 name constant, type return, byte argc, argc x type
 };
 
 inline constexpr int kTypeOperandSize = 8;
 
 struct OpcodeInfo {
-  const char* mnemonic;  // null for a byte outside the instruction set
-  const char* listing;   // the word the disassembler prints
-  OperandFormat format;
+    const char* mnemonic;  // null for a byte outside the instruction set
+    const char* listing;   // the word the disassembler prints
+    OperandFormat format;
 };
 
 // Indexed by the opcode byte.

@@ -10,25 +10,25 @@
 namespace ossel {
 
 struct ParseState {
-  enum ErrorKind { kNoError, kSyntaxError, kCompileError };
+    enum ErrorKind { kNoError, kSyntaxError, kCompileError };
 
-  void* scanner = nullptr;     // the flex scanner of this parse
-  int line = 1;                // current source line, counted by the scanner
-  std::string stringBuffer;    // characters of the string literal being scanned
-  STProgram* program = nullptr;  // the root, once the last reduction has run
+    void* scanner = nullptr;       // the flex scanner of this parse
+    int line = 1;                  // current source line, counted by the scanner
+    std::string stringBuffer;      // characters of the string literal being scanned
+    STProgram* program = nullptr;  // the root, once the last reduction has run
 
-  // The first error of the scan or parse. Neither the scanner nor the parser throws: they record the
-  // error and unwind (the parser frees every value on its stack), then the driver throws it.
-  ErrorKind errorKind = kNoError;
-  std::string errorMessage;
-  int errorLine = -1;
+    // The first error of the scan or parse. Neither the scanner nor the parser throws: they record the
+    // error and unwind (the parser frees every value on its stack), then the driver throws it.
+    ErrorKind errorKind = kNoError;
+    std::string errorMessage;
+    int errorLine = -1;
 
-  void Fail(ErrorKind kind, std::string message, int atLine) {
-    if (errorKind != kNoError) return;
-    errorKind = kind;
-    errorMessage = std::move(message);
-    errorLine = atLine;
-  }
+    void Fail(ErrorKind kind, std::string message, int atLine) {
+        if (errorKind != kNoError) return;
+        errorKind = kind;
+        errorMessage = std::move(message);
+        errorLine = atLine;
+    }
 };
 
 // Scanner over a copy of text[0..length); the parse reads tokens from state->scanner.

@@ -132,7 +132,8 @@ void DefineActorArrayInterface() {
 template <class A = CLNOArray, class T = CLocatedNamedObject>
 void DefineLNOArrayInterface() {
     CInterfaceDefinition<A> def;
-    DefinePointerArrayMembers<A, T>(def, {"", "", "", "", "", "odstrani objekt z pola", "odstrani vsetky objekty z pola"});
+    DefinePointerArrayMembers<A, T>(def,
+                                    {"", "", "", "", "", "odstrani objekt z pola", "odstrani vsetky objekty z pola"});
     def.WriteDocXml(CClassStatics<A>::documentation);
     SetBaseClassIndex(ClassIndexOf<A>(), ClassIndexOf<CScriptableClass>());
 }

@@ -25,7 +25,8 @@ TScriptClassRow MakeRow(const char* name, const char* baseName) {
 
 const std::array<TScriptClassRow, kScriptClassCount>& Rows() {
 #define OSSEL_SCRIPT_CLASS_ROW(Class, Base) MakeRow<::Class>(#Class, Base),
-    static const std::array<TScriptClassRow, kScriptClassCount> rows = {{OSSEL_SCRIPT_CLASS_LIST(OSSEL_SCRIPT_CLASS_ROW)}};
+    static const std::array<TScriptClassRow, kScriptClassCount> rows = {
+        {OSSEL_SCRIPT_CLASS_LIST(OSSEL_SCRIPT_CLASS_ROW)}};
 #undef OSSEL_SCRIPT_CLASS_ROW
     return rows;
 }
@@ -170,7 +171,8 @@ void RegisterScriptClasses() {
     // The base links come from the list, so ancestry is whole even for classes nobody provides; a definition
     // function that records its base again records the same link.
     for (const TScriptClassRow& row : rows) {
-        if (row.baseName) SetBaseClassIndex(*row.classIndex, *Rows()[static_cast<std::size_t>(RowIndex(row.baseName))].classIndex);
+        if (row.baseName)
+            SetBaseClassIndex(*row.classIndex, *Rows()[static_cast<std::size_t>(RowIndex(row.baseName))].classIndex);
     }
 
     // Pass 2, in list order.

@@ -18,6 +18,7 @@
 
 // The registration list: class, then its script base (its nearest registered native base class). One line
 // per class, in registration order; everything else (the row table, the forward declarations) derives from it.
+// clang-format off
 #define OSSEL_SCRIPT_CLASS_LIST(X)                              \
     X(CScriptableClass, nullptr)                                \
     X(CScriptableClassWithScript, "CScriptableClass")           \
@@ -92,6 +93,7 @@
     X(CLBItem, "CScriptableClass")                              \
     X(CGameInput, "CScriptableClass")                           \
     X(CGameInput_Keyboard, "CGameInput")
+// clang-format on
 
 #define OSSEL_DECLARE_SCRIPT_CLASS(Class, Base) class Class;
 OSSEL_SCRIPT_CLASS_LIST(OSSEL_DECLARE_SCRIPT_CLASS)

@@ -13,16 +13,16 @@ namespace ossel {
 namespace {
 
 std::string ToLowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
 }
 
 const std::string& TypeName(const CType* type) {
-  static const std::string empty;
-  return type ? type->name : empty;
+    static const std::string empty;
+    return type ? type->name : empty;
 }
 
 }  // namespace
@@ -31,11 +31,11 @@ const std::string& TypeName(const CType* type) {
 
 GlobalVariable::GlobalVariable(const GlobalVariable& other)
     : type(other.type), nameIndex(other.nameIndex), value(other.value) {
-  if (IsArray() && other.Array()) value = PtrToSlot(other.Array()->CloneEmpty());
+    if (IsArray() && other.Array()) value = PtrToSlot(other.Array()->CloneEmpty());
 }
 
 GlobalVariable::~GlobalVariable() {
-  if (IsArray()) delete Array();
+    if (IsArray()) delete Array();
 }
 
 // --- CScriptCode ------------------------------------------------------------------------------
@@ -57,34 +57,34 @@ CScript::CScript(const CScript& source, int)
       globalRefs(source.globalRefs),
       functionRefs(source.functionRefs),
       listener(source.listener) {
-  ++code->refCount;
-  // Own references follow the copy's globals; references into base scripts keep pointing at the
-  // bases' globals, which all copies share.
-  std::unordered_map<std::int32_t, std::size_t> globalByName;
-  for (std::size_t i = 0; i < globals.size(); ++i) globalByName.emplace(globals[i].nameIndex, i);
-  for (GlobalRef& ref : globalRefs) {
-    if (ref.owner != &source) continue;
-    ref.owner = this;
-    auto it = globalByName.find(ref.nameIndex);
-    ref.address = it == globalByName.end() ? nullptr : &globals[it->second].value;
-  }
-  for (FunctionRef& ref : functionRefs) {
-    if (ref.owner == &source) ref.owner = this;
-  }
+    ++code->refCount;
+    // Own references follow the copy's globals; references into base scripts keep pointing at the
+    // bases' globals, which all copies share.
+    std::unordered_map<std::int32_t, std::size_t> globalByName;
+    for (std::size_t i = 0; i < globals.size(); ++i) globalByName.emplace(globals[i].nameIndex, i);
+    for (GlobalRef& ref : globalRefs) {
+        if (ref.owner != &source) continue;
+        ref.owner = this;
+        auto it = globalByName.find(ref.nameIndex);
+        ref.address = it == globalByName.end() ? nullptr : &globals[it->second].value;
+    }
+    for (FunctionRef& ref : functionRefs) {
+        if (ref.owner == &source) ref.owner = this;
+    }
 }
 
 CScript::~CScript() {
-  if (listener) listener->OnScriptDestroyed(this);
-  functionRefs.clear();
-  globalRefs.clear();
-  globals.clear();
-  if (--code->refCount == 0) delete code;
+    if (listener) listener->OnScriptDestroyed(this);
+    functionRefs.clear();
+    globalRefs.clear();
+    globals.clear();
+    if (--code->refCount == 0) delete code;
 }
 
 CScript* CScript::Clone() {
-  auto* clone = new CScript(*this, 0);
-  if (clone->listener) clone->listener->OnScriptCreated(clone);
-  return clone;
+    auto* clone = new CScript(*this, 0);
+    if (clone->listener) clone->listener->OnScriptCreated(clone);
+    return clone;
 }
 
 void DeleteScript(CScript* script) { delete script; }
@@ -92,385 +92,393 @@ void DeleteScript(CScript* script) { delete script; }
 // --- Linking ----------------------------------------------------------------------------------
 
 void CScript::Link() {
-  for (PropertyRef& ref : code->propertyRefs) {
-    const std::string className = GetStringConstant(ref.classIndex);
-    const std::string member = GetStringConstant(ref.propertyIndex);
-    const int classIndex = FindClassIndex(className.c_str());
-    if (classIndex < 0) throw CScriptRuntimeError("Linker couldn't locate server class '" + className + "'.");
-    ref.binding = FindPropertyInClass(classIndex, member.c_str());
-    if (!ref.binding) {
-      throw CScriptRuntimeError("Linker couldn't locate server property '" + className + "." + member + "'.");
+    for (PropertyRef& ref : code->propertyRefs) {
+        const std::string className = GetStringConstant(ref.classIndex);
+        const std::string member = GetStringConstant(ref.propertyIndex);
+        const int classIndex = FindClassIndex(className.c_str());
+        if (classIndex < 0) throw CScriptRuntimeError("Linker couldn't locate server class '" + className + "'.");
+        ref.binding = FindPropertyInClass(classIndex, member.c_str());
+        if (!ref.binding) {
+            throw CScriptRuntimeError("Linker couldn't locate server property '" + className + "." + member + "'.");
+        }
     }
-  }
-  for (MethodRef& ref : code->methodRefs) {
-    const std::string className = GetStringConstant(ref.classIndex);
-    const std::string member = GetStringConstant(ref.methodIndex);
-    const int classIndex = FindClassIndex(className.c_str());
-    if (classIndex < 0) throw CScriptRuntimeError("Linker couldn't locate server class '" + className + "'.");
-    ref.binding = FindMethodInClass(classIndex, member.c_str());
-    if (!ref.binding) {
-      throw CScriptRuntimeError("Linker couldn't locate server method '" + className + "." + member + "'.");
+    for (MethodRef& ref : code->methodRefs) {
+        const std::string className = GetStringConstant(ref.classIndex);
+        const std::string member = GetStringConstant(ref.methodIndex);
+        const int classIndex = FindClassIndex(className.c_str());
+        if (classIndex < 0) throw CScriptRuntimeError("Linker couldn't locate server class '" + className + "'.");
+        ref.binding = FindMethodInClass(classIndex, member.c_str());
+        if (!ref.binding) {
+            throw CScriptRuntimeError("Linker couldn't locate server method '" + className + "." + member + "'.");
+        }
     }
-  }
 }
 
 CClassHeader* CScript::GetDeclarations() {
-  if (code->declarations) return code->declarations;
-  auto header = std::make_unique<CClassHeader>();
-  for (const GlobalVariable& global : globals) header->AddProperty(global.type, GetStringConstant(global.nameIndex));
-  for (const CScriptFunction& function : code->functions) header->AddMethod(function);
-  code->declarations = header.release();
-  return code->declarations;
+    if (code->declarations) return code->declarations;
+    auto header = std::make_unique<CClassHeader>();
+    for (const GlobalVariable& global : globals) header->AddProperty(global.type, GetStringConstant(global.nameIndex));
+    for (const CScriptFunction& function : code->functions) header->AddMethod(function);
+    code->declarations = header.release();
+    return code->declarations;
 }
 
 void CScript::AttachBase(CScript* base) {
-  AttachBaseRecursive(base);
-  CheckLinked();
+    AttachBaseRecursive(base);
+    CheckLinked();
 }
 
 void CScript::AttachBaseRecursive(CScript* base) {
-  if (!base || base == this) return;
-  auto& bases = code->bases;
-  for (CScript* known : bases) {
-    // Already attached through another path: its names were resolved then.
-    if (known == base) return;
-  }
-  for (GlobalRef& ref : globalRefs) {
-    if (ref.address) continue;
-    std::string name = GetStringConstant(ref.nameIndex);
-    if (GlobalVariable* global = base->FindGlobal(name)) {
-      if (global->type == ref.type) ref.address = &global->value;
+    if (!base || base == this) return;
+    auto& bases = code->bases;
+    for (CScript* known : bases) {
+        // Already attached through another path: its names were resolved then.
+        if (known == base) return;
     }
-    ref.owner = base;
-  }
-  for (FunctionRef& ref : functionRefs) {
-    if (ref.owner) continue;
-    if (const CScriptFunction* function = base->FindFunction(GetStringConstant(ref.nameIndex))) {
-      ref.codeOffset = function->codeOffset;
-      ref.owner = base;
-      if (!ref.function) ref.function = function;
+    for (GlobalRef& ref : globalRefs) {
+        if (ref.address) continue;
+        std::string name = GetStringConstant(ref.nameIndex);
+        if (GlobalVariable* global = base->FindGlobal(name)) {
+            if (global->type == ref.type) ref.address = &global->value;
+        }
+        ref.owner = base;
     }
-  }
-  bases.push_back(base);
-  std::vector<CScript*> further = base->code->bases;
-  for (CScript* next : further) AttachBaseRecursive(next);
+    for (FunctionRef& ref : functionRefs) {
+        if (ref.owner) continue;
+        if (const CScriptFunction* function = base->FindFunction(GetStringConstant(ref.nameIndex))) {
+            ref.codeOffset = function->codeOffset;
+            ref.owner = base;
+            if (!ref.function) ref.function = function;
+        }
+    }
+    bases.push_back(base);
+    std::vector<CScript*> further = base->code->bases;
+    for (CScript* next : further) AttachBaseRecursive(next);
 }
 
 void CScript::Relink(CScript* oldScript, CScript* newScript) {
-  for (GlobalRef& ref : globalRefs) {
-    if (ref.owner != oldScript) continue;
-    std::string name = GetStringConstant(ref.nameIndex);
-    GlobalVariable* global = newScript->FindGlobal(name);
-    if (!global || global->type != ref.type) {
-      throw CScriptRuntimeError("Relinker could not locate a match to variable \"" + TypeName(ref.type) + " " + name +
-                                "\" in the script provided.");
+    for (GlobalRef& ref : globalRefs) {
+        if (ref.owner != oldScript) continue;
+        std::string name = GetStringConstant(ref.nameIndex);
+        GlobalVariable* global = newScript->FindGlobal(name);
+        if (!global || global->type != ref.type) {
+            throw CScriptRuntimeError("Relinker could not locate a match to variable \"" + TypeName(ref.type) + " " +
+                                      name + "\" in the script provided.");
+        }
+        ref.address = &global->value;
+        ref.owner = newScript;
     }
-    ref.address = &global->value;
-    ref.owner = newScript;
-  }
-  for (FunctionRef& ref : functionRefs) {
-    if (ref.owner != oldScript) continue;
-    std::string name = GetStringConstant(ref.nameIndex);
-    const CScriptFunction* function = newScript->FindFunction(name);
-    if (!function) {
-      throw CScriptRuntimeError("Relinker could not locate a match to function \"" + name + "\" in the script provided.");
+    for (FunctionRef& ref : functionRefs) {
+        if (ref.owner != oldScript) continue;
+        std::string name = GetStringConstant(ref.nameIndex);
+        const CScriptFunction* function = newScript->FindFunction(name);
+        if (!function) {
+            throw CScriptRuntimeError("Relinker could not locate a match to function \"" + name +
+                                      "\" in the script provided.");
+        }
+        ref.codeOffset = function->codeOffset;
+        ref.owner = newScript;
+        ref.function = function;
     }
-    ref.codeOffset = function->codeOffset;
-    ref.owner = newScript;
-    ref.function = function;
-  }
 }
 
 bool CScript::IsLinked() const {
-  for (const GlobalRef& ref : globalRefs) {
-    if (!ref.address || !ref.owner) return false;
-  }
-  for (const FunctionRef& ref : functionRefs) {
-    if (!ref.owner) return false;
-  }
-  return true;
+    for (const GlobalRef& ref : globalRefs) {
+        if (!ref.address || !ref.owner) return false;
+    }
+    for (const FunctionRef& ref : functionRefs) {
+        if (!ref.owner) return false;
+    }
+    return true;
 }
 
 void CScript::CheckLinked() const {
-  for (const GlobalRef& ref : globalRefs) {
-    if (!ref.address || !ref.owner) {
-      throw CScriptRuntimeError("Linker couldn't locate script variable '" + TypeName(ref.type) + " " +
-                                GetStringConstant(ref.nameIndex) + "'.");
+    for (const GlobalRef& ref : globalRefs) {
+        if (!ref.address || !ref.owner) {
+            throw CScriptRuntimeError("Linker couldn't locate script variable '" + TypeName(ref.type) + " " +
+                                      GetStringConstant(ref.nameIndex) + "'.");
+        }
     }
-  }
-  for (const FunctionRef& ref : functionRefs) {
-    if (!ref.owner) {
-      throw CScriptRuntimeError("Linker couldn't locate script function '" + GetStringConstant(ref.nameIndex) + "'.");
+    for (const FunctionRef& ref : functionRefs) {
+        if (!ref.owner) {
+            throw CScriptRuntimeError("Linker couldn't locate script function '" + GetStringConstant(ref.nameIndex) +
+                                      "'.");
+        }
     }
-  }
 }
 
 void CScript::UnlinkForeign() {
-  for (GlobalRef& ref : globalRefs) {
-    if (ref.owner != this) {
-      ref.address = nullptr;
-      ref.owner = nullptr;
+    for (GlobalRef& ref : globalRefs) {
+        if (ref.owner != this) {
+            ref.address = nullptr;
+            ref.owner = nullptr;
+        }
     }
-  }
-  for (FunctionRef& ref : functionRefs) {
-    if (ref.owner != this) {
-      ref.codeOffset = -1;
-      ref.owner = nullptr;
+    for (FunctionRef& ref : functionRefs) {
+        if (ref.owner != this) {
+            ref.codeOffset = -1;
+            ref.owner = nullptr;
+        }
     }
-  }
 }
 
 void CScript::UnlinkFrom(CScript* script) {
-  for (GlobalRef& ref : globalRefs) {
-    if (ref.owner == script) {
-      ref.address = nullptr;
-      ref.owner = nullptr;
+    for (GlobalRef& ref : globalRefs) {
+        if (ref.owner == script) {
+            ref.address = nullptr;
+            ref.owner = nullptr;
+        }
     }
-  }
-  for (FunctionRef& ref : functionRefs) {
-    if (ref.owner == script) {
-      ref.codeOffset = -1;
-      ref.owner = nullptr;
+    for (FunctionRef& ref : functionRefs) {
+        if (ref.owner == script) {
+            ref.codeOffset = -1;
+            ref.owner = nullptr;
+        }
     }
-  }
 }
 
 // --- Lookups for the host ---------------------------------------------------------------------
 
 void CScript::IndexFunctions() const {
-  if (code->indexedCount_ == code->functions.size()) return;
-  code->byName_.clear();
-  code->byLowerName_.clear();
-  for (const CScriptFunction& function : code->functions) {
-    // emplace keeps the first of equal names, as the ordered scans would find it.
-    code->byName_.emplace(function.name, &function);
-    code->byLowerName_.emplace(ToLowerAscii(function.name), &function);
-  }
-  code->indexedCount_ = code->functions.size();
+    if (code->indexedCount_ == code->functions.size()) return;
+    code->byName_.clear();
+    code->byLowerName_.clear();
+    for (const CScriptFunction& function : code->functions) {
+        // emplace keeps the first of equal names, as the ordered scans would find it.
+        code->byName_.emplace(function.name, &function);
+        code->byLowerName_.emplace(ToLowerAscii(function.name), &function);
+    }
+    code->indexedCount_ = code->functions.size();
 }
 
 const CScriptFunction* CScript::FindFunction(std::string_view name) const {
-  IndexFunctions();
-  auto it = code->byName_.find(std::string(name));
-  return it == code->byName_.end() ? nullptr : it->second;
+    IndexFunctions();
+    auto it = code->byName_.find(std::string(name));
+    return it == code->byName_.end() ? nullptr : it->second;
 }
 
 const CScriptFunction* CScript::FindFunctionNoCase(std::string_view name) const {
-  IndexFunctions();
-  auto it = code->byLowerName_.find(ToLowerAscii(name));
-  return it == code->byLowerName_.end() ? nullptr : it->second;
+    IndexFunctions();
+    auto it = code->byLowerName_.find(ToLowerAscii(name));
+    return it == code->byLowerName_.end() ? nullptr : it->second;
 }
 
 GlobalVariable* CScript::FindGlobal(std::string_view name) {
-  for (GlobalVariable& global : globals) {
-    const CStringObject* text = global.nameIndex >= 0 && static_cast<std::size_t>(global.nameIndex) < code->stringConstants.size()
-                                    ? code->stringConstants[static_cast<std::size_t>(global.nameIndex)]
-                                    : nullptr;
-    if ((text ? text->View() : std::string_view()) == name) return &global;
-  }
-  return nullptr;
+    for (GlobalVariable& global : globals) {
+        const CStringObject* text =
+            global.nameIndex >= 0 && static_cast<std::size_t>(global.nameIndex) < code->stringConstants.size()
+                ? code->stringConstants[static_cast<std::size_t>(global.nameIndex)]
+                : nullptr;
+        if ((text ? text->View() : std::string_view()) == name) return &global;
+    }
+    return nullptr;
 }
 
 GlobalVariable& CScript::GlobalForWrite(std::string_view name) {
-  GlobalVariable* global = FindGlobal(name);
-  if (!global) {
-    throw CScriptRuntimeError("Application tried to write to variable \"" + std::string(name) +
-                              "\" that is not declared within the script.");
-  }
-  // The host may hand the script a pool string: scan this script at the next collection.
-  gcDirty = 1;
-  return *global;
+    GlobalVariable* global = FindGlobal(name);
+    if (!global) {
+        throw CScriptRuntimeError("Application tried to write to variable \"" + std::string(name) +
+                                  "\" that is not declared within the script.");
+    }
+    // The host may hand the script a pool string: scan this script at the next collection.
+    gcDirty = 1;
+    return *global;
 }
 
-void CScript::SetGlobalObject(std::string_view name, CObjectInterface* object) { GlobalForWrite(name).value = PtrToSlot(object); }
-void CScript::SetGlobalPointer(std::string_view name, const void* pointer) { GlobalForWrite(name).value = PtrToSlot(pointer); }
+void CScript::SetGlobalObject(std::string_view name, CObjectInterface* object) {
+    GlobalForWrite(name).value = PtrToSlot(object);
+}
+void CScript::SetGlobalPointer(std::string_view name, const void* pointer) {
+    GlobalForWrite(name).value = PtrToSlot(pointer);
+}
 void CScript::SetGlobalFloat(std::string_view name, float value) { GlobalForWrite(name).value = FloatToSlot(value); }
 void CScript::SetGlobalInt(std::string_view name, std::int32_t value) { GlobalForWrite(name).value = IntToSlot(value); }
 
 Slot CScript::GetGlobal(std::string_view name, Slot* destination) {
-  GlobalVariable* global = FindGlobal(name);
-  if (!global) {
-    throw CScriptRuntimeError("Application asked for variable \"" + std::string(name) +
-                              "\" that is not declared within the script.");
-  }
-  if (destination) *destination = global->value;
-  return global->value;
+    GlobalVariable* global = FindGlobal(name);
+    if (!global) {
+        throw CScriptRuntimeError("Application asked for variable \"" + std::string(name) +
+                                  "\" that is not declared within the script.");
+    }
+    if (destination) *destination = global->value;
+    return global->value;
 }
 
 std::string CScript::GetStringConstant(std::int32_t index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= code->stringConstants.size()) return std::string();
-  return ToStdString(code->stringConstants[static_cast<std::size_t>(index)]);
+    if (index < 0 || static_cast<std::size_t>(index) >= code->stringConstants.size()) return std::string();
+    return ToStdString(code->stringConstants[static_cast<std::size_t>(index)]);
 }
 
 std::string CScript::GetSignature(const CScriptFunction* function) {
-  std::string text = TypeName(function->returnType) + " " + function->name + "(";
-  for (std::size_t i = 0; i < function->params.size(); ++i) {
-    if (i) text += ", ";
-    text += TypeName(function->params[i].type) + " " + function->params[i].name;
-  }
-  return text + ")";
+    std::string text = TypeName(function->returnType) + " " + function->name + "(";
+    for (std::size_t i = 0; i < function->params.size(); ++i) {
+        if (i) text += ", ";
+        text += TypeName(function->params[i].type) + " " + function->params[i].name;
+    }
+    return text + ")";
 }
 
 // --- Compiler interface -----------------------------------------------------------------------
 
 std::int32_t CScript::AddString(std::string_view text) {
-  CStringObject* literal = GetStringLiteral(InternStringLiteral(std::string(text).c_str()));
-  auto& constants = code->stringConstants;
-  for (std::size_t i = 0; i < constants.size(); ++i) {
-    // Literals are interned, so equal texts are the same object.
-    if (constants[i] == literal) return static_cast<std::int32_t>(i);
-  }
-  constants.push_back(literal);
-  return static_cast<std::int32_t>(constants.size() - 1);
+    CStringObject* literal = GetStringLiteral(InternStringLiteral(std::string(text).c_str()));
+    auto& constants = code->stringConstants;
+    for (std::size_t i = 0; i < constants.size(); ++i) {
+        // Literals are interned, so equal texts are the same object.
+        if (constants[i] == literal) return static_cast<std::int32_t>(i);
+    }
+    constants.push_back(literal);
+    return static_cast<std::int32_t>(constants.size() - 1);
 }
 
 std::int32_t CScript::AddPropertyRef(std::string_view className, std::string_view propertyName) {
-  std::int32_t classIndex = AddString(className);
-  std::int32_t propertyIndex = AddString(propertyName);
-  auto& refs = code->propertyRefs;
-  for (std::size_t i = 0; i < refs.size(); ++i) {
-    if (refs[i].classIndex == classIndex && refs[i].propertyIndex == propertyIndex) return static_cast<std::int32_t>(i);
-  }
-  refs.push_back(PropertyRef{classIndex, propertyIndex, nullptr});
-  return static_cast<std::int32_t>(refs.size() - 1);
+    std::int32_t classIndex = AddString(className);
+    std::int32_t propertyIndex = AddString(propertyName);
+    auto& refs = code->propertyRefs;
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        if (refs[i].classIndex == classIndex && refs[i].propertyIndex == propertyIndex)
+            return static_cast<std::int32_t>(i);
+    }
+    refs.push_back(PropertyRef{classIndex, propertyIndex, nullptr});
+    return static_cast<std::int32_t>(refs.size() - 1);
 }
 
 std::int32_t CScript::AddMethodRef(std::string_view className, std::string_view methodName) {
-  std::int32_t classIndex = AddString(className);
-  std::int32_t methodIndex = AddString(methodName);
-  auto& refs = code->methodRefs;
-  for (std::size_t i = 0; i < refs.size(); ++i) {
-    if (refs[i].classIndex == classIndex && refs[i].methodIndex == methodIndex) return static_cast<std::int32_t>(i);
-  }
-  refs.push_back(MethodRef{classIndex, methodIndex, nullptr});
-  return static_cast<std::int32_t>(refs.size() - 1);
+    std::int32_t classIndex = AddString(className);
+    std::int32_t methodIndex = AddString(methodName);
+    auto& refs = code->methodRefs;
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        if (refs[i].classIndex == classIndex && refs[i].methodIndex == methodIndex) return static_cast<std::int32_t>(i);
+    }
+    refs.push_back(MethodRef{classIndex, methodIndex, nullptr});
+    return static_cast<std::int32_t>(refs.size() - 1);
 }
 
 GlobalVariable* CScript::AddGlobal(CType* type, std::string_view name, Slot initialValue) {
-  bool isArray = type && type->kind == tkArray;
-  std::unique_ptr<CArrayInterface> given(isArray ? SlotToPtr<CArrayInterface>(initialValue) : nullptr);
-  if (FindGlobal(name)) return nullptr;
-  Slot value = initialValue;
-  if (isArray) {
-    value = given ? PtrToSlot(given->CloneEmpty())
-                  : PtrToSlot(new CArrayInt32(static_cast<CTypeArray*>(type)->count));
-  }
-  globals.emplace_back(type, AddString(name), value);
-  return &globals.back();
+    bool isArray = type && type->kind == tkArray;
+    std::unique_ptr<CArrayInterface> given(isArray ? SlotToPtr<CArrayInterface>(initialValue) : nullptr);
+    if (FindGlobal(name)) return nullptr;
+    Slot value = initialValue;
+    if (isArray) {
+        value =
+            given ? PtrToSlot(given->CloneEmpty()) : PtrToSlot(new CArrayInt32(static_cast<CTypeArray*>(type)->count));
+    }
+    globals.emplace_back(type, AddString(name), value);
+    return &globals.back();
 }
 
 CScriptFunction* CScript::AddFunction(std::string_view name, CType* returnType) {
-  for (const CScriptFunction& function : code->functions) {
-    if (function.name == name) return nullptr;
-  }
-  code->functions.emplace_back(returnType, std::string(name));
-  return &code->functions.back();
+    for (const CScriptFunction& function : code->functions) {
+        if (function.name == name) return nullptr;
+    }
+    code->functions.emplace_back(returnType, std::string(name));
+    return &code->functions.back();
 }
 
 std::int32_t CScript::AddGlobalRef(const GlobalRef& ref) {
-  globalRefs.push_back(ref);
-  return static_cast<std::int32_t>(globalRefs.size() - 1);
+    globalRefs.push_back(ref);
+    return static_cast<std::int32_t>(globalRefs.size() - 1);
 }
 
 std::int32_t CScript::AddFunctionRef(const FunctionRef& ref) {
-  functionRefs.push_back(ref);
-  return static_cast<std::int32_t>(functionRefs.size() - 1);
+    functionRefs.push_back(ref);
+    return static_cast<std::int32_t>(functionRefs.size() - 1);
 }
 
 std::int32_t CScript::FindGlobalRef(std::string_view name) const {
-  for (std::size_t i = 0; i < globalRefs.size(); ++i) {
-    if (GetStringConstant(globalRefs[i].nameIndex) == name) return static_cast<std::int32_t>(i);
-  }
-  return -1;
+    for (std::size_t i = 0; i < globalRefs.size(); ++i) {
+        if (GetStringConstant(globalRefs[i].nameIndex) == name) return static_cast<std::int32_t>(i);
+    }
+    return -1;
 }
 
 std::int32_t CScript::FindFunctionRef(std::string_view name) const {
-  for (std::size_t i = 0; i < functionRefs.size(); ++i) {
-    if (GetStringConstant(functionRefs[i].nameIndex) == name) return static_cast<std::int32_t>(i);
-  }
-  return -1;
+    for (std::size_t i = 0; i < functionRefs.size(); ++i) {
+        if (GetStringConstant(functionRefs[i].nameIndex) == name) return static_cast<std::int32_t>(i);
+    }
+    return -1;
 }
 
 std::int32_t CScript::FindString(std::string_view text) const {
-  const auto& constants = code->stringConstants;
-  for (std::size_t i = 0; i < constants.size(); ++i) {
-    if ((constants[i] ? constants[i]->View() : std::string_view()) == text) return static_cast<std::int32_t>(i);
-  }
-  return -1;
+    const auto& constants = code->stringConstants;
+    for (std::size_t i = 0; i < constants.size(); ++i) {
+        if ((constants[i] ? constants[i]->View() : std::string_view()) == text) return static_cast<std::int32_t>(i);
+    }
+    return -1;
 }
 
 // --- Run-time helpers -------------------------------------------------------------------------
 
 std::string CScript::LineText(std::int32_t offset) const {
-  for (const LineRange& range : lineTable) {
-    if (range.firstOffset <= offset && offset <= range.lastOffset) {
-      if (range.firstLine == range.lastLine) return std::to_string(range.firstLine);
-      return std::to_string(range.firstLine) + ".." + std::to_string(range.lastLine);
+    for (const LineRange& range : lineTable) {
+        if (range.firstOffset <= offset && offset <= range.lastOffset) {
+            if (range.firstLine == range.lastLine) return std::to_string(range.firstLine);
+            return std::to_string(range.firstLine) + ".." + std::to_string(range.lastLine);
+        }
     }
-  }
-  return "0";
+    return "0";
 }
 
 const CScriptFunction* CScript::FunctionAt(std::int32_t offset) const {
-  const CScriptFunction* found = nullptr;
-  for (const CScriptFunction& function : code->functions) {
-    if (function.codeOffset >= 0 && function.codeOffset <= offset) found = &function;
-  }
-  return found;
+    const CScriptFunction* found = nullptr;
+    for (const CScriptFunction& function : code->functions) {
+        if (function.codeOffset >= 0 && function.codeOffset <= offset) found = &function;
+    }
+    return found;
 }
 
 // --- Debugging aids ---------------------------------------------------------------------------
 
 std::string CScript::DumpGlobals() const {
-  std::string text;
-  char buffer[64];
-  for (const GlobalVariable& global : globals) {
-    text += TypeName(global.type) + " " + GetStringConstant(global.nameIndex) + " = ";
-    const CType* type = global.type;
-    if (type == CTypes::Integer) {
-      text += std::to_string(SlotToInt(global.value));
-    } else if (type == CTypes::Float) {
-      std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(SlotToFloat(global.value)));
-      text += buffer;
-    } else if (type == CTypes::Boolean) {
-      text += global.value ? "true" : "false";
-    } else if (type && type == CTypes::String) {
-      text += '"';
-      text += ToStdString(SlotToPtr<CStringObject>(global.value));
-      text += '"';
-    } else if (type && type->kind == tkArray) {
-      text += "{";
-      if (const CArrayInterface* array = global.Array()) {
-        for (std::int32_t i = 0; i < array->Size(); ++i) {
-          Slot element = 0;
-          array->GetAt(i, &element);
-          if (i) text += ", ";
-          text += std::to_string(SlotToInt(element));
+    std::string text;
+    char buffer[64];
+    for (const GlobalVariable& global : globals) {
+        text += TypeName(global.type) + " " + GetStringConstant(global.nameIndex) + " = ";
+        const CType* type = global.type;
+        if (type == CTypes::Integer) {
+            text += std::to_string(SlotToInt(global.value));
+        } else if (type == CTypes::Float) {
+            std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(SlotToFloat(global.value)));
+            text += buffer;
+        } else if (type == CTypes::Boolean) {
+            text += global.value ? "true" : "false";
+        } else if (type && type == CTypes::String) {
+            text += '"';
+            text += ToStdString(SlotToPtr<CStringObject>(global.value));
+            text += '"';
+        } else if (type && type->kind == tkArray) {
+            text += "{";
+            if (const CArrayInterface* array = global.Array()) {
+                for (std::int32_t i = 0; i < array->Size(); ++i) {
+                    Slot element = 0;
+                    array->GetAt(i, &element);
+                    if (i) text += ", ";
+                    text += std::to_string(SlotToInt(element));
+                }
+            }
+            text += "}";
+        } else {
+            std::snprintf(buffer, sizeof buffer, "%" PRIXPTR, static_cast<std::uintptr_t>(global.value));
+            text += buffer;
         }
-      }
-      text += "}";
-    } else {
-      std::snprintf(buffer, sizeof buffer, "%" PRIXPTR, static_cast<std::uintptr_t>(global.value));
-      text += buffer;
+        text += "\n";
     }
-    text += "\n";
-  }
-  return text;
+    return text;
 }
 
 std::string CScript::ListFunctions() const {
-  std::string text;
-  for (const CScriptFunction& function : code->functions) text += GetSignature(&function) + "\n";
-  return text;
+    std::string text;
+    for (const CScriptFunction& function : code->functions) text += GetSignature(&function) + "\n";
+    return text;
 }
 
 std::string CScript::ListStringConstants() const {
-  std::string text;
-  for (std::size_t i = 0; i < code->stringConstants.size(); ++i) {
-    if (i) text += ", ";
-    text += ToStdString(code->stringConstants[i]);
-  }
-  return text;
+    std::string text;
+    for (std::size_t i = 0; i < code->stringConstants.size(); ++i) {
+        if (i) text += ", ";
+        text += ToStdString(code->stringConstants[i]);
+    }
+    return text;
 }
 
 }  // namespace ossel

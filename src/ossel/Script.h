@@ -28,195 +28,195 @@ class interface_method;
 class interface_property;
 
 struct ScriptParam {
-  CType* type = nullptr;
-  std::string name;
+    CType* type = nullptr;
+    std::string name;
 };
 
 class CScriptFunction {
- public:
-  CScriptFunction() = default;
-  CScriptFunction(CType* returnType, std::string name) : returnType(returnType), name(std::move(name)) {}
+public:
+    CScriptFunction() = default;
+    CScriptFunction(CType* returnType, std::string name) : returnType(returnType), name(std::move(name)) {}
 
-  CType* GetType() const { return returnType; }
-  const std::string& GetName() const { return name; }
-  std::int32_t GetParamsCount() const { return static_cast<std::int32_t>(params.size()); }
-  bool HasEllipsis() const { return hasEllipsis != 0; }
+    CType* GetType() const { return returnType; }
+    const std::string& GetName() const { return name; }
+    std::int32_t GetParamsCount() const { return static_cast<std::int32_t>(params.size()); }
+    bool HasEllipsis() const { return hasEllipsis != 0; }
 
-  CType* returnType = nullptr;
-  std::string name;
-  std::vector<ScriptParam> params;
-  std::uint8_t hasEllipsis = 0;
-  std::int32_t codeOffset = -1;
+    CType* returnType = nullptr;
+    std::string name;
+    std::vector<ScriptParam> params;
+    std::uint8_t hasEllipsis = 0;
+    std::int32_t codeOffset = -1;
 };
 
 // One global variable. A variable of array type owns its array object: a copy gets a new zeroed
 // array of the same count, destruction deletes it. Other values are copied as they are (a copied
 // string shares the string object).
 class GlobalVariable {
- public:
-  GlobalVariable(CType* type, std::int32_t nameIndex, Slot value) : type(type), nameIndex(nameIndex), value(value) {}
-  GlobalVariable(const GlobalVariable& other);
-  GlobalVariable& operator=(const GlobalVariable&) = delete;
-  ~GlobalVariable();
+public:
+    GlobalVariable(CType* type, std::int32_t nameIndex, Slot value) : type(type), nameIndex(nameIndex), value(value) {}
+    GlobalVariable(const GlobalVariable& other);
+    GlobalVariable& operator=(const GlobalVariable&) = delete;
+    ~GlobalVariable();
 
-  bool IsArray() const { return type && type->kind == tkArray; }
-  CArrayInterface* Array() const { return IsArray() ? SlotToPtr<CArrayInterface>(value) : nullptr; }
+    bool IsArray() const { return type && type->kind == tkArray; }
+    CArrayInterface* Array() const { return IsArray() ? SlotToPtr<CArrayInterface>(value) : nullptr; }
 
-  CType* type;
-  std::int32_t nameIndex;
-  Slot value;
+    CType* type;
+    std::int32_t nameIndex;
+    Slot value;
 };
 
 struct GlobalRef {
-  Slot* address = nullptr;  // the referenced global's value; null while unresolved
-  CScript* owner = nullptr;  // the script that holds the global
-  CType* type = nullptr;     // the type the compiler expects
-  std::int32_t nameIndex = -1;
+    Slot* address = nullptr;   // the referenced global's value; null while unresolved
+    CScript* owner = nullptr;  // the script that holds the global
+    CType* type = nullptr;     // the type the compiler expects
+    std::int32_t nameIndex = -1;
 };
 
 struct FunctionRef {
-  std::int32_t codeOffset = -1;               // entry in the owner's code; -1 while unresolved
-  const CScriptFunction* function = nullptr;  // the function record (its name)
-  CScript* owner = nullptr;                   // null while unresolved
-  std::int32_t nameIndex = -1;
+    std::int32_t codeOffset = -1;               // entry in the owner's code; -1 while unresolved
+    const CScriptFunction* function = nullptr;  // the function record (its name)
+    CScript* owner = nullptr;                   // null while unresolved
+    std::int32_t nameIndex = -1;
 };
 
 struct MethodRef {
-  std::int32_t classIndex = -1;   // string constant: native class name
-  std::int32_t methodIndex = -1;  // string constant: method name
-  interface_method* binding = nullptr;
+    std::int32_t classIndex = -1;   // string constant: native class name
+    std::int32_t methodIndex = -1;  // string constant: method name
+    interface_method* binding = nullptr;
 };
 
 struct PropertyRef {
-  std::int32_t classIndex = -1;
-  std::int32_t propertyIndex = -1;
-  interface_property* binding = nullptr;
+    std::int32_t classIndex = -1;
+    std::int32_t propertyIndex = -1;
+    interface_property* binding = nullptr;
 };
 
 // Told when scripts are created and destroyed (the virtual machine keeps its live-script list so).
 class CScriptLifeCycleListener {
- public:
-  virtual ~CScriptLifeCycleListener() = default;
-  virtual void OnScriptCreated(CScript*) {}
-  virtual void OnScriptDestroyed(CScript*) {}
+public:
+    virtual ~CScriptLifeCycleListener() = default;
+    virtual void OnScriptCreated(CScript*) {}
+    virtual void OnScriptDestroyed(CScript*) {}
 };
 
 // The shared, read-only-after-compilation part of a script.
 class CScriptCode {
- public:
-  CScriptCode() = default;
-  ~CScriptCode();
-  CScriptCode(const CScriptCode&) = delete;
-  CScriptCode& operator=(const CScriptCode&) = delete;
+public:
+    CScriptCode() = default;
+    ~CScriptCode();
+    CScriptCode(const CScriptCode&) = delete;
+    CScriptCode& operator=(const CScriptCode&) = delete;
 
-  CCodeBuffer code;
-  // A deque keeps records in place while the compiler appends, so references to them stay valid.
-  std::deque<CScriptFunction> functions;
-  std::vector<MethodRef> methodRefs;
-  std::vector<PropertyRef> propertyRefs;
-  std::vector<CStringObject*> stringConstants;  // literal-table objects, not owned
-  CClassHeader* declarations = nullptr;         // owned; made by GetDeclarations
-  std::vector<CScript*> bases;                  // nearest first; not owned
-  std::string name;
-  std::int32_t refCount = 1;  // the script and its copies
+    CCodeBuffer code;
+    // A deque keeps records in place while the compiler appends, so references to them stay valid.
+    std::deque<CScriptFunction> functions;
+    std::vector<MethodRef> methodRefs;
+    std::vector<PropertyRef> propertyRefs;
+    std::vector<CStringObject*> stringConstants;  // literal-table objects, not owned
+    CClassHeader* declarations = nullptr;         // owned; made by GetDeclarations
+    std::vector<CScript*> bases;                  // nearest first; not owned
+    std::string name;
+    std::int32_t refCount = 1;  // the script and its copies
 
-  // The interpreter's copy of the code: identical bytes except that the first opcode of some common
-  // instruction sequences is replaced by a private fused opcode (see VirtualMachine.cpp). Offsets
-  // are the same, so jumps, return offsets and line records need no translation. Made when the code
-  // is first run.
-  std::vector<std::uint8_t> executable;
-  std::int32_t executableLength = -1;
+    // The interpreter's copy of the code: identical bytes except that the first opcode of some common
+    // instruction sequences is replaced by a private fused opcode (see VirtualMachine.cpp). Offsets
+    // are the same, so jumps, return offsets and line records need no translation. Made when the code
+    // is first run.
+    std::vector<std::uint8_t> executable;
+    std::int32_t executableLength = -1;
 
- private:
-  friend class CScript;
-  // Name -> function, built on first lookup after compilation.
-  std::unordered_map<std::string, const CScriptFunction*> byName_;
-  std::unordered_map<std::string, const CScriptFunction*> byLowerName_;
-  std::size_t indexedCount_ = 0;
+private:
+    friend class CScript;
+    // Name -> function, built on first lookup after compilation.
+    std::unordered_map<std::string, const CScriptFunction*> byName_;
+    std::unordered_map<std::string, const CScriptFunction*> byLowerName_;
+    std::size_t indexedCount_ = 0;
 };
 
 class CScript {
- public:
-  CScript();
-  ~CScript();
-  CScript(const CScript&) = delete;
-  CScript& operator=(const CScript&) = delete;
+public:
+    CScript();
+    ~CScript();
+    CScript(const CScript&) = delete;
+    CScript& operator=(const CScript&) = delete;
 
-  // A copy sharing the code, with its own globals (array globals zeroed).
-  CScript* Clone();
+    // A copy sharing the code, with its own globals (array globals zeroed).
+    CScript* Clone();
 
-  // Resolves the native property and method references against the class registry.
-  void Link();
-  // Resolves unresolved global and function references against base and its bases, records them as
-  // bases, and then requires every reference to be resolved (throws CScriptRuntimeError otherwise,
-  // so an unresolved name is a link error instead of a fault when it runs).
-  void AttachBase(CScript* base);
-  void Relink(CScript* oldScript, CScript* newScript);
-  bool IsLinked() const;
-  // Throws CScriptRuntimeError naming the first unresolved global or function reference.
-  void CheckLinked() const;
-  void UnlinkForeign();
-  void UnlinkFrom(CScript* script);
+    // Resolves the native property and method references against the class registry.
+    void Link();
+    // Resolves unresolved global and function references against base and its bases, records them as
+    // bases, and then requires every reference to be resolved (throws CScriptRuntimeError otherwise,
+    // so an unresolved name is a link error instead of a fault when it runs).
+    void AttachBase(CScript* base);
+    void Relink(CScript* oldScript, CScript* newScript);
+    bool IsLinked() const;
+    // Throws CScriptRuntimeError naming the first unresolved global or function reference.
+    void CheckLinked() const;
+    void UnlinkForeign();
+    void UnlinkFrom(CScript* script);
 
-  const CScriptFunction* FindFunction(std::string_view name) const;
-  const CScriptFunction* FindFunctionNoCase(std::string_view name) const;
-  GlobalVariable* FindGlobal(std::string_view name);
+    const CScriptFunction* FindFunction(std::string_view name) const;
+    const CScriptFunction* FindFunctionNoCase(std::string_view name) const;
+    GlobalVariable* FindGlobal(std::string_view name);
 
-  void SetGlobalObject(std::string_view name, CObjectInterface* object);
-  void SetGlobalPointer(std::string_view name, const void* pointer);
-  void SetGlobalFloat(std::string_view name, float value);
-  void SetGlobalInt(std::string_view name, std::int32_t value);
-  Slot GetGlobal(std::string_view name, Slot* destination = nullptr);
+    void SetGlobalObject(std::string_view name, CObjectInterface* object);
+    void SetGlobalPointer(std::string_view name, const void* pointer);
+    void SetGlobalFloat(std::string_view name, float value);
+    void SetGlobalInt(std::string_view name, std::int32_t value);
+    Slot GetGlobal(std::string_view name, Slot* destination = nullptr);
 
-  std::string GetStringConstant(std::int32_t index) const;
-  static std::string GetSignature(const CScriptFunction* function);
-  // The class-header record of the script's globals and functions, for scripts compiled against it.
-  CClassHeader* GetDeclarations();
+    std::string GetStringConstant(std::int32_t index) const;
+    static std::string GetSignature(const CScriptFunction* function);
+    // The class-header record of the script's globals and functions, for scripts compiled against it.
+    CClassHeader* GetDeclarations();
 
-  // Compiler interface: each appends to a table.
-  std::int32_t AddString(std::string_view text);
-  std::int32_t AddPropertyRef(std::string_view className, std::string_view propertyName);
-  std::int32_t AddMethodRef(std::string_view className, std::string_view methodName);
-  // Null when a global of that name exists. For an array type the given array object is replaced by
-  // a zeroed copy and deleted.
-  GlobalVariable* AddGlobal(CType* type, std::string_view name, Slot initialValue);
-  // Null when a function of that name exists.
-  CScriptFunction* AddFunction(std::string_view name, CType* returnType);
-  std::int32_t AddGlobalRef(const GlobalRef& ref);
-  std::int32_t AddFunctionRef(const FunctionRef& ref);
-  std::int32_t FindGlobalRef(std::string_view name) const;
-  std::int32_t FindFunctionRef(std::string_view name) const;
-  std::int32_t FindString(std::string_view text) const;
+    // Compiler interface: each appends to a table.
+    std::int32_t AddString(std::string_view text);
+    std::int32_t AddPropertyRef(std::string_view className, std::string_view propertyName);
+    std::int32_t AddMethodRef(std::string_view className, std::string_view methodName);
+    // Null when a global of that name exists. For an array type the given array object is replaced by
+    // a zeroed copy and deleted.
+    GlobalVariable* AddGlobal(CType* type, std::string_view name, Slot initialValue);
+    // Null when a function of that name exists.
+    CScriptFunction* AddFunction(std::string_view name, CType* returnType);
+    std::int32_t AddGlobalRef(const GlobalRef& ref);
+    std::int32_t AddFunctionRef(const FunctionRef& ref);
+    std::int32_t FindGlobalRef(std::string_view name) const;
+    std::int32_t FindFunctionRef(std::string_view name) const;
+    std::int32_t FindString(std::string_view text) const;
 
-  // Run-time helpers for messages: the line text of a code offset ("a..b", "n" or "0") and the
-  // function containing it (null before the first function).
-  std::string LineText(std::int32_t offset) const;
-  const CScriptFunction* FunctionAt(std::int32_t offset) const;
+    // Run-time helpers for messages: the line text of a code offset ("a..b", "n" or "0") and the
+    // function containing it (null before the first function).
+    std::string LineText(std::int32_t offset) const;
+    const CScriptFunction* FunctionAt(std::int32_t offset) const;
 
-  const std::string& Name() const { return code->name; }
-  void SetName(std::string name) { code->name = std::move(name); }
+    const std::string& Name() const { return code->name; }
+    void SetName(std::string name) { code->name = std::move(name); }
 
-  // Debugging aids.
-  std::string DumpGlobals() const;
-  std::string ListFunctions() const;
-  std::string ListStringConstants() const;
+    // Debugging aids.
+    std::string DumpGlobals() const;
+    std::string ListFunctions() const;
+    std::string ListStringConstants() const;
 
-  std::uint8_t gcDirty = 1;
-  std::uint8_t isClone = 0;
-  CScript* clonedFrom = nullptr;
-  std::vector<LineRange> lineTable;
-  std::uint8_t baseFallback = 0;
-  CScriptCode* code;
-  std::deque<GlobalVariable> globals;  // a deque: references' addresses stay valid while it grows
-  std::vector<GlobalRef> globalRefs;
-  std::vector<FunctionRef> functionRefs;
-  CScriptLifeCycleListener* listener = nullptr;
+    std::uint8_t gcDirty = 1;
+    std::uint8_t isClone = 0;
+    CScript* clonedFrom = nullptr;
+    std::vector<LineRange> lineTable;
+    std::uint8_t baseFallback = 0;
+    CScriptCode* code;
+    std::deque<GlobalVariable> globals;  // a deque: references' addresses stay valid while it grows
+    std::vector<GlobalRef> globalRefs;
+    std::vector<FunctionRef> functionRefs;
+    CScriptLifeCycleListener* listener = nullptr;
 
- private:
-  CScript(const CScript& source, int);
-  void IndexFunctions() const;
-  GlobalVariable& GlobalForWrite(std::string_view name);
-  void AttachBaseRecursive(CScript* base);
+private:
+    CScript(const CScript& source, int);
+    void IndexFunctions() const;
+    GlobalVariable& GlobalForWrite(std::string_view name);
+    void AttachBaseRecursive(CScript* base);
 };
 
 // Destroys a script (and its shared code when it was the last user).

@@ -34,7 +34,9 @@ float WrapTurn(float c) {
 
 float CScriptMath::min(float a, float b) { return b > a ? a : b; }
 float CScriptMath::max(float a, float b) { return b < a ? a : b; }
-float CScriptMath::pow(float a, float b) { return static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b))); }
+float CScriptMath::pow(float a, float b) {
+    return static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b)));
+}
 float CScriptMath::sin(float a) { return static_cast<float>(std::sin(static_cast<double>(a))); }
 float CScriptMath::cos(float a) { return static_cast<float>(std::cos(static_cast<double>(a))); }
 float CScriptMath::abs(float a) { return std::fabs(a); }

@@ -6,7 +6,9 @@
 
 // The root of every registered class declares no member: its documentation stays empty, and it has no base.
 void CScriptableClass::DefineScriptInterface() {
-    static const char kSection[] = "Univerz\xE1lne met\xF3" "dy";
+    static const char kSection[] =
+        "Univerz\xE1lne met\xF3"
+        "dy";
     ossel::CInterfaceDefinition<CScriptableClass> def(kSection);
     def.WriteDocXml(ossel::CClassStatics<CScriptableClass>::documentation);
 }

@@ -13,6 +13,7 @@ namespace ossel {
 class CScript;
 }
 
+// clang-format off
 #define OSSEL_SCRIPT_CLASS(X)                                                                   \
 public:                                                                                         \
     ossel::interface_property* FindProperty(const char* name) override {                        \
@@ -25,6 +26,7 @@ public:                                                                         
     static void DefineScriptInterface();                                                        \
                                                                                                 \
 private:
+// clang-format on
 
 class CScriptableClass : public ossel::CObjectInterface {
     OSSEL_SCRIPT_CLASS(CScriptableClass)

@@ -15,15 +15,15 @@ namespace ossel {
 namespace {
 
 std::int32_t BasicCodeOf(const CType* type) {
-  return type && type->kind == tkBasic ? static_cast<const CTypeBasic*>(type)->basicCode : bcNone;
+    return type && type->kind == tkBasic ? static_cast<const CTypeBasic*>(type)->basicCode : bcNone;
 }
 
 bool IsArithmeticCode(std::int32_t code) { return code >= bcBool && code <= bcFloat; }
 
 // Float to int the way ftoi does it: truncation, and NaN or out-of-range values give the smallest int.
 std::int32_t TruncateToInt(float f) {
-  if (!(f > -2147483649.0f && f < 2147483648.0f)) return INT32_MIN;
-  return static_cast<std::int32_t>(f);
+    if (!(f > -2147483649.0f && f < 2147483648.0f)) return INT32_MIN;
+    return static_cast<std::int32_t>(f);
 }
 
 const char* const kArithOps[] = {"+", "-", "*", "/", "%", "^^", "|", "^", "&", "<<", ">>"};
@@ -36,19 +36,20 @@ const char* const kCompOps[] = {"<", ">", "<=", ">=", "==", "!-"};
 // ---- errors ------------------------------------------------------------------------------------
 
 void CompileCheckFailed(const STNode* node, const char* expression, int line, const std::string& message) {
-  std::string text = message + "\n\nExpression '" + expression + "' failed in '.\\Tree', line: " + std::to_string(line);
-  std::string script = node && node->context_ ? node->context_->ScriptName() : std::string();
-  throw CCompileError(std::move(text), std::move(script), node ? node->firstLine_ : -1);
+    std::string text =
+        message + "\n\nExpression '" + expression + "' failed in '.\\Tree', line: " + std::to_string(line);
+    std::string script = node && node->context_ ? node->context_->ScriptName() : std::string();
+    throw CCompileError(std::move(text), std::move(script), node ? node->firstLine_ : -1);
 }
 
 void CompileError(const STNode* node, const std::string& message) {
-  std::string script = node && node->context_ ? node->context_->ScriptName() : std::string();
-  throw CCompileError(message, std::move(script), node ? node->firstLine_ : -1);
+    std::string script = node && node->context_ ? node->context_->ScriptName() : std::string();
+    throw CCompileError(message, std::move(script), node ? node->firstLine_ : -1);
 }
 
 void CompileInternalError(const char* expression, int line, const std::string& message) {
-  throw CScriptInternalError(message + "\n\nExpression '" + expression + "' failed in '.\\Tree', line: " +
-                             std::to_string(line));
+    throw CScriptInternalError(message + "\n\nExpression '" + expression +
+                               "' failed in '.\\Tree', line: " + std::to_string(line));
 }
 
 // ---- context -----------------------------------------------------------------------------------
@@ -61,323 +62,326 @@ STContext::~STContext() = default;
 CCodeBuffer& STContext::Code() const { return script_->code->code; }
 
 std::int32_t STContext::AddString(const std::string& text) {
-  auto it = stringIndex_.find(text);
-  if (it != stringIndex_.end()) return it->second;
-  std::int32_t index = script_->AddString(text);
-  stringIndex_.emplace(text, index);
-  return index;
+    auto it = stringIndex_.find(text);
+    if (it != stringIndex_.end()) return it->second;
+    std::int32_t index = script_->AddString(text);
+    stringIndex_.emplace(text, index);
+    return index;
 }
 
 STContext::VarLoc STContext::LocateVariable(const std::string& name) {
-  VarLoc loc;
-  for (auto it = locals_.rbegin(); it != locals_.rend(); ++it) {
-    if (it->name == name) {
-      loc.vl = VarLoc::vlLocal;
-      loc.index = it->slot;
-      loc.type = it->type;
-      return loc;
+    VarLoc loc;
+    for (auto it = locals_.rbegin(); it != locals_.rend(); ++it) {
+        if (it->name == name) {
+            loc.vl = VarLoc::vlLocal;
+            loc.index = it->slot;
+            loc.type = it->type;
+            return loc;
+        }
     }
-  }
-  if (currentFun_) {
-    const auto& params = currentFun_->params;
-    for (size_t i = 0; i < params.size(); ++i) {
-      if (params[i].name == name) {
-        loc.vl = VarLoc::vlParam;
-        loc.index = -1 - static_cast<std::int32_t>(i);
-        loc.type = params[i].type;
+    if (currentFun_) {
+        const auto& params = currentFun_->params;
+        for (size_t i = 0; i < params.size(); ++i) {
+            if (params[i].name == name) {
+                loc.vl = VarLoc::vlParam;
+                loc.index = -1 - static_cast<std::int32_t>(i);
+                loc.type = params[i].type;
+                return loc;
+            }
+        }
+    }
+    auto known = globalRefIndex_.find(name);
+    if (known != globalRefIndex_.end()) {
+        loc.vl = VarLoc::vlGlobal;
+        loc.index = known->second;
+        loc.type = script_->globalRefs[static_cast<size_t>(known->second)].type;
         return loc;
-      }
     }
-  }
-  auto known = globalRefIndex_.find(name);
-  if (known != globalRefIndex_.end()) {
+    GlobalRef newRef;
+    if (GlobalVariable* own = script_->FindGlobal(name)) {
+        newRef.address = &own->value;
+        newRef.owner = script_;
+        newRef.type = own->type;
+    } else {
+        const ScriptParam* found = nullptr;
+        for (const CClassHeader* header : baseDecls_)
+            if ((found = header->FindProperty(name))) break;
+        if (!found) return loc;
+        newRef.type = found->type;
+    }
+    newRef.nameIndex = AddString(name);
     loc.vl = VarLoc::vlGlobal;
-    loc.index = known->second;
-    loc.type = script_->globalRefs[static_cast<size_t>(known->second)].type;
+    loc.index = script_->AddGlobalRef(newRef);
+    loc.type = newRef.type;
+    globalRefIndex_.emplace(name, loc.index);
     return loc;
-  }
-  GlobalRef newRef;
-  if (GlobalVariable* own = script_->FindGlobal(name)) {
-    newRef.address = &own->value;
-    newRef.owner = script_;
-    newRef.type = own->type;
-  } else {
-    const ScriptParam* found = nullptr;
-    for (const CClassHeader* header : baseDecls_)
-      if ((found = header->FindProperty(name))) break;
-    if (!found) return loc;
-    newRef.type = found->type;
-  }
-  newRef.nameIndex = AddString(name);
-  loc.vl = VarLoc::vlGlobal;
-  loc.index = script_->AddGlobalRef(newRef);
-  loc.type = newRef.type;
-  globalRefIndex_.emplace(name, loc.index);
-  return loc;
 }
 
 STContext::FunLoc STContext::LocateFunction(const std::string& name) {
-  FunLoc loc;
-  auto known = functionRefIndex_.find(name);
-  if (known != functionRefIndex_.end()) {
-    loc.first = known->second;
-    loc.second = script_->functionRefs[static_cast<size_t>(known->second)].function;
+    FunLoc loc;
+    auto known = functionRefIndex_.find(name);
+    if (known != functionRefIndex_.end()) {
+        loc.first = known->second;
+        loc.second = script_->functionRefs[static_cast<size_t>(known->second)].function;
+        return loc;
+    }
+    FunctionRef newRef;
+    if (const CScriptFunction* own = script_->FindFunction(name)) {
+        newRef.function = own;
+        newRef.owner = script_;
+    } else {
+        const CScriptFunction* found = nullptr;
+        for (const CClassHeader* header : baseDecls_)
+            if ((found = header->FindMethod(name))) break;
+        if (!found) return loc;
+        newRef.function = found;
+    }
+    newRef.codeOffset = -1;
+    newRef.nameIndex = AddString(name);
+    loc.first = script_->AddFunctionRef(newRef);
+    loc.second = newRef.function;
+    functionRefIndex_.emplace(name, loc.first);
     return loc;
-  }
-  FunctionRef newRef;
-  if (const CScriptFunction* own = script_->FindFunction(name)) {
-    newRef.function = own;
-    newRef.owner = script_;
-  } else {
-    const CScriptFunction* found = nullptr;
-    for (const CClassHeader* header : baseDecls_)
-      if ((found = header->FindMethod(name))) break;
-    if (!found) return loc;
-    newRef.function = found;
-  }
-  newRef.codeOffset = -1;
-  newRef.nameIndex = AddString(name);
-  loc.first = script_->AddFunctionRef(newRef);
-  loc.second = newRef.function;
-  functionRefIndex_.emplace(name, loc.first);
-  return loc;
 }
 
 void STContext::BeginFunction(STFunctionDefinition* def, CScriptFunction* function) {
-  currentDef_ = def;
-  currentFun_ = function;
-  localCount_ = 0;
-  scopeLevel_ = 0;
-  locals_.clear();
-  loopLevels_.clear();
-  breakLabels_.clear();
-  continueLabels_.clear();
+    currentDef_ = def;
+    currentFun_ = function;
+    localCount_ = 0;
+    scopeLevel_ = 0;
+    locals_.clear();
+    loopLevels_.clear();
+    breakLabels_.clear();
+    continueLabels_.clear();
 }
 
 void STContext::EndFunction() {
-  currentDef_ = nullptr;
-  currentFun_ = nullptr;
-  locals_.clear();
+    currentDef_ = nullptr;
+    currentFun_ = nullptr;
+    locals_.clear();
 }
 
 bool STContext::AddSymbolToScope(CType* type, const std::string& name) {
-  for (const Symbol& s : locals_)
-    if (s.name == name) return false;
-  locals_.push_back({type, name, scopeLevel_, localCount_ + 2});
-  ++localCount_;
-  return true;
+    for (const Symbol& s : locals_)
+        if (s.name == name) return false;
+    locals_.push_back({type, name, scopeLevel_, localCount_ + 2});
+    ++localCount_;
+    return true;
 }
 
 void STContext::PopLocalsDownTo(std::int32_t level) {
-  std::int32_t count = 0;
-  for (auto it = locals_.rbegin(); it != locals_.rend() && it->level >= level; ++it) ++count;
-  if (count == 1)
-    Code().EmitOp(Op::pop);
-  else if (count > 1)
-    Code().Emit(Op::popn, count);
+    std::int32_t count = 0;
+    for (auto it = locals_.rbegin(); it != locals_.rend() && it->level >= level; ++it) ++count;
+    if (count == 1)
+        Code().EmitOp(Op::pop);
+    else if (count > 1)
+        Code().Emit(Op::popn, count);
 }
 
 void STContext::LeaveScope() {
-  --scopeLevel_;
-  PopLocalsDownTo(scopeLevel_ + 1);
-  while (!locals_.empty() && locals_.back().level > scopeLevel_) {
-    locals_.pop_back();
-    --localCount_;
-  }
+    --scopeLevel_;
+    PopLocalsDownTo(scopeLevel_ + 1);
+    while (!locals_.empty() && locals_.back().level > scopeLevel_) {
+        locals_.pop_back();
+        --localCount_;
+    }
 }
 
 void STContext::PushLoop(std::int32_t breakLabel, std::int32_t continueLabel) {
-  breakLabels_.push_back(breakLabel);
-  continueLabels_.push_back(continueLabel);
+    breakLabels_.push_back(breakLabel);
+    continueLabels_.push_back(continueLabel);
 }
 
 void STContext::PopLoop() {
-  breakLabels_.pop_back();
-  continueLabels_.pop_back();
+    breakLabels_.pop_back();
+    continueLabels_.pop_back();
 }
 
 void STContext::MakeReference(STExpr* expr) {
-  if (!expr->IsReferenceable())
-    CompileCheckFailed(expr, "IsReferenceable()", 452,
-                       "Cannot construct a reference with expression of type '" + TypeName(expr->TypeOf()) + "'.");
-  expr->asRef_ = true;
+    if (!expr->IsReferenceable())
+        CompileCheckFailed(expr, "IsReferenceable()", 452,
+                           "Cannot construct a reference with expression of type '" + TypeName(expr->TypeOf()) + "'.");
+    expr->asRef_ = true;
 }
 
 void STContext::AddLineRecord(const STNode* node, std::int32_t before, std::int32_t after) {
-  LineRange r;
-  r.firstLine = node->firstLine_;
-  r.lastLine = node->lastLine_;
-  r.firstOffset = before + 1;
-  r.lastOffset = after;
-  script_->lineTable.push_back(r);
+    LineRange r;
+    r.firstLine = node->firstLine_;
+    r.lastLine = node->lastLine_;
+    r.firstOffset = before + 1;
+    r.lastOffset = after;
+    script_->lineTable.push_back(r);
 }
 
 void STContext::DereferenceIfReference(CType* type) {
-  if (!type) return;
-  if (type->kind == tkRef)
-    Code().EmitOp(Op::deref);
-  else if (type->kind == tkPropRef)
-    Code().EmitOp(Op::pderef);
+    if (!type) return;
+    if (type->kind == tkRef)
+        Code().EmitOp(Op::deref);
+    else if (type->kind == tkPropRef)
+        Code().EmitOp(Op::pderef);
 }
 
 bool STContext::Inherits(const CType* derived, const CType* base) {
-  // Without a class table (a compilation before the classes are registered) no class derives from another.
-  if (!exports_) return false;
-  return const_cast<CPPExports*>(exports_)->Inherits(derived->name, base->name);
+    // Without a class table (a compilation before the classes are registered) no class derives from another.
+    if (!exports_) return false;
+    return const_cast<CPPExports*>(exports_)->Inherits(derived->name, base->name);
 }
 
 bool STContext::ImplicitConversion(CType* source, CType* target) {
-  if (!source || !target) return false;
-  DereferenceIfReference(source);
-  return ConvertBase(GetBaseType(source), target, false);
+    if (!source || !target) return false;
+    DereferenceIfReference(source);
+    return ConvertBase(GetBaseType(source), target, false);
 }
 
 bool STContext::ExplicitConversion(CType* source, CType* target) {
-  if (!source || !target) return false;
-  DereferenceIfReference(source);
-  return ConvertBase(GetBaseType(source), target, true);
+    if (!source || !target) return false;
+    DereferenceIfReference(source);
+    return ConvertBase(GetBaseType(source), target, true);
 }
 
 bool STContext::ConvertBase(CType* s, CType* t, bool explicitCast) {
-  CCodeBuffer& code = Code();
-  std::int32_t sc = BasicCodeOf(s);
-  if (t->kind == tkBasic) {
-    switch (static_cast<const CTypeBasic*>(t)->basicCode) {
-      case bcBool:
-        if (sc == bcBool) return true;
-        if (sc == bcInt || sc == bcObject) return code.EmitOp(Op::itob), true;
-        if (sc == bcFloat) return code.EmitOp(Op::ftob), true;
-        if (s == CTypes::String) return code.EmitOp(Op::stob), true;
-        if (IsHostClass(s)) return code.EmitOp(Op::itob), true;
-        break;
-      case bcInt:
-        if (sc == bcBool || sc == bcInt) return true;
-        if (sc == bcFloat) return code.EmitOp(Op::ftoi), true;
-        break;
-      case bcFloat:
-        if (sc == bcBool || sc == bcInt) return code.EmitOp(Op::itof), true;
-        if (sc == bcFloat) return true;
-        break;
-      case bcObject:
-        if (sc == bcObject || IsHostClass(s)) return true;
-        break;
-      case bcVoid:
-        if (sc == bcVoid) return true;
-        break;
-      default:
-        break;
+    CCodeBuffer& code = Code();
+    std::int32_t sc = BasicCodeOf(s);
+    if (t->kind == tkBasic) {
+        switch (static_cast<const CTypeBasic*>(t)->basicCode) {
+            case bcBool:
+                if (sc == bcBool) return true;
+                if (sc == bcInt || sc == bcObject) return code.EmitOp(Op::itob), true;
+                if (sc == bcFloat) return code.EmitOp(Op::ftob), true;
+                if (s == CTypes::String) return code.EmitOp(Op::stob), true;
+                if (IsHostClass(s)) return code.EmitOp(Op::itob), true;
+                break;
+            case bcInt:
+                if (sc == bcBool || sc == bcInt) return true;
+                if (sc == bcFloat) return code.EmitOp(Op::ftoi), true;
+                break;
+            case bcFloat:
+                if (sc == bcBool || sc == bcInt) return code.EmitOp(Op::itof), true;
+                if (sc == bcFloat) return true;
+                break;
+            case bcObject:
+                if (sc == bcObject || IsHostClass(s)) return true;
+                break;
+            case bcVoid:
+                if (sc == bcVoid) return true;
+                break;
+            default:
+                break;
+        }
+    } else if (t->kind == tkObject) {
+        if (s == t) return true;
+        // An object of unknown class is checked at run time: a mismatch gives NULL, never a native
+        // method running on an object of another class.
+        if (sc == bcObject) {
+            code.EmitOp(Op::cast);
+            code.EmitType(t);
+            return true;
+        }
+        if (IsHostClass(s) && Inherits(s, t)) return true;
+    } else if (s == t) {
+        return true;
     }
-  } else if (t->kind == tkObject) {
-    if (s == t) return true;
-    // An object of unknown class is checked at run time: a mismatch gives NULL, never a native
-    // method running on an object of another class.
-    if (sc == bcObject) {
-      code.EmitOp(Op::cast);
-      code.EmitType(t);
-      return true;
+    if (!explicitCast) return false;
+    if (t == CTypes::String) {
+        if (sc == bcBool || sc == bcInt) return code.EmitOp(Op::itos), true;
+        if (sc == bcFloat) return code.EmitOp(Op::ftos), true;
     }
-    if (IsHostClass(s) && Inherits(s, t)) return true;
-  } else if (s == t) {
-    return true;
-  }
-  if (!explicitCast) return false;
-  if (t == CTypes::String) {
-    if (sc == bcBool || sc == bcInt) return code.EmitOp(Op::itos), true;
-    if (sc == bcFloat) return code.EmitOp(Op::ftos), true;
-  }
-  if (IsHostClass(s) && IsHostClass(t) && Inherits(t, s)) {
-    code.EmitOp(Op::cast);
-    code.EmitType(t);
-    return true;
-  }
-  return false;
+    if (IsHostClass(s) && IsHostClass(t) && Inherits(t, s)) {
+        code.EmitOp(Op::cast);
+        code.EmitType(t);
+        return true;
+    }
+    return false;
 }
 
 bool STContext::EmitConversionToBoolWeak(CType* type) {
-  if (!type) return false;
-  DereferenceIfReference(type);
-  CType* base = GetBaseType(type);
-  std::int32_t code = BasicCodeOf(base);
-  if (code == bcBool || code == bcInt || code == bcObject) return true;
-  if (code == bcFloat) return Code().EmitOp(Op::ftob), true;
-  if (base == CTypes::String) return Code().EmitOp(Op::stob), true;
-  return IsHostClass(base);
+    if (!type) return false;
+    DereferenceIfReference(type);
+    CType* base = GetBaseType(type);
+    std::int32_t code = BasicCodeOf(base);
+    if (code == bcBool || code == bcInt || code == bcObject) return true;
+    if (code == bcFloat) return Code().EmitOp(Op::ftob), true;
+    if (base == CTypes::String) return Code().EmitOp(Op::stob), true;
+    return IsHostClass(base);
 }
 
 // ---- registration ------------------------------------------------------------------------------
 
 void STGVarDecl::Register() {
-  CScript* script = Ctx().Script();
-  for (auto& init : decls_) {
-    CType* dst_type = init->type_;
-    if (IsReference(dst_type))
-      CompileCheckFailed(this, "!dst_type->IsRef()", 199,
-                         "Cannot declare global variable \"" + init->name_ +
-                             "\" with a reference type. Global references are not allowed.");
-    if (dst_type == CTypes::Void)
-      CompileCheckFailed(this, "dst_type != CTypes::Void", 201,
-                         "Cannot declare global variable \"" + init->name_ + "\" with type 'void'.");
-    Slot value = 0;
-    if (init->expr_) {
-      if (!(dst_type->kind == tkBasic || dst_type == CTypes::String))
-        CompileCheckFailed(this, "dst_type->IsBasic() || dst_type == CTypes::String", 214,
-                           "Cannot initialize global variable \"" + init->name_ +
-                               "\" that is of other than a fundamental type.");
-      if (!init->expr_->IsConstant())
-        CompileCheckFailed(this, "init.expr_->IsConstant()", 217,
-                           "Cannot initialize global variable \"" + init->name_ + "\" with non-constant expression.");
-      init->expr_->DetermineType();
-      CType* src = init->expr_->TypeOf();
-      Slot v = init->expr_->ConstantValue();
-      std::int32_t sc = BasicCodeOf(src);
-      std::int32_t dc = BasicCodeOf(dst_type);
-      bool is_convertible = true;
-      if (dc == bcBool && sc == bcInt)
-        value = SlotToInt(v) != 0;
-      else if (dc == bcBool && sc == bcFloat)
-        value = SlotToFloat(v) != 0.0f;
-      else if (dc == bcInt && sc == bcBool)
-        value = IntToSlot(SlotToInt(v));
-      else if (dc == bcInt && sc == bcFloat)
-        value = IntToSlot(TruncateToInt(SlotToFloat(v)));
-      else if (dc == bcFloat && (sc == bcBool || sc == bcInt))
-        value = FloatToSlot(static_cast<float>(SlotToInt(v)));
-      else if (src == dst_type)
-        value = v;
-      else
-        is_convertible = false;
-      if (!is_convertible)
-        CompileCheckFailed(this, "is_convertible", 284,
-                           "The value used in initialization of \"" + init->name_ +
-                               "\" can not be converted to the variable's type.");
+    CScript* script = Ctx().Script();
+    for (auto& init : decls_) {
+        CType* dst_type = init->type_;
+        if (IsReference(dst_type))
+            CompileCheckFailed(this, "!dst_type->IsRef()", 199,
+                               "Cannot declare global variable \"" + init->name_ +
+                                   "\" with a reference type. Global references are not allowed.");
+        if (dst_type == CTypes::Void)
+            CompileCheckFailed(this, "dst_type != CTypes::Void", 201,
+                               "Cannot declare global variable \"" + init->name_ + "\" with type 'void'.");
+        Slot value = 0;
+        if (init->expr_) {
+            if (!(dst_type->kind == tkBasic || dst_type == CTypes::String))
+                CompileCheckFailed(this, "dst_type->IsBasic() || dst_type == CTypes::String", 214,
+                                   "Cannot initialize global variable \"" + init->name_ +
+                                       "\" that is of other than a fundamental type.");
+            if (!init->expr_->IsConstant())
+                CompileCheckFailed(
+                    this, "init.expr_->IsConstant()", 217,
+                    "Cannot initialize global variable \"" + init->name_ + "\" with non-constant expression.");
+            init->expr_->DetermineType();
+            CType* src = init->expr_->TypeOf();
+            Slot v = init->expr_->ConstantValue();
+            std::int32_t sc = BasicCodeOf(src);
+            std::int32_t dc = BasicCodeOf(dst_type);
+            bool is_convertible = true;
+            if (dc == bcBool && sc == bcInt)
+                value = SlotToInt(v) != 0;
+            else if (dc == bcBool && sc == bcFloat)
+                value = SlotToFloat(v) != 0.0f;
+            else if (dc == bcInt && sc == bcBool)
+                value = IntToSlot(SlotToInt(v));
+            else if (dc == bcInt && sc == bcFloat)
+                value = IntToSlot(TruncateToInt(SlotToFloat(v)));
+            else if (dc == bcFloat && (sc == bcBool || sc == bcInt))
+                value = FloatToSlot(static_cast<float>(SlotToInt(v)));
+            else if (src == dst_type)
+                value = v;
+            else
+                is_convertible = false;
+            if (!is_convertible)
+                CompileCheckFailed(this, "is_convertible", 284,
+                                   "The value used in initialization of \"" + init->name_ +
+                                       "\" can not be converted to the variable's type.");
+        }
+        GlobalVariable* varPtr = nullptr;
+        if (!script->FindGlobal(init->name_)) {
+            // The script keeps a zeroed copy of the array and destroys the one handed over.
+            if (!init->expr_ && dst_type->kind == tkArray)
+                value = PtrToSlot(new CArrayInt32(static_cast<CTypeArray*>(dst_type)->count));
+            varPtr = script->AddGlobal(dst_type, init->name_, value);
+        }
+        if (varPtr == nullptr)
+            CompileCheckFailed(this, "varPtr != 0", 293,
+                               "Multiple declaration of global variable \"" + init->name_ + "\"");
     }
-    GlobalVariable* varPtr = nullptr;
-    if (!script->FindGlobal(init->name_)) {
-      // The script keeps a zeroed copy of the array and destroys the one handed over.
-      if (!init->expr_ && dst_type->kind == tkArray)
-        value = PtrToSlot(new CArrayInt32(static_cast<CTypeArray*>(dst_type)->count));
-      varPtr = script->AddGlobal(dst_type, init->name_, value);
-    }
-    if (varPtr == nullptr)
-      CompileCheckFailed(this, "varPtr != 0", 293, "Multiple declaration of global variable \"" + init->name_ + "\"");
-  }
 }
 
 void STFunctionDefinition::Register() {
-  CScript* script = Ctx().Script();
-  CScriptFunction* pFun = script->AddFunction(name_, returnType_);
-  if (pFun == nullptr) CompileCheckFailed(this, "pFun != 0", 2139, "Multiple definitions of function \"" + name_ + "\"");
-  functionIndex_ = static_cast<std::int32_t>(script->code->functions.size()) - 1;
-  for (auto& init : params_) {
-    for (const ScriptParam& p : pFun->params)
-      if (p.name == init->name_)
-        CompileCheckFailed(this, "pFun->ParamIndex(init.name_) < 0", 2144,
-                           "Multiple declaration of formal parameter \"" + init->name_ + "\" in function \"" + name_ +
-                               "\".");
-    pFun->params.push_back(ScriptParam{init->type_, init->name_});
-  }
-  entryLabel_ = Ctx().Code().NewLabel();
-  returnLabel_ = Ctx().Code().NewLabel();
+    CScript* script = Ctx().Script();
+    CScriptFunction* pFun = script->AddFunction(name_, returnType_);
+    if (pFun == nullptr)
+        CompileCheckFailed(this, "pFun != 0", 2139, "Multiple definitions of function \"" + name_ + "\"");
+    functionIndex_ = static_cast<std::int32_t>(script->code->functions.size()) - 1;
+    for (auto& init : params_) {
+        for (const ScriptParam& p : pFun->params)
+            if (p.name == init->name_)
+                CompileCheckFailed(
+                    this, "pFun->ParamIndex(init.name_) < 0", 2144,
+                    "Multiple declaration of formal parameter \"" + init->name_ + "\" in function \"" + name_ + "\".");
+        pFun->params.push_back(ScriptParam{init->type_, init->name_});
+    }
+    entryLabel_ = Ctx().Code().NewLabel();
+    returnLabel_ = Ctx().Code().NewLabel();
 }
 
 // ---- missing-return heuristic ------------------------------------------------------------------
@@ -387,35 +391,36 @@ namespace {
 // A node after which the function may end without returning a value, or null when every path
 // through it returns.
 const STNode* NoReturnEvidence(const STNode* node) {
-  if (!node) return nullptr;
-  if (node->kind_ == STNode::kNodeList) {
-    const STNodeList* list = static_cast<const STNodeList*>(node);
-    if (list->Size() == 0) return list;
-    for (int i = list->Size() - 1; i >= 0; --i)
-      if (!NoReturnEvidence(list->At(i))) return nullptr;
-    return list->At(list->Size() - 1);
-  }
-  if (auto ite = dynamic_cast<const STIfThenElse*>(node)) {
-    if (const STNode* e = NoReturnEvidence(ite->then_.get())) return e;
-    return NoReturnEvidence(ite->else_.get());
-  }
-  if (dynamic_cast<const STReturn*>(node)) return nullptr;
-  return node;
+    if (!node) return nullptr;
+    if (node->kind_ == STNode::kNodeList) {
+        const STNodeList* list = static_cast<const STNodeList*>(node);
+        if (list->Size() == 0) return list;
+        for (int i = list->Size() - 1; i >= 0; --i)
+            if (!NoReturnEvidence(list->At(i))) return nullptr;
+        return list->At(list->Size() - 1);
+    }
+    if (auto ite = dynamic_cast<const STIfThenElse*>(node)) {
+        if (const STNode* e = NoReturnEvidence(ite->then_.get())) return e;
+        return NoReturnEvidence(ite->else_.get());
+    }
+    if (dynamic_cast<const STReturn*>(node)) return nullptr;
+    return node;
 }
 
 }  // namespace
 
 void STFunctionDefinition::CheckAllPathsReturn() {
-  if (returnType_ == CTypes::Void) return;
-  const STNodeList* pNodeList = body_.get();
-  if (!pNodeList) CompileInternalError("pNodeList", 2234, "The body of function is not a node list!");
-  const STNode* pNoReturnEvidence = NoReturnEvidence(pNodeList);
-  if (pNoReturnEvidence)
-    CompileCheckFailed(pNoReturnEvidence, "pNoReturnEvidence == 0", 2238,
-                       "Not all paths in function '" + name_ +
-                           "' return a value!\n\nWarning: This is just a heuristic, so it is not always telling you "
-                           "the truth.\nIf you are absolutely sure, just insert an artificial return in the "
-                           "appropriate place.");
+    if (returnType_ == CTypes::Void) return;
+    const STNodeList* pNodeList = body_.get();
+    if (!pNodeList) CompileInternalError("pNodeList", 2234, "The body of function is not a node list!");
+    const STNode* pNoReturnEvidence = NoReturnEvidence(pNodeList);
+    if (pNoReturnEvidence)
+        CompileCheckFailed(
+            pNoReturnEvidence, "pNoReturnEvidence == 0", 2238,
+            "Not all paths in function '" + name_ +
+                "' return a value!\n\nWarning: This is just a heuristic, so it is not always telling you "
+                "the truth.\nIf you are absolutely sure, just insert an artificial return in the "
+                "appropriate place.");
 }
 
 // ---- type rules --------------------------------------------------------------------------------
@@ -427,213 +432,215 @@ void STString::DetermineType() { SetType(CTypes::String); }
 void STNullObject::DetermineType() { SetType(CTypes::Object); }
 
 Slot STString::ConstantValue() {
-  std::int32_t index = Ctx().AddString(text_);
-  return PtrToSlot(Ctx().Script()->code->stringConstants[static_cast<size_t>(index)]);
+    std::int32_t index = Ctx().AddString(text_);
+    return PtrToSlot(Ctx().Script()->code->stringConstants[static_cast<size_t>(index)]);
 }
 
 Slot STUnarySign::ConstantValue() {
-  Slot v = expr_->ConstantValue();
-  if (sign_ != 1) return v;
-  CType* t = expr_->TypeOf();
-  if (t == CTypes::Integer) return UIntToSlot(0u - static_cast<std::uint32_t>(SlotToInt(v)));
-  if (t == CTypes::Float) return FloatToSlot(-SlotToFloat(v));
-  return v;
+    Slot v = expr_->ConstantValue();
+    if (sign_ != 1) return v;
+    CType* t = expr_->TypeOf();
+    if (t == CTypes::Integer) return UIntToSlot(0u - static_cast<std::uint32_t>(SlotToInt(v)));
+    if (t == CTypes::Float) return FloatToSlot(-SlotToFloat(v));
+    return v;
 }
 
 void STVar::DetermineType() {
-  STContext::VarLoc loc = Ctx().LocateVariable(name_);
-  if (loc.vl == STContext::VarLoc::vlUnknown)
-    CompileCheckFailed(this, "loc.vl != STContext::varLoc::vlUnknown", 795, "Could not locate variable \"" + name_ + "\"");
-  location_ = loc.vl;
-  index_ = loc.index;
-  declared_ = loc.type;
-  SetType(loc.type);
+    STContext::VarLoc loc = Ctx().LocateVariable(name_);
+    if (loc.vl == STContext::VarLoc::vlUnknown)
+        CompileCheckFailed(this, "loc.vl != STContext::varLoc::vlUnknown", 795,
+                           "Could not locate variable \"" + name_ + "\"");
+    location_ = loc.vl;
+    index_ = loc.index;
+    declared_ = loc.type;
+    SetType(loc.type);
 }
 
 bool STFunction::IsReferenceable() const { return function_ && IsReference(function_->returnType); }
 
 void STFunction::DetermineType() {
-  for (auto& arg : args_->elements_) static_cast<STExpr*>(arg.get())->DetermineType();
-  STContext::FunLoc floc = Ctx().LocateFunction(name_);
-  if (floc.first < 0) CompileCheckFailed(this, "floc.first >= 0", 893, "Could not locate function \"" + name_ + "\"");
-  refIndex_ = floc.first;
-  function_ = floc.second;
-  SetType(function_->returnType);
+    for (auto& arg : args_->elements_) static_cast<STExpr*>(arg.get())->DetermineType();
+    STContext::FunLoc floc = Ctx().LocateFunction(name_);
+    if (floc.first < 0) CompileCheckFailed(this, "floc.first >= 0", 893, "Could not locate function \"" + name_ + "\"");
+    refIndex_ = floc.first;
+    function_ = floc.second;
+    SetType(function_->returnType);
 }
 
 void STObjMethod::DetermineType() {
-  object_->DetermineType();
-  for (auto& arg : args_->elements_) static_cast<STExpr*>(arg.get())->DetermineType();
-  CType* obj_type = GetBaseType(object_->TypeOf());
-  if (!obj_type || obj_type->kind != tkObject)
-    CompileCheckFailed(this, "obj_type->Class() == CType::tkObject", 696,
-                       "Accessing method \"" + name_ + "\" on a non-object of type '" + TypeName(obj_type) + "'.");
-  fun_decl_ = Ctx().Exports() ? Ctx().Exports()->FindMethod(obj_type->name, name_).entry : nullptr;
-  if (fun_decl_ == nullptr)
-    CompileCheckFailed(this, "fun_decl_ != 0", 701,
-                       "Object of type '" + TypeName(obj_type) + "' doesn't expose method \"" + name_ + "\".");
-  SetType(fun_decl_->returnType);
+    object_->DetermineType();
+    for (auto& arg : args_->elements_) static_cast<STExpr*>(arg.get())->DetermineType();
+    CType* obj_type = GetBaseType(object_->TypeOf());
+    if (!obj_type || obj_type->kind != tkObject)
+        CompileCheckFailed(this, "obj_type->Class() == CType::tkObject", 696,
+                           "Accessing method \"" + name_ + "\" on a non-object of type '" + TypeName(obj_type) + "'.");
+    fun_decl_ = Ctx().Exports() ? Ctx().Exports()->FindMethod(obj_type->name, name_).entry : nullptr;
+    if (fun_decl_ == nullptr)
+        CompileCheckFailed(this, "fun_decl_ != 0", 701,
+                           "Object of type '" + TypeName(obj_type) + "' doesn't expose method \"" + name_ + "\".");
+    SetType(fun_decl_->returnType);
 }
 
 void STObjProp::DetermineType() {
-  object_->DetermineType();
-  CType* obj_type = GetBaseType(object_->TypeOf());
-  if (!obj_type || obj_type->kind != tkObject)
-    CompileCheckFailed(this, "obj_type->Class() == CType::tkObject", 589,
-                       "Accessing property \"" + name_ + "\" on a non-object of type '" + TypeName(obj_type) + "'.");
-  const ScriptParam* prop_decl =
-      Ctx().Exports() ? Ctx().Exports()->FindProperty(obj_type->name, name_).entry : nullptr;
-  if (prop_decl == nullptr)
-    CompileCheckFailed(this, "prop_decl != 0", 594,
-                       "Object of type '" + TypeName(obj_type) + "' doesn't expose property \"" + name_ + "\".");
-  SetType(prop_decl->type);
+    object_->DetermineType();
+    CType* obj_type = GetBaseType(object_->TypeOf());
+    if (!obj_type || obj_type->kind != tkObject)
+        CompileCheckFailed(
+            this, "obj_type->Class() == CType::tkObject", 589,
+            "Accessing property \"" + name_ + "\" on a non-object of type '" + TypeName(obj_type) + "'.");
+    const ScriptParam* prop_decl =
+        Ctx().Exports() ? Ctx().Exports()->FindProperty(obj_type->name, name_).entry : nullptr;
+    if (prop_decl == nullptr)
+        CompileCheckFailed(this, "prop_decl != 0", 594,
+                           "Object of type '" + TypeName(obj_type) + "' doesn't expose property \"" + name_ + "\".");
+    SetType(prop_decl->type);
 }
 
 void STCast::DetermineType() {
-  expr_->DetermineType();
-  if (IsReference(cast_type_))
-    CompileCheckFailed(this, "!IsReferenceType(cast_type_)", 1406,
-                       "Casts to reference types are not supported for the moment.");
-  SetType(cast_type_);
+    expr_->DetermineType();
+    if (IsReference(cast_type_))
+        CompileCheckFailed(this, "!IsReferenceType(cast_type_)", 1406,
+                           "Casts to reference types are not supported for the moment.");
+    SetType(cast_type_);
 }
 
 void STIncDec::DetermineType() {
-  expr_->DetermineType();
-  Ctx().MakeReference(expr_.get());
-  CType* ref = expr_->TypeOfRef();
-  const char* op = decrement_ ? "--" : "++";
-  if (!ref || ref->kind != tkRef)
-    CompileCheckFailed(this, "expr_->TypeOfRef()->IsRef()", 1373,
-                       std::string("Operator '") + op + "' is not implemented for variables of objects.");
-  CType* type = GetBaseType(ref);
-  if (type != CTypes::Integer)
-    CompileCheckFailed(this, "type == CTypes::Integer", 1376,
-                       std::string("Operator '") + op + "' is allowed for integral types only.");
-  SetType(postfix_ ? CTypes::Integer : ref);
+    expr_->DetermineType();
+    Ctx().MakeReference(expr_.get());
+    CType* ref = expr_->TypeOfRef();
+    const char* op = decrement_ ? "--" : "++";
+    if (!ref || ref->kind != tkRef)
+        CompileCheckFailed(this, "expr_->TypeOfRef()->IsRef()", 1373,
+                           std::string("Operator '") + op + "' is not implemented for variables of objects.");
+    CType* type = GetBaseType(ref);
+    if (type != CTypes::Integer)
+        CompileCheckFailed(this, "type == CTypes::Integer", 1376,
+                           std::string("Operator '") + op + "' is allowed for integral types only.");
+    SetType(postfix_ ? CTypes::Integer : ref);
 }
 
 void STUnarySign::DetermineType() {
-  expr_->DetermineType();
-  SetDefaultType(expr_.get(), CTypes::Integer);
-  SetType(GetBaseType(expr_->TypeOf()));
-  if (!(TypeOf() == CTypes::Boolean || TypeOf() == CTypes::Integer || TypeOf() == CTypes::Float))
-    CompileCheckFailed(this, "TypeOf() == CTypes::Boolean || TypeOf() == CTypes::Integer || TypeOf() == CTypes::Float",
-                       1460, "Cannot apply unary '+'/'-' to value of type '" + TypeName(TypeOf()) + "'.");
+    expr_->DetermineType();
+    SetDefaultType(expr_.get(), CTypes::Integer);
+    SetType(GetBaseType(expr_->TypeOf()));
+    if (!(TypeOf() == CTypes::Boolean || TypeOf() == CTypes::Integer || TypeOf() == CTypes::Float))
+        CompileCheckFailed(this,
+                           "TypeOf() == CTypes::Boolean || TypeOf() == CTypes::Integer || TypeOf() == CTypes::Float",
+                           1460, "Cannot apply unary '+'/'-' to value of type '" + TypeName(TypeOf()) + "'.");
 }
 
 void STLogicalNot::DetermineType() {
-  expr_->DetermineType();
-  SetDefaultType(expr_.get(), CTypes::Integer);
-  SetType(CTypes::Boolean);
-  CType* expr_type = expr_->TypeOf();
-  if (expr_type == CTypes::Void)
-    CompileCheckFailed(this, "expr_type != CTypes::Void", 1493,
-                       "Cannot apply operator '!' to value of type '" + TypeName(expr_type) + "'.");
+    expr_->DetermineType();
+    SetDefaultType(expr_.get(), CTypes::Integer);
+    SetType(CTypes::Boolean);
+    CType* expr_type = expr_->TypeOf();
+    if (expr_type == CTypes::Void)
+        CompileCheckFailed(this, "expr_type != CTypes::Void", 1493,
+                           "Cannot apply operator '!' to value of type '" + TypeName(expr_type) + "'.");
 }
 
 namespace {
 
 // Determines both operand types and offers each side the other's type when it has none.
 void DetermineOperands(STExpr* left, STExpr* right) {
-  left->DetermineType();
-  right->DetermineType();
-  if (left->TypeOf())
-    SetDefaultType(right, GetBaseType(left->TypeOf()));
-  else if (right->TypeOf())
-    SetDefaultType(left, GetBaseType(right->TypeOf()));
+    left->DetermineType();
+    right->DetermineType();
+    if (left->TypeOf())
+        SetDefaultType(right, GetBaseType(left->TypeOf()));
+    else if (right->TypeOf())
+        SetDefaultType(left, GetBaseType(right->TypeOf()));
 }
 
 }  // namespace
 
 void STBinaryArithOp::DetermineType() {
-  DetermineOperands(left_.get(), right_.get());
-  CType* l = GetBaseType(left_->TypeOf());
-  CType* r = GetBaseType(right_->TypeOf());
-  std::int32_t lc = BasicCodeOf(l), rc = BasicCodeOf(r);
-  CType* result = nullptr;
-  if (op_ <= 5) {
-    if (IsArithmeticCode(lc) && IsArithmeticCode(rc))
-      result = CTypes::Get(lc >= rc ? lc : rc);
-    else if (op_ == 0 && l == CTypes::String && r == CTypes::String)
-      result = CTypes::String;
-  } else if ((lc == bcBool || lc == bcInt) && (rc == bcBool || rc == bcInt)) {
-    result = CTypes::Integer;
-  }
-  if (!result)
-    CompileError(this, std::string("Applying arithmetic operator '") + kArithOps[op_] + "' to the pair of types '" +
-                           TypeName(l) + "' and '" + TypeName(r) + "' is not allowed.");
-  SetType(result);
+    DetermineOperands(left_.get(), right_.get());
+    CType* l = GetBaseType(left_->TypeOf());
+    CType* r = GetBaseType(right_->TypeOf());
+    std::int32_t lc = BasicCodeOf(l), rc = BasicCodeOf(r);
+    CType* result = nullptr;
+    if (op_ <= 5) {
+        if (IsArithmeticCode(lc) && IsArithmeticCode(rc))
+            result = CTypes::Get(lc >= rc ? lc : rc);
+        else if (op_ == 0 && l == CTypes::String && r == CTypes::String)
+            result = CTypes::String;
+    } else if ((lc == bcBool || lc == bcInt) && (rc == bcBool || rc == bcInt)) {
+        result = CTypes::Integer;
+    }
+    if (!result)
+        CompileError(this, std::string("Applying arithmetic operator '") + kArithOps[op_] + "' to the pair of types '" +
+                               TypeName(l) + "' and '" + TypeName(r) + "' is not allowed.");
+    SetType(result);
 }
 
 void STBinaryCompOp::DetermineType() {
-  DetermineOperands(left_.get(), right_.get());
-  CType* l = GetBaseType(left_->TypeOf());
-  CType* r = GetBaseType(right_->TypeOf());
-  bool ok = (IsArithmeticCode(BasicCodeOf(l)) && IsArithmeticCode(BasicCodeOf(r))) ||
-            (l == CTypes::String && r == CTypes::String) ||
-            (op_ >= 4 && IsObjectType(l) && IsObjectType(r));
-  if (!ok)
-    CompileError(this, std::string("Applying comparison operator '") + kCompOps[op_] + "' to the pair of types '" +
-                           TypeName(l) + "' and '" + TypeName(r) + "' is not allowed.");
-  SetType(CTypes::Boolean);
+    DetermineOperands(left_.get(), right_.get());
+    CType* l = GetBaseType(left_->TypeOf());
+    CType* r = GetBaseType(right_->TypeOf());
+    bool ok = (IsArithmeticCode(BasicCodeOf(l)) && IsArithmeticCode(BasicCodeOf(r))) ||
+              (l == CTypes::String && r == CTypes::String) || (op_ >= 4 && IsObjectType(l) && IsObjectType(r));
+    if (!ok)
+        CompileError(this, std::string("Applying comparison operator '") + kCompOps[op_] + "' to the pair of types '" +
+                               TypeName(l) + "' and '" + TypeName(r) + "' is not allowed.");
+    SetType(CTypes::Boolean);
 }
 
 void STLogicalOr::DetermineType() {
-  left_->DetermineType();
-  right_->DetermineType();
-  SetDefaultType(left_.get(), CTypes::Integer);
-  SetDefaultType(right_.get(), CTypes::Integer);
-  SetType(CTypes::Boolean);
+    left_->DetermineType();
+    right_->DetermineType();
+    SetDefaultType(left_.get(), CTypes::Integer);
+    SetDefaultType(right_.get(), CTypes::Integer);
+    SetType(CTypes::Boolean);
 }
 
 void STLogicalAnd::DetermineType() {
-  left_->DetermineType();
-  right_->DetermineType();
-  SetDefaultType(left_.get(), CTypes::Integer);
-  SetDefaultType(right_.get(), CTypes::Integer);
-  SetType(CTypes::Boolean);
+    left_->DetermineType();
+    right_->DetermineType();
+    SetDefaultType(left_.get(), CTypes::Integer);
+    SetDefaultType(right_.get(), CTypes::Integer);
+    SetType(CTypes::Boolean);
 }
 
 void STConditionalOp::DetermineType() {
-  then_->DetermineType();
-  else_->DetermineType();
-  CType* t1 = GetBaseType(then_->TypeOf());
-  CType* t2 = GetBaseType(else_->TypeOf());
-  if (t1 != t2) CompileCheckFailed(this, "t1 == t2", 1641, "Operands to '?:' must have the same type.");
-  SetType(t1);
+    then_->DetermineType();
+    else_->DetermineType();
+    CType* t1 = GetBaseType(then_->TypeOf());
+    CType* t2 = GetBaseType(else_->TypeOf());
+    if (t1 != t2) CompileCheckFailed(this, "t1 == t2", 1641, "Operands to '?:' must have the same type.");
+    SetType(t1);
 }
 
 void STArraySubscript::DetermineType() {
-  left_->DetermineType();
-  right_->DetermineType();
-  CType* array_type = GetBaseType(left_->TypeOf());
-  if (!array_type || array_type->kind != tkArray)
-    CompileCheckFailed(this, "array_type->IsArray()", 1105,
-                       "Can not apply array subscript operator [] to expression of type '" + TypeName(array_type) +
-                           "'.");
-  SetType(static_cast<CTypeArray*>(array_type)->element);
+    left_->DetermineType();
+    right_->DetermineType();
+    CType* array_type = GetBaseType(left_->TypeOf());
+    if (!array_type || array_type->kind != tkArray)
+        CompileCheckFailed(
+            this, "array_type->IsArray()", 1105,
+            "Can not apply array subscript operator [] to expression of type '" + TypeName(array_type) + "'.");
+    SetType(static_cast<CTypeArray*>(array_type)->element);
 }
 
 void STAssignment::DetermineType() {
-  left_->DetermineType();
-  right_->DetermineType();
-  SetType(left_->TypeOfRef());
+    left_->DetermineType();
+    right_->DetermineType();
+    SetType(left_->TypeOfRef());
 }
 
 void STArithAssignment::DetermineType() {
-  left_->DetermineType();
-  right_->DetermineType();
-  SetType(left_->TypeOfRef());
-  if (!TypeOfRef() || TypeOfRef()->kind != tkRef)
-    CompileCheckFailed(this, "left_->TypeOfRef()->IsRef()", 1048,
-                       "Arithmetic assignment operators are not implemented for variables of objects.");
-  CType* l = GetBaseType(left_->TypeOf());
-  CType* r = GetBaseType(right_->TypeOf());
-  std::int32_t lc = BasicCodeOf(l), rc = BasicCodeOf(r);
-  bool ok = op_ <= 5 ? IsArithmeticCode(lc) && IsArithmeticCode(rc) : lc == bcInt && (rc == bcBool || rc == bcInt);
-  if (!ok)
-    CompileError(this, std::string("Applying operator '") + kAssignOps[op_] + "' to the pair of types '" + TypeName(l) +
-                           "' and '" + TypeName(r) + "' is not allowed.");
+    left_->DetermineType();
+    right_->DetermineType();
+    SetType(left_->TypeOfRef());
+    if (!TypeOfRef() || TypeOfRef()->kind != tkRef)
+        CompileCheckFailed(this, "left_->TypeOfRef()->IsRef()", 1048,
+                           "Arithmetic assignment operators are not implemented for variables of objects.");
+    CType* l = GetBaseType(left_->TypeOf());
+    CType* r = GetBaseType(right_->TypeOf());
+    std::int32_t lc = BasicCodeOf(l), rc = BasicCodeOf(r);
+    bool ok = op_ <= 5 ? IsArithmeticCode(lc) && IsArithmeticCode(rc) : lc == bcInt && (rc == bcBool || rc == bcInt);
+    if (!ok)
+        CompileError(this, std::string("Applying operator '") + kAssignOps[op_] + "' to the pair of types '" +
+                               TypeName(l) + "' and '" + TypeName(r) + "' is not allowed.");
 }
 
 }  // namespace ossel

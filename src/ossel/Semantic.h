@@ -20,108 +20,108 @@ class CScript;
 class CScriptFunction;
 
 class STContext {
- public:
-  struct VarLoc {
-    enum Kind { vlUnknown = 0, vlLocal = 1, vlParam = 2, vlGlobal = 3 };
-    Kind vl = vlUnknown;
-    std::int32_t index = 0;  // frame slot (local), -1 - number (parameter), global-reference index
-    CType* type = nullptr;
-  };
+public:
+    struct VarLoc {
+        enum Kind { vlUnknown = 0, vlLocal = 1, vlParam = 2, vlGlobal = 3 };
+        Kind vl = vlUnknown;
+        std::int32_t index = 0;  // frame slot (local), -1 - number (parameter), global-reference index
+        CType* type = nullptr;
+    };
 
-  struct FunLoc {
-    std::int32_t first = -1;                  // function-reference index
-    const CScriptFunction* second = nullptr;  // the declaration
-  };
+    struct FunLoc {
+        std::int32_t first = -1;                  // function-reference index
+        const CScriptFunction* second = nullptr;  // the declaration
+    };
 
-  // The script is filled but not owned; exports and the base headers are read only.
-  STContext(CScript* script, const CPPExports* exports, std::vector<const CClassHeader*> baseDeclarations);
-  ~STContext();
-  STContext(const STContext&) = delete;
-  STContext& operator=(const STContext&) = delete;
+    // The script is filled but not owned; exports and the base headers are read only.
+    STContext(CScript* script, const CPPExports* exports, std::vector<const CClassHeader*> baseDeclarations);
+    ~STContext();
+    STContext(const STContext&) = delete;
+    STContext& operator=(const STContext&) = delete;
 
-  CScript* Script() const { return script_; }
-  CCodeBuffer& Code() const;
-  const CPPExports* Exports() const { return exports_; }
-  const std::string& ScriptName() const { return scriptName_; }
-  void SetScriptName(std::string name) { scriptName_ = std::move(name); }
-  void SetProgram(STProgram* program) { program_.reset(program); }
-  STProgram* Program() const { return program_.get(); }
+    CScript* Script() const { return script_; }
+    CCodeBuffer& Code() const;
+    const CPPExports* Exports() const { return exports_; }
+    const std::string& ScriptName() const { return scriptName_; }
+    void SetScriptName(std::string name) { scriptName_ = std::move(name); }
+    void SetProgram(STProgram* program) { program_.reset(program); }
+    STProgram* Program() const { return program_.get(); }
 
-  // ---- names
-  VarLoc LocateVariable(const std::string& name);
-  FunLoc LocateFunction(const std::string& name);
-  std::int32_t AddString(const std::string& text);
+    // ---- names
+    VarLoc LocateVariable(const std::string& name);
+    FunLoc LocateFunction(const std::string& name);
+    std::int32_t AddString(const std::string& text);
 
-  // ---- function being compiled
-  void BeginFunction(STFunctionDefinition* def, CScriptFunction* function);
-  void EndFunction();
-  STFunctionDefinition* CurrentDefinition() const { return currentDef_; }
-  const CScriptFunction* CurrentFunction() const { return currentFun_; }
+    // ---- function being compiled
+    void BeginFunction(STFunctionDefinition* def, CScriptFunction* function);
+    void EndFunction();
+    STFunctionDefinition* CurrentDefinition() const { return currentDef_; }
+    const CScriptFunction* CurrentFunction() const { return currentFun_; }
 
-  // ---- scopes and locals
-  bool AddSymbolToScope(CType* type, const std::string& name);
-  void EnterScope() { ++scopeLevel_; }
-  // Leaves the scope: forgets its locals and emits the pops for them.
-  void LeaveScope();
-  // Emits the pops of every local whose scope level is at least `level`; the symbols stay.
-  void PopLocalsDownTo(std::int32_t level);
-  std::int32_t ScopeLevel() const { return scopeLevel_; }
-  void PushLoop(std::int32_t breakLabel, std::int32_t continueLabel);
-  void PopLoop();
-  bool BreakLabelStackEmpty() const { return breakLabels_.empty(); }
-  bool ContinueLabelStackEmpty() const { return continueLabels_.empty(); }
-  std::int32_t BreakLabel() const { return breakLabels_.back(); }
-  std::int32_t ContinueLabel() const { return continueLabels_.back(); }
-  std::int32_t InnermostLoopLevel() const { return loopLevels_.back(); }
-  void PushLoopLevel() { loopLevels_.push_back(scopeLevel_); }
-  void PopLoopLevel() { loopLevels_.pop_back(); }
+    // ---- scopes and locals
+    bool AddSymbolToScope(CType* type, const std::string& name);
+    void EnterScope() { ++scopeLevel_; }
+    // Leaves the scope: forgets its locals and emits the pops for them.
+    void LeaveScope();
+    // Emits the pops of every local whose scope level is at least `level`; the symbols stay.
+    void PopLocalsDownTo(std::int32_t level);
+    std::int32_t ScopeLevel() const { return scopeLevel_; }
+    void PushLoop(std::int32_t breakLabel, std::int32_t continueLabel);
+    void PopLoop();
+    bool BreakLabelStackEmpty() const { return breakLabels_.empty(); }
+    bool ContinueLabelStackEmpty() const { return continueLabels_.empty(); }
+    std::int32_t BreakLabel() const { return breakLabels_.back(); }
+    std::int32_t ContinueLabel() const { return continueLabels_.back(); }
+    std::int32_t InnermostLoopLevel() const { return loopLevels_.back(); }
+    void PushLoopLevel() { loopLevels_.push_back(scopeLevel_); }
+    void PopLoopLevel() { loopLevels_.pop_back(); }
 
-  // ---- conversions: each emits its instructions as it decides; a reference source is first
-  // dereferenced. False when the conversion does not exist.
-  bool ImplicitConversion(CType* source, CType* target);
-  bool ExplicitConversion(CType* source, CType* target);
-  // Conversion of a condition to a truth value.
-  bool EmitConversionToBoolWeak(CType* type);
-  // deref / pderef when the type is a reference or a property reference.
-  void DereferenceIfReference(CType* type);
-  // Whether the class named `derived` is registered as deriving from `base`.
-  bool Inherits(const CType* derived, const CType* base);
+    // ---- conversions: each emits its instructions as it decides; a reference source is first
+    // dereferenced. False when the conversion does not exist.
+    bool ImplicitConversion(CType* source, CType* target);
+    bool ExplicitConversion(CType* source, CType* target);
+    // Conversion of a condition to a truth value.
+    bool EmitConversionToBoolWeak(CType* type);
+    // deref / pderef when the type is a reference or a property reference.
+    void DereferenceIfReference(CType* type);
+    // Whether the class named `derived` is registered as deriving from `base`.
+    bool Inherits(const CType* derived, const CType* base);
 
-  void MakeReference(STExpr* expr);
+    void MakeReference(STExpr* expr);
 
-  // Records the lines of a statement that emitted code at [before, after).
-  void AddLineRecord(const STNode* node, std::int32_t before, std::int32_t after);
+    // Records the lines of a statement that emitted code at [before, after).
+    void AddLineRecord(const STNode* node, std::int32_t before, std::int32_t after);
 
- private:
-  struct Symbol {
-    CType* type;
-    std::string name;
-    std::int32_t level;
-    std::int32_t slot;
-  };
+private:
+    struct Symbol {
+        CType* type;
+        std::string name;
+        std::int32_t level;
+        std::int32_t slot;
+    };
 
-  bool ConvertBase(CType* source, CType* target, bool explicitCast);
+    bool ConvertBase(CType* source, CType* target, bool explicitCast);
 
-  CScript* script_;
-  const CPPExports* exports_;
-  std::vector<const CClassHeader*> baseDecls_;
-  std::string scriptName_;
-  std::unique_ptr<STProgram> program_;
+    CScript* script_;
+    const CPPExports* exports_;
+    std::vector<const CClassHeader*> baseDecls_;
+    std::string scriptName_;
+    std::unique_ptr<STProgram> program_;
 
-  STFunctionDefinition* currentDef_ = nullptr;
-  const CScriptFunction* currentFun_ = nullptr;
-  std::int32_t localCount_ = 0;
-  std::int32_t scopeLevel_ = 0;
-  std::vector<Symbol> locals_;
-  std::vector<std::int32_t> loopLevels_;
-  std::vector<std::int32_t> breakLabels_;
-  std::vector<std::int32_t> continueLabels_;
+    STFunctionDefinition* currentDef_ = nullptr;
+    const CScriptFunction* currentFun_ = nullptr;
+    std::int32_t localCount_ = 0;
+    std::int32_t scopeLevel_ = 0;
+    std::vector<Symbol> locals_;
+    std::vector<std::int32_t> loopLevels_;
+    std::vector<std::int32_t> breakLabels_;
+    std::vector<std::int32_t> continueLabels_;
 
-  // Name lookups of one compilation. The script's own tables are searched linearly, which large
-  // scripts cannot afford per use; every entry the compiler adds goes through these maps as well.
-  std::unordered_map<std::string, std::int32_t> stringIndex_;
-  std::unordered_map<std::string, std::int32_t> globalRefIndex_;
-  std::unordered_map<std::string, std::int32_t> functionRefIndex_;
+    // Name lookups of one compilation. The script's own tables are searched linearly, which large
+    // scripts cannot afford per use; every entry the compiler adds goes through these maps as well.
+    std::unordered_map<std::string, std::int32_t> stringIndex_;
+    std::unordered_map<std::string, std::int32_t> globalRefIndex_;
+    std::unordered_map<std::string, std::int32_t> functionRefIndex_;
 };
 
 // A failed check at a node raises CCompileError with the message, two line feeds and the failure

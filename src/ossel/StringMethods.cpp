@@ -109,7 +109,8 @@ void DefineStringScriptInterface() {
     // Windows-1250 bytes, as every documentation text.
     def.AddParamDoc("nCount",
                     "How many characters should be taken beginning from <code>iFirst</code>. "
-                    "Ko\xBE" "ko znakov sa m\xE1 zobra\x9D. "
+                    "Ko\xBE"
+                    "ko znakov sa m\xE1 zobra\x9D. "
                     "Negative number or a number higher that the string's length will result in taking the whole "
                     "suffix starting at position <code>iFirst</code>.");
     def.AddMethod(new_method<CStringObject>("ToInt", &StringToInt), "convert string to integer");

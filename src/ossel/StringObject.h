@@ -16,26 +16,26 @@ class CType;
 class CVirtualMachine;
 
 class CStringObject : public CObjectInterface {
- public:
-  CStringObject() = default;
-  // Frees the text and leaves the object empty (size 1), never with a stale buffer.
-  ~CStringObject() override;
-  CStringObject(const CStringObject&) = delete;
-  CStringObject& operator=(const CStringObject&) = delete;
+public:
+    CStringObject() = default;
+    // Frees the text and leaves the object empty (size 1), never with a stale buffer.
+    ~CStringObject() override;
+    CStringObject(const CStringObject&) = delete;
+    CStringObject& operator=(const CStringObject&) = delete;
 
-  CType* GetType() override;
-  // The string class's own member tables (it has no script base).
-  interface_property* FindProperty(const char* name) override;
-  interface_method* FindMethod(const char* name) override;
+    CType* GetType() override;
+    // The string class's own member tables (it has no script base).
+    interface_property* FindProperty(const char* name) override;
+    interface_method* FindMethod(const char* name) override;
 
-  // The text; never null (the empty text for a string without buffer).
-  const char* c_str() const { return buffer ? buffer : ""; }
-  std::int32_t Length() const { return buffer ? size - 1 : 0; }
-  std::string_view View() const { return {c_str(), static_cast<std::size_t>(Length())}; }
+    // The text; never null (the empty text for a string without buffer).
+    const char* c_str() const { return buffer ? buffer : ""; }
+    std::int32_t Length() const { return buffer ? size - 1 : 0; }
+    std::string_view View() const { return {c_str(), static_cast<std::size_t>(Length())}; }
 
-  char* buffer = nullptr;      // malloc'd text with its terminating zero, or null
-  std::int32_t size = 1;       // text length + 1
-  std::int32_t capacity = 0;   // bytes allocated for buffer
+    char* buffer = nullptr;     // malloc'd text with its terminating zero, or null
+    std::int32_t size = 1;      // text length + 1
+    std::int32_t capacity = 0;  // bytes allocated for buffer
 };
 
 // Pool strings: each takes a block with AllocateOrThrow and may throw "VM heap full".
@@ -61,7 +61,7 @@ std::string FormatFloat4(float value);
 std::int32_t InternStringLiteral(const char* text);
 CStringObject* GetStringLiteral(std::int32_t index);  // null outside the table
 std::string GetStringLiteralText(std::int32_t index);
-std::int32_t FindStringLiteral(const char* text);      // -1 when absent
+std::int32_t FindStringLiteral(const char* text);  // -1 when absent
 std::int32_t GetStringLiteralCount();
 void ClearStringLiteralTable();
 

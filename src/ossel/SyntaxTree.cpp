@@ -5,15 +5,15 @@
 namespace ossel {
 
 void STNode::ApplyPreOrder(STNodeOperator& op) {
-  if (!op.Visit(this)) return;
-  for (int i = 0, n = ChildCount(); i < n; ++i)
-    if (STNode* child = Child(i)) child->ApplyPreOrder(op);
+    if (!op.Visit(this)) return;
+    for (int i = 0, n = ChildCount(); i < n; ++i)
+        if (STNode* child = Child(i)) child->ApplyPreOrder(op);
 }
 
 void STNode::ApplyPostOrder(STNodeOperator& op) {
-  for (int i = 0, n = ChildCount(); i < n; ++i)
-    if (STNode* child = Child(i)) child->ApplyPostOrder(op);
-  op.Visit(this);
+    for (int i = 0, n = ChildCount(); i < n; ++i)
+        if (STNode* child = Child(i)) child->ApplyPostOrder(op);
+    op.Visit(this);
 }
 
 STInitListItem::STInitListItem(CType* type, std::string name, STExpr* expr)
@@ -25,24 +25,24 @@ namespace {
 
 // Takes the declarators the parser collected and gives each the declaration's type.
 STDeclList TakeDeclarators(CType* type, STDeclList* decls) {
-  STDeclList out = std::move(*decls);
-  delete decls;
-  for (auto& d : out) d->type_ = type;
-  return out;
+    STDeclList out = std::move(*decls);
+    delete decls;
+    for (auto& d : out) d->type_ = type;
+    return out;
 }
 
 // The initialisers of the declarators that have one, as children in order.
 int InitialiserCount(const STDeclList& decls) {
-  int n = 0;
-  for (const auto& d : decls)
-    if (d->expr_) ++n;
-  return n;
+    int n = 0;
+    for (const auto& d : decls)
+        if (d->expr_) ++n;
+    return n;
 }
 
 STNode* InitialiserAt(const STDeclList& decls, int i) {
-  for (const auto& d : decls)
-    if (d->expr_ && i-- == 0) return d->expr_;
-  return nullptr;
+    for (const auto& d : decls)
+        if (d->expr_ && i-- == 0) return d->expr_;
+    return nullptr;
 }
 
 }  // namespace
@@ -57,59 +57,59 @@ STNode* STLVarDecl::Child(int i) const { return InitialiserAt(decls_, i); }
 
 STFunctionDefinition::STFunctionDefinition(CType* returnType, std::string name, STDeclList* params, STNodeList* body)
     : STNode(kFunctionDef), returnType_(returnType), name_(std::move(name)), params_(std::move(*params)), body_(body) {
-  delete params;
+    delete params;
 }
 
 void STExpr::SetType(CType* type) {
-  type_ = type;
-  refType_ = MakeRef(type);
+    type_ = type;
+    refType_ = MakeRef(type);
 }
 
 void STObjProp::SetType(CType* type) {
-  type_ = type;
-  refType_ = MakePropRef(type);
+    type_ = type;
+    refType_ = MakePropRef(type);
 }
 
 void SetDefaultType(STExpr* expr, CType* type) {
-  if (expr->TypeOf()) return;
-  STNodeOpExprSetType op(type);
-  expr->ApplyPreOrder(op);
+    if (expr->TypeOf()) return;
+    STNodeOpExprSetType op(type);
+    expr->ApplyPreOrder(op);
 }
 
 bool STNodeOpSetContext::Visit(STNode* node) {
-  node->context_ = context_;
-  return true;
+    node->context_ = context_;
+    return true;
 }
 
 bool STNodeOpRegisterGlobals::Visit(STNode* node) {
-  switch (node->kind_) {
-    case STNode::kGlobalDecl:
-      static_cast<STGVarDecl*>(node)->Register();
-      return false;
-    case STNode::kFunctionDef:
-      static_cast<STFunctionDefinition*>(node)->Register();
-      return false;
-    default:
-      return true;
-  }
+    switch (node->kind_) {
+        case STNode::kGlobalDecl:
+            static_cast<STGVarDecl*>(node)->Register();
+            return false;
+        case STNode::kFunctionDef:
+            static_cast<STFunctionDefinition*>(node)->Register();
+            return false;
+        default:
+            return true;
+    }
 }
 
 bool STNodeOpAllFunctionsReturn::Visit(STNode* node) {
-  if (node->kind_ != STNode::kFunctionDef) return true;
-  static_cast<STFunctionDefinition*>(node)->CheckAllPathsReturn();
-  return false;
+    if (node->kind_ != STNode::kFunctionDef) return true;
+    static_cast<STFunctionDefinition*>(node)->CheckAllPathsReturn();
+    return false;
 }
 
 bool STNodeOpExprSetType::Visit(STNode* node) {
-  if (node->kind_ == STNode::kExpr) {
-    static_cast<STExpr*>(node)->SetType(type_);
+    if (node->kind_ == STNode::kExpr) {
+        static_cast<STExpr*>(node)->SetType(type_);
+        return true;
+    }
+    if (node->kind_ == STNode::kMethodCall) {
+        static_cast<STExpr*>(node)->SetType(type_);
+        return false;
+    }
     return true;
-  }
-  if (node->kind_ == STNode::kMethodCall) {
-    static_cast<STExpr*>(node)->SetType(type_);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace ossel

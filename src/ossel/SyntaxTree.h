@@ -20,144 +20,144 @@ class STExpr;
 class STNodeList;
 
 class STNodeOperator {
- public:
-  virtual ~STNodeOperator() = default;
-  // True: descend into the node's children.
-  virtual bool Visit(STNode* node) = 0;
+public:
+    virtual ~STNodeOperator() = default;
+    // True: descend into the node's children.
+    virtual bool Visit(STNode* node) = 0;
 };
 
 class STNode {
- public:
-  enum Kind : std::int32_t {
-    kProgram = 0,
-    kNodeList = 1,
-    kExpr = 2,
-    kMethodCall = 3,
-    kStatement = 4,
-    kGlobalDecl = 5,
-    kFunctionDef = 6,
-  };
+public:
+    enum Kind : std::int32_t {
+        kProgram = 0,
+        kNodeList = 1,
+        kExpr = 2,
+        kMethodCall = 3,
+        kStatement = 4,
+        kGlobalDecl = 5,
+        kFunctionDef = 6,
+    };
 
-  explicit STNode(std::int32_t kind) : kind_(kind) {}
-  virtual ~STNode() = default;
-  STNode(const STNode&) = delete;
-  STNode& operator=(const STNode&) = delete;
+    explicit STNode(std::int32_t kind) : kind_(kind) {}
+    virtual ~STNode() = default;
+    STNode(const STNode&) = delete;
+    STNode& operator=(const STNode&) = delete;
 
-  // Semantic check and code generation. The base does nothing, so global declarations emit no code.
-  virtual void Compile() {}
+    // Semantic check and code generation. The base does nothing, so global declarations emit no code.
+    virtual void Compile() {}
 
-  void ApplyPreOrder(STNodeOperator& op);
-  void ApplyPostOrder(STNodeOperator& op);
+    void ApplyPreOrder(STNodeOperator& op);
+    void ApplyPostOrder(STNodeOperator& op);
 
-  // Children in walk order.
-  virtual int ChildCount() const { return 0; }
-  virtual STNode* Child(int) const { return nullptr; }
+    // Children in walk order.
+    virtual int ChildCount() const { return 0; }
+    virtual STNode* Child(int) const { return nullptr; }
 
-  STContext& Ctx() const { return *context_; }
+    STContext& Ctx() const { return *context_; }
 
-  std::int32_t kind_;
-  STContext* context_ = nullptr;
-  std::int32_t firstLine_ = -1;
-  std::int32_t lastLine_ = -1;
-  std::int32_t depth_ = 1;  // nesting of expressions below and including this node (parser guard)
+    std::int32_t kind_;
+    STContext* context_ = nullptr;
+    std::int32_t firstLine_ = -1;
+    std::int32_t lastLine_ = -1;
+    std::int32_t depth_ = 1;  // nesting of expressions below and including this node (parser guard)
 };
 
 // One declared name: a variable declarator, or a formal parameter (never with an initialiser).
 struct STInitListItem {
-  STInitListItem(CType* type, std::string name, STExpr* expr);
-  ~STInitListItem();
-  STInitListItem(const STInitListItem&) = delete;
-  STInitListItem& operator=(const STInitListItem&) = delete;
+    STInitListItem(CType* type, std::string name, STExpr* expr);
+    ~STInitListItem();
+    STInitListItem(const STInitListItem&) = delete;
+    STInitListItem& operator=(const STInitListItem&) = delete;
 
-  CType* type_;
-  std::string name_;
-  STExpr* expr_;  // owned, may be null
+    CType* type_;
+    std::string name_;
+    STExpr* expr_;  // owned, may be null
 };
 using STDeclList = std::vector<std::unique_ptr<STInitListItem>>;
 
 class STNodeList : public STNode {
- public:
-  STNodeList() : STNode(kNodeList) {}
-  void Append(STNode* node) { elements_.emplace_back(node); }
-  int Size() const { return static_cast<int>(elements_.size()); }
-  STNode* At(int i) const { return elements_[static_cast<size_t>(i)].get(); }
+public:
+    STNodeList() : STNode(kNodeList) {}
+    void Append(STNode* node) { elements_.emplace_back(node); }
+    int Size() const { return static_cast<int>(elements_.size()); }
+    STNode* At(int i) const { return elements_[static_cast<size_t>(i)].get(); }
 
-  // Compiles each element in order and records the source lines of each one that emitted code.
-  void Compile() override;
-  int ChildCount() const override { return Size(); }
-  STNode* Child(int i) const override { return At(i); }
+    // Compiles each element in order and records the source lines of each one that emitted code.
+    void Compile() override;
+    int ChildCount() const override { return Size(); }
+    STNode* Child(int i) const override { return At(i); }
 
-  std::vector<std::unique_ptr<STNode>> elements_;
+    std::vector<std::unique_ptr<STNode>> elements_;
 };
 
 class STProgram : public STNode {
- public:
-  explicit STProgram(STNodeList* list) : STNode(kProgram), list_(list) {}
-  void Compile() override;
-  int ChildCount() const override { return 1; }
-  STNode* Child(int) const override { return list_.get(); }
-  std::unique_ptr<STNodeList> list_;
+public:
+    explicit STProgram(STNodeList* list) : STNode(kProgram), list_(list) {}
+    void Compile() override;
+    int ChildCount() const override { return 1; }
+    STNode* Child(int) const override { return list_.get(); }
+    std::unique_ptr<STNodeList> list_;
 };
 
 class STGVarDecl : public STNode {
- public:
-  STGVarDecl(CType* type, STDeclList* decls);
-  // Enters the globals into the compiled script (register-globals walk).
-  void Register();
-  int ChildCount() const override;
-  STNode* Child(int i) const override;
-  STDeclList decls_;
+public:
+    STGVarDecl(CType* type, STDeclList* decls);
+    // Enters the globals into the compiled script (register-globals walk).
+    void Register();
+    int ChildCount() const override;
+    STNode* Child(int i) const override;
+    STDeclList decls_;
 };
 
 class STFunctionDefinition : public STNode {
- public:
-  STFunctionDefinition(CType* returnType, std::string name, STDeclList* params, STNodeList* body);
-  void Register();
-  void Compile() override;
-  // The missing-return heuristic; called after every function has been compiled.
-  void CheckAllPathsReturn();
-  int ChildCount() const override { return 1; }
-  STNode* Child(int) const override { return body_.get(); }
+public:
+    STFunctionDefinition(CType* returnType, std::string name, STDeclList* params, STNodeList* body);
+    void Register();
+    void Compile() override;
+    // The missing-return heuristic; called after every function has been compiled.
+    void CheckAllPathsReturn();
+    int ChildCount() const override { return 1; }
+    STNode* Child(int) const override { return body_.get(); }
 
-  CType* returnType_;
-  std::string name_;
-  STDeclList params_;
-  std::unique_ptr<STNodeList> body_;
-  std::int32_t entryLabel_ = -1;
-  std::int32_t returnLabel_ = -1;
-  std::int32_t functionIndex_ = -1;  // position in the compiled script's function list
+    CType* returnType_;
+    std::string name_;
+    STDeclList params_;
+    std::unique_ptr<STNodeList> body_;
+    std::int32_t entryLabel_ = -1;
+    std::int32_t returnLabel_ = -1;
+    std::int32_t functionIndex_ = -1;  // position in the compiled script's function list
 };
 
 class STStatement : public STNode {
- public:
-  STStatement() : STNode(kStatement) {}
+public:
+    STStatement() : STNode(kStatement) {}
 };
 
 // ---- expressions -------------------------------------------------------------------------------
 
 class STExpr : public STNode {
- public:
-  explicit STExpr(std::int32_t kind = kExpr) : STNode(kind) {}
+public:
+    explicit STExpr(std::int32_t kind = kExpr) : STNode(kind) {}
 
-  // Emits the expression and drops its value when it is the whole of an expression statement.
-  void Compile() override;
-  virtual void Emit() = 0;
-  virtual bool IsReferenceable() const { return false; }
-  virtual bool IsConstant() const { return false; }
-  // The compile-time value of a constant expression, as it sits in a slot.
-  virtual Slot ConstantValue() { return 0; }
-  // Computes the type from the operands (whose types are determined first) and stores it.
-  virtual void DetermineType() = 0;
-  virtual void SetType(CType* type);
+    // Emits the expression and drops its value when it is the whole of an expression statement.
+    void Compile() override;
+    virtual void Emit() = 0;
+    virtual bool IsReferenceable() const { return false; }
+    virtual bool IsConstant() const { return false; }
+    // The compile-time value of a constant expression, as it sits in a slot.
+    virtual Slot ConstantValue() { return 0; }
+    // Computes the type from the operands (whose types are determined first) and stores it.
+    virtual void DetermineType() = 0;
+    virtual void SetType(CType* type);
 
-  CType* TypeOf() const { return type_; }
-  CType* TypeOfRef() const { return refType_; }
+    CType* TypeOf() const { return type_; }
+    CType* TypeOfRef() const { return refType_; }
 
-  CType* type_ = nullptr;
-  bool asRef_ = false;           // leave a reference to the storage instead of the value
-  CType* refType_ = nullptr;
-  bool discard_ = false;         // whole of an expression statement: the value is dropped
-  bool nothingEmitted_ = false;  // a literal whose dropped value needed no code
+    CType* type_ = nullptr;
+    bool asRef_ = false;  // leave a reference to the storage instead of the value
+    CType* refType_ = nullptr;
+    bool discard_ = false;         // whole of an expression statement: the value is dropped
+    bool nothingEmitted_ = false;  // a literal whose dropped value needed no code
 };
 
 // Offers a type to an expression that has none yet: every expression node beneath it (not the
@@ -165,352 +165,354 @@ class STExpr : public STNode {
 void SetDefaultType(STExpr* expr, CType* type);
 
 class STLiteral : public STExpr {
- public:
-  bool IsConstant() const override { return true; }
+public:
+    bool IsConstant() const override { return true; }
 };
 
 class STBoolean : public STLiteral {
- public:
-  explicit STBoolean(bool value) : value_(value) {}
-  void Emit() override;
-  void DetermineType() override;
-  Slot ConstantValue() override { return value_ ? 1 : 0; }
-  bool value_;
+public:
+    explicit STBoolean(bool value) : value_(value) {}
+    void Emit() override;
+    void DetermineType() override;
+    Slot ConstantValue() override { return value_ ? 1 : 0; }
+    bool value_;
 };
 
 class STInteger : public STLiteral {
- public:
-  explicit STInteger(std::int32_t value) : value_(value) {}
-  void Emit() override;
-  void DetermineType() override;
-  Slot ConstantValue() override { return IntToSlot(value_); }
-  std::int32_t value_;
+public:
+    explicit STInteger(std::int32_t value) : value_(value) {}
+    void Emit() override;
+    void DetermineType() override;
+    Slot ConstantValue() override { return IntToSlot(value_); }
+    std::int32_t value_;
 };
 
 class STFloat : public STLiteral {
- public:
-  explicit STFloat(float value) : value_(value) {}
-  void Emit() override;
-  void DetermineType() override;
-  Slot ConstantValue() override { return FloatToSlot(value_); }
-  float value_;
+public:
+    explicit STFloat(float value) : value_(value) {}
+    void Emit() override;
+    void DetermineType() override;
+    Slot ConstantValue() override { return FloatToSlot(value_); }
+    float value_;
 };
 
 class STString : public STLiteral {
- public:
-  explicit STString(std::string text) : text_(std::move(text)) {}
-  void Emit() override;
-  void DetermineType() override;
-  Slot ConstantValue() override;
-  std::string text_;
+public:
+    explicit STString(std::string text) : text_(std::move(text)) {}
+    void Emit() override;
+    void DetermineType() override;
+    Slot ConstantValue() override;
+    std::string text_;
 };
 
 class STNullObject : public STLiteral {
- public:
-  void Emit() override;
-  void DetermineType() override;
-  Slot ConstantValue() override { return 0; }
+public:
+    void Emit() override;
+    void DetermineType() override;
+    Slot ConstantValue() override { return 0; }
 };
 
 class STVar : public STExpr {
- public:
-  explicit STVar(std::string name) : name_(std::move(name)) {}
-  void Emit() override;
-  void DetermineType() override;
-  bool IsReferenceable() const override { return true; }
-  std::string name_;
-  int location_ = 0;    // STContext::VarLoc kind, found by DetermineType
-  int index_ = 0;
-  CType* declared_ = nullptr;
+public:
+    explicit STVar(std::string name) : name_(std::move(name)) {}
+    void Emit() override;
+    void DetermineType() override;
+    bool IsReferenceable() const override { return true; }
+    std::string name_;
+    int location_ = 0;  // STContext::VarLoc kind, found by DetermineType
+    int index_ = 0;
+    CType* declared_ = nullptr;
 };
 
 class STFunction : public STExpr {
- public:
-  STFunction(std::string name, STNodeList* args) : name_(std::move(name)), args_(args) {}
-  void Emit() override;
-  void DetermineType() override;
-  bool IsReferenceable() const override;
-  int ChildCount() const override { return 1; }
-  STNode* Child(int) const override { return args_.get(); }
-  std::string name_;
-  std::unique_ptr<STNodeList> args_;
-  int refIndex_ = -1;                        // function-reference index, found by DetermineType
-  const CScriptFunction* function_ = nullptr;  // its declaration
+public:
+    STFunction(std::string name, STNodeList* args) : name_(std::move(name)), args_(args) {}
+    void Emit() override;
+    void DetermineType() override;
+    bool IsReferenceable() const override;
+    int ChildCount() const override { return 1; }
+    STNode* Child(int) const override { return args_.get(); }
+    std::string name_;
+    std::unique_ptr<STNodeList> args_;
+    int refIndex_ = -1;                          // function-reference index, found by DetermineType
+    const CScriptFunction* function_ = nullptr;  // its declaration
 };
 
 class STObjMethod : public STExpr {
- public:
-  STObjMethod(STExpr* object, std::string name, STNodeList* args)
-      : STExpr(kMethodCall), object_(object), name_(std::move(name)), args_(args) {}
-  void Emit() override;
-  void DetermineType() override;
-  int ChildCount() const override { return 2; }
-  STNode* Child(int i) const override { return i == 0 ? static_cast<STNode*>(object_.get()) : args_.get(); }
-  std::unique_ptr<STExpr> object_;
-  std::string name_;
-  std::unique_ptr<STNodeList> args_;
-  const CScriptFunction* fun_decl_ = nullptr;  // found by DetermineType; not owned
+public:
+    STObjMethod(STExpr* object, std::string name, STNodeList* args)
+        : STExpr(kMethodCall), object_(object), name_(std::move(name)), args_(args) {}
+    void Emit() override;
+    void DetermineType() override;
+    int ChildCount() const override { return 2; }
+    STNode* Child(int i) const override { return i == 0 ? static_cast<STNode*>(object_.get()) : args_.get(); }
+    std::unique_ptr<STExpr> object_;
+    std::string name_;
+    std::unique_ptr<STNodeList> args_;
+    const CScriptFunction* fun_decl_ = nullptr;  // found by DetermineType; not owned
 };
 
 class STObjProp : public STExpr {
- public:
-  STObjProp(STExpr* object, std::string name) : object_(object), name_(std::move(name)) {}
-  void Emit() override;
-  void DetermineType() override;
-  void SetType(CType* type) override;
-  bool IsReferenceable() const override { return true; }
-  int ChildCount() const override { return 1; }
-  STNode* Child(int) const override { return object_.get(); }
-  std::unique_ptr<STExpr> object_;
-  std::string name_;
+public:
+    STObjProp(STExpr* object, std::string name) : object_(object), name_(std::move(name)) {}
+    void Emit() override;
+    void DetermineType() override;
+    void SetType(CType* type) override;
+    bool IsReferenceable() const override { return true; }
+    int ChildCount() const override { return 1; }
+    STNode* Child(int) const override { return object_.get(); }
+    std::unique_ptr<STExpr> object_;
+    std::string name_;
 };
 
 class STConditionalOp : public STExpr {
- public:
-  STConditionalOp(STExpr* cond, STExpr* a, STExpr* b) : cond_(cond), then_(a), else_(b) {}
-  void Emit() override;
-  void DetermineType() override;
-  int ChildCount() const override { return 3; }
-  STNode* Child(int i) const override {
-    return i == 0 ? cond_.get() : i == 1 ? then_.get() : else_.get();
-  }
-  std::unique_ptr<STExpr> cond_, then_, else_;
+public:
+    STConditionalOp(STExpr* cond, STExpr* a, STExpr* b) : cond_(cond), then_(a), else_(b) {}
+    void Emit() override;
+    void DetermineType() override;
+    int ChildCount() const override { return 3; }
+    STNode* Child(int i) const override { return i == 0 ? cond_.get() : i == 1 ? then_.get() : else_.get(); }
+    std::unique_ptr<STExpr> cond_, then_, else_;
 };
 
 class STBinaryOp : public STExpr {
- public:
-  STBinaryOp(STExpr* left, STExpr* right) : left_(left), right_(right) {}
-  int ChildCount() const override { return 2; }
-  STNode* Child(int i) const override { return i == 0 ? left_.get() : right_.get(); }
-  std::unique_ptr<STExpr> left_, right_;
+public:
+    STBinaryOp(STExpr* left, STExpr* right) : left_(left), right_(right) {}
+    int ChildCount() const override { return 2; }
+    STNode* Child(int i) const override { return i == 0 ? left_.get() : right_.get(); }
+    std::unique_ptr<STExpr> left_, right_;
 };
 
 class STAssignment : public STBinaryOp {
- public:
-  using STBinaryOp::STBinaryOp;
-  void Emit() override;
-  void DetermineType() override;
-  bool IsReferenceable() const override { return true; }
+public:
+    using STBinaryOp::STBinaryOp;
+    void Emit() override;
+    void DetermineType() override;
+    bool IsReferenceable() const override { return true; }
 };
 
 class STArraySubscript : public STBinaryOp {
- public:
-  using STBinaryOp::STBinaryOp;
-  void Emit() override;
-  void DetermineType() override;
-  bool IsReferenceable() const override { return true; }
+public:
+    using STBinaryOp::STBinaryOp;
+    void Emit() override;
+    void DetermineType() override;
+    bool IsReferenceable() const override { return true; }
 };
 
 // Operator index: 0 "+", 1 "-", 2 "*", 3 "/", 4 "%", 5 "^^", 6 "|", 7 "^", 8 "&", 9 "<<", 10 ">>".
 class STBinaryArithOp : public STBinaryOp {
- public:
-  STBinaryArithOp(STExpr* left, int op, STExpr* right) : STBinaryOp(left, right), op_(op) {}
-  void Emit() override;
-  void DetermineType() override;
-  int op_;
+public:
+    STBinaryArithOp(STExpr* left, int op, STExpr* right) : STBinaryOp(left, right), op_(op) {}
+    void Emit() override;
+    void DetermineType() override;
+    int op_;
 };
 
 // The compound forms "+=" .. ">>=" in the same order.
 class STArithAssignment : public STBinaryOp {
- public:
-  STArithAssignment(STExpr* left, int op, STExpr* right) : STBinaryOp(left, right), op_(op) {}
-  void Emit() override;
-  void DetermineType() override;
-  bool IsReferenceable() const override { return true; }
-  int op_;
+public:
+    STArithAssignment(STExpr* left, int op, STExpr* right) : STBinaryOp(left, right), op_(op) {}
+    void Emit() override;
+    void DetermineType() override;
+    bool IsReferenceable() const override { return true; }
+    int op_;
 };
 
 // Operator index: 0 "<", 1 ">", 2 "<=", 3 ">=", 4 "==", 5 "!=".
 class STBinaryCompOp : public STBinaryOp {
- public:
-  STBinaryCompOp(STExpr* left, int op, STExpr* right) : STBinaryOp(left, right), op_(op) {}
-  void Emit() override;
-  void DetermineType() override;
-  int op_;
+public:
+    STBinaryCompOp(STExpr* left, int op, STExpr* right) : STBinaryOp(left, right), op_(op) {}
+    void Emit() override;
+    void DetermineType() override;
+    int op_;
 };
 
 class STLogicalOr : public STBinaryOp {
- public:
-  using STBinaryOp::STBinaryOp;
-  void Emit() override;
-  void DetermineType() override;
+public:
+    using STBinaryOp::STBinaryOp;
+    void Emit() override;
+    void DetermineType() override;
 };
 
 class STLogicalAnd : public STBinaryOp {
- public:
-  using STBinaryOp::STBinaryOp;
-  void Emit() override;
-  void DetermineType() override;
+public:
+    using STBinaryOp::STBinaryOp;
+    void Emit() override;
+    void DetermineType() override;
 };
 
 class STUnaryOp : public STExpr {
- public:
-  explicit STUnaryOp(STExpr* expr) : expr_(expr) {}
-  int ChildCount() const override { return 1; }
-  STNode* Child(int) const override { return expr_.get(); }
-  std::unique_ptr<STExpr> expr_;
+public:
+    explicit STUnaryOp(STExpr* expr) : expr_(expr) {}
+    int ChildCount() const override { return 1; }
+    STNode* Child(int) const override { return expr_.get(); }
+    std::unique_ptr<STExpr> expr_;
 };
 
 class STIncDec : public STUnaryOp {
- public:
-  STIncDec(int decrement, bool postfix, STExpr* expr) : STUnaryOp(expr), decrement_(decrement), postfix_(postfix) {}
-  void Emit() override;
-  void DetermineType() override;
-  bool IsReferenceable() const override { return !postfix_; }
-  int decrement_;
-  bool postfix_;
+public:
+    STIncDec(int decrement, bool postfix, STExpr* expr) : STUnaryOp(expr), decrement_(decrement), postfix_(postfix) {}
+    void Emit() override;
+    void DetermineType() override;
+    bool IsReferenceable() const override { return !postfix_; }
+    int decrement_;
+    bool postfix_;
 };
 
 class STCast : public STUnaryOp {
- public:
-  STCast(CType* type, STExpr* expr) : STUnaryOp(expr), cast_type_(type) {}
-  void Emit() override;
-  void DetermineType() override;
-  CType* cast_type_;
+public:
+    STCast(CType* type, STExpr* expr) : STUnaryOp(expr), cast_type_(type) {}
+    void Emit() override;
+    void DetermineType() override;
+    CType* cast_type_;
 };
 
 class STUnarySign : public STUnaryOp {
- public:
-  STUnarySign(int sign, STExpr* expr) : STUnaryOp(expr), sign_(sign) {}
-  void Emit() override;
-  void DetermineType() override;
-  bool IsConstant() const override { return expr_->IsConstant(); }
-  Slot ConstantValue() override;
-  int sign_;  // 0 "+", 1 "-"
+public:
+    STUnarySign(int sign, STExpr* expr) : STUnaryOp(expr), sign_(sign) {}
+    void Emit() override;
+    void DetermineType() override;
+    bool IsConstant() const override { return expr_->IsConstant(); }
+    Slot ConstantValue() override;
+    int sign_;  // 0 "+", 1 "-"
 };
 
 class STLogicalNot : public STUnaryOp {
- public:
-  using STUnaryOp::STUnaryOp;
-  void Emit() override;
-  void DetermineType() override;
+public:
+    using STUnaryOp::STUnaryOp;
+    void Emit() override;
+    void DetermineType() override;
 };
 
 // ---- statements --------------------------------------------------------------------------------
 
 class STExprStatement : public STStatement {
- public:
-  explicit STExprStatement(STExpr* expr) : expr_(expr) { expr_->discard_ = true; }
-  void Compile() override;
-  int ChildCount() const override { return 1; }
-  STNode* Child(int) const override { return expr_.get(); }
-  std::unique_ptr<STExpr> expr_;
+public:
+    explicit STExprStatement(STExpr* expr) : expr_(expr) { expr_->discard_ = true; }
+    void Compile() override;
+    int ChildCount() const override { return 1; }
+    STNode* Child(int) const override { return expr_.get(); }
+    std::unique_ptr<STExpr> expr_;
 };
 
 class STLVarDecl : public STStatement {
- public:
-  STLVarDecl(CType* type, STDeclList* decls);
-  void Compile() override;
-  int ChildCount() const override;
-  STNode* Child(int i) const override;
-  STDeclList decls_;
+public:
+    STLVarDecl(CType* type, STDeclList* decls);
+    void Compile() override;
+    int ChildCount() const override;
+    STNode* Child(int i) const override;
+    STDeclList decls_;
 };
 
 class STIf : public STStatement {
- public:
-  STIf(STExpr* cond, STNode* body) : cond_(cond), body_(body) {}
-  void Compile() override;
-  int ChildCount() const override { return 2; }
-  STNode* Child(int i) const override { return i == 0 ? static_cast<STNode*>(cond_.get()) : body_.get(); }
-  std::unique_ptr<STExpr> cond_;
-  std::unique_ptr<STNode> body_;
+public:
+    STIf(STExpr* cond, STNode* body) : cond_(cond), body_(body) {}
+    void Compile() override;
+    int ChildCount() const override { return 2; }
+    STNode* Child(int i) const override { return i == 0 ? static_cast<STNode*>(cond_.get()) : body_.get(); }
+    std::unique_ptr<STExpr> cond_;
+    std::unique_ptr<STNode> body_;
 };
 
 class STIfThenElse : public STStatement {
- public:
-  STIfThenElse(STExpr* cond, STNode* a, STNode* b) : cond_(cond), then_(a), else_(b) {}
-  void Compile() override;
-  int ChildCount() const override { return 3; }
-  STNode* Child(int i) const override {
-    return i == 0 ? static_cast<STNode*>(cond_.get()) : i == 1 ? then_.get() : else_.get();
-  }
-  std::unique_ptr<STExpr> cond_;
-  std::unique_ptr<STNode> then_, else_;
+public:
+    STIfThenElse(STExpr* cond, STNode* a, STNode* b) : cond_(cond), then_(a), else_(b) {}
+    void Compile() override;
+    int ChildCount() const override { return 3; }
+    STNode* Child(int i) const override {
+        return i == 0 ? static_cast<STNode*>(cond_.get()) : i == 1 ? then_.get() : else_.get();
+    }
+    std::unique_ptr<STExpr> cond_;
+    std::unique_ptr<STNode> then_, else_;
 };
 
 class STForLoop : public STStatement {
- public:
-  STForLoop(STNodeList* init, STExpr* cond, STNodeList* step, STNode* body)
-      : init_(init), cond_(cond), step_(step), body_(body) {}
-  void Compile() override;
-  int ChildCount() const override { return 4; }
-  STNode* Child(int i) const override {
-    switch (i) {
-      case 0: return init_.get();
-      case 1: return cond_.get();
-      case 2: return step_.get();
-      default: return body_.get();
+public:
+    STForLoop(STNodeList* init, STExpr* cond, STNodeList* step, STNode* body)
+        : init_(init), cond_(cond), step_(step), body_(body) {}
+    void Compile() override;
+    int ChildCount() const override { return 4; }
+    STNode* Child(int i) const override {
+        switch (i) {
+            case 0:
+                return init_.get();
+            case 1:
+                return cond_.get();
+            case 2:
+                return step_.get();
+            default:
+                return body_.get();
+        }
     }
-  }
-  std::unique_ptr<STNodeList> init_;
-  std::unique_ptr<STExpr> cond_;
-  std::unique_ptr<STNodeList> step_;
-  std::unique_ptr<STNode> body_;
+    std::unique_ptr<STNodeList> init_;
+    std::unique_ptr<STExpr> cond_;
+    std::unique_ptr<STNodeList> step_;
+    std::unique_ptr<STNode> body_;
 };
 
 class STWhileLoop : public STStatement {
- public:
-  STWhileLoop(STExpr* cond, STNode* body) : cond_(cond), body_(body) {}
-  void Compile() override;
-  int ChildCount() const override { return 2; }
-  STNode* Child(int i) const override { return i == 0 ? static_cast<STNode*>(cond_.get()) : body_.get(); }
-  std::unique_ptr<STExpr> cond_;
-  std::unique_ptr<STNode> body_;
+public:
+    STWhileLoop(STExpr* cond, STNode* body) : cond_(cond), body_(body) {}
+    void Compile() override;
+    int ChildCount() const override { return 2; }
+    STNode* Child(int i) const override { return i == 0 ? static_cast<STNode*>(cond_.get()) : body_.get(); }
+    std::unique_ptr<STExpr> cond_;
+    std::unique_ptr<STNode> body_;
 };
 
 class STDoWhileLoop : public STStatement {
- public:
-  STDoWhileLoop(STNode* body, STExpr* cond) : body_(body), cond_(cond) {}
-  void Compile() override;
-  int ChildCount() const override { return 2; }
-  STNode* Child(int i) const override { return i == 0 ? static_cast<STNode*>(cond_.get()) : body_.get(); }
-  std::unique_ptr<STNode> body_;
-  std::unique_ptr<STExpr> cond_;
+public:
+    STDoWhileLoop(STNode* body, STExpr* cond) : body_(body), cond_(cond) {}
+    void Compile() override;
+    int ChildCount() const override { return 2; }
+    STNode* Child(int i) const override { return i == 0 ? static_cast<STNode*>(cond_.get()) : body_.get(); }
+    std::unique_ptr<STNode> body_;
+    std::unique_ptr<STExpr> cond_;
 };
 
 class STReturn : public STStatement {
- public:
-  explicit STReturn(STExpr* expr) : expr_(expr) {}
-  void Compile() override;
-  int ChildCount() const override { return expr_ ? 1 : 0; }
-  STNode* Child(int) const override { return expr_.get(); }
-  std::unique_ptr<STExpr> expr_;
+public:
+    explicit STReturn(STExpr* expr) : expr_(expr) {}
+    void Compile() override;
+    int ChildCount() const override { return expr_ ? 1 : 0; }
+    STNode* Child(int) const override { return expr_.get(); }
+    std::unique_ptr<STExpr> expr_;
 };
 
 class STBreak : public STStatement {
- public:
-  void Compile() override;
+public:
+    void Compile() override;
 };
 
 class STContinue : public STStatement {
- public:
-  void Compile() override;
+public:
+    void Compile() override;
 };
 
 // ---- walkers -----------------------------------------------------------------------------------
 
 class STNodeOpSetContext : public STNodeOperator {
- public:
-  explicit STNodeOpSetContext(STContext* context) : context_(context) {}
-  bool Visit(STNode* node) override;
-  STContext* context_;
+public:
+    explicit STNodeOpSetContext(STContext* context) : context_(context) {}
+    bool Visit(STNode* node) override;
+    STContext* context_;
 };
 
 class STNodeOpRegisterGlobals : public STNodeOperator {
- public:
-  bool Visit(STNode* node) override;
+public:
+    bool Visit(STNode* node) override;
 };
 
 class STNodeOpAllFunctionsReturn : public STNodeOperator {
- public:
-  bool Visit(STNode* node) override;
+public:
+    bool Visit(STNode* node) override;
 };
 
 class STNodeOpExprSetType : public STNodeOperator {
- public:
-  explicit STNodeOpExprSetType(CType* type) : type_(type) {}
-  bool Visit(STNode* node) override;
-  CType* type_;
+public:
+    explicit STNodeOpExprSetType(CType* type) : type_(type) {}
+    bool Visit(STNode* node) override;
+    CType* type_;
 };
 
 }  // namespace ossel

@@ -8,7 +8,8 @@ namespace ossel {
 
 namespace {
 
-#define OSSEL_TOKEN(tok, desc) {tok, #tok, desc}
+#define OSSEL_TOKEN(tok, desc) \
+    { tok, #tok, desc }
 const TokenInfo kTokens[] = {
     OSSEL_TOKEN(T_BOOL, "boolean value"),
     OSSEL_TOKEN(T_INT, "integer value"),
@@ -70,36 +71,36 @@ bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 }  // namespace
 
 const TokenInfo* TokenTable(int* count) {
-  *count = static_cast<int>(sizeof(kTokens) / sizeof(kTokens[0]));
-  return kTokens;
+    *count = static_cast<int>(sizeof(kTokens) / sizeof(kTokens[0]));
+    return kTokens;
 }
 
 const char* TokenDescription(std::string_view name) {
-  for (const TokenInfo& t : kTokens)
-    if (name == t.name) return t.description;
-  return nullptr;
+    for (const TokenInfo& t : kTokens)
+        if (name == t.name) return t.description;
+    return nullptr;
 }
 
 std::string DescribeTokens(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 32);
-  size_t i = 0;
-  while (i < text.size()) {
-    if (!IsWordChar(text[i])) {
-      out += text[i++];
-      continue;
+    std::string out;
+    out.reserve(text.size() + 32);
+    size_t i = 0;
+    while (i < text.size()) {
+        if (!IsWordChar(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && IsWordChar(text[end])) ++end;
+        std::string_view word = text.substr(i, end - i);
+        const char* description = word.size() > 2 && word.substr(0, 2) == "T_" ? TokenDescription(word) : nullptr;
+        if (description)
+            out += description;
+        else
+            out += word;
+        i = end;
     }
-    size_t end = i;
-    while (end < text.size() && IsWordChar(text[end])) ++end;
-    std::string_view word = text.substr(i, end - i);
-    const char* description = word.size() > 2 && word.substr(0, 2) == "T_" ? TokenDescription(word) : nullptr;
-    if (description)
-      out += description;
-    else
-      out += word;
-    i = end;
-  }
-  return out;
+    return out;
 }
 
 }  // namespace ossel

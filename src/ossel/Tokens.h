@@ -10,9 +10,9 @@
 namespace ossel {
 
 struct TokenInfo {
-  int code;                 // the grammar's token code
-  const char* name;         // "T_BOOL"
-  const char* description;  // "boolean value"; null for tokens that error texts never rename
+    int code;                 // the grammar's token code
+    const char* name;         // "T_BOOL"
+    const char* description;  // "boolean value"; null for tokens that error texts never rename
 };
 
 // Every named token, in code order.

@@ -67,7 +67,9 @@ int RegisterScriptClass(const char* name) {
 }
 
 template <class X>
-int ClassIndexOf() { return CClassStatics<X>::classIndex; }
+int ClassIndexOf() {
+    return CClassStatics<X>::classIndex;
+}
 
 // The argument packs (Args.h) map a pointer to a scriptable class through this.
 template <class X>
@@ -76,7 +78,9 @@ struct ScriptClassType {
 };
 
 template <class X>
-CType* TypeObjectOf() { return CClassStatics<X>::type; }
+CType* TypeObjectOf() {
+    return CClassStatics<X>::type;
+}
 
 // Native type -> script type, for bindings and argument packs. Qualifiers and references are ignored.
 namespace detail {

@@ -13,13 +13,13 @@ namespace {
 
 // Ordered by the bytes of the name (std::string compares as unsigned char).
 std::map<std::string, std::unique_ptr<CType>, std::less<>>& TypeTable() {
-  static std::map<std::string, std::unique_ptr<CType>, std::less<>> table;
-  return table;
+    static std::map<std::string, std::unique_ptr<CType>, std::less<>> table;
+    return table;
 }
 
 CType* MakeBasic(const char* name, std::int32_t code) {
-  if (CType* existing = FindType(name)) return existing;
-  return RegisterType(new CTypeBasic(name, code));
+    if (CType* existing = FindType(name)) return existing;
+    return RegisterType(new CTypeBasic(name, code));
 }
 
 }  // namespace
@@ -27,72 +27,79 @@ CType* MakeBasic(const char* name, std::int32_t code) {
 CObjectInterface* CType::CastObject(CObjectInterface*) { return nullptr; }
 
 CType* CTypes::Get(std::int32_t basicCode) {
-  switch (basicCode) {
-    case bcNone: return nullptr;
-    case bcVoid: return Void;
-    case bcBool: return Boolean;
-    case bcInt: return Integer;
-    case bcFloat: return Float;
-    case bcObject: return Object;
-    default: throw CScriptInternalError("CTypes::Get(basicType), missing TypePtr representation.");
-  }
+    switch (basicCode) {
+        case bcNone:
+            return nullptr;
+        case bcVoid:
+            return Void;
+        case bcBool:
+            return Boolean;
+        case bcInt:
+            return Integer;
+        case bcFloat:
+            return Float;
+        case bcObject:
+            return Object;
+        default:
+            throw CScriptInternalError("CTypes::Get(basicType), missing TypePtr representation.");
+    }
 }
 
 void CreateBasicTypes() {
-  CTypes::Void = MakeBasic("void", bcVoid);
-  CTypes::Boolean = MakeBasic("bool", bcBool);
-  CTypes::Integer = MakeBasic("int", bcInt);
-  CTypes::Float = MakeBasic("float", bcFloat);
-  CTypes::Object = MakeBasic("object", bcObject);
-  // The string type with its class record (class index 0) and its methods.
-  CTypes::String = RegisterStringClass();
+    CTypes::Void = MakeBasic("void", bcVoid);
+    CTypes::Boolean = MakeBasic("bool", bcBool);
+    CTypes::Integer = MakeBasic("int", bcInt);
+    CTypes::Float = MakeBasic("float", bcFloat);
+    CTypes::Object = MakeBasic("object", bcObject);
+    // The string type with its class record (class index 0) and its methods.
+    CTypes::String = RegisterStringClass();
 }
 
 CType* FindType(std::string_view name) {
-  auto& table = TypeTable();
-  auto it = table.find(name);
-  return it == table.end() ? nullptr : it->second.get();
+    auto& table = TypeTable();
+    auto it = table.find(name);
+    return it == table.end() ? nullptr : it->second.get();
 }
 
 CType* RegisterType(CType* type) {
-  std::unique_ptr<CType> owned(type);
-  auto [it, inserted] = TypeTable().try_emplace(type->name);
-  if (!inserted) throw CScriptInternalError("Type '" + type->name + "' registered twice.");
-  it->second = std::move(owned);
-  return type;
+    std::unique_ptr<CType> owned(type);
+    auto [it, inserted] = TypeTable().try_emplace(type->name);
+    if (!inserted) throw CScriptInternalError("Type '" + type->name + "' registered twice.");
+    it->second = std::move(owned);
+    return type;
 }
 
 CType* MakeRef(CType* type) {
-  if (!type) return nullptr;
-  if (type->kind == tkRef || type->kind == tkPropRef) return type;
-  std::string name = type->name + "&";
-  if (CType* existing = FindType(name)) return existing;
-  return RegisterType(new CTypeRef(std::move(name), type));
+    if (!type) return nullptr;
+    if (type->kind == tkRef || type->kind == tkPropRef) return type;
+    std::string name = type->name + "&";
+    if (CType* existing = FindType(name)) return existing;
+    return RegisterType(new CTypeRef(std::move(name), type));
 }
 
 CType* MakePropRef(CType* type) {
-  if (!type) return nullptr;
-  if (type->kind == tkRef || type->kind == tkPropRef) return type;
-  std::string name = type->name + "&p";
-  if (CType* existing = FindType(name)) return existing;
-  return RegisterType(new CTypePropRef(std::move(name), type));
+    if (!type) return nullptr;
+    if (type->kind == tkRef || type->kind == tkPropRef) return type;
+    std::string name = type->name + "&p";
+    if (CType* existing = FindType(name)) return existing;
+    return RegisterType(new CTypePropRef(std::move(name), type));
 }
 
 CType* MakeArray(CType* element, std::int32_t count) {
-  if (!element) return nullptr;
-  if (count <= 0 || count > kMaxArrayCount) {
-    throw CCompileError("Invalid array size " + std::to_string(count) + " (allowed 1 to " +
-                        std::to_string(kMaxArrayCount) + ").");
-  }
-  std::string name = element->name + "[" + std::to_string(count) + "]";
-  if (CType* existing = FindType(name)) return existing;
-  return RegisterType(new CTypeArray(std::move(name), element, count));
+    if (!element) return nullptr;
+    if (count <= 0 || count > kMaxArrayCount) {
+        throw CCompileError("Invalid array size " + std::to_string(count) + " (allowed 1 to " +
+                            std::to_string(kMaxArrayCount) + ").");
+    }
+    std::string name = element->name + "[" + std::to_string(count) + "]";
+    if (CType* existing = FindType(name)) return existing;
+    return RegisterType(new CTypeArray(std::move(name), element, count));
 }
 
 bool IsObjectType(const CType* type) {
-  if (!type) return false;
-  if (type->kind == tkObject) return true;
-  return type->kind == tkBasic && static_cast<const CTypeBasic*>(type)->basicCode == bcObject;
+    if (!type) return false;
+    if (type->kind == tkObject) return true;
+    return type->kind == tkBasic && static_cast<const CTypeBasic*>(type)->basicCode == bcObject;
 }
 
 bool IsHostClass(const CType* type) { return type && type->kind == tkObject; }
@@ -100,24 +107,24 @@ bool IsHostClass(const CType* type) { return type && type->kind == tkObject; }
 bool IsReference(const CType* type) { return type && (type->kind == tkRef || type->kind == tkPropRef); }
 
 CType* GetBaseType(CType* type) {
-  if (!type) return nullptr;
-  if (type->kind == tkRef) return static_cast<CTypeRef*>(type)->referred;
-  if (type->kind == tkPropRef) return static_cast<CTypePropRef*>(type)->referred;
-  return type;
+    if (!type) return nullptr;
+    if (type->kind == tkRef) return static_cast<CTypeRef*>(type)->referred;
+    if (type->kind == tkPropRef) return static_cast<CTypePropRef*>(type)->referred;
+    return type;
 }
 
 void DestroyDerivedTypes() {
-  TypeTable().clear();
-  CTypes::Void = CTypes::Boolean = CTypes::Integer = CTypes::Float = CTypes::Object = CTypes::String = nullptr;
+    TypeTable().clear();
+    CTypes::Void = CTypes::Boolean = CTypes::Integer = CTypes::Float = CTypes::Object = CTypes::String = nullptr;
 }
 
 std::string ListTypeNames() {
-  std::string text;
-  for (const auto& [name, type] : TypeTable()) {
-    if (!text.empty()) text += ", ";
-    text += name;
-  }
-  return text;
+    std::string text;
+    for (const auto& [name, type] : TypeTable()) {
+        if (!text.empty()) text += ", ";
+        text += name;
+    }
+    return text;
 }
 
 }  // namespace ossel

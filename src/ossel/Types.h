@@ -36,85 +36,87 @@ inline Slot UIntToSlot(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 inline float SlotToFloat(Slot s) { return std::bit_cast<float>(static_cast<std::uint32_t>(s)); }
 inline Slot FloatToSlot(float f) { return static_cast<Slot>(std::bit_cast<std::uint32_t>(f)); }
 template <class T>
-T* SlotToPtr(Slot s) { return reinterpret_cast<T*>(s); }
+T* SlotToPtr(Slot s) {
+    return reinterpret_cast<T*>(s);
+}
 inline Slot PtrToSlot(const void* p) { return reinterpret_cast<Slot>(p); }
 
 enum TypeKind : std::int32_t {
-  tkBasic = 0,
-  tkObject = 1,
-  tkArray = 2,
-  tkRef = 3,
-  tkPropRef = 4,
+    tkBasic = 0,
+    tkObject = 1,
+    tkArray = 2,
+    tkRef = 3,
+    tkPropRef = 4,
 };
 
 enum BasicCode : std::int32_t {
-  bcNone = -1,
-  bcVoid = 0,
-  bcBool = 1,
-  bcInt = 2,
-  bcFloat = 3,
-  bcObject = 4,
+    bcNone = -1,
+    bcVoid = 0,
+    bcBool = 1,
+    bcInt = 2,
+    bcFloat = 3,
+    bcObject = 4,
 };
 
 class CType {
- public:
-  CType(std::int32_t kind, std::string name) : kind(kind), name(std::move(name)) {}
-  // Derived types are destroyed through the table's CType pointers.
-  virtual ~CType() = default;
-  CType(const CType&) = delete;
-  CType& operator=(const CType&) = delete;
+public:
+    CType(std::int32_t kind, std::string name) : kind(kind), name(std::move(name)) {}
+    // Derived types are destroyed through the table's CType pointers.
+    virtual ~CType() = default;
+    CType(const CType&) = delete;
+    CType& operator=(const CType&) = delete;
 
-  // Converts a native object to this type's class, or null when it is not of that class.
-  // Only host-class types answer anything but null.
-  virtual CObjectInterface* CastObject(CObjectInterface* object);
+    // Converts a native object to this type's class, or null when it is not of that class.
+    // Only host-class types answer anything but null.
+    virtual CObjectInterface* CastObject(CObjectInterface* object);
 
-  std::int32_t kind;
-  std::string name;
+    std::int32_t kind;
+    std::string name;
 };
 
 class CTypeBasic : public CType {
- public:
-  CTypeBasic(std::string name, std::int32_t basicCode) : CType(tkBasic, std::move(name)), basicCode(basicCode) {}
-  std::int32_t basicCode;
+public:
+    CTypeBasic(std::string name, std::int32_t basicCode) : CType(tkBasic, std::move(name)), basicCode(basicCode) {}
+    std::int32_t basicCode;
 };
 
 // Base of every host-class type (kind tkObject); CTypeObjectImpl<X> of the binding layer derives from it.
 class CTypeObject : public CType {
- public:
-  explicit CTypeObject(std::string name) : CType(tkObject, std::move(name)) {}
+public:
+    explicit CTypeObject(std::string name) : CType(tkObject, std::move(name)) {}
 };
 
 class CTypeArray : public CType {
- public:
-  CTypeArray(std::string name, CType* element, std::int32_t count)
-      : CType(tkArray, std::move(name)), element(element), count(count) {}
-  CType* element;
-  std::int32_t count;
+public:
+    CTypeArray(std::string name, CType* element, std::int32_t count)
+        : CType(tkArray, std::move(name)), element(element), count(count) {}
+    CType* element;
+    std::int32_t count;
 };
 
 class CTypeRef : public CType {
- public:
-  CTypeRef(std::string name, CType* referred) : CType(tkRef, std::move(name)), referred(referred) {}
-  CType* referred;
+public:
+    CTypeRef(std::string name, CType* referred) : CType(tkRef, std::move(name)), referred(referred) {}
+    CType* referred;
 };
 
 class CTypePropRef : public CType {
- public:
-  CTypePropRef(std::string name, CType* referred) : CType(tkPropRef, std::move(name)), referred(referred) {}
-  CType* referred;
+public:
+    CTypePropRef(std::string name, CType* referred) : CType(tkPropRef, std::move(name)), referred(referred) {}
+    CType* referred;
 };
 
 // The basic-type table, filled once by CreateBasicTypes.
 struct CTypes {
-  static inline CType* Void = nullptr;
-  static inline CType* Boolean = nullptr;
-  static inline CType* Integer = nullptr;
-  static inline CType* Float = nullptr;
-  static inline CType* Object = nullptr;
-  static inline CType* String = nullptr;
+    static inline CType* Void = nullptr;
+    static inline CType* Boolean = nullptr;
+    static inline CType* Integer = nullptr;
+    static inline CType* Float = nullptr;
+    static inline CType* Object = nullptr;
+    static inline CType* String = nullptr;
 
-  // 0 void .. 4 object; -1 gives null; anything else throws CScriptInternalError.
-  static CType* Get(std::int32_t basicCode);
+    // 0 void .. 4 object; -1 gives null; anything else throws CScriptInternalError.
+    static CType* Get(std::int32_t basicCode);
 };
 
 // Arrays larger than this are refused when their type is made: a script cannot ask for an absurd

@@ -50,7 +50,8 @@ void CIntArray::DefineScriptInterface() {
     def.AddMethod(new_method<CIntArray>("Size", &CIntArray::Size), "kolko cisel ma toto pole");
     def.AddMethod(new_method<CIntArray>("AddItem", &CIntArray::AddItem), "prida cislo do pola");
     def.AddMethod(new_method<CIntArray>("GetItem", &CIntArray::GetItem), "vrati int, ak je index mimo vrati -1");
-    def.AddMethod(new_method<CIntArray>("RemoveItem", &CIntArray::RemoveItem), "odstrani prvok so zadanym indexom z pola");
+    def.AddMethod(new_method<CIntArray>("RemoveItem", &CIntArray::RemoveItem),
+                  "odstrani prvok so zadanym indexom z pola");
     def.AddMethod(new_method<CIntArray>("RemoveAllItems", &CIntArray::RemoveAllItems), "");
     def.WriteDocXml(CClassStatics<CIntArray>::documentation);
     SetBaseClassIndex(ClassIndexOf<CIntArray>(), ClassIndexOf<CScriptableClass>());
@@ -112,7 +113,8 @@ void CStringArray::DefineScriptInterface() {
                   "odstrani prvy vyskyt zadaneho stringu z pola. vrati true ak tam taky bol");
     def.AddMethod(new_method<CStringArray>("RemoveStringByIndex", &CStringArray::RemoveStringByIndex),
                   "odstrani string z pola");
-    def.AddMethod(new_method<CStringArray>("RemoveAllStrings", &CStringArray::RemoveAllStrings), "odstrani vsetky stringy");
+    def.AddMethod(new_method<CStringArray>("RemoveAllStrings", &CStringArray::RemoveAllStrings),
+                  "odstrani vsetky stringy");
     def.WriteDocXml(CClassStatics<CStringArray>::documentation);
     SetBaseClassIndex(ClassIndexOf<CStringArray>(), ClassIndexOf<CScriptableClass>());
 }

@@ -9,52 +9,53 @@
 namespace Particle {
 
 void ParamBinding::Bind(const ParamList& params, NameId name) {
-  param_ = params.Find(name);
-  if (!param_ || !param_->value) return;
-  const int kind = param_->value->Kind();
-  if (kind == CONSTANT_STRING) {
-    (SOFT_CHECK(REPORT_CRITICAL, false) << "a text parameter has no numeric value: " << IdToName(name)).Verify();
-  } else if (kind < CONSTANT || kind > CONSTANT_ENUM) {
-    (SOFT_CHECK(REPORT_CRITICAL, false) << "unknown distribution kind of " << IdToName(name)).Verify();
-  }
+    param_ = params.Find(name);
+    if (!param_ || !param_->value) return;
+    const int kind = param_->value->Kind();
+    if (kind == CONSTANT_STRING) {
+        (SOFT_CHECK(REPORT_CRITICAL, false) << "a text parameter has no numeric value: " << IdToName(name)).Verify();
+    } else if (kind < CONSTANT || kind > CONSTANT_ENUM) {
+        (SOFT_CHECK(REPORT_CRITICAL, false) << "unknown distribution kind of " << IdToName(name)).Verify();
+    }
 }
 
 void ParamBinding::Evaluate(int count, const float* t, const std::uint32_t* seeds, int row, float* out) const {
-  const ParameterDistribution* value = param_ ? param_->value.get() : nullptr;
-  const int kind = value ? value->Kind() : -1;
-  switch (kind) {
-    case CONSTANT: {
-      const float v = static_cast<const ParameterDistributionConstant*>(value)->value;
-      for (int i = 0; i < count; ++i) out[i] = v;
-      return;
+    const ParameterDistribution* value = param_ ? param_->value.get() : nullptr;
+    const int kind = value ? value->Kind() : -1;
+    switch (kind) {
+        case CONSTANT: {
+            const float v = static_cast<const ParameterDistributionConstant*>(value)->value;
+            for (int i = 0; i < count; ++i) out[i] = v;
+            return;
+        }
+        case CONSTANT_CURVE: {
+            const auto* curve = static_cast<const ParameterDistributionConstantCurve*>(value);
+            for (int i = 0; i < count; ++i) out[i] = curve->At(t[i]);
+            return;
+        }
+        case UNIFORM: {
+            const auto* u = static_cast<const ParameterDistributionUniform*>(value);
+            for (int i = 0; i < count; ++i)
+                out[i] = ParameterDistributionUniform::Blend(u->min, u->max, RandomValue(row, seeds[i]));
+            return;
+        }
+        case UNIFORM_CURVE:
+            for (int i = 0; i < count; ++i) out[i] = value->Evaluate(t[i], RandomValue(row, seeds[i]));
+            return;
+        case CONSTANT_ENUM: {
+            const auto v = static_cast<float>(static_cast<const ParameterDistributionConstantEnum*>(value)->index);
+            for (int i = 0; i < count; ++i) out[i] = v;
+            return;
+        }
+        default:
+            for (int i = 0; i < count; ++i) out[i] = 0.0f;
+            return;
     }
-    case CONSTANT_CURVE: {
-      const auto* curve = static_cast<const ParameterDistributionConstantCurve*>(value);
-      for (int i = 0; i < count; ++i) out[i] = curve->At(t[i]);
-      return;
-    }
-    case UNIFORM: {
-      const auto* u = static_cast<const ParameterDistributionUniform*>(value);
-      for (int i = 0; i < count; ++i) out[i] = ParameterDistributionUniform::Blend(u->min, u->max, RandomValue(row, seeds[i]));
-      return;
-    }
-    case UNIFORM_CURVE:
-      for (int i = 0; i < count; ++i) out[i] = value->Evaluate(t[i], RandomValue(row, seeds[i]));
-      return;
-    case CONSTANT_ENUM: {
-      const auto v = static_cast<float>(static_cast<const ParameterDistributionConstantEnum*>(value)->index);
-      for (int i = 0; i < count; ++i) out[i] = v;
-      return;
-    }
-    default:
-      for (int i = 0; i < count; ++i) out[i] = 0.0f;
-      return;
-  }
 }
 
 std::unique_ptr<ChannelModifierInstanceData> ChannelModifier::CreateInstanceData(const ParamList&,
-                                                                                EmitterInstance&) const {
-  return nullptr;
+                                                                                 EmitterInstance&) const {
+    return nullptr;
 }
 
 void ChannelModifier::BeginFrame(ChannelModifierInstanceData*, EmitterInstance&, const ParamList&) const {}
@@ -66,17 +67,17 @@ int ChannelModifier::InitParams(ParamList&) const { return -1; }
 void ChannelModifier::ApplyOne(EmitterInstance& emitterInstance, float instanceAge, ParticleData& particle,
                                ParticleChannels& channels, const ParamList& params,
                                ChannelModifierInstanceData* data) const {
-  ParticleData* one[1] = {&particle};
-  const float time = particle.time;
-  const std::uint32_t seed = particle.seed;
-  Apply(ParticleChunk{&emitterInstance, instanceAge, one, &channels, 1, &time, &seed}, params, data);
+    ParticleData* one[1] = {&particle};
+    const float time = particle.time;
+    const std::uint32_t seed = particle.seed;
+    Apply(ParticleChunk{&emitterInstance, instanceAge, one, &channels, 1, &time, &seed}, params, data);
 }
 
 ChannelModifierWithParams::ChannelModifierWithParams() : params_(std::make_unique<ParamList>()) {}
 
 ChannelModifierWithParams::ChannelModifierWithParams(const ChannelModifier* modifier)
     : modifier_(modifier), params_(std::make_unique<ParamList>()) {
-  if (modifier_) modifier_->InitParams(*params_);
+    if (modifier_) modifier_->InitParams(*params_);
 }
 
 }  // namespace Particle

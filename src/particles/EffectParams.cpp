@@ -5,26 +5,26 @@
 namespace Particle {
 
 int EffectParams::FindDefine(const std::string& name) const {
-  for (std::size_t i = 0; i < defines.size(); ++i) {
-    if (EqualsIgnoreCase(defines[i].name, name)) return static_cast<int>(i);
-  }
-  return -1;
+    for (std::size_t i = 0; i < defines.size(); ++i) {
+        if (EqualsIgnoreCase(defines[i].name, name)) return static_cast<int>(i);
+    }
+    return -1;
 }
 
 int EffectParams::GetDefine(const std::string& name, float* value) const {
-  const int i = FindDefine(name);
-  if (i < 0) return -1;
-  if (value) *value = defines[static_cast<std::size_t>(i)].value;
-  return 0;
+    const int i = FindDefine(name);
+    if (i < 0) return -1;
+    if (value) *value = defines[static_cast<std::size_t>(i)].value;
+    return 0;
 }
 
 void EffectParams::Clear() {
-  floats.clear();
-  float4s.clear();
-  textures.clear();
-  matrices.clear();
-  float4Arrays.clear();
-  defines.clear();
+    floats.clear();
+    float4s.clear();
+    textures.clear();
+    matrices.clear();
+    float4Arrays.clear();
+    defines.clear();
 }
 
 }  // namespace Particle

@@ -7,40 +7,40 @@
 namespace Particle {
 
 Emitter::Emitter() : params_(std::make_unique<ParamList>()), effectParams_(std::make_unique<EffectParams>()) {
-  AddDefaults(*params_);
+    AddDefaults(*params_);
 }
 
 Emitter::~Emitter() {
-  effectParams_.reset();
-  params_.reset();
-  while (!modifiers_.empty()) modifiers_.pop_back();
+    effectParams_.reset();
+    params_.reset();
+    while (!modifiers_.empty()) modifiers_.pop_back();
 }
 
 void Emitter::AddDefaults(ParamList& params) {
-  using namespace Names;
-  params.AddConstantIfMissing(CountPerSecond, 10.0f);
-  params.AddConstantIfMissing(CountPerSpeed, 0.0f);
-  params.AddConstantIfMissing(CountPerStill, 0.0f);
-  params.AddConstantIfMissing(CountPerSpeedCurve, 0.0f);
-  params.AddConstantIfMissing(InitialVelocity, 0.9f);
-  params.AddConstantIfMissing(InitialTimeOffset, 0.0f);
-  params.AddEnumIfMissing(OneTimeShot, EnumBool, kFalse);
-  params.AddConstantIfMissing(RenderLayer, 8.0f);
-  params.AddStringIfMissing(Mesh, "quad-xz");
-  params.AddEnumIfMissing(Effect2, EnumEffect, kEffectTransparent);
-  params.AddEnumIfMissing(ParticleMode, EnumParticleMode, kModeScreenBillboard);
-  params.AddConstantIfMissing(MeshZOffset, 0.0f);
-  params.AddConstantIfMissing(MeshXOffset, 0.0f);
-  params.AddConstantIfMissing(MeshYOffset, 0.0f);
-  params.AddEnumIfMissing(SoftParticle, EnumBool, kFalse);
+    using namespace Names;
+    params.AddConstantIfMissing(CountPerSecond, 10.0f);
+    params.AddConstantIfMissing(CountPerSpeed, 0.0f);
+    params.AddConstantIfMissing(CountPerStill, 0.0f);
+    params.AddConstantIfMissing(CountPerSpeedCurve, 0.0f);
+    params.AddConstantIfMissing(InitialVelocity, 0.9f);
+    params.AddConstantIfMissing(InitialTimeOffset, 0.0f);
+    params.AddEnumIfMissing(OneTimeShot, EnumBool, kFalse);
+    params.AddConstantIfMissing(RenderLayer, 8.0f);
+    params.AddStringIfMissing(Mesh, "quad-xz");
+    params.AddEnumIfMissing(Effect2, EnumEffect, kEffectTransparent);
+    params.AddEnumIfMissing(ParticleMode, EnumParticleMode, kModeScreenBillboard);
+    params.AddConstantIfMissing(MeshZOffset, 0.0f);
+    params.AddConstantIfMissing(MeshXOffset, 0.0f);
+    params.AddConstantIfMissing(MeshYOffset, 0.0f);
+    params.AddEnumIfMissing(SoftParticle, EnumBool, kFalse);
 }
 
 void Emitter::UpdateParticleStateKind() {
-  int kind = 0;
-  for (const auto& entry : modifiers_) {
-    if (entry && entry->GetModifier()) kind = std::max(kind, entry->GetModifier()->UsesParticleState());
-  }
-  particleStateKind_ = kind;
+    int kind = 0;
+    for (const auto& entry : modifiers_) {
+        if (entry && entry->GetModifier()) kind = std::max(kind, entry->GetModifier()->UsesParticleState());
+    }
+    particleStateKind_ = kind;
 }
 
 }  // namespace Particle

@@ -11,20 +11,20 @@
 namespace Particle {
 
 class Enumeration {
- public:
-  explicit Enumeration(NameId name) : name_(name) {}
+public:
+    explicit Enumeration(NameId name) : name_(name) {}
 
-  NameId GetName() const { return name_; }
-  void AddValue(NameId value) { values_.push_back(value); }
-  // The value id at an index; 0 (the empty name) for an index outside the list.
-  NameId GetValue(std::int32_t index) const;
-  int GetCount() const { return static_cast<int>(values_.size()); }
-  // Index of the first equal value id, -1 when absent.
-  int Find(NameId value) const;
+    NameId GetName() const { return name_; }
+    void AddValue(NameId value) { values_.push_back(value); }
+    // The value id at an index; 0 (the empty name) for an index outside the list.
+    NameId GetValue(std::int32_t index) const;
+    int GetCount() const { return static_cast<int>(values_.size()); }
+    // Index of the first equal value id, -1 when absent.
+    int Find(NameId value) const;
 
- private:
-  NameId name_;
-  std::vector<NameId> values_;
+private:
+    NameId name_;
+    std::vector<NameId> values_;
 };
 
 // Value indices of the library's enumerations.

@@ -17,6 +17,7 @@ using NameId = std::uint16_t;
 // The names the program registers, in id order from 1. The first 66 are the statically registered ones
 // (the render interface's four, then the library's), then the names the enumerations add, then the
 // emitter's mesh and effect names and the manager's wind direction.
+// clang-format off
 #define SKERROW_PARTICLE_NAMES(X)                                                                          \
   X(MeshXOffset) X(MeshYOffset) X(MeshZOffset) X(SoftParticle)                                             \
   X(ParticleMode) X(Scale) X(PosX) X(PosY) X(PosZ) X(PrevPosX) X(PrevPosY) X(PrevPosZ)                       \
@@ -34,14 +35,15 @@ using NameId = std::uint16_t;
   X(EnumEffect) X(ParticleTransparent) X(ParticleAdditive) X(ParticleOneInvSrcAlpha)                       \
   /* run-time names of the emitter defaults and the manager */                                             \
   X(Mesh) X(Effect2) X(WindDirX) X(WindDirY) X(WindDirZ)
+// clang-format on
 
 namespace Names {
 enum : NameId {
-  Empty = 0,
+    Empty = 0,
 #define SKERROW_PARTICLE_NAME_ID(name) name,
-  SKERROW_PARTICLE_NAMES(SKERROW_PARTICLE_NAME_ID)
+    SKERROW_PARTICLE_NAMES(SKERROW_PARTICLE_NAME_ID)
 #undef SKERROW_PARTICLE_NAME_ID
-  Count  // number of names the program registers itself, the empty one included
+        Count  // number of names the program registers itself, the empty one included
 };
 }  // namespace Names
 

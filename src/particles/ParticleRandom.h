@@ -34,13 +34,13 @@ extern std::uint16_t gRandomByteBits[kRandomRows][4][256];
 
 // A 15-bit number whose bit k is bit table[row][k] of the seed.
 inline int RandomBits15(int row, std::uint32_t seed) {
-  const auto& t = gRandomByteBits[row & (kRandomRows - 1)];
-  return t[0][seed & 0xFFu] | t[1][(seed >> 8) & 0xFFu] | t[2][(seed >> 16) & 0xFFu] | t[3][seed >> 24];
+    const auto& t = gRandomByteBits[row & (kRandomRows - 1)];
+    return t[0][seed & 0xFFu] | t[1][(seed >> 8) & 0xFFu] | t[2][(seed >> 16) & 0xFFu] | t[3][seed >> 24];
 }
 
 // r = RandomBits15(row, seed) * 32769 / 2^30, in [0, 1].
 inline float RandomValue(int row, std::uint32_t seed) {
-  return static_cast<float>(static_cast<double>(RandomBits15(row, seed) * 32769) * (1.0 / 1073741824.0));
+    return static_cast<float>(static_cast<double>(RandomBits15(row, seed) * 32769) * (1.0 / 1073741824.0));
 }
 
 }  // namespace Particle

@@ -3,8 +3,8 @@
 namespace Particle {
 
 RenderInterface::RenderInterface() {
-  D3DXMatrixIdentity(&view);
-  D3DXMatrixIdentity(&projection);
+    D3DXMatrixIdentity(&view);
+    D3DXMatrixIdentity(&projection);
 }
 
 void RenderInterface::Draw(const std::vector<SortedDrawRecord>&, int, int) {}

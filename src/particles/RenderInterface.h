@@ -20,27 +20,27 @@ struct DrawRecord;
 
 // A draw record with its sort key: the squared distance from the camera.
 struct SortedDrawRecord {
-  float distanceSquared;
-  DrawRecord* record;
+    float distanceSquared;
+    DrawRecord* record;
 };
 
 class RenderInterface {
- public:
-  RenderInterface();
-  virtual ~RenderInterface() = default;
-  virtual void BeginDraw() {}
-  // Draws count records of the list from index first, in list order; all of them belong to one emitter
-  // instance.
-  virtual void Draw(const std::vector<SortedDrawRecord>& records, int first, int count);
-  // The quad orientation for an emitter's Mesh text (0 for none).
-  virtual int SetQuadOrientation(const std::string& mesh);
-  // The effect record of an emitter for its Effect2 text (null for none).
-  virtual TParticleEffect* PrepareEffect(const std::string& effectName, Emitter* emitter);
-  virtual void EndDraw() {}
+public:
+    RenderInterface();
+    virtual ~RenderInterface() = default;
+    virtual void BeginDraw() {}
+    // Draws count records of the list from index first, in list order; all of them belong to one emitter
+    // instance.
+    virtual void Draw(const std::vector<SortedDrawRecord>& records, int first, int count);
+    // The quad orientation for an emitter's Mesh text (0 for none).
+    virtual int SetQuadOrientation(const std::string& mesh);
+    // The effect record of an emitter for its Effect2 text (null for none).
+    virtual TParticleEffect* PrepareEffect(const std::string& effectName, Emitter* emitter);
+    virtual void EndDraw() {}
 
-  // The current frame's main camera; written by the particle frame command before each update.
-  D3DXMATRIX view;
-  D3DXMATRIX projection;
+    // The current frame's main camera; written by the particle frame command before each update.
+    D3DXMATRIX view;
+    D3DXMATRIX projection;
 };
 
 }  // namespace Particle

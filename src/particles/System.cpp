@@ -6,104 +6,113 @@
 namespace Particle {
 
 System::System(std::string name) : name_(std::move(name)), params_(std::make_unique<ParamList>()) {
-  AddDefaults(*params_);
+    AddDefaults(*params_);
 }
 
 System::~System() {
-  params_.reset();
-  while (!emitters_.empty()) emitters_.pop_back();
+    params_.reset();
+    while (!emitters_.empty()) emitters_.pop_back();
 }
 
 void System::AddDefaults(ParamList& params) {
-  using namespace Names;
-  params.AddConstantIfMissing(ForceKillTime, 0.0f);
-  params.AddConstantIfMissing(EmptyKillTime, 0.0f);
-  params.AddConstantIfMissing(TimeScale, 1.0f);
-  params.AddEnumIfMissing(EnableTickPause, EnumBool, kFalse);
-  params.AddConstantIfMissing(TickBMinX, -20.0f);
-  params.AddConstantIfMissing(TickBMinY, -20.0f);
-  params.AddConstantIfMissing(TickBMinZ, 5.0f);
-  params.AddConstantIfMissing(TickBMaxX, 20.0f);
-  params.AddConstantIfMissing(TickBMaxY, 20.0f);
-  params.AddConstantIfMissing(TickBMaxZ, 30.0f);
+    using namespace Names;
+    params.AddConstantIfMissing(ForceKillTime, 0.0f);
+    params.AddConstantIfMissing(EmptyKillTime, 0.0f);
+    params.AddConstantIfMissing(TimeScale, 1.0f);
+    params.AddEnumIfMissing(EnableTickPause, EnumBool, kFalse);
+    params.AddConstantIfMissing(TickBMinX, -20.0f);
+    params.AddConstantIfMissing(TickBMinY, -20.0f);
+    params.AddConstantIfMissing(TickBMinZ, 5.0f);
+    params.AddConstantIfMissing(TickBMaxX, 20.0f);
+    params.AddConstantIfMissing(TickBMaxY, 20.0f);
+    params.AddConstantIfMissing(TickBMaxZ, 30.0f);
 }
 
 Emitter* System::EmitterAt(int index) const {
-  return index >= 0 && static_cast<std::size_t>(index) < emitters_.size() ? emitters_[static_cast<std::size_t>(index)].get()
-                                                                          : nullptr;
+    return index >= 0 && static_cast<std::size_t>(index) < emitters_.size()
+               ? emitters_[static_cast<std::size_t>(index)].get()
+               : nullptr;
 }
 
 Emitter* System::AddEmitter() {
-  emitters_.push_back(std::make_unique<Emitter>());
-  return emitters_.back().get();
+    emitters_.push_back(std::make_unique<Emitter>());
+    return emitters_.back().get();
 }
 
 Emitter* System::CopyEmitter(const Emitter& source, bool copyName) {
-  auto copy = std::make_unique<Emitter>();
-  if (copyName) copy->SetName(source.GetName());
-  copy->SetParams(source.GetParams().Clone());
-  for (const auto& entry : source.GetModifiers()) {
-    auto newEntry = std::make_unique<ChannelModifierWithParams>();
-    newEntry->SetModifier(entry->GetModifier());
-    newEntry->SetParams(entry->GetParams().Clone());
-    copy->GetModifiers().push_back(std::move(newEntry));
-  }
-  copy->GetEffectParams() = source.GetEffectParams();
-  copy->UpdateParticleStateKind();
-  emitters_.push_back(std::move(copy));
-  return emitters_.back().get();
+    auto copy = std::make_unique<Emitter>();
+    if (copyName) copy->SetName(source.GetName());
+    copy->SetParams(source.GetParams().Clone());
+    for (const auto& entry : source.GetModifiers()) {
+        auto newEntry = std::make_unique<ChannelModifierWithParams>();
+        newEntry->SetModifier(entry->GetModifier());
+        newEntry->SetParams(entry->GetParams().Clone());
+        copy->GetModifiers().push_back(std::move(newEntry));
+    }
+    copy->GetEffectParams() = source.GetEffectParams();
+    copy->UpdateParticleStateKind();
+    emitters_.push_back(std::move(copy));
+    return emitters_.back().get();
 }
 
 int System::RemoveEmitter(int index) {
-  if (!EmitterAt(index)) return -1;
-  emitters_.erase(emitters_.begin() + index);
-  return 0;
+    if (!EmitterAt(index)) return -1;
+    emitters_.erase(emitters_.begin() + index);
+    return 0;
 }
 
 ChannelModifierWithParams* System::AddModifier(int emitterIndex, int prototypeIndex, const Manager& manager) {
-  Emitter* emitter = EmitterAt(emitterIndex);
-  const auto& prototypes = manager.GetModifierPrototypes();
-  if (!emitter || prototypeIndex < 0 || static_cast<std::size_t>(prototypeIndex) >= prototypes.size()) return nullptr;
-  auto& list = emitter->GetModifiers();
-  list.push_back(std::make_unique<ChannelModifierWithParams>(prototypes[static_cast<std::size_t>(prototypeIndex)].get()));
-  emitter->UpdateParticleStateKind();
-  return list.back().get();
+    Emitter* emitter = EmitterAt(emitterIndex);
+    const auto& prototypes = manager.GetModifierPrototypes();
+    if (!emitter || prototypeIndex < 0 || static_cast<std::size_t>(prototypeIndex) >= prototypes.size()) return nullptr;
+    auto& list = emitter->GetModifiers();
+    list.push_back(
+        std::make_unique<ChannelModifierWithParams>(prototypes[static_cast<std::size_t>(prototypeIndex)].get()));
+    emitter->UpdateParticleStateKind();
+    return list.back().get();
 }
 
 int System::RemoveModifier(int emitterIndex, int entryIndex) {
-  Emitter* emitter = EmitterAt(emitterIndex);
-  if (!emitter) return -1;
-  auto& list = emitter->GetModifiers();
-  if (entryIndex < 0 || static_cast<std::size_t>(entryIndex) >= list.size()) return -2;
-  list.erase(list.begin() + entryIndex);
-  emitter->UpdateParticleStateKind();
-  return 0;
+    Emitter* emitter = EmitterAt(emitterIndex);
+    if (!emitter) return -1;
+    auto& list = emitter->GetModifiers();
+    if (entryIndex < 0 || static_cast<std::size_t>(entryIndex) >= list.size()) return -2;
+    list.erase(list.begin() + entryIndex);
+    emitter->UpdateParticleStateKind();
+    return 0;
 }
 
 int System::MoveModifier(int emitterIndex, int entryIndex, int direction) {
-  Emitter* emitter = EmitterAt(emitterIndex);
-  if (!emitter) return -1;
-  auto& list = emitter->GetModifiers();
-  const int n = static_cast<int>(list.size());
-  if (entryIndex < 0 || entryIndex >= n) return -2;
-  auto take = [&list](int i) {
-    auto entry = std::move(list[static_cast<std::size_t>(i)]);
-    list.erase(list.begin() + i);
-    return entry;
-  };
-  switch (direction) {
-    case 0: list.insert(list.begin(), take(entryIndex)); break;
-    case 1: list.push_back(take(entryIndex)); break;
-    case 2:
-      if (entryIndex > 0) std::swap(list[static_cast<std::size_t>(entryIndex)], list[static_cast<std::size_t>(entryIndex - 1)]);
-      break;
-    case 3:
-      if (entryIndex < n - 1) std::swap(list[static_cast<std::size_t>(entryIndex)], list[static_cast<std::size_t>(entryIndex + 1)]);
-      break;
-    default: break;
-  }
-  emitter->UpdateParticleStateKind();
-  return 0;
+    Emitter* emitter = EmitterAt(emitterIndex);
+    if (!emitter) return -1;
+    auto& list = emitter->GetModifiers();
+    const int n = static_cast<int>(list.size());
+    if (entryIndex < 0 || entryIndex >= n) return -2;
+    auto take = [&list](int i) {
+        auto entry = std::move(list[static_cast<std::size_t>(i)]);
+        list.erase(list.begin() + i);
+        return entry;
+    };
+    switch (direction) {
+        case 0:
+            list.insert(list.begin(), take(entryIndex));
+            break;
+        case 1:
+            list.push_back(take(entryIndex));
+            break;
+        case 2:
+            if (entryIndex > 0)
+                std::swap(list[static_cast<std::size_t>(entryIndex)], list[static_cast<std::size_t>(entryIndex - 1)]);
+            break;
+        case 3:
+            if (entryIndex < n - 1)
+                std::swap(list[static_cast<std::size_t>(entryIndex)], list[static_cast<std::size_t>(entryIndex + 1)]);
+            break;
+        default:
+            break;
+    }
+    emitter->UpdateParticleStateKind();
+    return 0;
 }
 
 }  // namespace Particle

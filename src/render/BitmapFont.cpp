@@ -232,7 +232,8 @@ std::uint32_t LayoutCodes(const std::vector<std::uint16_t>& codes, const TGlyphT
                 ++line.gaps;
             }
             line.width += wordWidth;
-            line.chars.insert(line.chars.end(), codes.begin() + static_cast<long>(start), codes.begin() + static_cast<long>(i));
+            line.chars.insert(line.chars.end(), codes.begin() + static_cast<long>(start),
+                              codes.begin() + static_cast<long>(i));
         }
     } else {
         for (std::uint16_t c : codes) {
@@ -366,7 +367,8 @@ void CBitmapFont::Draw(const std::vector<std::uint16_t>& codes, std::int32_t x, 
     // A text too long for the ring is cut to what one lock can hold rather than overrunning it.
     CDynamicVertexBuffer& ring = gDynamicVertexBuffer;
     const std::size_t maxCodes = (ring.capacity / 32 - 9) / 3;
-    std::vector<std::uint16_t> drawn(codes.begin(), codes.begin() + static_cast<long>(std::min(codes.size(), maxCodes)));
+    std::vector<std::uint16_t> drawn(codes.begin(),
+                                     codes.begin() + static_cast<long>(std::min(codes.size(), maxCodes)));
     const auto bytes = static_cast<std::uint32_t>((drawn.size() * 3 + 9) * 32);
     auto* p = reinterpret_cast<TFontVertex*>(ring.Lock(bytes));
     if (!p) return;
@@ -388,7 +390,9 @@ void CBitmapFont::RenderTextW(std::int32_t x, std::int32_t y, std::int32_t width
     Draw(WideCodes(text), x, y, width, height, flags, r, g, b, a);
 }
 
-std::int32_t CBitmapFont::GetTextWidth(const char* text) { return static_cast<std::int32_t>(MeasureTextWidth(text, glyphTable)); }
+std::int32_t CBitmapFont::GetTextWidth(const char* text) {
+    return static_cast<std::int32_t>(MeasureTextWidth(text, glyphTable));
+}
 std::int32_t CBitmapFont::GetTextWidthW(const char16_t* text) {
     return static_cast<std::int32_t>(MeasureTextWidthW(text, glyphTable));
 }
@@ -459,8 +463,10 @@ void PrintText3D(CBitmapFont* font, const D3DXVECTOR3& point, std::int32_t xOffs
     D3DXVECTOR3 s;
     D3DXVec3TransformCoord(&s, &point, &ei.mainCamera->viewProj);
     if (!(s.z > 0.0f && s.z < 1.0f)) return;
-    const auto x = static_cast<std::int32_t>(static_cast<float>(xOffset) + (s.x * 0.5f + 0.5f) * static_cast<float>(ei.screenWidth));
-    const auto y = static_cast<std::int32_t>(static_cast<float>(yOffset) + (0.5f - s.y * 0.5f) * static_cast<float>(ei.screenHeight));
+    const auto x = static_cast<std::int32_t>(static_cast<float>(xOffset) +
+                                             (s.x * 0.5f + 0.5f) * static_cast<float>(ei.screenWidth));
+    const auto y = static_cast<std::int32_t>(static_cast<float>(yOffset) +
+                                             (0.5f - s.y * 0.5f) * static_cast<float>(ei.screenHeight));
     QueueText(font, x, y, 1000, 100, 0, colour, std::move(text));
 }
 

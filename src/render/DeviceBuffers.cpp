@@ -21,7 +21,7 @@ std::vector<CD3DBufferBase*>& DynamicBuffers() {
 
 template <class T>
 std::int32_t CD3DBuffer<T>::Release() {
-    SOFT_CHECK(REPORT_CRITICAL, buffer!=0).Verify();
+    SOFT_CHECK_SITE(REPORT_CRITICAL, buffer != 0, "buffer!=0", __FILE__, __LINE__).Verify();
     if (!buffer) return 0;
     const auto left = static_cast<std::int32_t>(buffer->Release());
     buffer = nullptr;
@@ -50,14 +50,15 @@ CVertexBuffer::CVertexBuffer(std::uint32_t sizeInBytes, bool isDynamic) {
 }
 
 void CVertexBuffer::Create() {
-    SOFT_CHECK(REPORT_CRITICAL, buffer==0).Verify();
+    SOFT_CHECK_SITE(REPORT_CRITICAL, buffer == 0, "buffer==0", __FILE__, __LINE__).Verify();
     if (buffer || !ei.pd3dDevice) return;
     if (dynamic) {
         ei.pd3dDevice->CreateVertexBuffer(size, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &buffer,
                                           nullptr);
         return;
     }
-    SOFT_CHECK(REPORT_TRIVIAL, ei.pd3dDevice->CreateVertexBuffer(size, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &buffer, 0))
+    SOFT_CHECK(REPORT_TRIVIAL,
+               ei.pd3dDevice->CreateVertexBuffer(size, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &buffer, 0))
         .Verify();
 }
 
@@ -69,14 +70,16 @@ CIndexBuffer::CIndexBuffer(std::uint32_t sizeInBytes, bool isDynamic) {
 }
 
 void CIndexBuffer::Create() {
-    SOFT_CHECK(REPORT_CRITICAL, buffer==0).Verify();
+    SOFT_CHECK_SITE(REPORT_CRITICAL, buffer == 0, "buffer==0", __FILE__, __LINE__).Verify();
     if (buffer || !ei.pd3dDevice) return;
     if (dynamic) {
-        SOFT_CHECK(REPORT_TRIVIAL, ei.pd3dDevice->CreateIndexBuffer(size, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &buffer, 0))
+        SOFT_CHECK(REPORT_TRIVIAL, ei.pd3dDevice->CreateIndexBuffer(size, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC,
+                                                                    D3DFMT_INDEX16, D3DPOOL_DEFAULT, &buffer, 0))
             .Verify();
         return;
     }
-    SOFT_CHECK(REPORT_TRIVIAL, ei.pd3dDevice->CreateIndexBuffer(size, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &buffer, 0))
+    SOFT_CHECK(REPORT_TRIVIAL,
+               ei.pd3dDevice->CreateIndexBuffer(size, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &buffer, 0))
         .Verify();
 }
 
@@ -88,7 +91,9 @@ void ReleaseWrapper(W* w) {
     if (w->buffer) {
         if (w->dynamic) w->UnregisterDynamic();
         const std::int32_t refCount = w->Release();
-        (SOFT_CHECK(REPORT_TRIVIAL, refCount==0) << "buffer still used somewhere").Verify();
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, refCount == 0, "refCount==0", __FILE__, __LINE__)
+         << "buffer still used somewhere")
+            .Verify();
         w->buffer = nullptr;
         // The device buffer lives on elsewhere; the wrapper stays, without it, as the owner of record.
         if (refCount != 0) return;
@@ -133,7 +138,8 @@ std::uint8_t* RingLock(Ring& ring, Buffer* wrapper, std::uint32_t bytes, bool al
 template <class Ring, class Buffer>
 std::uint32_t RingUnlock(Ring& ring, Buffer* wrapper, const void* end) {
     CHECK_ON_RENDER_THREAD().Verify();
-    if (!RING_CHECK(REPORT_CRITICAL, ring.lastLockSize != 0xFFFFFFFFu, "last_lock_size != (U32)-1").Ok()) return ring.writeOffset;
+    if (!RING_CHECK(REPORT_CRITICAL, ring.lastLockSize != 0xFFFFFFFFu, "last_lock_size != (U32)-1").Ok())
+        return ring.writeOffset;
     std::uint32_t written = ring.lastLockSize;
     if (end) {
         const auto* e = static_cast<const std::uint8_t*>(end);

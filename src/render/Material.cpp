@@ -24,7 +24,10 @@ void CMaterial::SetScript(const std::string& script) {
 }
 
 HRESULT CMaterial::AddTexture(const std::string& fileName) {
-    if (!(SOFT_CHECK(REPORT_TRIVIAL, numTex<8) << "Too much textures in material " << name).Ok()) return E_FAIL;
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, numTex < 8, "numTex<8", __FILE__, __LINE__)
+          << "Too much textures in material " << name)
+             .Ok())
+        return E_FAIL;
     TPreloadedTexture* tex = LoadTexture(fileName, false);
     if (!tex) return E_FAIL;
     textures[numTex++] = tex;
@@ -33,7 +36,10 @@ HRESULT CMaterial::AddTexture(const std::string& fileName) {
 
 HRESULT CMaterial::AddLocalTexture(TPreloadedTexture* tex) {
     if (!SOFT_CHECK(REPORT_TRIVIAL, tex).Ok()) return E_INVALIDARG;
-    if (!(SOFT_CHECK(REPORT_TRIVIAL, numTex<8) << "Too much textures in material " << name).Ok()) return E_FAIL;
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, numTex < 8, "numTex<8", __FILE__, __LINE__)
+          << "Too much textures in material " << name)
+             .Ok())
+        return E_FAIL;
     textures[numTex++] = RegisterLocalTexture(tex);
     return S_OK;
 }
@@ -113,10 +119,11 @@ std::int32_t CMaterial::LoadFromExport(CByteReader& record) {
     colours.Specular = {specular[0], specular[1], specular[2], alpha};
     colours.Power = power;
     opacity = alpha;
-    const float constants[12] = {diffuse[0], diffuse[1], diffuse[2], alpha, specular[0], specular[1],
-                                 specular[2], power, 1, 1, 1, 1};
+    const float constants[12] = {diffuse[0],  diffuse[1], diffuse[2], alpha, specular[0], specular[1],
+                                 specular[2], power,      1,          1,     1,           1};
     std::copy(std::begin(constants), std::end(constants), shaderConstants);
-    for (std::size_t i = 0; i < names.size() && i < static_cast<std::size_t>(kMaxTextures); ++i) textureNames[i] = names[i];
+    for (std::size_t i = 0; i < names.size() && i < static_cast<std::size_t>(kMaxTextures); ++i)
+        textureNames[i] = names[i];
 
     TMaterialConfig& p = exportProperties;
     for (int i = 0; i < 6; ++i) p.bytes[i] = block[i];

@@ -73,7 +73,7 @@ std::uint32_t CMaterialManager::AddMaterial(CMaterial* material) {
 
 const TMaterialScript* CMaterialManager::Script(std::int32_t index) const {
     return index >= 0 && static_cast<std::size_t>(index) < scripts.size() ? &scripts[static_cast<std::size_t>(index)]
-                                                                         : nullptr;
+                                                                          : nullptr;
 }
 
 bool CMaterialManager::UsesAlphaTest(std::uint32_t index) const {
@@ -146,8 +146,10 @@ void CMaterialManager::UnbindAll() {
 void CMaterialManager::ApplyPass(const TMaterialScript& script, const CMaterial& material) {
     IDirect3DDevice9* dev = ei.pd3dDevice;
     if (!dev) return;
-    for (std::int32_t i = 0; i < material.numTex; ++i) dev->SetTexture(static_cast<DWORD>(i), material.DeviceTexture(i));
-    for (const auto& rs : script.pass.renderStates) dev->SetRenderState(static_cast<D3DRENDERSTATETYPE>(rs.state), rs.value);
+    for (std::int32_t i = 0; i < material.numTex; ++i)
+        dev->SetTexture(static_cast<DWORD>(i), material.DeviceTexture(i));
+    for (const auto& rs : script.pass.renderStates)
+        dev->SetRenderState(static_cast<D3DRENDERSTATETYPE>(rs.state), rs.value);
     for (const auto& ss : script.pass.samplerStates)
         dev->SetSamplerState(ss.stage, static_cast<D3DSAMPLERSTATETYPE>(ss.state), ss.value);
 }
@@ -168,7 +170,8 @@ void CMaterialManager::EndScript(const TMaterialScript& script) {
 void CMaterialManager::DumpMaterials() const {
     DebugPrintf("MaterialList contains %i materials:\n", static_cast<int>(liveCount));
     for (std::uint32_t i = 0; i < objs.size(); ++i)
-        if (objs[i]) DebugPrintf("  %i: %s (%s)\n", static_cast<int>(i), objs[i]->name.c_str(), objs[i]->scriptName.c_str());
+        if (objs[i])
+            DebugPrintf("  %i: %s (%s)\n", static_cast<int>(i), objs[i]->name.c_str(), objs[i]->scriptName.c_str());
     DebugPrintf("ScriptList contains %i scripts:\n", static_cast<int>(scripts.size()));
     for (const TMaterialScript& s : scripts) DebugPrintf("  %s\n", s.path.c_str());
 }
@@ -232,11 +235,17 @@ void CMaterialManager::ParseConfigFile(const std::string& path) {
             if (!(SOFT_CHECK(REPORT_TRIVIAL, !value.empty()) << "value is empty for " << key).Ok()) continue;
             if (key == "MAP") {
                 const std::int32_t mapId = GetConfigValueByName(value);
-                if (!(SOFT_CHECK(REPORT_TRIVIAL, mapId!=-1) << "unknown map name: " << value).Ok()) continue;
+                if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, mapId != -1, "mapId!=-1", __FILE__, __LINE__)
+                      << "unknown map name: " << value)
+                         .Ok())
+                    continue;
                 if (mapId >= 0 && mapId <= 11) config.bytes[8 + mapId] = 1;
             } else if (key == "PROPERTY") {
                 const std::int32_t propId = GetConfigValueByName(value);
-                if (!(SOFT_CHECK(REPORT_TRIVIAL, propId!=-1) << "unknown property name: " << value).Ok()) continue;
+                if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, propId != -1, "propId!=-1", __FILE__, __LINE__)
+                      << "unknown property name: " << value)
+                         .Ok())
+                    continue;
                 if (propId > 6) {
                     // ALPHAX, ADDITIVEX and SUBTRACTIVEX are transparency kinds 1..3; larger numbers are ignored.
                     if (propId <= 9) config.bytes[0] = static_cast<std::uint8_t>(propId - 6);
@@ -257,9 +266,9 @@ const std::string& CMaterialManager::SelectConfiguration(const TMaterialConfig& 
         if (c.bytes[0] == p.bytes[0] && c.bytes[2] == p.bytes[2] && c.bytes[4] == p.bytes[4]) return c.script;
     std::string params, maps;
     static const char* const kPropertyNames[] = {"", "WIRE", "2-SIDED", "SPECULAR", "FACETED", "FACEMAP", "UNLIT"};
-    static const char* const kMapNames[] = {"AMBIENT", "DIFFUSE", "SPECULAR", "GLOSSINESS", "SPECULAR LEVEL",
-                                            "SELF-ILLUMINATION", "", "FILTER COLOR", "BUMP", "REFLECTION",
-                                            "REFRACTION", "DISPLACEMENT"};
+    static const char* const kMapNames[] = {"AMBIENT",        "DIFFUSE",           "SPECULAR",   "GLOSSINESS",
+                                            "SPECULAR LEVEL", "SELF-ILLUMINATION", "",           "FILTER COLOR",
+                                            "BUMP",           "REFLECTION",        "REFRACTION", "DISPLACEMENT"};
     for (int i = 1; i <= 6; ++i)
         if (p.bytes[i]) params += std::string(kPropertyNames[i]) + " ";
     for (int i = 0; i < 12; ++i)
@@ -299,15 +308,20 @@ LineInfo KindOf(const std::string& upper) {
 // The largest index each position may hold, so that a file can never index past the default tables.
 std::int64_t Limit(LineKind kind, std::size_t position) {
     switch (kind) {
-        case LineKind::Tex: return position == 0 ? 15 : 0x7FFFFFFF;
-        case LineKind::Rs: return position == 0 ? CRenderStateSet::kRenderStates - 1 : 0xFFFFFFFFll;
+        case LineKind::Tex:
+            return position == 0 ? 15 : 0x7FFFFFFF;
+        case LineKind::Rs:
+            return position == 0 ? CRenderStateSet::kRenderStates - 1 : 0xFFFFFFFFll;
         case LineKind::Tss:
-            return position == 0 ? CRenderStateSet::kStages - 1 : position == 1 ? CRenderStateSet::kStageStates - 1 : 0xFFFFFFFFll;
+            return position == 0   ? CRenderStateSet::kStages - 1
+                   : position == 1 ? CRenderStateSet::kStageStates - 1
+                                   : 0xFFFFFFFFll;
         case LineKind::Samp:
-            return position == 0 ? CRenderStateSet::kSamplers - 1
+            return position == 0   ? CRenderStateSet::kSamplers - 1
                    : position == 1 ? CRenderStateSet::kSamplerStates - 1
                                    : 0xFFFFFFFFll;
-        default: return 0xFFFFFFFFll;
+        default:
+            return 0xFFFFFFFFll;
     }
 }
 
@@ -335,8 +349,12 @@ bool ReadPassLine(const CConfigProperty& prop, const std::string& file, LineKind
         } else if (v.GetType() == CConfigValue::TYPE_STRING) {
             const std::string text = v.ToString();
             if (info.kind == LineKind::Tex) {
-                if (!(SOFT_CHECK(REPORT_TRIVIAL, i==1) << "Only 2nd value can be string" << suffix).Ok()) return false;
-                if (!(CCheck<bool>(REPORT_TRIVIAL, text == "NULL", "Expression 'str==\"NULL\"' failed in 'materials\\Materials'")
+                if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, i == 1, "i==1", __FILE__, __LINE__)
+                      << "Only 2nd value can be string" << suffix)
+                         .Ok())
+                    return false;
+                if (!(CCheck<bool>(REPORT_TRIVIAL, text == "NULL",
+                                   "Expression 'str==\"NULL\"' failed in 'materials\\Materials'")
                       << "Unknown string, avaiting \"NULL\"" << suffix)
                          .Ok())
                     return false;
@@ -346,9 +364,12 @@ bool ReadPassLine(const CConfigProperty& prop, const std::string& file, LineKind
                 return false;
             } else {
                 if ((info.kind == LineKind::Tss || info.kind == LineKind::Samp) &&
-                    !(SOFT_CHECK(REPORT_TRIVIAL, i>0) << "First value can not be string" << suffix).Ok())
+                    !(SOFT_CHECK_SITE(REPORT_TRIVIAL, i > 0, "i>0", __FILE__, __LINE__)
+                      << "First value can not be string" << suffix)
+                         .Ok())
                     return false;
-                const bool statePosition = (info.kind == LineKind::Rs && i == 0) || (info.kind != LineKind::Rs && i == 1);
+                const bool statePosition =
+                    (info.kind == LineKind::Rs && i == 0) || (info.kind != LineKind::Rs && i == 1);
                 if (statePosition) {
                     const std::uint32_t s = info.kind == LineKind::Rs    ? GetRenderStateByName(text)
                                             : info.kind == LineKind::Tss ? GetTextureStageStateByName(text)
@@ -382,7 +403,8 @@ template <class T>
 void ReadKey(const CConfigSection& root, const char* key, const std::string& file, T& out) {
     const CConfigProperty* prop = root.FindProperty(key);
     if (!prop) return;
-    if (!(CCheck<bool>(REPORT_TRIVIAL, prop->GetValueCount() != 0, "Expression 'prop->Size()' failed in 'materials\\Materials'")
+    if (!(CCheck<bool>(REPORT_TRIVIAL, prop->GetValueCount() != 0,
+                       "Expression 'prop->Size()' failed in 'materials\\Materials'")
           << "missing value for property " << key << " in file " << file)
              .Ok())
         return;
@@ -478,7 +500,8 @@ void CMaterialManager::ReadScriptText(std::size_t index, const std::string& path
     }
 
     const CConfigSection* pass = root->FindSection("pass");
-    if (!CCheck<bool>(REPORT_TRIVIAL, pass != nullptr, "Expression 'pD->section' failed in 'materials\\Materials'").Ok())
+    if (!CCheck<bool>(REPORT_TRIVIAL, pass != nullptr, "Expression 'pD->section' failed in 'materials\\Materials'")
+             .Ok())
         return;
     for (const CConfigProperty* prop : pass->properties) {
         LineKind kind = LineKind::Unknown;
@@ -496,15 +519,19 @@ void CMaterialManager::ReadScriptText(std::size_t index, const std::string& path
                 break;
             case LineKind::Tss:
                 p.stageStates.push_back({v[0], v[1], v[2]});
-                s.undo->entries.push_back({CStateUndoList::kStageState, v[1], defaultStates->stageStates[v[0]][v[1]], v[0]});
+                s.undo->entries.push_back(
+                    {CStateUndoList::kStageState, v[1], defaultStates->stageStates[v[0]][v[1]], v[0]});
                 break;
             case LineKind::Samp:
                 p.samplerStates.push_back({v[0], v[1], v[2]});
                 s.undo->entries.push_back(
                     {CStateUndoList::kSamplerState, v[1], defaultStates->samplerStates[v[0]][v[1]], v[0]});
                 break;
-            case LineKind::Env: p.environment.push_back(static_cast<std::int32_t>(v[0])); break;
-            case LineKind::Unknown: break;
+            case LineKind::Env:
+                p.environment.push_back(static_cast<std::int32_t>(v[0]));
+                break;
+            case LineKind::Unknown:
+                break;
         }
     }
     for (const auto& t : s.pass.stageStates)

@@ -73,7 +73,17 @@ void CPresentRenderCommand::Execute() {
 CTextRenderCommand::CTextRenderCommand(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                                        std::int32_t flags, std::string text, float r, float g, float b, float a,
                                        CBitmapFont* font)
-    : x(x), y(y), width(width), height(height), flags(flags), text(std::move(text)), r(r), g(g), b(b), a(a), font(font) {}
+    : x(x),
+      y(y),
+      width(width),
+      height(height),
+      flags(flags),
+      text(std::move(text)),
+      r(r),
+      g(g),
+      b(b),
+      a(a),
+      font(font) {}
 
 void CTextRenderCommand::Execute() {
     if (font) font->RenderText(x, y, width, height, flags, r, g, b, a, text.c_str());
@@ -82,7 +92,17 @@ void CTextRenderCommand::Execute() {
 CWTextRenderCommand::CWTextRenderCommand(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                                          std::u16string text, std::int32_t flags, float r, float g, float b, float a,
                                          CBitmapFont* font)
-    : x(x), y(y), width(width), height(height), text(std::move(text)), flags(flags), r(r), g(g), b(b), a(a), font(font) {}
+    : x(x),
+      y(y),
+      width(width),
+      height(height),
+      text(std::move(text)),
+      flags(flags),
+      r(r),
+      g(g),
+      b(b),
+      a(a),
+      font(font) {}
 
 void CWTextRenderCommand::Execute() {
     if (font) font->RenderTextW(x, y, width, height, flags, r, g, b, a, text.c_str());

@@ -114,9 +114,9 @@ std::int32_t GetStateValueByName(std::string_view text) {
 }
 
 std::int32_t GetConfigValueByName(std::string_view text) {
-    for (const NamedValue* e : {Linear(kRenderStates, text), Linear(kTextureOps, text), Linear(kStageStates, text),
-                                Linear(kConfigTextureArgs, text), Linear(kConfigProperties, text),
-                                Linear(kConfigMaps, text)})
+    for (const NamedValue* e :
+         {Linear(kRenderStates, text), Linear(kTextureOps, text), Linear(kStageStates, text),
+          Linear(kConfigTextureArgs, text), Linear(kConfigProperties, text), Linear(kConfigMaps, text)})
         if (e) return static_cast<std::int32_t>(e->value);
     const std::string s(text);
     const long v = std::strtol(s.c_str(), nullptr, 10);

@@ -10,6 +10,7 @@
 #include "platform/d3d/D3D9.h"
 
 // Nameable render states with the value the default set holds for them (floats as their bit patterns).
+// clang-format off
 #define SKERROW_RENDER_STATE_NAMES(X)            \
     X(D3DRS_ZENABLE, 1)                          \
     X(D3DRS_FILLMODE, 3)                         \
@@ -74,7 +75,9 @@
     X(D3DRS_SRCBLENDALPHA, 2)                    \
     X(D3DRS_DESTBLENDALPHA, 1)                   \
     X(D3DRS_BLENDOPALPHA, 1)
+// clang-format on
 
+// clang-format off
 #define SKERROW_TEXTURE_STAGE_STATE_NAMES(X) \
     X(D3DTSS_COLOROP)                        \
     X(D3DTSS_COLORARG1)                      \
@@ -94,7 +97,9 @@
     X(D3DTSS_ALPHAARG0)                      \
     X(D3DTSS_RESULTARG)                      \
     X(D3DTSS_CONSTANT)
+// clang-format on
 
+// clang-format off
 #define SKERROW_SAMPLER_STATE_NAMES(X) \
     X(D3DSAMP_ADDRESSU)                \
     X(D3DSAMP_ADDRESSV)                \
@@ -106,8 +111,10 @@
     X(D3DSAMP_MIPMAPLODBIAS)           \
     X(D3DSAMP_MAXMIPLEVEL)             \
     X(D3DSAMP_MAXANISOTROPY)
+// clang-format on
 
 // The 26 texture operations, in the order the configuration lookup tries them.
+// clang-format off
 #define SKERROW_TEXTURE_OP_NAMES(X)  \
     X(D3DTOP_DISABLE)                \
     X(D3DTOP_SELECTARG1)             \
@@ -135,8 +142,10 @@
     X(D3DTOP_DOTPRODUCT3)            \
     X(D3DTOP_MULTIPLYADD)            \
     X(D3DTOP_LERP)
+// clang-format on
 
 // The values a state line may name (besides the texture operations): name, value.
+// clang-format off
 #define SKERROW_STATE_VALUE_NAMES(X)                                                                      \
     X(D3DBLEND_ZERO, 1) X(D3DBLEND_ONE, 2) X(D3DBLEND_SRCCOLOR, 3) X(D3DBLEND_INVSRCCOLOR, 4)             \
     X(D3DBLEND_SRCALPHA, 5) X(D3DBLEND_INVSRCALPHA, 6) X(D3DBLEND_DESTALPHA, 7)                           \
@@ -155,21 +164,28 @@
     X(D3DTADDRESS_MIRRORONCE, 5)                                                                          \
     X(D3DTEXF_NONE, 0) X(D3DTEXF_POINT, 1) X(D3DTEXF_LINEAR, 2) X(D3DTEXF_ANISOTROPIC, 3)                 \
     X(D3DFILL_WIREFRAME, 2) X(D3DFILL_SOLID, 3)
+// clang-format on
 // Followed by the plain words "TRUE" 1, "FALSE" 0 and "NULL" 0.
 
 // The texture arguments of the configuration lookup, in its order.
+// clang-format off
 #define SKERROW_CONFIG_TEXTURE_ARG_NAMES(X)                                                             \
     X(D3DTA_DIFFUSE, 0) X(D3DTA_CURRENT, 1) X(D3DTA_TEXTURE, 2) X(D3DTA_TFACTOR, 3) X(D3DTA_SPECULAR, 4) \
     X(D3DTA_TEMP, 5) X(D3DTA_COMPLEMENT, 0x10) X(D3DTA_ALPHAREPLICATE, 0x20)
+// clang-format on
 
 // Export properties and map channels of material configurations.
+// clang-format off
 #define SKERROW_CONFIG_PROPERTY_NAMES(X)                                                       \
     X("WIRE", 1) X("2-SIDED", 2) X("SPECULAR", 3) X("FACETED", 4) X("FACEMAP", 5) X("UNLIT", 6) \
     X("ALPHAX", 7) X("ADDITIVEX", 8) X("SUBTRACTIVEX", 9)
+// clang-format on
+// clang-format off
 #define SKERROW_CONFIG_MAP_NAMES(X)                                                                  \
     X("AMBIENT", 0) X("DIFFUSE", 1) X("SPECULAR", 2) X("GLOSSINESS", 3) X("SPECULAR LEVEL", 4)        \
     X("SELF-ILLUMINATION", 5) X("FILTER COLOR", 7) X("BUMP", 8) X("REFLECTION", 9) X("REFRACTION", 10) \
     X("DISPLACEMENT", 11)
+// clang-format on
 
 inline constexpr std::uint32_t kUnknownState = 0x7FFFFFFF;
 

@@ -24,9 +24,7 @@ constexpr const char* kFlagDefines[] = {
 };
 static_assert(std::size(kFlagDefines) == 24);
 
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 // The number of DWORDs of a shader token stream (version to end token) that lies wholly inside `count`
 // DWORDs; 0 when the stream does not end inside them or does not start with the version tag.
@@ -219,8 +217,12 @@ void CRkShader::Apply() {
     CHECK_ON_RENDER_THREAD().Verify();
     if (!vshader) Compile();
     if (!ei.pd3dDevice) return;
-    SOFT_CHECK(REPORT_TRIVIAL, ei.pd3dDevice->SetVertexShader( vshader )).Verify();
-    SOFT_CHECK(REPORT_TRIVIAL, ei.pd3dDevice->SetPixelShader( pshader )).Verify();
+    SOFT_CHECK_SITE(REPORT_TRIVIAL, ei.pd3dDevice->SetVertexShader(vshader),
+                    "ei.pd3dDevice->SetVertexShader( vshader )", __FILE__, __LINE__)
+        .Verify();
+    SOFT_CHECK_SITE(REPORT_TRIVIAL, ei.pd3dDevice->SetPixelShader(pshader), "ei.pd3dDevice->SetPixelShader( pshader )",
+                    __FILE__, __LINE__)
+        .Verify();
 }
 
 // ---- the manager ----
@@ -337,8 +339,8 @@ void CRkShaders::SetObjectConstants(const D3DXMATRIX& world, const D3DXMATRIX& i
     dev->SetVertexShaderConstantF(4, &l.shaderVector.x, 1);
 
     // The camera position is the translation of the camera-to-world matrix.
-    const D3DXVECTOR3 cameraPos = camera ? D3DXVECTOR3(camera->invView._41, camera->invView._42, camera->invView._43)
-                                         : D3DXVECTOR3(0, 0, 0);
+    const D3DXVECTOR3 cameraPos =
+        camera ? D3DXVECTOR3(camera->invView._41, camera->invView._42, camera->invView._43) : D3DXVECTOR3(0, 0, 0);
     D3DXVECTOR3 local;
     D3DXVec3TransformCoord(&local, &cameraPos, &invWorld);
     const float c6[4] = {local.x, local.y, local.z, 1.0f};

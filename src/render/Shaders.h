@@ -21,6 +21,7 @@
 using TShaderDefines = std::map<std::string, std::int32_t>;
 
 // The defines of the material flag bits 0..23, one per bit.
+// clang-format off
 #define SKERROW_SHADER_FLAG_DEFINES(X)                                                                       \
     X("MD_MAP_DIFFUSE") X("MD_MAP_SPECULARCOLOR") X("MD_MAP_GLOSSINESS") X("MD_MAP_NORMALMAP")               \
     X("MD_MAP_LIGHTMAP") X("MD_MAP_ENVIRONMENT") X("MD_MAP_DISPLACEMENT") X("MD_SKINNED") X("MD_UNLIT")      \
@@ -28,6 +29,7 @@ using TShaderDefines = std::map<std::string, std::int32_t>;
     X("MD_LIGHTNONE") X("MD_LIGHTDIR") X("MD_LIGHTPOINT") X("MD_RECEIVESHADOWS") X("MD_TOGGLE_DIFFUSEOFF")   \
     X("MD_TOGGLE_LIGHTINGOFF") X("MD_TOGGLE_LIGHTINGFULL") X("MD_TOGGLE_SPECULAROFF")                        \
     X("MD_TOGGLE_ENVIRONMENTOFF") X("MD_TOGGLE_SHOWNORMAL")
+// clang-format on
 
 // The define of flag bit `bit` (0..23), null above.
 const char* ShaderFlagDefine(std::uint32_t bit);

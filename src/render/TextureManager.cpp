@@ -143,10 +143,9 @@ HRESULT CTextureLoader::LoadTextureFromFileInMemory(const std::string& fullPath,
 HRESULT CTextureLoader::LoadCubeTextureFromFileInMemory(const std::string& fullPath, const void* data,
                                                         std::int32_t size, IDirect3DCubeTexture9** texture,
                                                         D3DXIMAGE_INFO* info, D3DFORMAT format) {
-    const HRESULT hr = D3DXCreateCubeTextureFromFileInMemoryEx(ei.pd3dDevice, data, static_cast<UINT>(size), 0,
-                                                               defaultMiplevels, 0, format, D3DPOOL_MANAGED,
-                                                               D3DX_FILTER_NONE, defaultMipfilter, 0, info, nullptr,
-                                                               texture);
+    const HRESULT hr = D3DXCreateCubeTextureFromFileInMemoryEx(
+        ei.pd3dDevice, data, static_cast<UINT>(size), 0, defaultMiplevels, 0, format, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+        defaultMipfilter, 0, info, nullptr, texture);
     if (!(SOFT_CHECK(REPORT_TRIVIAL, hr) << fullPath).Ok()) return E_FAIL;
     return S_OK;
 }
@@ -154,10 +153,9 @@ HRESULT CTextureLoader::LoadCubeTextureFromFileInMemory(const std::string& fullP
 HRESULT CTextureLoader::LoadVolumeTextureFromFileInMemory(const std::string& fullPath, const void* data,
                                                           std::int32_t size, IDirect3DVolumeTexture9** texture,
                                                           D3DXIMAGE_INFO* info, D3DFORMAT format) {
-    const HRESULT hr = D3DXCreateVolumeTextureFromFileInMemoryEx(ei.pd3dDevice, data, static_cast<UINT>(size), 0, 0, 0,
-                                                                 defaultMiplevels, 0, format, D3DPOOL_MANAGED,
-                                                                 D3DX_FILTER_NONE, defaultMipfilter, 0, info, nullptr,
-                                                                 texture);
+    const HRESULT hr = D3DXCreateVolumeTextureFromFileInMemoryEx(
+        ei.pd3dDevice, data, static_cast<UINT>(size), 0, 0, 0, defaultMiplevels, 0, format, D3DPOOL_MANAGED,
+        D3DX_FILTER_NONE, defaultMipfilter, 0, info, nullptr, texture);
     if (!(SOFT_CHECK(REPORT_TRIVIAL, hr) << fullPath).Ok()) return E_FAIL;
     return S_OK;
 }
@@ -171,7 +169,9 @@ IDirect3DBaseTexture9* CreateDeviceTexture(const std::uint8_t* data, std::int32_
     UINT levels = defaultMiplevels;
     if (info.ResourceType == D3DRTYPE_TEXTURE) {
         UINT w = info.Width, h = info.Height;
-        if (!SOFT_CHECK(REPORT_TRIVIAL, D3DXCheckTextureRequirements(ei.pd3dDevice, &w, &h, &levels, 0, &format, D3DPOOL_MANAGED)).Ok())
+        if (!SOFT_CHECK(REPORT_TRIVIAL,
+                        D3DXCheckTextureRequirements(ei.pd3dDevice, &w, &h, &levels, 0, &format, D3DPOOL_MANAGED))
+                 .Ok())
             return nullptr;
         IDirect3DTexture9* tex = nullptr;
         if (FAILED(CTextureLoader::LoadTextureFromFileInMemory(fullPath, data, size, &tex, nullptr, format)))
@@ -180,7 +180,9 @@ IDirect3DBaseTexture9* CreateDeviceTexture(const std::uint8_t* data, std::int32_
     }
     if (info.ResourceType == D3DRTYPE_CUBETEXTURE) {
         UINT edge = info.Width;
-        if (!SOFT_CHECK(REPORT_TRIVIAL, D3DXCheckCubeTextureRequirements(ei.pd3dDevice, &edge, &levels, 0, &format, D3DPOOL_MANAGED)).Ok())
+        if (!SOFT_CHECK(REPORT_TRIVIAL,
+                        D3DXCheckCubeTextureRequirements(ei.pd3dDevice, &edge, &levels, 0, &format, D3DPOOL_MANAGED))
+                 .Ok())
             return nullptr;
         IDirect3DCubeTexture9* tex = nullptr;
         if (FAILED(CTextureLoader::LoadCubeTextureFromFileInMemory(fullPath, data, size, &tex, nullptr, format)))
@@ -313,7 +315,10 @@ TPreloadedTexture* RegisterLocalTexture(TPreloadedTexture* tx) {
         return tx;
     }
     D3DSURFACE_DESC tex_sd{};
-    if (tx->Tex()) SOFT_CHECK(REPORT_TRIVIAL, tx->Tex()->GetLevelDesc(0,&tex_sd)).Verify();
+    if (tx->Tex())
+        SOFT_CHECK_SITE(REPORT_TRIVIAL, tx->Tex()->GetLevelDesc(0, &tex_sd), "tx->Tex()->GetLevelDesc(0,&tex_sd)",
+                        __FILE__, __LINE__)
+            .Verify();
     char generated[32];
     std::snprintf(generated, sizeof generated, "local%i", gLocalCounter++);
     tx->extension.clear();
@@ -335,8 +340,8 @@ void ReleaseTexture(TPreloadedTexture* texture) {
     if (reg == RegistrationMap().end()) return;
     const std::int32_t refCount = texture->ReleaseResource();
     texture->texture = nullptr;
-    (SOFT_CHECK(REPORT_INFO, refCount==0) << "Released texture " << texture->name << " has still " << refCount
-                                            << " references.")
+    (SOFT_CHECK_SITE(REPORT_INFO, refCount == 0, "refCount==0", __FILE__, __LINE__)
+     << "Released texture " << texture->name << " has still " << refCount << " references.")
         .Verify();
     RegistrationMap().erase(reg);
     const auto named = NameMap().find(texture->name);
@@ -362,8 +367,7 @@ std::uint64_t GetFileLastWriteTime(const std::string& path) {
     if (ec) return 0;
     // FILETIME counts 100 ns from 1601-01-01; the file clock here counts from its own epoch, so shift
     // through the system clock.
-    const auto sys = std::chrono::time_point_cast<std::chrono::nanoseconds>(
-        std::chrono::file_clock::to_sys(t));
+    const auto sys = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::file_clock::to_sys(t));
     const std::int64_t ns = sys.time_since_epoch().count();
     constexpr std::int64_t kEpochDifference = 116444736000000000LL;  // 1601 to 1970 in 100 ns
     const std::int64_t ticks = ns / 100 + kEpochDifference;

@@ -53,7 +53,8 @@ struct TRenderTarget : TPreloadedTexture {
     // Creates the texture (one level, render-target usage, default pool) and, with a depth format, the
     // depth surface, from the stored size and formats.
     HRESULT Create();
-    HRESULT Recreate(std::int32_t newWidth, std::int32_t newHeight, std::int32_t newFormat, std::int32_t newDepthFormat);
+    HRESULT Recreate(std::int32_t newWidth, std::int32_t newHeight, std::int32_t newFormat,
+                     std::int32_t newDepthFormat);
 
     IDirect3DSurface9* depthSurface = nullptr;
     std::int32_t depthFormat = 0;

@@ -168,8 +168,8 @@ HRESULT CAnimNode::LoadFile(const std::string& fileName) {
     void* buffer = nullptr;
     const std::int32_t length =
         LoadFileIntoMemory(loader, &buffer, false, std::numeric_limits<std::int32_t>::max(), 0, animFHandle);
-    const bool ok = length > 0 && LoadFromBuffer(static_cast<const std::uint8_t*>(buffer),
-                                                 static_cast<std::size_t>(length));
+    const bool ok =
+        length > 0 && LoadFromBuffer(static_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(length));
     delete[] static_cast<std::uint8_t*>(buffer);
     if (!(CCheck<bool>(REPORT_TRIVIAL, ok, "Expression 'ok' failed in '.\\kinetics\\Animation', line: 130")
           << "Corrupt animation file: " << fileName)

@@ -550,7 +550,8 @@ bool CSkinNode::PrepareDraw(const char* rootSite) {
     if (!vertexBuffer || !indexBuffer) CreateBuffers();
     if (!CCheck<bool>(REPORT_TRIVIAL, broot != nullptr, rootSite).Ok()) return false;
     // Blend indices that name no bone of the root would read past the palette.
-    if (!(CCheck<bool>(REPORT_TRIVIAL, CanSkin(), "Expression 'maxBlendIndex<bones.size()' failed in '.\\nodes\\BoneNode'")
+    if (!(CCheck<bool>(REPORT_TRIVIAL, CanSkin(),
+                       "Expression 'maxBlendIndex<bones.size()' failed in '.\\nodes\\BoneNode'")
           << "SkinNode " << name << " names bones its root does not have")
              .Ok())
         return false;
@@ -559,7 +560,8 @@ bool CSkinNode::PrepareDraw(const char* rootSite) {
 }
 
 std::int32_t CSkinNode::Render(std::int32_t pass, const TRenderQueueEntry* entry) {
-    if (!PrepareDraw("Expression 'broot' failed in '.\\nodes\\BoneNode', line: 795")) return static_cast<std::int32_t>(E_FAIL);
+    if (!PrepareDraw("Expression 'broot' failed in '.\\nodes\\BoneNode', line: 795"))
+        return static_cast<std::int32_t>(E_FAIL);
     IDirect3DDevice9* dev = ei.pd3dDevice;
     if (pass == 1) {
         if (!castsShadows) return 0;
@@ -570,7 +572,8 @@ std::int32_t CSkinNode::Render(std::int32_t pass, const TRenderQueueEntry* entry
         const float zero[4] = {0, 0, 0, 0};
         dev->SetPixelShaderConstantF(4, zero, 1);
         if (ei.mats && ei.shadowMaster)
-            ei.mats->ApplyMaterial(ei.shadowMaster->GetMaterial(), ei.shadowMaster->GetTechnique(IShadowMaster::TECHNIQUE_SKINNED));
+            ei.mats->ApplyMaterial(ei.shadowMaster->GetMaterial(),
+                                   ei.shadowMaster->GetTechnique(IShadowMaster::TECHNIQUE_SKINNED));
         CCheck<HRESULT>(REPORT_TRIVIAL, dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, faceCount),
                         "Expression 'hr' failed in '.\\nodes\\BoneNode', line: 931")
             .Verify();
@@ -584,11 +587,13 @@ std::int32_t CSkinNode::Render(std::int32_t pass, const TRenderQueueEntry* entry
             const CCamera* camera = ei.frameData ? ei.frameData->camera : nullptr;
             for (std::uint32_t i = 0; i < vertexCount; ++i) {
                 const D3DXVECTOR3& p = worldPositions[i];
-                vertexDepths[i] = camera ? p.x * camera->view._13 + p.y * camera->view._23 + p.z * camera->view._33 : 0.0f;
+                vertexDepths[i] =
+                    camera ? p.x * camera->view._13 + p.y * camera->view._23 + p.z * camera->view._33 : 0.0f;
             }
             void* data = nullptr;
             if (SUCCEEDED(indexBuffer->Lock(0, 6 * faceCount, &data, D3DLOCK_DISCARD))) {
-                SortFacesByDepth(faces.data(), faceCount, vertexDepths.data(), sortItems, static_cast<std::uint16_t*>(data));
+                SortFacesByDepth(faces.data(), faceCount, vertexDepths.data(), sortItems,
+                                 static_cast<std::uint16_t*>(data));
                 indexBuffer->Unlock();
             }
             if (ei.mats) ei.mats->ApplyMaterial(matgr[0].material, matgr[0].shaderIndex);
@@ -610,10 +615,11 @@ std::int32_t CSkinNode::Render(std::int32_t pass, const TRenderQueueEntry* entry
     for (const TMaterialGroup& g : matgr) {
         if (ei.mats) ei.mats->ApplyMaterial(g.material, g.shaderIndex + v);
         SetTintConstants(this);
-        CCheck<HRESULT>(REPORT_TRIVIAL,
-                        dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(g.vertexStart),
-                                                  static_cast<UINT>(g.vertexCount), startIndex, static_cast<UINT>(g.tris)),
-                        "Expression 'hr' failed in '.\\nodes\\BoneNode', line: 908")
+        CCheck<HRESULT>(
+            REPORT_TRIVIAL,
+            dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(g.vertexStart),
+                                      static_cast<UINT>(g.vertexCount), startIndex, static_cast<UINT>(g.tris)),
+            "Expression 'hr' failed in '.\\nodes\\BoneNode', line: 908")
             .Verify();
         startIndex += 3 * static_cast<UINT>(g.tris);
     }
@@ -622,9 +628,11 @@ std::int32_t CSkinNode::Render(std::int32_t pass, const TRenderQueueEntry* entry
 }
 
 std::int32_t CSkinNode::DrawGeometry(const TRenderQueueEntry* /*entry*/) {
-    if (!PrepareDraw("Expression 'broot' failed in '.\\nodes\\BoneNode', line: 877")) return static_cast<std::int32_t>(E_FAIL);
+    if (!PrepareDraw("Expression 'broot' failed in '.\\nodes\\BoneNode', line: 877"))
+        return static_cast<std::int32_t>(E_FAIL);
     if (ei.mats && ei.eng) ei.mats->ApplyMaterial(ei.eng->depthMaterial, ei.eng->depthShaders[0]);
-    CCheck<HRESULT>(REPORT_TRIVIAL, ei.pd3dDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, faceCount),
+    CCheck<HRESULT>(REPORT_TRIVIAL,
+                    ei.pd3dDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, faceCount),
                     "Expression 'hr' failed in '.\\nodes\\BoneNode', line: 884")
         .Verify();
     return 0;

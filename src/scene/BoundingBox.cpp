@@ -180,7 +180,8 @@ void CBoundingBox::SetFromMinMax(const D3DXVECTOR3& max, const D3DXVECTOR3& min)
 void CBoundingBox::SetFromCentreAxes(const D3DXVECTOR3& extents, const D3DXVECTOR3& axisX, const D3DXVECTOR3& axisY,
                                      const D3DXVECTOR3& axisZ, const D3DXVECTOR3& c) {
     for (int i = 0; i < 8; ++i)
-        corners[i] = c + Sign(i, 4) * extents.x * axisX + Sign(i, 2) * extents.y * axisY + Sign(i, 1) * extents.z * axisZ;
+        corners[i] =
+            c + Sign(i, 4) * extents.x * axisX + Sign(i, 2) * extents.y * axisY + Sign(i, 1) * extents.z * axisZ;
     init = true;
     ComputeFromCorners();
     worldCentre = centre;
@@ -257,8 +258,8 @@ void CBoundingBox::DrawDebug(D3DCOLOR colour) {
         .Verify();
     if (colour != 0) return;
     DrawWorldCircle(worldCentre, 5.0f, 0xFFFF0000u);
-    D3DXMATRIX halfAxes = MatrixFromRows(halfExtents[0] * worldAxes[0], halfExtents[1] * worldAxes[1],
-                                         halfExtents[2] * worldAxes[2]);
+    D3DXMATRIX halfAxes =
+        MatrixFromRows(halfExtents[0] * worldAxes[0], halfExtents[1] * worldAxes[1], halfExtents[2] * worldAxes[2]);
     halfAxes._41 = worldCentre.x;
     halfAxes._42 = worldCentre.y;
     halfAxes._43 = worldCentre.z;

@@ -175,7 +175,8 @@ D3DXVECTOR3 CCamera::ProjectPoint(const D3DXVECTOR3& p) const { return Transform
 
 void CCamera::ReleasePoolRef() {
     std::int32_t refs = poolRefs.load();
-    if (!(CCheck<bool>(REPORT_TRIVIAL, refs > 0, "Expression 'poolRefs>0' failed in '.\\core\\Camera', line: 50")).Ok()) {
+    if (!(CCheck<bool>(REPORT_TRIVIAL, refs > 0, "Expression 'poolRefs>0' failed in '.\\core\\Camera', line: 50"))
+             .Ok()) {
         poolRefs.store(0);
         return;
     }
@@ -195,8 +196,8 @@ void CCamera::DrawFrustumLines() {
     if (!D3DXMatrixInverse(&inv, nullptr, &viewProj)) return;
     TVertexPosCol v[8];
     for (int i = 0; i < 8; ++i) {
-        const D3DXVECTOR3 p = TransformCoord(
-            D3DXVECTOR3((i & 4) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 1) ? 1.0f : 0.0f), inv);
+        const D3DXVECTOR3 p =
+            TransformCoord(D3DXVECTOR3((i & 4) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 1) ? 1.0f : 0.0f), inv);
         v[i] = {p.x, p.y, p.z, 0x0FFFFF00u};
     }
     static constexpr std::uint16_t kEdges[24] = {0, 1, 0, 2, 0, 4, 1, 3, 1, 5, 2, 3,

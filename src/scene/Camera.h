@@ -129,7 +129,7 @@ public:
     std::int32_t id;
     std::int32_t idleFrames = 0;
     bool renderSide = false;
-    std::vector<TRenderQueueEntry> renderQueue;   // size() is the capacity
+    std::vector<TRenderQueueEntry> renderQueue;  // size() is the capacity
     std::vector<TRenderQueueEntry> renderTQueue;
     std::int32_t renderQueueSize = 0;
     std::int32_t renderQueueNum = 0;

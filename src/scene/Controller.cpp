@@ -102,6 +102,4 @@ std::int32_t CreateController(CControler** out, CByteReader& record) {
     return length;
 }
 
-void FreeControllerPrototypes() {
-    gControllerPrototypes.reset();
-}
+void FreeControllerPrototypes() { gControllerPrototypes.reset(); }

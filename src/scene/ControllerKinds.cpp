@@ -242,7 +242,9 @@ std::int32_t CControler_Static::SaveToData(CByteWriter& out) const {
 }
 
 void CControler_Static::GetMatrix(float /*t*/, D3DXMATRIX& out) { out = matrix; }
-void CControler_Static::GetPosition(float /*t*/, D3DXVECTOR3& out) { out = D3DXVECTOR3(matrix._41, matrix._42, matrix._43); }
+void CControler_Static::GetPosition(float /*t*/, D3DXVECTOR3& out) {
+    out = D3DXVECTOR3(matrix._41, matrix._42, matrix._43);
+}
 
 // ---- kind 3: a fixed rotation and position ----
 

@@ -91,7 +91,7 @@ void DrawScreenRect(float x, float y, float w, float h, D3DCOLOR colour) {
     if (!ei.pd3dDevice) return;
     PrepareScreen();
     const TVertexPosCol v[5] = {
-        {x + w, y + h, 0, colour}, {x + w, y, 0, colour}, {x, y, 0, colour},
+        {x + w, y + h, 0, colour}, {x + w, y, 0, colour},     {x, y, 0, colour},
         {x, y + h, 0, colour},     {x + w, y + h, 0, colour},
     };
     Lines(D3DPT_LINESTRIP, 4, v);

@@ -25,8 +25,9 @@ void EngInterface::QueryDevice(bool force) {
 
     IDirect3DSurface9* sf = nullptr;
     const HRESULT hr = pd3dDevice->GetRenderTarget(0, &sf);
-    if (!CCheck<HRESULT>(REPORT_CRITICAL, &hr,
-                         "Expression 'pd3dDevice->GetRenderTarget(0, &sf)' failed in '.\\core\\eng_interface', line: 82")
+    if (!CCheck<HRESULT>(
+             REPORT_CRITICAL, &hr,
+             "Expression 'pd3dDevice->GetRenderTarget(0, &sf)' failed in '.\\core\\eng_interface', line: 82")
              .Ok())
         return;
     if (sf) {

@@ -67,10 +67,8 @@ void NormalizeMatrixAxes(D3DXMATRIX& m) {
 void InverseRigidMatrix(const D3DXMATRIX& in, D3DXMATRIX& out) {
     const D3DXVECTOR3 t(in._41, in._42, in._43);
     const D3DXVECTOR3 r1(in._11, in._12, in._13), r2(in._21, in._22, in._23), r3(in._31, in._32, in._33);
-    out = D3DXMATRIX(in._11, in._21, in._31, 0,
-                     in._12, in._22, in._32, 0,
-                     in._13, in._23, in._33, 0,
-                     -Dot(t, r1), -Dot(t, r2), -Dot(t, r3), 1);
+    out = D3DXMATRIX(in._11, in._21, in._31, 0, in._12, in._22, in._32, 0, in._13, in._23, in._33, 0, -Dot(t, r1),
+                     -Dot(t, r2), -Dot(t, r3), 1);
 }
 
 namespace {
@@ -127,9 +125,7 @@ void MinOf(D3DXVECTOR3& out, const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     out = D3DXVECTOR3(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z);
 }
 
-bool IsWithinDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float distance) {
-    return Length(a - b) < distance;
-}
+bool IsWithinDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float distance) { return Length(a - b) < distance; }
 
 void SnapToInteger(float& value, float tolerance) {
     const float whole = std::trunc(value);
@@ -142,6 +138,5 @@ void SnapToInteger(float& value, float tolerance) {
 }
 
 void PrintMatrix(const D3DXMATRIX& m) {
-    for (int c = 0; c < 4; ++c)
-        std::printf("%f   %f   %f   %f\n", m.m[0][c], m.m[1][c], m.m[2][c], m.m[3][c]);
+    for (int c = 0; c < 4; ++c) std::printf("%f   %f   %f   %f\n", m.m[0][c], m.m[1][c], m.m[2][c], m.m[3][c]);
 }

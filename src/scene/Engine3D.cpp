@@ -44,15 +44,14 @@ constexpr El dwDeclPosNormTexColor[] = {kPos, kNorm, kTex0At24, Colour(32), kEnd
 constexpr El dwDeclPosNormTexTangent[] = {kPos, kNorm, kTex0At24, Tangent(32), Binormal(44), kEnd};
 constexpr El dwDeclPosNormTexTangentColor[] = {kPos, kNorm, kTex0At24, Tangent(32), Binormal(44), Colour(56), kEnd};
 constexpr El dwDeclPosNormTexGroup[] = {kPos, kNorm, kTex0At24, Tex1(32, D3DDECLTYPE_FLOAT1), kEnd};
-constexpr El dwDeclPosNormTexColorGroup[] = {kPos, kNorm, kTex0At24, Colour(32), Tex1(36, D3DDECLTYPE_FLOAT1),
-                                             kEnd};
-constexpr El dwDeclPosNormTexTangentGroup[] = {kPos,         kNorm, kTex0At24, Tangent(32), Binormal(44),
-                                               Tex1(56, D3DDECLTYPE_FLOAT1), kEnd};
+constexpr El dwDeclPosNormTexColorGroup[] = {kPos, kNorm, kTex0At24, Colour(32), Tex1(36, D3DDECLTYPE_FLOAT1), kEnd};
+constexpr El dwDeclPosNormTexTangentGroup[] = {
+    kPos, kNorm, kTex0At24, Tangent(32), Binormal(44), Tex1(56, D3DDECLTYPE_FLOAT1), kEnd};
 constexpr El dwDeclPosNormTexTangentColorGroup[] = {
     kPos, kNorm, kTex0At24, Tangent(32), Binormal(44), Colour(56), Tex1(60, D3DDECLTYPE_FLOAT1), kEnd};
 constexpr El dwDeclPosNormTexLightmap[] = {kPos, kNorm, kTex0At24, Tex1(32, D3DDECLTYPE_FLOAT2), kEnd};
-constexpr El dwDeclPosNormTexTangentLightmap[] = {kPos,         kNorm, kTex0At24, Tangent(32), Binormal(44),
-                                                  Tex1(56, D3DDECLTYPE_FLOAT2), kEnd};
+constexpr El dwDeclPosNormTexTangentLightmap[] = {
+    kPos, kNorm, kTex0At24, Tangent(32), Binormal(44), Tex1(56, D3DDECLTYPE_FLOAT2), kEnd};
 constexpr El dwDeclPosNormTexLightmapTangent[] = {kPos,        kNorm,        kTex0At24, Tex1(32, D3DDECLTYPE_FLOAT2),
                                                   Tangent(40), Binormal(52), kEnd};
 constexpr El dwDeclPosNormTexSkin[] = {kPos, kNorm, kTex0At24, kWeight, kIndices, kEnd};
@@ -76,10 +75,9 @@ void SetViewProjConstants(IDirect3DDevice9* dev) {
 }
 
 void SetColourConstant(IDirect3DDevice9* dev, std::uint32_t colour) {
-    const float tint[4] = {static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
-                           static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-                           static_cast<float>(colour & 0xFF) / 255.0f,
-                           static_cast<float>((colour >> 24) & 0xFF) / 255.0f};
+    const float tint[4] = {
+        static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+        static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 24) & 0xFF) / 255.0f};
     dev->SetPixelShaderConstantF(0, tint, 1);
 }
 
@@ -186,9 +184,10 @@ void CEngine3D::CreateDeclarations() {
         const char* check;
     };
     const Entry entries[] = {
-#define SKERROW_DECLARATION_ENTRY(n)                                                                           \
-    {"vd" #n, dwDecl##n + 0, &this->vd##n,                                                                     \
-     "Expression 'ei.pd3dDevice->CreateVertexDeclaration( dwDecl" #n ", &vd" #n ")' failed in '.\\core\\Engine3D', " \
+#define SKERROW_DECLARATION_ENTRY(n)                                            \
+    {"vd" #n, dwDecl##n + 0, &this->vd##n,                                      \
+     "Expression 'ei.pd3dDevice->CreateVertexDeclaration( dwDecl" #n ", &vd" #n \
+     ")' failed in '.\\core\\Engine3D', "                                       \
      "line: 275"},
         SKERROW_VERTEX_DECLARATIONS(SKERROW_DECLARATION_ENTRY)
 #undef SKERROW_DECLARATION_ENTRY
@@ -218,8 +217,8 @@ CEngine3D::~CEngine3D() {
 
     if (mats) {
         mats->Release(0);
-        for (TMaterialShader* m : {&vertexColorWorldMaterial, &vertexColor2DMaterial, &texturedWorldMaterial,
-                                   &textured2DMaterial}) {
+        for (TMaterialShader* m :
+             {&vertexColorWorldMaterial, &vertexColor2DMaterial, &texturedWorldMaterial, &textured2DMaterial}) {
             mats->Release(m->material);
             if (shaders) shaders->ReleaseShader(m->shader);
         }
@@ -298,8 +297,8 @@ std::int32_t CEngine3D::CreateReflectionTarget() {
     if (FAILED(device->CreateTexture(1024, 512, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
                                      &reflectionTarget, nullptr)))
         reflectionTarget = nullptr;
-    if (FAILED(device->CreateDepthStencilSurface(1024, 512, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0, 1,
-                                                 &reflectionDepth, nullptr)))
+    if (FAILED(device->CreateDepthStencilSurface(1024, 512, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0, 1, &reflectionDepth,
+                                                 nullptr)))
         reflectionDepth = nullptr;
     return 0;
 }

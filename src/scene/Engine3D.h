@@ -26,6 +26,7 @@ class IShadowMaster;
 struct TLight;
 
 // The vertex declarations of the engine in creation order; member vd<Name>, elements dwDecl<Name>.
+// clang-format off
 #define SKERROW_VERTEX_DECLARATIONS(X)   \
     X(PosColor)                        \
     X(PosTex)                          \
@@ -45,6 +46,7 @@ struct TLight;
     X(PosNormTexLightmapTangent)       \
     X(PosNormTexSkin)                  \
     X(PosNormTexTangentSkin)
+// clang-format on
 
 // A camera-and-light set: the named cameras and the lights that scene files add.
 struct TCameraLightSet {

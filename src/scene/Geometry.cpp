@@ -38,8 +38,8 @@ bool TriangleIntersectsBox(const D3DXVECTOR3& v0, const D3DXVECTOR3& v1, const D
     for (int i = 0; i < 3; ++i) {
         for (int k = 0; k < 3; ++k) {
             const D3DXVECTOR3 l = Cross(*edges[k], a[i]);
-            const float r = h[(i + 1) % 3] * std::fabs(Dot(l, a[(i + 1) % 3])) +
-                            h[(i + 2) % 3] * std::fabs(Dot(l, a[(i + 2) % 3]));
+            const float r =
+                h[(i + 1) % 3] * std::fabs(Dot(l, a[(i + 1) % 3])) + h[(i + 2) % 3] * std::fabs(Dot(l, a[(i + 2) % 3]));
             const float p = Dot(l, *onEdge[k]);
             const float q = Dot(l, *opposite[k]);
             if ((p > r && q > r) || (p < -r && q < -r)) return false;
@@ -197,10 +197,9 @@ void SetUpBoxFrame(TBoxFrame& frame, const CBoundingBox& box) {
     const float* h = box.halfExtents;
     const D3DXVECTOR3& c = box.worldCentre;
     const D3DXVECTOR3 origin = c - (h[0] * ax[0] + h[1] * ax[1] + h[2] * ax[2]);
-    frame.boxToWorld = D3DXMATRIX(2 * h[0] * ax[0].x, 2 * h[0] * ax[0].y, 2 * h[0] * ax[0].z, 0,
-                                  2 * h[1] * ax[1].x, 2 * h[1] * ax[1].y, 2 * h[1] * ax[1].z, 0,
-                                  2 * h[2] * ax[2].x, 2 * h[2] * ax[2].y, 2 * h[2] * ax[2].z, 0,
-                                  origin.x, origin.y, origin.z, 1);
+    frame.boxToWorld = D3DXMATRIX(2 * h[0] * ax[0].x, 2 * h[0] * ax[0].y, 2 * h[0] * ax[0].z, 0, 2 * h[1] * ax[1].x,
+                                  2 * h[1] * ax[1].y, 2 * h[1] * ax[1].z, 0, 2 * h[2] * ax[2].x, 2 * h[2] * ax[2].y,
+                                  2 * h[2] * ax[2].z, 0, origin.x, origin.y, origin.z, 1);
     // A flat box has no extent to divide by along its thin axis: that axis maps every point onto the
     // middle of the cube (0.5) instead of to infinity.
     D3DXVECTOR3 col[3];
@@ -214,9 +213,7 @@ void SetUpBoxFrame(TBoxFrame& frame, const CBoundingBox& box) {
             trans[i] = 0.5f;
         }
     }
-    frame.worldToBox = D3DXMATRIX(col[0].x, col[1].x, col[2].x, 0,
-                                  col[0].y, col[1].y, col[2].y, 0,
-                                  col[0].z, col[1].z, col[2].z, 0,
-                                  trans[0], trans[1], trans[2], 1);
+    frame.worldToBox = D3DXMATRIX(col[0].x, col[1].x, col[2].x, 0, col[0].y, col[1].y, col[2].y, 0, col[0].z, col[1].z,
+                                  col[2].z, 0, trans[0], trans[1], trans[2], 1);
     frame.box = &box;
 }

@@ -80,11 +80,13 @@ void CGroupedMeshNode::MergeGroupObjects(const std::vector<TGroupPlacement>& pla
         if (grouped) groupData[i] = D3DXVECTOR4(p.position.x, p.position.y, p.position.z, 0);
         std::vector<CSceneNode*> nodes;
         if (gGroupObjectRoot) gGroupObjectRoot->CollectNodesIf(NameEquals, nodes, p.modelName.c_str());
-        if (!(CCheck<bool>(REPORT_CRITICAL, !nodes.empty(), "Expression '!nodes.empty()' failed in '.\\island', line: 917")
+        if (!(CCheck<bool>(REPORT_CRITICAL, !nodes.empty(),
+                           "Expression '!nodes.empty()' failed in '.\\island', line: 917")
               << "Missing group object with name " << p.modelName)
                  .Ok())
             continue;  // nothing to place
-        (CCheck<bool>(REPORT_TRIVIAL, nodes.size() == 1, "Expression 'nodes.size()==1' failed in '.\\island', line: 918")
+        (CCheck<bool>(REPORT_TRIVIAL, nodes.size() == 1,
+                      "Expression 'nodes.size()==1' failed in '.\\island', line: 918")
          << "There are more objects with name " << p.modelName)
             .Verify();
         const auto* source = dynamic_cast<const CMeshNode*>(nodes[0]);
@@ -144,10 +146,20 @@ void CGroupedMeshNode::MergeGroupObjects(const std::vector<TGroupPlacement>& pla
     if (!grouped) {
         m->vertexOffset = srcStride;
         switch (srcStride) {
-            case 32: m->vertexDecl = eng ? eng->vdPosNormTex : nullptr; break;
-            case 36: m->vertexDecl = eng ? eng->vdPosNormTexColor : nullptr; break;
-            case 56: m->vertexDecl = eng ? eng->vdPosNormTexTangent : nullptr; tangents = true; break;
-            case 60: m->vertexDecl = eng ? eng->vdPosNormTexTangentColor : nullptr; tangents = true; break;
+            case 32:
+                m->vertexDecl = eng ? eng->vdPosNormTex : nullptr;
+                break;
+            case 36:
+                m->vertexDecl = eng ? eng->vdPosNormTexColor : nullptr;
+                break;
+            case 56:
+                m->vertexDecl = eng ? eng->vdPosNormTexTangent : nullptr;
+                tangents = true;
+                break;
+            case 60:
+                m->vertexDecl = eng ? eng->vdPosNormTexTangentColor : nullptr;
+                tangents = true;
+                break;
             default:
                 (CCheck<bool>(REPORT_CRITICAL, false, "Expression '0' failed in '.\\island', line: 988")
                  << "unknown vertex format.")
@@ -156,10 +168,20 @@ void CGroupedMeshNode::MergeGroupObjects(const std::vector<TGroupPlacement>& pla
     } else {
         m->vertexOffset = srcStride + 4;
         switch (m->vertexOffset) {
-            case 36: m->vertexDecl = eng ? eng->vdPosNormTexGroup : nullptr; break;
-            case 40: m->vertexDecl = eng ? eng->vdPosNormTexColorGroup : nullptr; break;
-            case 60: m->vertexDecl = eng ? eng->vdPosNormTexTangentGroup : nullptr; tangents = true; break;
-            case 64: m->vertexDecl = eng ? eng->vdPosNormTexTangentColorGroup : nullptr; tangents = true; break;
+            case 36:
+                m->vertexDecl = eng ? eng->vdPosNormTexGroup : nullptr;
+                break;
+            case 40:
+                m->vertexDecl = eng ? eng->vdPosNormTexColorGroup : nullptr;
+                break;
+            case 60:
+                m->vertexDecl = eng ? eng->vdPosNormTexTangentGroup : nullptr;
+                tangents = true;
+                break;
+            case 64:
+                m->vertexDecl = eng ? eng->vdPosNormTexTangentColorGroup : nullptr;
+                tangents = true;
+                break;
             default:
                 (CCheck<bool>(REPORT_CRITICAL, false, "Expression '0' failed in '.\\island', line: 973")
                  << "unknown vertex format")
@@ -177,8 +199,8 @@ void CGroupedMeshNode::MergeGroupObjects(const std::vector<TGroupPlacement>& pla
     if (grouped) flags |= MD_GROUP;
     group.shaderIndex = ei.mats ? ei.mats->GetMaterialShader(oldMaterial, flags) : 0;
     const std::uint32_t script = hasInfo ? static_cast<std::uint32_t>(info.scriptIndex) : 0u;
-    m->sortKey = ((static_cast<std::uint32_t>(group.shaderIndex) << 8 | script) << 14) |
-                 static_cast<std::uint32_t>(oldMaterial);
+    m->sortKey =
+        ((static_cast<std::uint32_t>(group.shaderIndex) << 8 | script) << 14) | static_cast<std::uint32_t>(oldMaterial);
     m->matgr = {group};
     m->matgrCount = 1;
     m->shaderFlagsOr = 0;
@@ -219,7 +241,8 @@ std::int32_t CGroupedMeshNode::GetChunkSize() const {
     if (mesh && ei.eng) {
         const auto it = ei.eng->vertexFormatDeclarationToName.find(mesh->vertexDecl);
         const bool found = it != ei.eng->vertexFormatDeclarationToName.end();
-        CCheck<bool>(REPORT_CRITICAL, found, Site("it!=ei.eng->vertexFormatDeclarationToName.end()", 1243).c_str()).Verify();
+        CCheck<bool>(REPORT_CRITICAL, found, Site("it!=ei.eng->vertexFormatDeclarationToName.end()", 1243).c_str())
+            .Verify();
         if (found) size += static_cast<std::int32_t>(it->second.size());
     }
     return size;
@@ -239,7 +262,8 @@ bool CGroupedMeshNode::SaveData(CByteWriter& out, const TMaterialTable& material
     if (mesh && ei.eng) {
         const auto it = ei.eng->vertexFormatDeclarationToName.find(mesh->vertexDecl);
         const bool found = it != ei.eng->vertexFormatDeclarationToName.end();
-        CCheck<bool>(REPORT_CRITICAL, found, Site("it!=ei.eng->vertexFormatDeclarationToName.end()", 1261).c_str()).Verify();
+        CCheck<bool>(REPORT_CRITICAL, found, Site("it!=ei.eng->vertexFormatDeclarationToName.end()", 1261).c_str())
+            .Verify();
         if (found) declName = it->second;
     }
     out.Bytes(declName.data(), declName.size());
@@ -255,7 +279,8 @@ CSceneNode* CGroupedMeshNode::LoadFromChunk(CByteReader& record) {
     const std::uint8_t g = record.U8();
     const std::int32_t count = record.I32();
     // The records go to constant registers 30 to 255; a count beyond them is not a grouped node.
-    if (!record.Ok() || count < 0 || count > kMaxGroupRecords || !record.HasItems(static_cast<std::uint64_t>(count), 16)) {
+    if (!record.Ok() || count < 0 || count > kMaxGroupRecords ||
+        !record.HasItems(static_cast<std::uint64_t>(count), 16)) {
         record.Fail();
         return nullptr;
     }
@@ -324,7 +349,8 @@ void CGroupedMeshNode::InstanceFrom(const CSceneNode& source) {
 }
 
 std::int32_t CGroupedMeshNode::Render(std::int32_t pass, const TRenderQueueEntry* entry) {
-    if (!(CCheck<bool>(REPORT_TRIVIAL, mesh && mesh->ib, Site("mesh->ib", 1134).c_str()) << "mesh not Create-d: " << name)
+    if (!(CCheck<bool>(REPORT_TRIVIAL, mesh && mesh->ib, Site("mesh->ib", 1134).c_str())
+          << "mesh not Create-d: " << name)
              .Ok())
         return static_cast<std::int32_t>(E_FAIL);
     if (grouped) UploadGroupData();

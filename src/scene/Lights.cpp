@@ -123,7 +123,8 @@ void ApplyLights(const CLightGroup& group) {
 
 void ApplyLightAt(const CLightGroup& group, std::uint32_t index) {
     const bool inTable = index < group.Slots().size();
-    if (!CCheck<bool>(REPORT_TRIVIAL, &inTable, "Expression 'i<objs.size()' failed in '.\\core\\lights', line: 95").Ok())
+    if (!CCheck<bool>(REPORT_TRIVIAL, &inTable, "Expression 'i<objs.size()' failed in '.\\core\\lights', line: 95")
+             .Ok())
         return;
     // A freed slot holds no light to apply.
     if (const TLight* light = group.Slots()[index]) ApplyLight(*light);

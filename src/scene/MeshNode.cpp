@@ -61,9 +61,7 @@ std::int32_t CMeshNode::UnCreate() {
     return 0;
 }
 
-std::int32_t CMeshNode::GetChunkSize() const {
-    return CSceneNode::GetChunkSize() + (mesh ? mesh->PayloadSize() : 0);
-}
+std::int32_t CMeshNode::GetChunkSize() const { return CSceneNode::GetChunkSize() + (mesh ? mesh->PayloadSize() : 0); }
 
 bool CMeshNode::SaveData(CByteWriter& out, const TMaterialTable& materials) const {
     return mesh ? mesh->SaveToFile(out, materials) : true;
@@ -182,7 +180,8 @@ std::int32_t CMeshNode::DrawShadow(const TRenderQueueEntry* /*entry*/, std::int3
     if (alpha) {
         // An alpha-tested material without a texture draws without one.
         if (first.texture) dev->SetTexture(0, first.texture);
-        if (ei.mats && ei.shadowMaster) ei.mats->ApplyMaterial(shadowMaterial, ei.shadowMaster->GetTechnique(alphaTechnique));
+        if (ei.mats && ei.shadowMaster)
+            ei.mats->ApplyMaterial(shadowMaterial, ei.shadowMaster->GetTechnique(alphaTechnique));
         dev->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
     } else if (ei.mats && ei.shadowMaster) {
         ei.mats->ApplyMaterial(shadowMaterial, ei.shadowMaster->GetTechnique(plainTechnique));

@@ -77,9 +77,7 @@ CSceneNode* FindNodeTemplate(const std::string& name) {
     return it == r.templates.end() ? nullptr : it->second;
 }
 
-void FreeNodePrototypes() {
-    gRegistry.reset();
-}
+void FreeNodePrototypes() { gRegistry.reset(); }
 
 bool IsTemplate(const CSceneNode* node) {
     if (!gRegistry || !node) return false;

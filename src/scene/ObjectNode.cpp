@@ -39,8 +39,8 @@ bool CObjectNode::RayIntersect(TRayHit& hit, const D3DXVECTOR3& origin, const D3
     return true;
 }
 
-bool CObjectNode::RayIntersectTree(TRayHit& hit, const D3DXVECTOR3& origin, const D3DXVECTOR3& direction,
-                                   bool reset, std::int32_t filter) {
+bool CObjectNode::RayIntersectTree(TRayHit& hit, const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, bool reset,
+                                   std::int32_t filter) {
     if (filter == NODE_TERRAIN) return false;
     if (reset) ResetHit(hit);
     if (!RayIntersect(hit, origin, direction)) return false;

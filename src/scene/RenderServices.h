@@ -97,14 +97,14 @@ public:
 
     // What meshes read of a material: its shader, its script record's settings and its stage-0 texture.
     struct TMaterialInfo {
-        std::string shaderName;           // empty: the material has no shader
-        std::uint32_t shaderFlags = 0;    // the material's own MD_* flags
-        std::int32_t shadows = 3;         // bit 0 casts shadows, bit 1 receives them
-        std::int32_t scriptIndex = 0;     // the script record's index in the manager
-        bool transparent = false;         // the script sets needSorting
+        std::string shaderName;         // empty: the material has no shader
+        std::uint32_t shaderFlags = 0;  // the material's own MD_* flags
+        std::int32_t shadows = 3;       // bit 0 casts shadows, bit 1 receives them
+        std::int32_t scriptIndex = 0;   // the script record's index in the manager
+        bool transparent = false;       // the script sets needSorting
         bool needFaceSorting = false;
         bool inReflections = true;
-        bool alphaTested = false;         // render state 15 is set in its render states
+        bool alphaTested = false;  // render state 15 is set in its render states
         IDirect3DBaseTexture9* texture = nullptr;
     };
     // False when the index holds no material.

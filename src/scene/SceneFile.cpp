@@ -91,7 +91,8 @@ std::unique_ptr<TSceneIndex> LoadNodeBuffer(CSceneNode** out, const std::uint8_t
     CByteReader reader(data, size);
     reader.Seek(14);
     const std::int32_t materialCount = reader.I32();
-    if (!reader.Ok() || materialCount < 0 || !reader.HasItems(static_cast<std::uint64_t>(materialCount), kMinMaterialRecord))
+    if (!reader.Ok() || materialCount < 0 ||
+        !reader.HasItems(static_cast<std::uint64_t>(materialCount), kMinMaterialRecord))
         return nullptr;
     std::vector<std::int32_t> table;
     table.reserve(static_cast<std::size_t>(materialCount));
@@ -165,8 +166,10 @@ std::unique_ptr<TSceneIndex> LoadNodeBuffer(CSceneNode** out, const std::uint8_t
     DebugPrintf("File %s processed successfully\n\n", fileName.c_str());
     // The loaded meshes took their own references; an index keeps the table.
     if (!index) ReleaseMaterials(table);
-    if (root && out) *out = root;
-    else DeleteSubtreeNow(root);
+    if (root && out)
+        *out = root;
+    else
+        DeleteSubtreeNow(root);
     if (ok) *ok = true;
     return index;
 }
@@ -183,8 +186,8 @@ std::unique_ptr<TSceneIndex> LoadNodeFile(CSceneNode** out, const std::string& n
              .Ok())
         return nullptr;
     void* buffer = nullptr;
-    const std::int32_t length = LoadFileIntoMemory(ei.dirLoader, &buffer, false,
-                                                   byteLimit > 0 ? byteLimit : INT32_MAX, 0, fhandle);
+    const std::int32_t length =
+        LoadFileIntoMemory(ei.dirLoader, &buffer, false, byteLimit > 0 ? byteLimit : INT32_MAX, 0, fhandle);
     std::unique_ptr<std::uint8_t[]> bytes(static_cast<std::uint8_t*>(buffer));
     if (length < 0) return nullptr;
     return LoadNodeBuffer(out, bytes.get(), static_cast<std::size_t>(length), name, indexMode, byteLimit > 0);

@@ -21,7 +21,7 @@ struct TSceneIndex {
         std::int32_t offset = 0;  // of the model's node record from the start of the file
         std::int32_t size = 0;    // the record with its subtree
     };
-    std::map<std::string, TExtent> models;       // lower-cased name + "_root"
+    std::map<std::string, TExtent> models;         // lower-cased name + "_root"
     std::map<std::string, std::int32_t> ordinals;  // same keys, in file order
     std::vector<std::int32_t> materialTable;
     std::int32_t materialCount = 0;

@@ -210,12 +210,12 @@ void CEngine3D::RenderCamera(CCamera* camera) {
     }
 
     std::sort(camera->renderQueue.begin(), camera->renderQueue.begin() + camera->renderQueueNum, OpaqueBefore);
-    for (std::int32_t i = 0; i < camera->renderQueueNum; ++i) DrawEntry(camera->renderQueue[static_cast<std::size_t>(i)]);
+    for (std::int32_t i = 0; i < camera->renderQueueNum; ++i)
+        DrawEntry(camera->renderQueue[static_cast<std::size_t>(i)]);
 
     if (mats) mats->ResetCurrentMaterial();
     if (dev) dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    std::sort(camera->renderTQueue.begin(), camera->renderTQueue.begin() + camera->renderTQueueNum,
-              TransparentBefore);
+    std::sort(camera->renderTQueue.begin(), camera->renderTQueue.begin() + camera->renderTQueueNum, TransparentBefore);
     for (std::int32_t i = camera->renderTQueueNum - 1; i >= 0; --i)
         DrawEntry(camera->renderTQueue[static_cast<std::size_t>(i)]);
     if (dev) dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);

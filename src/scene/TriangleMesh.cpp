@@ -31,13 +31,20 @@ IDirect3DVertexDeclaration9* MeshDeclarationForStride(std::uint32_t stride) {
     const CEngine3D* eng = ei.eng;
     if (!eng) return nullptr;
     switch (stride) {
-        case 32: return eng->vdPosNormTex;
-        case 36: return eng->vdPosNormTexColor;
-        case 40: return eng->vdPosNormTexLightmap;
-        case 56: return eng->vdPosNormTexTangent;
-        case 60: return eng->vdPosNormTexTangentColor;
-        case 64: return eng->vdPosNormTexTangentLightmap;
-        default: return nullptr;
+        case 32:
+            return eng->vdPosNormTex;
+        case 36:
+            return eng->vdPosNormTexColor;
+        case 40:
+            return eng->vdPosNormTexLightmap;
+        case 56:
+            return eng->vdPosNormTexTangent;
+        case 60:
+            return eng->vdPosNormTexTangentColor;
+        case 64:
+            return eng->vdPosNormTexTangentLightmap;
+        default:
+            return nullptr;
     }
 }
 
@@ -73,8 +80,7 @@ void SortFacesByDepth(const std::uint16_t* faces, std::uint32_t faceCount, const
     }
     std::sort(items.begin(), items.end(), [](const TFaceSortItem& x, const TFaceSortItem& y) { return x.key > y.key; });
     for (std::uint32_t k = 0; k < faceCount; ++k)
-        std::memcpy(out + 3 * static_cast<std::size_t>(k), faces + 3 * static_cast<std::size_t>(items[k].face),
-                    6);
+        std::memcpy(out + 3 * static_cast<std::size_t>(k), faces + 3 * static_cast<std::size_t>(items[k].face), 6);
 }
 
 void SetTintConstants(const CSceneNode* node) {
@@ -405,7 +411,7 @@ std::int32_t CTriangleMesh::DrawMaterials(const TRenderQueueEntry* entry) {
         if (ei.mats) ei.mats->ApplyMaterial(g.material, g.shaderIndex + v);
         SetTintConstants(node);
         ei.pd3dDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(g.vertexStart),
-                                           static_cast<UINT>(g.vertexCount), startIndex, static_cast<UINT>(g.tris));
+                                            static_cast<UINT>(g.vertexCount), startIndex, static_cast<UINT>(g.tris));
         startIndex += 3 * static_cast<UINT>(g.tris);
     }
     return 0;
@@ -417,8 +423,7 @@ std::int32_t CTriangleMesh::Draw(const TRenderQueueEntry* entry) {
     const CEngine3D* eng = ei.eng;
     const std::int32_t depthMaterial = eng ? eng->depthMaterial : 0;
     // The engine's depth techniques by flags: [0] 128, [1] 0, [2] 1, [3] 1024, [4] 1025.
-    const std::int32_t technique =
-        eng ? eng->depthShaders[alphaTested ? (grouped ? 4 : 2) : (grouped ? 3 : 1)] : 0;
+    const std::int32_t technique = eng ? eng->depthShaders[alphaTested ? (grouped ? 4 : 2) : (grouped ? 3 : 1)] : 0;
     IDirect3DDevice9* dev = ei.pd3dDevice;
     if (!alphaTested) {
         if (ei.mats) ei.mats->ApplyMaterial(depthMaterial, technique);

@@ -28,7 +28,9 @@ void CDialogueSentence::Clear() {
 
 bool CDialogueSentence::IsMessageEmpty() { return message == nullptr || message->text.empty(); }
 
-CStringWrap* CDialogueSentence::GetMessageCopy() { return CStringWrap::Create(message ? message->text : std::u16string()); }
+CStringWrap* CDialogueSentence::GetMessageCopy() {
+    return CStringWrap::Create(message ? message->text : std::u16string());
+}
 
 int CDialogueSentence::GetMessageLength() { return message ? static_cast<int>(message->text.size()) : 0; }
 

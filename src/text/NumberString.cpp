@@ -7,48 +7,27 @@
 
 // Every row has group size 3 and negative number pattern 1.
 const NumberLocaleRow NumberLocaleTable[kNumberLocaleRowCount] = {
-    {1, 35, u"\x00A3", u",", 0, 2, u".", 1},
-    {1, 0, u"\x00A3", u",", 0, 2, u".", 1},
-    {1, 36, u"$", u",", 0, 2, u".", 0},
-    {12, 37, u"\x0440.", u" ", 1, 2, u",", 5},
-    {12, 0, u"\x0440.", u" ", 1, 2, u",", 5},
-    {1, 1, u"$", u",", 0, 2, u".", 1},
-    {3, 2, u"\x20AC", u".", 2, 2, u",", 9},
-    {4, 3, u"\x20AC", u".", 2, 2, u",", 12},
-    {9, 4, u"R$", u".", 2, 2, u",", 9},
-    {1, 5, u"$", u",", 0, 2, u".", 1},
-    {4, 5, u"$", u" ", 3, 2, u",", 15},
-    {5, 6, u"$", u".", 2, 2, u",", 9},
-    {5, 8, u"$", u".", 2, 2, u",", 14},
-    {4, 12, u"\x20AC", u" ", 3, 2, u",", 8},
-    {4, 0, u"\x20AC", u" ", 3, 2, u",", 8},
-    {3, 13, u"\x20AC", u".", 3, 2, u",", 8},
-    {3, 0, u"\x20AC", u".", 3, 2, u",", 8},
-    {8, 15, u"HK$", u",", 0, 2, u".", 0},
-    {10, 7, u"\xFFE5", u",", 0, 2, u".", 2},
-    {10, 0, u"\xFFE5", u",", 0, 2, u".", 2},
-    {1, 18, u"\x20AC", u",", 0, 2, u".", 1},
-    {6, 19, u"\x20AC", u".", 2, 2, u",", 9},
-    {6, 0, u"\x20AC", u".", 2, 2, u",", 9},
-    {2, 20, u"\x00A5", u",", 0, 0, u".", 1},
-    {2, 0, u"\x00A5", u",", 0, 0, u".", 1},
-    {7, 21, u"\x20A9", u",", 0, 0, u".", 1},
-    {7, 0, u"\x20A9", u",", 0, 0, u".", 1},
-    {5, 22, u"$", u",", 0, 2, u".", 1},
-    {1, 24, u"$", u",", 0, 2, u".", 1},
-    {11, 26, u"z\x0142", u" ", 3, 2, u",", 9},
-    {11, 0, u"z\x0142", u" ", 3, 2, u",", 9},
-    {9, 27, u"\x20AC", u".", 3, 2, u",", 9},
-    {9, 0, u"\x20AC", u".", 3, 2, u",", 9},
-    {10, 28, u"$", u",", 0, 2, u".", 0},
-    {1, 30, u"R", u",", 2, 2, u".", 2},
-    {5, 31, u"\x20AC", u".", 3, 2, u",", 8},
-    {5, 0, u"\x20AC", u".", 3, 2, u",", 8},
-    {6, 33, u"SFr.", u"'", 2, 2, u".", 2},
-    {4, 33, u"SFr.", u"'", 2, 2, u".", 2},
-    {3, 33, u"SFr.", u"'", 2, 2, u".", 2},
-    {8, 34, u"NT$", u",", 0, 2, u".", 1},
-    {8, 0, u"NT$", u",", 0, 2, u".", 1},
+    {1, 35, u"\x00A3", u",", 0, 2, u".", 1},  {1, 0, u"\x00A3", u",", 0, 2, u".", 1},
+    {1, 36, u"$", u",", 0, 2, u".", 0},       {12, 37, u"\x0440.", u" ", 1, 2, u",", 5},
+    {12, 0, u"\x0440.", u" ", 1, 2, u",", 5}, {1, 1, u"$", u",", 0, 2, u".", 1},
+    {3, 2, u"\x20AC", u".", 2, 2, u",", 9},   {4, 3, u"\x20AC", u".", 2, 2, u",", 12},
+    {9, 4, u"R$", u".", 2, 2, u",", 9},       {1, 5, u"$", u",", 0, 2, u".", 1},
+    {4, 5, u"$", u" ", 3, 2, u",", 15},       {5, 6, u"$", u".", 2, 2, u",", 9},
+    {5, 8, u"$", u".", 2, 2, u",", 14},       {4, 12, u"\x20AC", u" ", 3, 2, u",", 8},
+    {4, 0, u"\x20AC", u" ", 3, 2, u",", 8},   {3, 13, u"\x20AC", u".", 3, 2, u",", 8},
+    {3, 0, u"\x20AC", u".", 3, 2, u",", 8},   {8, 15, u"HK$", u",", 0, 2, u".", 0},
+    {10, 7, u"\xFFE5", u",", 0, 2, u".", 2},  {10, 0, u"\xFFE5", u",", 0, 2, u".", 2},
+    {1, 18, u"\x20AC", u",", 0, 2, u".", 1},  {6, 19, u"\x20AC", u".", 2, 2, u",", 9},
+    {6, 0, u"\x20AC", u".", 2, 2, u",", 9},   {2, 20, u"\x00A5", u",", 0, 0, u".", 1},
+    {2, 0, u"\x00A5", u",", 0, 0, u".", 1},   {7, 21, u"\x20A9", u",", 0, 0, u".", 1},
+    {7, 0, u"\x20A9", u",", 0, 0, u".", 1},   {5, 22, u"$", u",", 0, 2, u".", 1},
+    {1, 24, u"$", u",", 0, 2, u".", 1},       {11, 26, u"z\x0142", u" ", 3, 2, u",", 9},
+    {11, 0, u"z\x0142", u" ", 3, 2, u",", 9}, {9, 27, u"\x20AC", u".", 3, 2, u",", 9},
+    {9, 0, u"\x20AC", u".", 3, 2, u",", 9},   {10, 28, u"$", u",", 0, 2, u".", 0},
+    {1, 30, u"R", u",", 2, 2, u".", 2},       {5, 31, u"\x20AC", u".", 3, 2, u",", 8},
+    {5, 0, u"\x20AC", u".", 3, 2, u",", 8},   {6, 33, u"SFr.", u"'", 2, 2, u".", 2},
+    {4, 33, u"SFr.", u"'", 2, 2, u".", 2},    {3, 33, u"SFr.", u"'", 2, 2, u".", 2},
+    {8, 34, u"NT$", u",", 0, 2, u".", 1},     {8, 0, u"NT$", u",", 0, 2, u".", 1},
 };
 
 namespace {
@@ -57,7 +36,7 @@ namespace {
 constexpr const char16_t* kNegativeNumberPatterns[] = {u"(N)", u"-N", u"- N", u"N-", u"N -"};
 constexpr const char16_t* kPositiveCurrencyPatterns[] = {u"CN", u"NC", u"C N", u"N C"};
 constexpr const char16_t* kNegativeCurrencyPatterns[] = {
-    u"(CN)", u"-CN", u"C-N", u"CN-", u"(NC)", u"-NC", u"N-C", u"NC-",
+    u"(CN)", u"-CN",  u"C-N",  u"CN-",  u"(NC)", u"-NC",  u"N-C",   u"NC-",
     u"-N C", u"-C N", u"N C-", u"C N-", u"C -N", u"N- C", u"(C N)", u"(N C)",
 };
 
@@ -69,9 +48,12 @@ const char16_t* PatternAt(const char16_t* const (&patterns)[N], unsigned index, 
 std::u16string ApplyPattern(const char16_t* pattern, const std::u16string& number, const std::u16string& currency) {
     std::u16string out;
     for (const char16_t* p = pattern; *p != 0; ++p) {
-        if (*p == u'N') out += number;
-        else if (*p == u'C') out += currency;
-        else out.push_back(*p);
+        if (*p == u'N')
+            out += number;
+        else if (*p == u'C')
+            out += currency;
+        else
+            out.push_back(*p);
     }
     return out;
 }
@@ -221,7 +203,8 @@ std::u16string CNumberString::Number(T value, const NumberLocale* locale) {
     Set(value, *locale);
     Group(*locale, {});
     ApplyDecimalSeparator(*locale);
-    if (negative) text = ApplyPattern(PatternAt(kNegativeNumberPatterns, locale->GetNegativeNumberPattern(), 1), text, {});
+    if (negative)
+        text = ApplyPattern(PatternAt(kNegativeNumberPatterns, locale->GetNegativeNumberPattern(), 1), text, {});
     return text;
 }
 
@@ -245,9 +228,12 @@ std::u16string CNumberString::Template(T value, const char16_t* templ, const Num
     ApplyDecimalSeparator(*locale);
     std::u16string out;
     for (const char16_t* p = templ; *p != 0; ++p) {
-        if (*p == u'&') out += locale->GetCurrency();
-        else if (*p == u'#') out += text;
-        else out.push_back(*p);
+        if (*p == u'&')
+            out += locale->GetCurrency();
+        else if (*p == u'#')
+            out += text;
+        else
+            out.push_back(*p);
     }
     text = out;
     return text;
@@ -266,7 +252,9 @@ std::u16string CNumberString::Picture(T value, const char16_t* picture, const Nu
 std::u16string CNumberString::FormatNumber(int value, const NumberLocale* locale) { return Number(value, locale); }
 std::u16string CNumberString::FormatNumber(double value, const NumberLocale* locale) { return Number(value, locale); }
 std::u16string CNumberString::FormatCurrency(int value, const NumberLocale* locale) { return Currency(value, locale); }
-std::u16string CNumberString::FormatCurrency(double value, const NumberLocale* locale) { return Currency(value, locale); }
+std::u16string CNumberString::FormatCurrency(double value, const NumberLocale* locale) {
+    return Currency(value, locale);
+}
 std::u16string CNumberString::FormatTemplate(int value, const char16_t* t, const NumberLocale* locale) {
     return Template(value, t, locale);
 }

@@ -31,9 +31,12 @@ Sniffed Sniff(const unsigned char* p, std::uint32_t size) {
 
 const char* ExpatEncodingName(Encoding e) {
     switch (e) {
-        case Encoding::Utf16LE: return "UTF-16LE";
-        case Encoding::Utf16BE: return "UTF-16BE";
-        default: return "ISO-8859-1";  // bytes 0..255 are the characters U+0000..U+00FF
+        case Encoding::Utf16LE:
+            return "UTF-16LE";
+        case Encoding::Utf16BE:
+            return "UTF-16BE";
+        default:
+            return "ISO-8859-1";  // bytes 0..255 are the characters U+0000..U+00FF
     }
 }
 
@@ -81,8 +84,8 @@ void XMLCALL StartElement(void* userData, const XML_Char* name, const XML_Char**
     for (std::size_t i = 0; i < count; ++i) {
         const std::u16string& n = s.attributeTexts[2 * i];
         const std::u16string& v = s.attributeTexts[2 * i + 1];
-        s.attributes.push_back({n.c_str(), static_cast<std::uint32_t>(n.size()), v.c_str(),
-                                static_cast<std::uint32_t>(v.size())});
+        s.attributes.push_back(
+            {n.c_str(), static_cast<std::uint32_t>(n.size()), v.c_str(), static_cast<std::uint32_t>(v.size())});
     }
     s.Check(s.callback->OnElementStart(s.scratch.c_str(), static_cast<std::uint32_t>(s.scratch.size()),
                                        s.attributes.data(), static_cast<std::uint32_t>(s.attributes.size())));
@@ -140,7 +143,8 @@ HRESULT XMLParser::ParseXMLBuffer(const void* data, std::uint32_t size) {
         return E_FAIL;
     }
     if (sniffed.encoding == Encoding::Unknown) {
-        cb.OnError(E_FAIL, size == 0 ? "no data" : "unknown encoding: the data must begin with '<' or a byte-order mark");
+        cb.OnError(E_FAIL,
+                   size == 0 ? "no data" : "unknown encoding: the data must begin with '<' or a byte-order mark");
         return E_FAIL;
     }
     if (size - sniffed.skip > static_cast<std::uint32_t>(INT_MAX)) {

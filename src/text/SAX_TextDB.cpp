@@ -57,7 +57,8 @@ HRESULT SAX_TextDB::OnElementStart(const char16_t* name, std::uint32_t nameLengt
     if (attributeCount == 0 || !idFound || !textFound)
         OnError(E_FAIL, "Missing required string attributes (id or text)");
 
-    if (database->AddText(WideToNarrow(id), StoredTextFromXml(text)) == -1) OnError(E_FAIL, "Duplicate string id found");
+    if (database->AddText(WideToNarrow(id), StoredTextFromXml(text)) == -1)
+        OnError(E_FAIL, "Duplicate string id found");
     return S_OK;
 }
 
@@ -97,7 +98,8 @@ std::u16string CommentSafe(std::u16string_view text) {
 }
 
 void WriteComments(std::u16string& out, const std::vector<std::u16string>& comments) {
-    for (const std::u16string& comment : comments) WriteWideFormatted(false, out, u"<!-- %s -->\n", {CommentSafe(comment)});
+    for (const std::u16string& comment : comments)
+        WriteWideFormatted(false, out, u"<!-- %s -->\n", {CommentSafe(comment)});
 }
 
 void WriteStringLine(std::u16string& out, std::u16string_view id, std::u16string_view storedText) {

@@ -26,8 +26,8 @@
 class CDirLoader;
 
 struct TextParameter {
-    std::string name;      // narrowed, as it stood between the markers
-    std::int32_t index;    // where the value goes in the display text; never decreases along the list
+    std::string name;    // narrowed, as it stood between the markers
+    std::int32_t index;  // where the value goes in the display text; never decreases along the list
 };
 
 class TextEntry {
@@ -36,18 +36,18 @@ public:
     // its one code, every "$name$" marker pair is cut out and recorded as a parameter ("$$" stays as it is).
     void SetText(std::u16string_view text);
 
-    std::u16string rawText;               // as the file reader delivered it (every "%" doubled)
+    std::u16string rawText;                // as the file reader delivered it (every "%" doubled)
     std::vector<std::u16string> comments;  // comment lines in front of the entry in a legacy text file
-    std::int32_t sourceLine = -1;         // its line in the legacy text file, -1 for other sources
+    std::int32_t sourceLine = -1;          // its line in the legacy text file, -1 for other sources
     std::u16string displayText;
     std::vector<TextParameter> parameters;
 };
 
 struct SentenceEntry {
     std::string who;
-    std::u16string text;   // empty until ResolveDialogueTexts, unless a legacy text file gave it
-    std::string sound;     // empty when the line gave none
-    float pause = -1.0f;   // -1 when the line gave none
+    std::u16string text;  // empty until ResolveDialogueTexts, unless a legacy text file gave it
+    std::string sound;    // empty when the line gave none
+    float pause = -1.0f;  // -1 when the line gave none
 };
 
 struct DialogueEntry {

@@ -137,7 +137,8 @@ private:
         if (legacy_) sentence->text = tokens[next++].text;
         if (next < tokens.size() && tokens[next].kind == TextReader::kIdentifier)
             sentence->sound = WideToNarrow(tokens[next++].text);
-        if (next < tokens.size() && tokens[next].kind == TextReader::kNumber) sentence->pause = NumberValue(tokens[next].text);
+        if (next < tokens.size() && tokens[next].kind == TextReader::kNumber)
+            sentence->pause = NumberValue(tokens[next].text);
         d.sentences.push_back(std::move(sentence));
     }
 
@@ -164,7 +165,8 @@ int TextDB::SaveDialogFile(std::string& out) const {
         WriteNarrowFormatted(out, "dialog %s\n", id.c_str());
         for (const auto& s : dialogue->sentences) {
             if (s->pause > 0.0f)
-                WriteNarrowFormatted(out, "\t%s %s %f\n", s->who.c_str(), s->sound.c_str(), static_cast<double>(s->pause));
+                WriteNarrowFormatted(out, "\t%s %s %f\n", s->who.c_str(), s->sound.c_str(),
+                                     static_cast<double>(s->pause));
             else
                 WriteNarrowFormatted(out, "\t%s %s\n", s->who.c_str(), s->sound.c_str());
         }

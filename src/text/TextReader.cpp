@@ -36,7 +36,14 @@ bool TextReader::IsWhiteSpace(char16_t c) {
     if ((c >= 9 && c <= 13) || c == 32) return true;
     if (c < 0x85) return false;
     switch (c) {
-        case 0x85: case 0xA0: case 0x1680: case 0x180E: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x180E:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
         case 0x3000:
             return true;
         default:
@@ -178,16 +185,23 @@ int TextReader::NextToken(std::u16string& text) {
         return kNumber;
     }
     switch (c) {
-        case u'=': text.push_back(Get()); return kEquals;
-        case u'{': text.push_back(Get()); return kOpenBrace;
-        case u'}': text.push_back(Get()); return kCloseBrace;
+        case u'=':
+            text.push_back(Get());
+            return kEquals;
+        case u'{':
+            text.push_back(Get());
+            return kOpenBrace;
+        case u'}':
+            text.push_back(Get());
+            return kCloseBrace;
         case u'\n':
             if (lineMode) {
                 text.push_back(Get());
                 return kLineFeed;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     return kNone;
 }

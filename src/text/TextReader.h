@@ -26,8 +26,8 @@ public:
         kEquals = 3,
         kOpenBrace = 4,
         kCloseBrace = 5,
-        kNumber = 6,      // digits [. digits], or a token that starts with "."
-        kLineFeed = 7,    // only in line mode
+        kNumber = 6,    // digits [. digits], or a token that starts with "."
+        kLineFeed = 7,  // only in line mode
     };
 
     TextReader(const void* data, std::size_t size);

@@ -56,8 +56,10 @@ std::u16string Utf8ToUtf16(std::string_view text) {
         }
         bool ok = len != 0 && i + len <= n;
         for (std::size_t k = 1; ok && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (p[i + k] & 0x3F);
+            if ((p[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (p[i + k] & 0x3F);
         }
         // Overlong forms, surrogates and values past U+10FFFF are malformed too.
         static constexpr std::uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};

@@ -44,11 +44,20 @@ void WriteWideFormatted(bool escape, std::u16string& out, std::u16string_view fo
     }
     for (char16_t c : piece) {
         switch (c) {
-            case u'<': out.append(u"&lt;"); break;
-            case u'>': out.append(u"&gt;"); break;
-            case u'&': out.append(u"&amp;"); break;
-            case u'"': out.append(u"&quot;"); break;
-            default: out.push_back(c);
+            case u'<':
+                out.append(u"&lt;");
+                break;
+            case u'>':
+                out.append(u"&gt;");
+                break;
+            case u'&':
+                out.append(u"&amp;");
+                break;
+            case u'"':
+                out.append(u"&quot;");
+                break;
+            default:
+                out.push_back(c);
         }
     }
 }

@@ -70,7 +70,8 @@ TEST(SoftCheck, FailureTextNamesExpressionFileAndLine) {
     const int line = __LINE__ + 1;
     bool ok = (SOFT_CHECK(REPORT_INFO, missing) << "no count").Ok();
     EXPECT_FALSE(ok);
-    std::string expected = std::string("Expression 'missing' failed in '") + __FILE__ + "', line: " + std::to_string(line);
+    std::string expected =
+        std::string("Expression 'missing' failed in '") + __FILE__ + "', line: " + std::to_string(line);
     ASSERT_EQ(capture.Texts().size(), 2u);
     EXPECT_EQ(capture.Texts()[0], "Report: no count\n");
     EXPECT_EQ(capture.Texts()[1], "Locus: " + expected + "\n");

@@ -209,7 +209,12 @@ TEST(ConfigParser, NumericLiteralsAndTheLongestMatch) {
     };
     const Row rows[] = {
         {"1e5 .5 5. -0 -x 1.5e",
-         {{FLOAT, 100000, ""}, {FLOAT, 0.5, ""}, {FLOAT, 5, ""}, {INT, 0, ""}, {STRING, 0, "-x"}, {FLOAT, 1.5, ""},
+         {{FLOAT, 100000, ""},
+          {FLOAT, 0.5, ""},
+          {FLOAT, 5, ""},
+          {INT, 0, ""},
+          {STRING, 0, "-x"},
+          {FLOAT, 1.5, ""},
           {STRING, 0, "e"}}},
         {"-5abc -5e -1.2.3", {{STRING, 0, "-5abc"}, {STRING, 0, "-5e"}, {STRING, 0, "-1.2.3"}}},
         {"5abc", {{INT, 5, ""}, {STRING, 0, "abc"}}},
@@ -219,7 +224,10 @@ TEST(ConfigParser, NumericLiteralsAndTheLongestMatch) {
         {"007 -0012 0.25", {{INT, 7, ""}, {INT, -12, ""}, {FLOAT, 0.25, ""}}},
         // Integers beyond 32 bits saturate; floats beyond the float range become infinite.
         {"2147483647 2147483648 -2147483648 -2147483649 99999999999999999999999",
-         {{INT, 2147483647, ""}, {INT, 2147483647, ""}, {INT, -2147483648.0, ""}, {INT, -2147483648.0, ""},
+         {{INT, 2147483647, ""},
+          {INT, 2147483647, ""},
+          {INT, -2147483648.0, ""},
+          {INT, -2147483648.0, ""},
           {INT, 2147483647, ""}}},
         {"1e39 -1e39 1e-50", {{FLOAT, INFINITY, ""}, {FLOAT, -INFINITY, ""}, {FLOAT, 0, ""}}},
         {"_a.b-c9 A_1", {{STRING, 0, "_a.b-c9"}, {STRING, 0, "A_1"}}},
@@ -228,8 +236,9 @@ TEST(ConfigParser, NumericLiteralsAndTheLongestMatch) {
 }
 
 TEST(ConfigParser, StringEscapes) {
-    ExpectValues("\"a\\nb\\tc\\rd\\be\\ff\" \"\\q\\\\\\\"\" \"\" \"x\ty\r\xC3\xA9\"",
-                 {{STRING, 0, "a\nb\tc\rd\be\ff"}, {STRING, 0, "q\\\""}, {STRING, 0, ""}, {STRING, 0, "x\ty\r\xC3\xA9"}});
+    ExpectValues(
+        "\"a\\nb\\tc\\rd\\be\\ff\" \"\\q\\\\\\\"\" \"\" \"x\ty\r\xC3\xA9\"",
+        {{STRING, 0, "a\nb\tc\rd\be\ff"}, {STRING, 0, "q\\\""}, {STRING, 0, ""}, {STRING, 0, "x\ty\r\xC3\xA9"}});
     ExpectValues("\"line\\\nfeed\"", {{STRING, 0, "line\nfeed"}});
 }
 

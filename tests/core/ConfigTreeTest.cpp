@@ -257,16 +257,16 @@ TEST(ConfigWriter, ExactOutputForm) {
 }
 
 TEST(ConfigWriter, WrittenTreeParsesBackToTheSameTree) {
-    Tree original(ParseConfig(
-        "mission {\n"
-        "\tname = \"Harbour \\\"raid\\\"\\tnight\\\\two\" fast\n"
-        "\tcount = 3 -4 0 2147483647 -2147483648\n"
-        "\tangles = 0.5 -1.25 1e10 3.14159 1e-05\n"
-        "\tempty =\n"
-        "\tdeep { deeper { deepest { x = 1\n } } }\n"
-        "\tships {\n\t\tship = a\n\t\tship = b\n\t}\n"
-        "}\n"
-        "top = \"\" \"multi\\nline\"\n"));
+    Tree original(
+        ParseConfig("mission {\n"
+                    "\tname = \"Harbour \\\"raid\\\"\\tnight\\\\two\" fast\n"
+                    "\tcount = 3 -4 0 2147483647 -2147483648\n"
+                    "\tangles = 0.5 -1.25 1e10 3.14159 1e-05\n"
+                    "\tempty =\n"
+                    "\tdeep { deeper { deepest { x = 1\n } } }\n"
+                    "\tships {\n\t\tship = a\n\t\tship = b\n\t}\n"
+                    "}\n"
+                    "top = \"\" \"multi\\nline\"\n"));
     std::string first = Written(*original);
     Tree reread(ParseConfig(first));
     EXPECT_EQ(Written(*reread), first);

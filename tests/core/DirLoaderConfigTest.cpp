@@ -80,9 +80,9 @@ protected:
         std::string broken = kMission;
         broken.replace(broken.find("player {"), 8, "player\n\t{");
         dir.Write("skerrowData/scripts/broken/harbour.cfg", broken);
-        ASSERT_TRUE(skerrow::pack::WritePackage(dir.Path() / "skerrowData/scripts/levels.all",
-                                                {{"levelSetup\\packed.cfg", {kMission, kMission + std::strlen(kMission)}}},
-                                                true));
+        ASSERT_TRUE(skerrow::pack::WritePackage(
+            dir.Path() / "skerrowData/scripts/levels.all",
+            {{"levelSetup\\packed.cfg", {kMission, kMission + std::strlen(kMission)}}}, true));
         loader.AddDirectory(dir.Str(), false);
         loader.AddDirectory("skerrowData\\scripts", true);
     }

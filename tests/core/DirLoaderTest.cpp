@@ -270,7 +270,7 @@ TEST(DirLoader, FreedPositionsAreReusedLastFreedFirst) {
     EXPECT_EQ(l.fileStack[1].filePath, "del");
     EXPECT_FALSE(l.FindFile("b.txt").Valid());
     EXPECT_FALSE(l.FindFile("del").Valid());  // placeholders are never returned
-    EXPECT_EQ(l.GetFileList().size(), 3u);   // but stay in the index
+    EXPECT_EQ(l.GetFileList().size(), 3u);    // but stay in the index
 
     EXPECT_EQ(l.AddFile("/d/x.txt", 1), b);
     EXPECT_EQ(l.AddFile("/d/y.txt", 1), a);

@@ -147,7 +147,8 @@ std::FILE* OpenWritten(const skerrow::test::TempDir& dir, const std::string& nam
 
 TEST(Package, StreamsEntriesInOrder) {
     skerrow::test::TempDir dir;
-    std::unique_ptr<CPackage> p(ReadPackageStreamTable(OpenWritten(dir, "s.all", Build(ThreeEntries(), false)), "s.all"));
+    std::unique_ptr<CPackage> p(
+        ReadPackageStreamTable(OpenWritten(dir, "s.all", Build(ThreeEntries(), false)), "s.all"));
     ASSERT_TRUE(p);
     ASSERT_NE(p->file, nullptr);
     EXPECT_STREQ(p->entries[0].name, "boat.dds");
@@ -263,7 +264,8 @@ TEST_F(PackagesInTree, EntriesLoadByteExactWholeAndStreamed) {
     EXPECT_EQ(Load(loader, app, 0x7FFFFFFF, static_cast<std::int32_t>(expected[1].data.size())), "<error 0>");
     EXPECT_EQ(Load(loader, app, 0x7FFFFFFF, 1000), "<error 0>");
     EXPECT_EQ(Load(loader, app, 0x7FFFFFFF, -1), "<error -1>");
-    EXPECT_EQ(loader.bytesLoaded, 0 + static_cast<std::int64_t>(skerrow::test::ReadFile(dir.Path() / "data/textures.all").size()));
+    EXPECT_EQ(loader.bytesLoaded,
+              0 + static_cast<std::int64_t>(skerrow::test::ReadFile(dir.Path() / "data/textures.all").size()));
 
     std::unique_ptr<CPackage> stream(loader.OpenPackageStream("textures.all"));
     ASSERT_TRUE(stream);

@@ -95,7 +95,10 @@ TEST(Random, SignOfTheSeedDoesNotMatterAndDefaultIsMinusOne) {
 
 TEST(Random, GlobalGeneratorIsReadyBeforeMain) {
     // Constant initialisation: a static initialiser elsewhere may draw before main runs.
-    static_assert([] { CRandom r(5); return r.Next(); }() == 355441340);
+    static_assert([] {
+        CRandom r(5);
+        return r.Next();
+    }() == 355441340);
     CRandom expected(-1);
     CRandom copy = gRandom;
     copy.Seed(-1);
@@ -110,12 +113,12 @@ TEST(Random, ScaleStaysInRange) {
         {0, 10, 0},
         {500000000, 10, 5},
         {999999970, 10, 9},
-        {999999999, 10, 9},          // rounds to 1.0 in single precision: pulled back to n-1
+        {999999999, 10, 9},  // rounds to 1.0 in single precision: pulled back to n-1
         {999999971, 1000, 999},
         {999999999, 1, 0},
         {999999999, 0, 0},
         {123456789, 0, 0},
-        {999999999, -10, -9},        // negative n: n+1 .. 0
+        {999999999, -10, -9},  // negative n: n+1 .. 0
         {500000000, -10, -5},
         {999999999, INT_MAX, INT_MAX - 1},
         {999999999, INT_MIN, INT_MIN + 1},

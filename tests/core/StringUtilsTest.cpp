@@ -75,8 +75,9 @@ TEST(StringUtils, AbsolutePathsAndSuffixes) {
         bool absolute;
     };
     const Case cases[] = {
-        {"", false}, {"c", false}, {"\\a", false}, {"a\\b", false}, {"data/x", false},
-        {"c:", true}, {"c:\\games", true}, {"\\\\server\\share", true}, {"/", true}, {"/home/x", true},
+        {"", false},       {"c", false},      {"\\a", false},      {"a\\b", false},
+        {"data/x", false}, {"c:", true},      {"c:\\games", true}, {"\\\\server\\share", true},
+        {"/", true},       {"/home/x", true},
     };
     for (const Case& c : cases) EXPECT_EQ(IsAbsolutePath(c.path), c.absolute) << c.path;
 

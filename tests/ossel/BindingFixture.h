@@ -203,7 +203,8 @@ inline void CDocSample::DefineScriptInterface() {
     def.AddParamDoc("a", "First addend.");
     def.SetSection(kNaming);
     def.AddMethod(new_method<CDocSample>("Rename", &CDocSample::Rename),
-                  "Premenuje objekt (\xFA\xE8" "et \x9Elt\xFD).");  // "účet žltý" in Windows-1250
+                  "Premenuje objekt (\xFA\xE8"
+                  "et \x9Elt\xFD).");  // "účet žltý" in Windows-1250
     def.AddParamDoc("name", "Nov\xE9 meno, <code>name</code>.");
     def.AddParamDoc("flags", "Pr\xEDznaky.");
     def.WriteDocXml(CClassStatics<CDocSample>::documentation);
@@ -277,8 +278,6 @@ inline std::string SlotText(intptr_t slot) {
 }
 
 // A pool string holding the text.
-inline ossel::CStringObject* Str(const std::string& text) {
-    return ossel::NewString(TestMachine(), text);
-}
+inline ossel::CStringObject* Str(const std::string& text) { return ossel::NewString(TestMachine(), text); }
 
 }  // namespace bindtest

@@ -224,7 +224,8 @@ TEST_F(CallByNameTest, StringArgumentsArriveAsNewStringsAndResultsAsText) {
     EXPECT_EQ(script->GetGlobal("kept"), 0);
 
     call = Named("EchoString", PtrToSlot(NewString(vm, "plachta")), CTypes::String);
-    EXPECT_EQ(InvokeUnknownFunctionString(script.get(), call.Count(), call.values.data(), call.types.data()), "plachta");
+    EXPECT_EQ(InvokeUnknownFunctionString(script.get(), call.Count(), call.values.data(), call.types.data()),
+              "plachta");
     Call nothing = Named("Nothing");
     EXPECT_EQ(InvokeUnknownFunctionString(script.get(), 1, nothing.values.data(), nothing.types.data()), "");
     EXPECT_EQ(InvokeUnknownFunctionInt(script.get(), 1, nothing.values.data(), nothing.types.data()), 0);
@@ -260,13 +261,14 @@ TEST_F(CallByNameTest, ObjectArgumentsAreCheckedAgainstTheirRealClass) {
         EXPECT_EQ(Invoke(&result, call), row.accepted);
         if (row.accepted) {
             EXPECT_EQ(static_cast<const void*>(result), static_cast<const void*>(row.object));
-            EXPECT_EQ(static_cast<const void*>(InvokeUnknownFunctionObject(script.get(), call.Count(), call.values.data(),
-                                                                           call.types.data())),
+            EXPECT_EQ(static_cast<const void*>(InvokeUnknownFunctionObject(script.get(), call.Count(),
+                                                                           call.values.data(), call.types.data())),
                       static_cast<const void*>(row.object));
         } else {
-            EXPECT_NE(capture.Joined().find(std::string("Mal by to byt 'CLocatedNamedObject' zatial co ty si poskytol '") +
-                                            row.givenName + "'."),
-                      std::string::npos);
+            EXPECT_NE(
+                capture.Joined().find(std::string("Mal by to byt 'CLocatedNamedObject' zatial co ty si poskytol '") +
+                                      row.givenName + "'."),
+                std::string::npos);
         }
     }
 }

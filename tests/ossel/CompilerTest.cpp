@@ -16,133 +16,133 @@ using bindtest::CBindOther;
 
 // The header table of the registered test classes (the binding fixture), built once.
 CPPExports* BoundExports() {
-  static CPPExports* table = [] {
-    bindtest::EnsureRegistered();
-    return BuildClassHeaderTable();
-  }();
-  return table;
+    static CPPExports* table = [] {
+        bindtest::EnsureRegistered();
+        return BuildClassHeaderTable();
+    }();
+    return table;
 }
 
 class CompilerTest : public ::testing::Test {
- protected:
-  CVirtualMachine* vm = bindtest::TestMachine();
+protected:
+    CVirtualMachine* vm = bindtest::TestMachine();
 
-  ScriptPtr Compile(const std::string& name, const std::string& source, CScript* base = nullptr) {
-    return ScriptPtr(CompileScript(name, source, base, vm, BoundExports()));
-  }
+    ScriptPtr Compile(const std::string& name, const std::string& source, CScript* base = nullptr) {
+        return ScriptPtr(CompileScript(name, source, base, vm, BoundExports()));
+    }
 
-  std::int32_t CallInt(CScript* script, const char* name) {
-    std::int32_t result = -12345;
-    RInvoke(script->FindFunction(name), script, vm, &result);
-    return result;
-  }
+    std::int32_t CallInt(CScript* script, const char* name) {
+        std::int32_t result = -12345;
+        RInvoke(script->FindFunction(name), script, vm, &result);
+        return result;
+    }
 
-  void TearDown() override { CollectGarbage(vm); }
+    void TearDown() override { CollectGarbage(vm); }
 };
 
 TEST_F(CompilerTest, ScriptOnABaseCallsANativeMethod) {
-  ScriptPtr base = Compile("base.sc",
-                           "CBindBase obj;\n"
-                           "int bonus = 2;\n"
-                           "int Helper(int x) { return x + bonus; }\n");
-  ScriptPtr script = Compile("game.sc", "int Answer() { return Helper(obj.Add(20, 20)); }", base.get());
-  CBindBase native;
-  base->SetGlobalObject("obj", &native);
-  EXPECT_EQ(CallInt(script.get(), "Answer"), 42);
-  EXPECT_EQ(script->code->bases.size(), 1u);
-  EXPECT_EQ(script->listener, vm);
-  const auto& live = vm->LiveScripts();
-  EXPECT_NE(std::find(live.begin(), live.end(), script.get()), live.end());
+    ScriptPtr base = Compile("base.sc",
+                             "CBindBase obj;\n"
+                             "int bonus = 2;\n"
+                             "int Helper(int x) { return x + bonus; }\n");
+    ScriptPtr script = Compile("game.sc", "int Answer() { return Helper(obj.Add(20, 20)); }", base.get());
+    CBindBase native;
+    base->SetGlobalObject("obj", &native);
+    EXPECT_EQ(CallInt(script.get(), "Answer"), 42);
+    EXPECT_EQ(script->code->bases.size(), 1u);
+    EXPECT_EQ(script->listener, vm);
+    const auto& live = vm->LiveScripts();
+    EXPECT_NE(std::find(live.begin(), live.end(), script.get()), live.end());
 }
 
 TEST_F(CompilerTest, ScriptFilesFromTheFileTable) {
-  skerrow::test::TempDir dir;
-  dir.Write("scripts/game.sc", "CBindBase obj;\nint Scale(int x) { return x * 2; }\n");
-  dir.Write("scripts/actors/Ship.sc", "int Answer() {\n  return Scale(obj.Add(20, 1));\n}\n");
-  CDirLoader loader;
-  loader.AddDirectory(dir.Str(), false);
-  loader.AddDirectory("scripts", true);
-  std::string baseSource, shipSource;
-  ASSERT_TRUE(LoadScriptSource(loader, "game.sc", baseSource));
-  ASSERT_TRUE(LoadScriptSource(loader, "Ship.sc", shipSource));
-  ScriptPtr base = Compile("game.sc", baseSource);
-  ScriptPtr ship = Compile("Ship.sc", shipSource, base.get());
-  CBindBase native;
-  base->SetGlobalObject("obj", &native);
-  EXPECT_EQ(CallInt(ship.get(), "Answer"), 42);
+    skerrow::test::TempDir dir;
+    dir.Write("scripts/game.sc", "CBindBase obj;\nint Scale(int x) { return x * 2; }\n");
+    dir.Write("scripts/actors/Ship.sc", "int Answer() {\n  return Scale(obj.Add(20, 1));\n}\n");
+    CDirLoader loader;
+    loader.AddDirectory(dir.Str(), false);
+    loader.AddDirectory("scripts", true);
+    std::string baseSource, shipSource;
+    ASSERT_TRUE(LoadScriptSource(loader, "game.sc", baseSource));
+    ASSERT_TRUE(LoadScriptSource(loader, "Ship.sc", shipSource));
+    ScriptPtr base = Compile("game.sc", baseSource);
+    ScriptPtr ship = Compile("Ship.sc", shipSource, base.get());
+    CBindBase native;
+    base->SetGlobalObject("obj", &native);
+    EXPECT_EQ(CallInt(ship.get(), "Answer"), 42);
 }
 
 TEST_F(CompilerTest, BaseDeclarationsAreCollectedNearestFirst) {
-  ScriptPtr a = Compile("a.sc", "int fromA = 1; int FA() { return 10; }");
-  ScriptPtr b = Compile("b.sc", "int fromB = 2; int FB() { return FA() + fromA; }", a.get());
-  ScriptPtr c = Compile("c.sc", "int FC() { return FB() + fromB; }", b.get());
-  std::vector<const CClassHeader*> headers;
-  CollectBaseDeclarations(c.get(), headers);
-  ASSERT_EQ(headers.size(), 4u);
-  EXPECT_EQ(headers[0], c->GetDeclarations());
-  EXPECT_EQ(headers[1], b->GetDeclarations());
-  EXPECT_EQ(headers[2], a->GetDeclarations());
-  EXPECT_EQ(headers[3], a->GetDeclarations());
-  ScriptPtr d = Compile("d.sc", "int Total() { return FC() + FB() + FA() + fromA + fromB; }", c.get());
-  EXPECT_EQ(CallInt(d.get(), "Total"), 13 + 11 + 10 + 1 + 2);
+    ScriptPtr a = Compile("a.sc", "int fromA = 1; int FA() { return 10; }");
+    ScriptPtr b = Compile("b.sc", "int fromB = 2; int FB() { return FA() + fromA; }", a.get());
+    ScriptPtr c = Compile("c.sc", "int FC() { return FB() + fromB; }", b.get());
+    std::vector<const CClassHeader*> headers;
+    CollectBaseDeclarations(c.get(), headers);
+    ASSERT_EQ(headers.size(), 4u);
+    EXPECT_EQ(headers[0], c->GetDeclarations());
+    EXPECT_EQ(headers[1], b->GetDeclarations());
+    EXPECT_EQ(headers[2], a->GetDeclarations());
+    EXPECT_EQ(headers[3], a->GetDeclarations());
+    ScriptPtr d = Compile("d.sc", "int Total() { return FC() + FB() + FA() + fromA + fromB; }", c.get());
+    EXPECT_EQ(CallInt(d.get(), "Total"), 13 + 11 + 10 + 1 + 2);
 }
 
 TEST_F(CompilerTest, FailedCompilationLeavesNothingBehind) {
-  ScriptPtr base = Compile("base.sc", "int shared; CBindBase obj;");
-  const size_t before = vm->LiveScripts().size();
-  const char* broken[] = {
-      "int f( { }",                          // syntax
-      "int f() { return \"s\"; }",           // type check
-      "int f() { return $; }",               // scanner
-      "int f() { int a = 1; }",              // missing return, after code generation
-      "int f() { return obj.Nope(); }",      // unknown member
-  };
-  for (const char* source : broken) {
-    EXPECT_THROW(Compile("broken.sc", source, base.get()), CErrorLineAndLocation) << source;
-    EXPECT_EQ(vm->LiveScripts().size(), before) << source;
-  }
-  // A class known to the compiler but not registered fails at linking; the script is gone as well.
-  try {
-    CompileScript("link.sc", "void f(CTestObj o) { o.Touch(); }", nullptr, vm, &TestExports());
-    ADD_FAILURE() << "linking should fail";
-  } catch (const CScriptRuntimeError& e) {
-    EXPECT_EQ(e.message, "Linker couldn't locate server class 'CTestObj'.");
-  }
-  EXPECT_EQ(vm->LiveScripts().size(), before);
+    ScriptPtr base = Compile("base.sc", "int shared; CBindBase obj;");
+    const size_t before = vm->LiveScripts().size();
+    const char* broken[] = {
+        "int f( { }",                      // syntax
+        "int f() { return \"s\"; }",       // type check
+        "int f() { return $; }",           // scanner
+        "int f() { int a = 1; }",          // missing return, after code generation
+        "int f() { return obj.Nope(); }",  // unknown member
+    };
+    for (const char* source : broken) {
+        EXPECT_THROW(Compile("broken.sc", source, base.get()), CErrorLineAndLocation) << source;
+        EXPECT_EQ(vm->LiveScripts().size(), before) << source;
+    }
+    // A class known to the compiler but not registered fails at linking; the script is gone as well.
+    try {
+        CompileScript("link.sc", "void f(CTestObj o) { o.Touch(); }", nullptr, vm, &TestExports());
+        ADD_FAILURE() << "linking should fail";
+    } catch (const CScriptRuntimeError& e) {
+        EXPECT_EQ(e.message, "Linker couldn't locate server class 'CTestObj'.");
+    }
+    EXPECT_EQ(vm->LiveScripts().size(), before);
 }
 
 TEST_F(CompilerTest, ObjectToClassConversionChecksTheRealClass) {
-  // An object of another class converts to NULL, never into a pointer of the wrong class.
-  ScriptPtr script = Compile("cast.sc",
-                             "CBindBase base; CBindMid mid; object any;\n"
-                             "int FromObject() { CBindOther other = any; CBindBase b = any; int r = 0;\n"
-                             "  if (other == NULL) r += 1; if (b != NULL) r += 10; return r; }\n"
-                             "int Downcast() { int r = 0; CBindMid m = CBindMid(base); if (m == NULL) r += 1;\n"
-                             "  CBindBase asBase = mid; m = CBindMid(asBase); if (m != NULL) r += 10;\n"
-                             "  CBindMid fromNull = CBindMid(NULL); if (fromNull == NULL) r += 100; return r; }\n"
-                             "int Call() { CBindOther o = any; return o.Add(5, 1); }\n");
-  CBindBase base;
-  CBindMid mid;
-  script->SetGlobalObject("base", &base);
-  script->SetGlobalObject("mid", &mid);
-  script->SetGlobalObject("any", &base);
-  EXPECT_EQ(CallInt(script.get(), "FromObject"), 11);
-  EXPECT_EQ(CallInt(script.get(), "Downcast"), 111);
-  // CBindOther::Add would subtract; on a CBindBase it must never run: the cast gave NULL.
-  EXPECT_THROW(CallInt(script.get(), "Call"), CScriptRuntimeError);
+    // An object of another class converts to NULL, never into a pointer of the wrong class.
+    ScriptPtr script = Compile("cast.sc",
+                               "CBindBase base; CBindMid mid; object any;\n"
+                               "int FromObject() { CBindOther other = any; CBindBase b = any; int r = 0;\n"
+                               "  if (other == NULL) r += 1; if (b != NULL) r += 10; return r; }\n"
+                               "int Downcast() { int r = 0; CBindMid m = CBindMid(base); if (m == NULL) r += 1;\n"
+                               "  CBindBase asBase = mid; m = CBindMid(asBase); if (m != NULL) r += 10;\n"
+                               "  CBindMid fromNull = CBindMid(NULL); if (fromNull == NULL) r += 100; return r; }\n"
+                               "int Call() { CBindOther o = any; return o.Add(5, 1); }\n");
+    CBindBase base;
+    CBindMid mid;
+    script->SetGlobalObject("base", &base);
+    script->SetGlobalObject("mid", &mid);
+    script->SetGlobalObject("any", &base);
+    EXPECT_EQ(CallInt(script.get(), "FromObject"), 11);
+    EXPECT_EQ(CallInt(script.get(), "Downcast"), 111);
+    // CBindOther::Add would subtract; on a CBindBase it must never run: the cast gave NULL.
+    EXPECT_THROW(CallInt(script.get(), "Call"), CScriptRuntimeError);
 }
 
 TEST_F(CompilerTest, PropertiesAndVariadicMethods) {
-  ScriptPtr script = Compile("props.sc",
-                             "CBindBase obj;\n"
-                             "int Props() { obj.value = 40; obj.value = obj.value + 1; obj.flag = true;\n"
-                             "  obj.speed = 0.5; return obj.value + int(obj.flag); }\n"
-                             "int Variadic() { return obj.Sum(1, 2, 3, 36); }\n");
-  CBindBase native;
-  script->SetGlobalObject("obj", &native);
-  EXPECT_EQ(CallInt(script.get(), "Props"), 42);
-  EXPECT_EQ(native.speed, 0.5f);
-  EXPECT_EQ(CallInt(script.get(), "Variadic"), 42);
+    ScriptPtr script = Compile("props.sc",
+                               "CBindBase obj;\n"
+                               "int Props() { obj.value = 40; obj.value = obj.value + 1; obj.flag = true;\n"
+                               "  obj.speed = 0.5; return obj.value + int(obj.flag); }\n"
+                               "int Variadic() { return obj.Sum(1, 2, 3, 36); }\n");
+    CBindBase native;
+    script->SetGlobalObject("obj", &native);
+    EXPECT_EQ(CallInt(script.get(), "Props"), 42);
+    EXPECT_EQ(native.speed, 0.5f);
+    EXPECT_EQ(CallInt(script.get(), "Variadic"), 42);
 }
 
 }  // namespace

@@ -78,8 +78,9 @@ TEST_F(HostHelpersTest, ConfigValuesBecomeBasicSlots) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Slot slot = 99;
-        EXPECT_EQ(ConfigValueToScriptValue(CTypes::Get(row.source), row.value, vm, CTypes::Get(row.target), &slot, false),
-                  row.converted);
+        EXPECT_EQ(
+            ConfigValueToScriptValue(CTypes::Get(row.source), row.value, vm, CTypes::Get(row.target), &slot, false),
+            row.converted);
         EXPECT_EQ(slot, row.expected);
     }
     Slot slot = 99;
@@ -155,9 +156,8 @@ TEST(UnescapeStringTest, DecodesTheWritersSequences) {
         const char* expected;
     };
     const Row rows[] = {
-        {"plain", "plain"},       {"a\\\"b", "a\"b"}, {"a\\\\b", "a\\b"}, {"a\\nb", "a\nb"},
-        {"a\\tb", "a\tb"},        {"\\xy", "y"},      {"end\\", "end"},   {"\\\\\\", "\\"},
-        {"", ""},
+        {"plain", "plain"}, {"a\\\"b", "a\"b"}, {"a\\\\b", "a\\b"}, {"a\\nb", "a\nb"}, {"a\\tb", "a\tb"},
+        {"\\xy", "y"},      {"end\\", "end"},   {"\\\\\\", "\\"},   {"", ""},
     };
     for (const Row& row : rows) {
         std::string out = "<";

@@ -122,7 +122,8 @@ TEST_F(PointerArraysTest, ScriptsCanOnlyAddObjectsOfTheItemClass) {
         CallMethod(&actors, "AddItem", {ObjectSlot(plain)});
         ADD_FAILURE() << "a located object is not an actor";
     } catch (const ossel::CScriptRuntimeError& e) {
-        EXPECT_EQ(e.message, "Method \"AddItem\" awaits arg. 1 of type 'CActor', whereas you provided 'CLocatedNamedObject'.");
+        EXPECT_EQ(e.message,
+                  "Method \"AddItem\" awaits arg. 1 of type 'CActor', whereas you provided 'CLocatedNamedObject'.");
     }
     EXPECT_EQ(plain->refs, 0);
 

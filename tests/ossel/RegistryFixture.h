@@ -29,7 +29,9 @@ inline ossel::CVirtualMachine* Machine() {
 
 inline ossel::Slot AnswerOf(ossel::CObjectInterface*, const ossel::Slot*) { return ossel::IntToSlot(42); }
 
-inline const char kAnswerDoc[] = "Odpove\xEF na v\xF5" "etko.";  // Windows-1250 text
+inline const char kAnswerDoc[] =
+    "Odpove\xEF na v\xF5"
+    "etko.";  // Windows-1250 text
 
 inline void DefineGameForTest() {
     using namespace ossel;
@@ -46,7 +48,8 @@ public:
     void Call(ossel::CVirtualMachine*, ossel::CObjectInterface* object, intptr_t* result, int count,
               const intptr_t* args, ossel::CType* const* types) const override {
         auto* self = dynamic_cast<CScriptableClassWithScript*>(object);
-        *result = ossel::IntToSlot(ossel::InvokeUnknownFunctionInt(self ? self->GetScript() : nullptr, count, args, types));
+        *result =
+            ossel::IntToSlot(ossel::InvokeUnknownFunctionInt(self ? self->GetScript() : nullptr, count, args, types));
     }
 };
 
@@ -72,7 +75,8 @@ inline bool EnsureScriptClassesRegistered() {
         if (GetClassCount() != 1) return false;
         PreexistingDialogueType() = RegisterType(new CTypeObject("CDialogue"));
         ProvideScriptClassDefinition<CGame>("CGame", &DefineGameForTest);
-        ProvideScriptClassDefinition<CScriptableClassWithScript>("CScriptableClassWithScript", &DefineWithScriptForTest);
+        ProvideScriptClassDefinition<CScriptableClassWithScript>("CScriptableClassWithScript",
+                                                                 &DefineWithScriptForTest);
         // The stand-in actor answers for its class through the registry, as the pretend objects do.
         ProvideScriptClassDefinition<CActor>("CActor", &CActor::DefineScriptInterface);
         ProvideScriptClass<CActorArray>("CActorArray");
@@ -95,8 +99,8 @@ private:
 
 }  // namespace regtest
 
-#define REQUIRE_SCRIPT_CLASSES()                                                           \
-    do {                                                                                   \
-        if (!regtest::EnsureScriptClassesRegistered())                                     \
+#define REQUIRE_SCRIPT_CLASSES()                                                            \
+    do {                                                                                    \
+        if (!regtest::EnsureScriptClassesRegistered())                                      \
             GTEST_SKIP() << "another fixture registered its classes in this process first"; \
     } while (0)

@@ -79,8 +79,15 @@ TEST_F(ScriptMathTest, TurnDistances) {
 // Stepping one turn at a time never ends for an infinity and stops changing a float near 1.3e8; every
 // input must come back.
 TEST_F(ScriptMathTest, TurnDistancesReturnForEveryInput) {
-    const std::array<float, 9> hostile{kInf, -kInf, kNaN, 1.3e8f, -1.3e8f, 1e30f, -3e38f,
-                                       std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()};
+    const std::array<float, 9> hostile{kInf,
+                                       -kInf,
+                                       kNaN,
+                                       1.3e8f,
+                                       -1.3e8f,
+                                       1e30f,
+                                       -3e38f,
+                                       std::numeric_limits<float>::max(),
+                                       std::numeric_limits<float>::lowest()};
     for (float h : hostile) {
         for (float other : {0.0f, 1.0f, h}) {
             // Either a turn in range or NaN (an infinity, NaN, or a difference beyond the float range).

@@ -16,200 +16,200 @@ namespace {
 using test::ScriptBuilder;
 
 class ScriptTest : public ::testing::Test {
- protected:
-  void SetUp() override { test::EnsureBasicTypes(); }
+protected:
+    void SetUp() override { test::EnsureBasicTypes(); }
 
-  // A base script with globals "shared" (int) and "own" (int[3]) and a function "Init".
-  std::unique_ptr<CScript> MakeBase(const char* name = "base.sc") {
-    ScriptBuilder b(vm, name);
-    b.Global(CTypes::Integer, "shared");
-    b.Global(MakeArray(CTypes::Integer, 3), "table", PtrToSlot(new CArrayInt32(3)));
-    b.Function("Init", CTypes::Void);
-    b.Op(Op::pushsf);
-    b.Op(Op::popsf);
-    b.Op(Op::ret);
-    return std::unique_ptr<CScript>(b.Finish());
-  }
+    // A base script with globals "shared" (int) and "own" (int[3]) and a function "Init".
+    std::unique_ptr<CScript> MakeBase(const char* name = "base.sc") {
+        ScriptBuilder b(vm, name);
+        b.Global(CTypes::Integer, "shared");
+        b.Global(MakeArray(CTypes::Integer, 3), "table", PtrToSlot(new CArrayInt32(3)));
+        b.Function("Init", CTypes::Void);
+        b.Op(Op::pushsf);
+        b.Op(Op::popsf);
+        b.Op(Op::ret);
+        return std::unique_ptr<CScript>(b.Finish());
+    }
 
-  // A script with its own global "mine" and a function Bump(): mine += 1; shared += 10 (shared is the
-  // base's).
-  std::unique_ptr<CScript> MakeDerived(CScript* base) {
-    ScriptBuilder b(vm, "derived.sc");
-    std::int32_t mine = b.Global(CTypes::Integer, "mine");
-    std::int32_t shared = b.ExternalGlobal(CTypes::Integer, "shared");
-    b.Function("Bump", CTypes::Void);
-    b.Op(Op::pushsf);
-    b.Op(Op::gload_ref, mine);
-    b.Op(Op::one);
-    b.Op(Op::radd);
-    b.Op(Op::pop);
-    b.Op(Op::gload_ref, shared);
-    b.Op(Op::pushint, 10);
-    b.Op(Op::radd);
-    b.Op(Op::pop);
-    b.Op(Op::popsf);
-    b.Op(Op::ret);
-    std::unique_ptr<CScript> script(b.Finish());
-    script->AttachBase(base);
-    return script;
-  }
+    // A script with its own global "mine" and a function Bump(): mine += 1; shared += 10 (shared is the
+    // base's).
+    std::unique_ptr<CScript> MakeDerived(CScript* base) {
+        ScriptBuilder b(vm, "derived.sc");
+        std::int32_t mine = b.Global(CTypes::Integer, "mine");
+        std::int32_t shared = b.ExternalGlobal(CTypes::Integer, "shared");
+        b.Function("Bump", CTypes::Void);
+        b.Op(Op::pushsf);
+        b.Op(Op::gload_ref, mine);
+        b.Op(Op::one);
+        b.Op(Op::radd);
+        b.Op(Op::pop);
+        b.Op(Op::gload_ref, shared);
+        b.Op(Op::pushint, 10);
+        b.Op(Op::radd);
+        b.Op(Op::pop);
+        b.Op(Op::popsf);
+        b.Op(Op::ret);
+        std::unique_ptr<CScript> script(b.Finish());
+        script->AttachBase(base);
+        return script;
+    }
 
-  test::LiteralTableCleaner literals;
-  CVirtualMachine vm;
+    test::LiteralTableCleaner literals;
+    CVirtualMachine vm;
 };
 
 TEST_F(ScriptTest, ClonesHaveTheirOwnGlobalsAndShareTheBase) {
-  auto base = MakeBase();
-  auto derived = MakeDerived(base.get());
-  std::unique_ptr<CScript> a(derived->Clone());
-  std::unique_ptr<CScript> b(derived->Clone());
-  EXPECT_TRUE(a->isClone);
-  EXPECT_EQ(a->clonedFrom, derived.get());
-  EXPECT_EQ(a->code, derived->code);
-  EXPECT_EQ(derived->code->refCount, 3);
-  EXPECT_EQ(vm.LiveScripts().size(), 4u);
+    auto base = MakeBase();
+    auto derived = MakeDerived(base.get());
+    std::unique_ptr<CScript> a(derived->Clone());
+    std::unique_ptr<CScript> b(derived->Clone());
+    EXPECT_TRUE(a->isClone);
+    EXPECT_EQ(a->clonedFrom, derived.get());
+    EXPECT_EQ(a->code, derived->code);
+    EXPECT_EQ(derived->code->refCount, 3);
+    EXPECT_EQ(vm.LiveScripts().size(), 4u);
 
-  CallScriptFunction(&vm, a.get(), "Bump", NoArgs, true);
-  CallScriptFunction(&vm, a.get(), "Bump", NoArgs, true);
-  CallScriptFunction(&vm, b.get(), "Bump", NoArgs, true);
-  EXPECT_EQ(a->GetGlobal("mine"), 2);
-  EXPECT_EQ(b->GetGlobal("mine"), 1);
-  EXPECT_EQ(derived->GetGlobal("mine"), 0);
-  EXPECT_EQ(base->GetGlobal("shared"), 30);
+    CallScriptFunction(&vm, a.get(), "Bump", NoArgs, true);
+    CallScriptFunction(&vm, a.get(), "Bump", NoArgs, true);
+    CallScriptFunction(&vm, b.get(), "Bump", NoArgs, true);
+    EXPECT_EQ(a->GetGlobal("mine"), 2);
+    EXPECT_EQ(b->GetGlobal("mine"), 1);
+    EXPECT_EQ(derived->GetGlobal("mine"), 0);
+    EXPECT_EQ(base->GetGlobal("shared"), 30);
 
-  a.reset();
-  EXPECT_EQ(derived->code->refCount, 2);
-  EXPECT_EQ(vm.LiveScripts().size(), 3u);
+    a.reset();
+    EXPECT_EQ(derived->code->refCount, 2);
+    EXPECT_EQ(vm.LiveScripts().size(), 3u);
 }
 
 TEST_F(ScriptTest, ClonedArraysStartZeroed) {
-  auto base = MakeBase();
-  auto* table = static_cast<CArrayInt32*>(base->FindGlobal("table")->Array());
-  table->Data()[1] = 99;
-  std::unique_ptr<CScript> clone(base->Clone());
-  auto* copy = static_cast<CArrayInt32*>(clone->FindGlobal("table")->Array());
-  ASSERT_NE(copy, table);
-  EXPECT_EQ(copy->Size(), 3);
-  EXPECT_EQ(copy->Data()[1], 0);
-  EXPECT_EQ(table->Data()[1], 99);
+    auto base = MakeBase();
+    auto* table = static_cast<CArrayInt32*>(base->FindGlobal("table")->Array());
+    table->Data()[1] = 99;
+    std::unique_ptr<CScript> clone(base->Clone());
+    auto* copy = static_cast<CArrayInt32*>(clone->FindGlobal("table")->Array());
+    ASSERT_NE(copy, table);
+    EXPECT_EQ(copy->Size(), 3);
+    EXPECT_EQ(copy->Data()[1], 0);
+    EXPECT_EQ(table->Data()[1], 99);
 }
 
 TEST_F(ScriptTest, HostAccessToGlobals) {
-  auto base = MakeBase();
-  base->SetGlobalFloat("shared", 1.5f);
-  EXPECT_EQ(base->GetGlobal("shared"), FloatToSlot(1.5f)) << "the float's bits, unchecked";
-  base->SetGlobalInt("shared", -4);
-  Slot out = 0;
-  base->GetGlobal("shared", &out);
-  EXPECT_EQ(SlotToInt(out), -4);
-  try {
-    base->SetGlobalInt("nope", 1);
-    FAIL();
-  } catch (const CScriptRuntimeError& e) {
-    EXPECT_EQ(e.message, "Application tried to write to variable \"nope\" that is not declared within the script.");
-  }
-  try {
-    base->GetGlobal("nope");
-    FAIL();
-  } catch (const CScriptRuntimeError& e) {
-    EXPECT_EQ(e.message, "Application asked for variable \"nope\" that is not declared within the script.");
-  }
-  EXPECT_EQ(base->FindFunction("init"), nullptr);
-  EXPECT_EQ(base->FindFunctionNoCase("init"), base->FindFunction("Init"));
-  EXPECT_EQ(base->AddGlobal(CTypes::Integer, "shared", 0), nullptr);
-  EXPECT_EQ(base->AddFunction("Init", CTypes::Void), nullptr);
+    auto base = MakeBase();
+    base->SetGlobalFloat("shared", 1.5f);
+    EXPECT_EQ(base->GetGlobal("shared"), FloatToSlot(1.5f)) << "the float's bits, unchecked";
+    base->SetGlobalInt("shared", -4);
+    Slot out = 0;
+    base->GetGlobal("shared", &out);
+    EXPECT_EQ(SlotToInt(out), -4);
+    try {
+        base->SetGlobalInt("nope", 1);
+        FAIL();
+    } catch (const CScriptRuntimeError& e) {
+        EXPECT_EQ(e.message, "Application tried to write to variable \"nope\" that is not declared within the script.");
+    }
+    try {
+        base->GetGlobal("nope");
+        FAIL();
+    } catch (const CScriptRuntimeError& e) {
+        EXPECT_EQ(e.message, "Application asked for variable \"nope\" that is not declared within the script.");
+    }
+    EXPECT_EQ(base->FindFunction("init"), nullptr);
+    EXPECT_EQ(base->FindFunctionNoCase("init"), base->FindFunction("Init"));
+    EXPECT_EQ(base->AddGlobal(CTypes::Integer, "shared", 0), nullptr);
+    EXPECT_EQ(base->AddFunction("Init", CTypes::Void), nullptr);
 }
 
 TEST_F(ScriptTest, BaseChainsResolveToTheNearestBase) {
-  ScriptBuilder b1(vm, "b1.sc");
-  b1.Global(CTypes::Integer, "g", 1);
-  b1.Global(CTypes::Integer, "deep", 3);
-  std::unique_ptr<CScript> s1(b1.Finish());
-  ScriptBuilder b(vm, "b.sc");
-  b.Global(CTypes::Integer, "g", 2);
-  std::unique_ptr<CScript> s(b.Finish());
-  s->AttachBase(s1.get());
+    ScriptBuilder b1(vm, "b1.sc");
+    b1.Global(CTypes::Integer, "g", 1);
+    b1.Global(CTypes::Integer, "deep", 3);
+    std::unique_ptr<CScript> s1(b1.Finish());
+    ScriptBuilder b(vm, "b.sc");
+    b.Global(CTypes::Integer, "g", 2);
+    std::unique_ptr<CScript> s(b.Finish());
+    s->AttachBase(s1.get());
 
-  ScriptBuilder x(vm, "x.sc");
-  std::int32_t g = x.ExternalGlobal(CTypes::Integer, "g");
-  std::int32_t deep = x.ExternalGlobal(CTypes::Integer, "deep");
-  std::unique_ptr<CScript> sx(x.Finish());
-  sx->AttachBase(s.get());
-  ASSERT_EQ(sx->code->bases.size(), 2u);
-  EXPECT_EQ(sx->code->bases[0], s.get());
-  EXPECT_EQ(sx->code->bases[1], s1.get());
-  EXPECT_EQ(*sx->globalRefs[static_cast<std::size_t>(g)].address, 2);
-  EXPECT_EQ(sx->globalRefs[static_cast<std::size_t>(g)].owner, s.get());
-  EXPECT_EQ(*sx->globalRefs[static_cast<std::size_t>(deep)].address, 3);
-  EXPECT_TRUE(sx->IsLinked());
+    ScriptBuilder x(vm, "x.sc");
+    std::int32_t g = x.ExternalGlobal(CTypes::Integer, "g");
+    std::int32_t deep = x.ExternalGlobal(CTypes::Integer, "deep");
+    std::unique_ptr<CScript> sx(x.Finish());
+    sx->AttachBase(s.get());
+    ASSERT_EQ(sx->code->bases.size(), 2u);
+    EXPECT_EQ(sx->code->bases[0], s.get());
+    EXPECT_EQ(sx->code->bases[1], s1.get());
+    EXPECT_EQ(*sx->globalRefs[static_cast<std::size_t>(g)].address, 2);
+    EXPECT_EQ(sx->globalRefs[static_cast<std::size_t>(g)].owner, s.get());
+    EXPECT_EQ(*sx->globalRefs[static_cast<std::size_t>(deep)].address, 3);
+    EXPECT_TRUE(sx->IsLinked());
 }
 
 TEST_F(ScriptTest, UnresolvedNamesFailWhenTheBaseIsAttached) {
-  auto base = MakeBase();
-  {
-    ScriptBuilder b(vm, "x.sc");
-    b.ExternalGlobal(CTypes::Float, "shared");  // declared int in the base
-    std::unique_ptr<CScript> script(b.Finish());
-    try {
-      script->AttachBase(base.get());
-      FAIL();
-    } catch (const CScriptRuntimeError& e) {
-      EXPECT_EQ(e.message, "Linker couldn't locate script variable 'float shared'.");
+    auto base = MakeBase();
+    {
+        ScriptBuilder b(vm, "x.sc");
+        b.ExternalGlobal(CTypes::Float, "shared");  // declared int in the base
+        std::unique_ptr<CScript> script(b.Finish());
+        try {
+            script->AttachBase(base.get());
+            FAIL();
+        } catch (const CScriptRuntimeError& e) {
+            EXPECT_EQ(e.message, "Linker couldn't locate script variable 'float shared'.");
+        }
     }
-  }
-  {
-    ScriptBuilder b(vm, "y.sc");
-    b.FunctionRef("Absent");
-    std::unique_ptr<CScript> script(b.Finish());
-    try {
-      script->AttachBase(base.get());
-      FAIL();
-    } catch (const CScriptRuntimeError& e) {
-      EXPECT_EQ(e.message, "Linker couldn't locate script function 'Absent'.");
+    {
+        ScriptBuilder b(vm, "y.sc");
+        b.FunctionRef("Absent");
+        std::unique_ptr<CScript> script(b.Finish());
+        try {
+            script->AttachBase(base.get());
+            FAIL();
+        } catch (const CScriptRuntimeError& e) {
+            EXPECT_EQ(e.message, "Linker couldn't locate script function 'Absent'.");
+        }
     }
-  }
 }
 
 TEST_F(ScriptTest, RelinkMovesReferencesToAReplacementBase) {
-  auto base = MakeBase();
-  auto derived = MakeDerived(base.get());
-  auto replacement = MakeBase("base2.sc");
-  derived->Relink(base.get(), replacement.get());
-  CallScriptFunction(&vm, derived.get(), "Bump", NoArgs, true);
-  EXPECT_EQ(replacement->GetGlobal("shared"), 10);
-  EXPECT_EQ(base->GetGlobal("shared"), 0);
+    auto base = MakeBase();
+    auto derived = MakeDerived(base.get());
+    auto replacement = MakeBase("base2.sc");
+    derived->Relink(base.get(), replacement.get());
+    CallScriptFunction(&vm, derived.get(), "Bump", NoArgs, true);
+    EXPECT_EQ(replacement->GetGlobal("shared"), 10);
+    EXPECT_EQ(base->GetGlobal("shared"), 0);
 
-  ScriptBuilder empty(vm, "empty.sc");
-  std::unique_ptr<CScript> nothing(empty.Finish());
-  try {
-    derived->Relink(replacement.get(), nothing.get());
-    FAIL();
-  } catch (const CScriptRuntimeError& e) {
-    EXPECT_EQ(e.message, "Relinker could not locate a match to variable \"int shared\" in the script provided.");
-  }
-  derived->UnlinkFrom(replacement.get());
-  EXPECT_FALSE(derived->IsLinked());
+    ScriptBuilder empty(vm, "empty.sc");
+    std::unique_ptr<CScript> nothing(empty.Finish());
+    try {
+        derived->Relink(replacement.get(), nothing.get());
+        FAIL();
+    } catch (const CScriptRuntimeError& e) {
+        EXPECT_EQ(e.message, "Relinker could not locate a match to variable \"int shared\" in the script provided.");
+    }
+    derived->UnlinkFrom(replacement.get());
+    EXPECT_FALSE(derived->IsLinked());
 }
 
 TEST_F(ScriptTest, SignaturesLinesAndConstants) {
-  CScript script;
-  CScriptFunction* f = script.AddFunction("Hit", CTypes::Boolean);
-  f->params.push_back({CTypes::Integer, "damage"});
-  f->params.push_back({nullptr, "who"});
-  EXPECT_EQ(CScript::GetSignature(f), "bool Hit(int damage,  who)");
-  script.lineTable = {{4, 4, 1, 10}, {5, 8, 11, 30}};
-  EXPECT_EQ(script.LineText(10), "4");
-  EXPECT_EQ(script.LineText(11), "5..8");
-  EXPECT_EQ(script.LineText(31), "0");
-  EXPECT_EQ(script.AddString("a"), 0);
-  EXPECT_EQ(script.AddString("b"), 1);
-  EXPECT_EQ(script.AddString("a"), 0);
-  EXPECT_EQ(script.FindString("b"), 1);
-  EXPECT_EQ(script.AddMethodRef("C", "m"), 0);
-  EXPECT_EQ(script.AddMethodRef("C", "m"), 0);
-  EXPECT_EQ(script.AddPropertyRef("C", "p"), 0);
-  EXPECT_EQ(script.GetStringConstant(99), "");
-  EXPECT_EQ(script.ListStringConstants(), "a, b, C, m, p");
+    CScript script;
+    CScriptFunction* f = script.AddFunction("Hit", CTypes::Boolean);
+    f->params.push_back({CTypes::Integer, "damage"});
+    f->params.push_back({nullptr, "who"});
+    EXPECT_EQ(CScript::GetSignature(f), "bool Hit(int damage,  who)");
+    script.lineTable = {{4, 4, 1, 10}, {5, 8, 11, 30}};
+    EXPECT_EQ(script.LineText(10), "4");
+    EXPECT_EQ(script.LineText(11), "5..8");
+    EXPECT_EQ(script.LineText(31), "0");
+    EXPECT_EQ(script.AddString("a"), 0);
+    EXPECT_EQ(script.AddString("b"), 1);
+    EXPECT_EQ(script.AddString("a"), 0);
+    EXPECT_EQ(script.FindString("b"), 1);
+    EXPECT_EQ(script.AddMethodRef("C", "m"), 0);
+    EXPECT_EQ(script.AddMethodRef("C", "m"), 0);
+    EXPECT_EQ(script.AddPropertyRef("C", "p"), 0);
+    EXPECT_EQ(script.GetStringConstant(99), "");
+    EXPECT_EQ(script.ListStringConstants(), "a, b, C, m, p");
 }
 
 }  // namespace

@@ -17,136 +17,138 @@ using test::TestMethod;
 using test::TestObject;
 
 class VirtualMachineTest : public ::testing::Test {
- protected:
-  void SetUp() override { test::EnsureBasicTypes(); }
-  test::LiteralTableCleaner literals;
-  CVirtualMachine vm;
+protected:
+    void SetUp() override { test::EnsureBasicTypes(); }
+    test::LiteralTableCleaner literals;
+    CVirtualMachine vm;
 };
 
 Slot AddInts(CObjectInterface*, const Slot* args) { return IntToSlot(SlotToInt(args[0]) + SlotToInt(args[1])); }
 
 // int Answer(int x) { return calc.Add(x * 7, 0); } with calc a global object set by the host.
 std::unique_ptr<CScript> BuildAnswer(CVirtualMachine& vm, interface_method* add) {
-  ScriptBuilder b(vm, "answer.sc");
-  std::int32_t calc = b.Global(CTypes::Object, "calc");
-  b.Function("Answer", CTypes::Integer, {CTypes::Integer});
-  b.Op(Op::pushsf);
-  std::int32_t from = b.Code().Len();
-  b.Op(Op::load, -1);
-  b.Op(Op::pushint, 7);
-  b.Op(Op::mul);
-  b.Op(Op::zero);
-  b.Op(Op::gload, calc);
-  std::int32_t m = b.Script()->AddMethodRef("CCalc", "Add");
-  b.Script()->code->methodRefs[static_cast<std::size_t>(m)].binding = add;
-  b.Op(Op::ecall, m);
-  b.Op(Op::store_a);
-  b.Line(3, from);
-  b.Op(Op::popsf);
-  b.Op(Op::ret);
-  return std::unique_ptr<CScript>(b.Finish());
+    ScriptBuilder b(vm, "answer.sc");
+    std::int32_t calc = b.Global(CTypes::Object, "calc");
+    b.Function("Answer", CTypes::Integer, {CTypes::Integer});
+    b.Op(Op::pushsf);
+    std::int32_t from = b.Code().Len();
+    b.Op(Op::load, -1);
+    b.Op(Op::pushint, 7);
+    b.Op(Op::mul);
+    b.Op(Op::zero);
+    b.Op(Op::gload, calc);
+    std::int32_t m = b.Script()->AddMethodRef("CCalc", "Add");
+    b.Script()->code->methodRefs[static_cast<std::size_t>(m)].binding = add;
+    b.Op(Op::ecall, m);
+    b.Op(Op::store_a);
+    b.Line(3, from);
+    b.Op(Op::popsf);
+    b.Op(Op::ret);
+    return std::unique_ptr<CScript>(b.Finish());
 }
 
 TEST_F(VirtualMachineTest, CallsNativeMethodAndRunsAgainByName) {
-  TestMethod add("Add", CTypes::Integer, {CTypes::Integer, CTypes::Integer}, &AddInts);
-  std::unique_ptr<CScript> script = BuildAnswer(vm, &add);
-  TestObject calc;
-  script->SetGlobalObject("calc", &calc);
+    TestMethod add("Add", CTypes::Integer, {CTypes::Integer, CTypes::Integer}, &AddInts);
+    std::unique_ptr<CScript> script = BuildAnswer(vm, &add);
+    TestObject calc;
+    script->SetGlobalObject("calc", &calc);
 
-  std::int32_t result = 0;
-  RInvoke<std::int32_t>(script->FindFunction("Answer"), script.get(), &vm, &result, CArgsImpl1<std::int32_t>(&vm, 6));
-  EXPECT_EQ(result, 42);
-  EXPECT_EQ(add.lastCount, 2);
+    std::int32_t result = 0;
+    RInvoke<std::int32_t>(script->FindFunction("Answer"), script.get(), &vm, &result, CArgsImpl1<std::int32_t>(&vm, 6));
+    EXPECT_EQ(result, 42);
+    EXPECT_EQ(add.lastCount, 2);
 
-  vm.SetReturnValue(0);
-  ASSERT_TRUE(CallScriptFunction(&vm, script.get(), "answer", CArgsImpl1<std::int32_t>(&vm, 6), false));
-  EXPECT_EQ(SlotToInt(vm.ReturnValue()), 42);
-  EXPECT_EQ(vm.StackTop(), vm.StackBase());
-  EXPECT_EQ(vm.CurrentScript(), nullptr);
-  EXPECT_EQ(vm.FuncName(), "");
+    vm.SetReturnValue(0);
+    ASSERT_TRUE(CallScriptFunction(&vm, script.get(), "answer", CArgsImpl1<std::int32_t>(&vm, 6), false));
+    EXPECT_EQ(SlotToInt(vm.ReturnValue()), 42);
+    EXPECT_EQ(vm.StackTop(), vm.StackBase());
+    EXPECT_EQ(vm.CurrentScript(), nullptr);
+    EXPECT_EQ(vm.FuncName(), "");
 }
 
 TEST_F(VirtualMachineTest, LinkedCallOnNullNamesFunctionAndLine) {
-  TestMethod add("Add", CTypes::Integer, {CTypes::Integer, CTypes::Integer}, &AddInts);
-  std::unique_ptr<CScript> script = BuildAnswer(vm, &add);
-  try {
-    CallScriptFunction(&vm, script.get(), "Answer", CArgsImpl1<std::int32_t>(&vm, 6), true);
-    FAIL() << "no error";
-  } catch (const CScriptRuntimeError& e) {
-    EXPECT_STREQ(e.what(),
-                 "Ossel runtime error (answer.sc):\nTrying  to access method \"CCalc.Add\" of NULL object in "
-                 "script function \"Answer at line 3\".\n\n");
-  }
-  // The failed call left nothing behind.
-  EXPECT_EQ(vm.StackTop(), vm.StackBase());
-  EXPECT_EQ(vm.FramePointer(), nullptr);
+    TestMethod add("Add", CTypes::Integer, {CTypes::Integer, CTypes::Integer}, &AddInts);
+    std::unique_ptr<CScript> script = BuildAnswer(vm, &add);
+    try {
+        CallScriptFunction(&vm, script.get(), "Answer", CArgsImpl1<std::int32_t>(&vm, 6), true);
+        FAIL() << "no error";
+    } catch (const CScriptRuntimeError& e) {
+        EXPECT_STREQ(e.what(),
+                     "Ossel runtime error (answer.sc):\nTrying  to access method \"CCalc.Add\" of NULL object in "
+                     "script function \"Answer at line 3\".\n\n");
+    }
+    // The failed call left nothing behind.
+    EXPECT_EQ(vm.StackTop(), vm.StackBase());
+    EXPECT_EQ(vm.FramePointer(), nullptr);
 }
 
 // Native methods called by name: the object is asked for the method at run time.
 class DcallTest : public VirtualMachineTest {
- protected:
-  // int T() { return obj.<name>(5, 6); } with the deduced return type `deduced`.
-  std::unique_ptr<CScript> Build(const char* name, CType* deduced, bool nullObject = false) {
-    ScriptBuilder b(vm, "by-name.sc");
-    std::int32_t obj = b.Global(CTypes::Object, "obj");
-    b.Function("T", CTypes::Integer);
-    b.Op(Op::pushsf);
-    std::int32_t from = b.Code().Len();
-    b.Op(Op::pushint, 5);
-    b.Op(Op::pushint, 6);
-    if (nullObject) b.Op(Op::zero);
-    else b.Op(Op::gload, obj);
-    b.Code().EmitOp(Op::dcall);
-    b.Code().EmitInt32(b.Script()->AddString(name));
-    b.Code().EmitType(deduced);
-    b.Code().EmitByte(2);
-    b.Code().EmitType(CTypes::Integer);
-    b.Code().EmitType(CTypes::Integer);
-    if (deduced != CTypes::Void) b.Op(Op::store_a);
-    b.Line(9, from);
-    b.Op(Op::popsf);
-    b.Op(Op::ret);
-    std::unique_ptr<CScript> script(b.Finish());
-    script->SetGlobalObject("obj", &object);
-    return script;
-  }
-  std::string Error(CScript* script) {
-    try {
-      vm.InvokeInternal(script, &script->code->functions[0], NoArgs);
-    } catch (const CScriptRuntimeError& e) {
-      return e.what();
+protected:
+    // int T() { return obj.<name>(5, 6); } with the deduced return type `deduced`.
+    std::unique_ptr<CScript> Build(const char* name, CType* deduced, bool nullObject = false) {
+        ScriptBuilder b(vm, "by-name.sc");
+        std::int32_t obj = b.Global(CTypes::Object, "obj");
+        b.Function("T", CTypes::Integer);
+        b.Op(Op::pushsf);
+        std::int32_t from = b.Code().Len();
+        b.Op(Op::pushint, 5);
+        b.Op(Op::pushint, 6);
+        if (nullObject)
+            b.Op(Op::zero);
+        else
+            b.Op(Op::gload, obj);
+        b.Code().EmitOp(Op::dcall);
+        b.Code().EmitInt32(b.Script()->AddString(name));
+        b.Code().EmitType(deduced);
+        b.Code().EmitByte(2);
+        b.Code().EmitType(CTypes::Integer);
+        b.Code().EmitType(CTypes::Integer);
+        if (deduced != CTypes::Void) b.Op(Op::store_a);
+        b.Line(9, from);
+        b.Op(Op::popsf);
+        b.Op(Op::ret);
+        std::unique_ptr<CScript> script(b.Finish());
+        script->SetGlobalObject("obj", &object);
+        return script;
     }
-    return "no error";
-  }
+    std::string Error(CScript* script) {
+        try {
+            vm.InvokeInternal(script, &script->code->functions[0], NoArgs);
+        } catch (const CScriptRuntimeError& e) {
+            return e.what();
+        }
+        return "no error";
+    }
 
-  TestObject object;
+    TestObject object;
 };
 
 TEST_F(DcallTest, CallsByNameAndAcceptsBoolForInt) {
-  TestMethod add("Add", CTypes::Integer, {CTypes::Integer, CTypes::Integer}, &AddInts);
-  TestMethod less("Less", CTypes::Boolean, {CTypes::Integer, CTypes::Integer},
-                  [](CObjectInterface*, const Slot* a) -> Slot { return SlotToInt(a[0]) < SlotToInt(a[1]); });
-  object.methods = {&add, &less};
-  auto script = Build("Add", CTypes::Integer);
-  vm.InvokeInternal(script.get(), &script->code->functions[0], NoArgs);
-  EXPECT_EQ(SlotToInt(vm.ReturnValue()), 11);
-  script = Build("Less", CTypes::Integer);
-  vm.InvokeInternal(script.get(), &script->code->functions[0], NoArgs);
-  EXPECT_EQ(vm.ReturnValue(), 1);
-  EXPECT_EQ(vm.StackTop(), vm.StackBase());
+    TestMethod add("Add", CTypes::Integer, {CTypes::Integer, CTypes::Integer}, &AddInts);
+    TestMethod less("Less", CTypes::Boolean, {CTypes::Integer, CTypes::Integer},
+                    [](CObjectInterface*, const Slot* a) -> Slot { return SlotToInt(a[0]) < SlotToInt(a[1]); });
+    object.methods = {&add, &less};
+    auto script = Build("Add", CTypes::Integer);
+    vm.InvokeInternal(script.get(), &script->code->functions[0], NoArgs);
+    EXPECT_EQ(SlotToInt(vm.ReturnValue()), 11);
+    script = Build("Less", CTypes::Integer);
+    vm.InvokeInternal(script.get(), &script->code->functions[0], NoArgs);
+    EXPECT_EQ(vm.ReturnValue(), 1);
+    EXPECT_EQ(vm.StackTop(), vm.StackBase());
 }
 
 TEST_F(DcallTest, ErrorTexts) {
-  TestMethod ratio("Ratio", CTypes::Float, {CTypes::Integer, CTypes::Integer},
-                   [](CObjectInterface*, const Slot*) -> Slot { return FloatToSlot(0.5f); });
-  object.methods = {&ratio};
-  EXPECT_EQ(Error(Build("Ratio", CTypes::Integer).get()),
-            "Ossel runtime error (by-name.sc):\nThe return value type 'float' of \"Ratio\" differs from the deduced "
-            "'int'.\n\n");
-  EXPECT_EQ(Error(Build("Missing", CTypes::Integer).get()),
-            "Ossel runtime error (by-name.sc):\nThe object does not expose method \"Missing\".\n\n");
-  EXPECT_EQ(Error(Build("Ratio", CTypes::Float, true).get()),
-            "Ossel runtime error (by-name.sc):\nTrying to access method \"Ratio\" of a NULL object at line 9\n\n");
+    TestMethod ratio("Ratio", CTypes::Float, {CTypes::Integer, CTypes::Integer},
+                     [](CObjectInterface*, const Slot*) -> Slot { return FloatToSlot(0.5f); });
+    object.methods = {&ratio};
+    EXPECT_EQ(Error(Build("Ratio", CTypes::Integer).get()),
+              "Ossel runtime error (by-name.sc):\nThe return value type 'float' of \"Ratio\" differs from the deduced "
+              "'int'.\n\n");
+    EXPECT_EQ(Error(Build("Missing", CTypes::Integer).get()),
+              "Ossel runtime error (by-name.sc):\nThe object does not expose method \"Missing\".\n\n");
+    EXPECT_EQ(Error(Build("Ratio", CTypes::Float, true).get()),
+              "Ossel runtime error (by-name.sc):\nTrying to access method \"Ratio\" of a NULL object at line 9\n\n");
 }
 
 // Script-to-script calls, within a script and into a base script.
@@ -154,44 +156,44 @@ class CallTest : public VirtualMachineTest {};
 
 // int Fact(int n) { if (n < 2) return 1; return n * Fact(n - 1); }
 void EmitFact(ScriptBuilder& b) {
-  std::int32_t self = b.FunctionRef("Fact");
-  b.Function("Fact", CTypes::Integer, {CTypes::Integer});
-  CCodeBuffer& c = b.Code();
-  std::int32_t recurse = c.NewLabel();
-  std::int32_t done = c.NewLabel();
-  b.Op(Op::pushsf);
-  b.Op(Op::load, -1);
-  b.Op(Op::pushint, 2);
-  b.Op(Op::lt);
-  c.EmitOp(Op::jnt_pop);
-  c.EmitLabelRef(recurse);
-  b.Op(Op::one);
-  b.Op(Op::store_a);
-  c.EmitOp(Op::jmp);
-  c.EmitLabelRef(done);
-  c.PlaceLabel(recurse);
-  b.Op(Op::load, -1);
-  b.Op(Op::pushint, 1);
-  b.Op(Op::sub);
-  b.Op(Op::call, self);
-  b.Op(Op::pop);
-  b.Op(Op::load_a);
-  b.Op(Op::load, -1);
-  b.Op(Op::mul);
-  b.Op(Op::store_a);
-  c.PlaceLabel(done);
-  b.Op(Op::popsf);
-  b.Op(Op::ret);
+    std::int32_t self = b.FunctionRef("Fact");
+    b.Function("Fact", CTypes::Integer, {CTypes::Integer});
+    CCodeBuffer& c = b.Code();
+    std::int32_t recurse = c.NewLabel();
+    std::int32_t done = c.NewLabel();
+    b.Op(Op::pushsf);
+    b.Op(Op::load, -1);
+    b.Op(Op::pushint, 2);
+    b.Op(Op::lt);
+    c.EmitOp(Op::jnt_pop);
+    c.EmitLabelRef(recurse);
+    b.Op(Op::one);
+    b.Op(Op::store_a);
+    c.EmitOp(Op::jmp);
+    c.EmitLabelRef(done);
+    c.PlaceLabel(recurse);
+    b.Op(Op::load, -1);
+    b.Op(Op::pushint, 1);
+    b.Op(Op::sub);
+    b.Op(Op::call, self);
+    b.Op(Op::pop);
+    b.Op(Op::load_a);
+    b.Op(Op::load, -1);
+    b.Op(Op::mul);
+    b.Op(Op::store_a);
+    c.PlaceLabel(done);
+    b.Op(Op::popsf);
+    b.Op(Op::ret);
 }
 
 TEST_F(CallTest, RecursionWithinAScript) {
-  ScriptBuilder b(vm, "fact.sc");
-  EmitFact(b);
-  std::unique_ptr<CScript> script(b.Finish());
-  std::int32_t result = 0;
-  RInvoke<std::int32_t>(script->FindFunction("Fact"), script.get(), &vm, &result, CArgsImpl1<std::int32_t>(&vm, 10));
-  EXPECT_EQ(result, 3628800);
-  EXPECT_EQ(vm.StackTop(), vm.StackBase());
+    ScriptBuilder b(vm, "fact.sc");
+    EmitFact(b);
+    std::unique_ptr<CScript> script(b.Finish());
+    std::int32_t result = 0;
+    RInvoke<std::int32_t>(script->FindFunction("Fact"), script.get(), &vm, &result, CArgsImpl1<std::int32_t>(&vm, 10));
+    EXPECT_EQ(result, 3628800);
+    EXPECT_EQ(vm.StackTop(), vm.StackBase());
 }
 
 // Records which script is current while a native method runs.
@@ -200,145 +202,145 @@ std::string gSeenFunc;
 CVirtualMachine* gVm = nullptr;
 
 TEST_F(CallTest, BaseScriptFunctionRunsInTheBaseAndReturns) {
-  gVm = &vm;
-  TestMethod probe("Probe", CTypes::Void, {}, [](CObjectInterface*, const Slot*) -> Slot {
-    gSeenScript = gVm->CurrentScript();
-    gSeenFunc = gVm->FuncName();
-    return 0;
-  });
-  TestObject host;
+    gVm = &vm;
+    TestMethod probe("Probe", CTypes::Void, {}, [](CObjectInterface*, const Slot*) -> Slot {
+        gSeenScript = gVm->CurrentScript();
+        gSeenFunc = gVm->FuncName();
+        return 0;
+    });
+    TestObject host;
 
-  // base: int g; void Mark(int v) { g = v; host.Probe(); }
-  ScriptBuilder base(vm, "base.sc");
-  std::int32_t g = base.Global(CTypes::Integer, "g");
-  std::int32_t hostGlobal = base.Global(CTypes::Object, "host");
-  base.Function("Mark", CTypes::Void, {CTypes::Integer});
-  base.Op(Op::pushsf);
-  base.Op(Op::load, -1);
-  base.Op(Op::gstore, g);
-  base.Op(Op::gload, hostGlobal);
-  std::int32_t m = base.Script()->AddMethodRef("CHost", "Probe");
-  base.Script()->code->methodRefs[static_cast<std::size_t>(m)].binding = &probe;
-  base.Op(Op::ecall, m);
-  base.Op(Op::popsf);
-  base.Op(Op::ret);
-  std::unique_ptr<CScript> baseScript(base.Finish());
-  baseScript->SetGlobalObject("host", &host);
+    // base: int g; void Mark(int v) { g = v; host.Probe(); }
+    ScriptBuilder base(vm, "base.sc");
+    std::int32_t g = base.Global(CTypes::Integer, "g");
+    std::int32_t hostGlobal = base.Global(CTypes::Object, "host");
+    base.Function("Mark", CTypes::Void, {CTypes::Integer});
+    base.Op(Op::pushsf);
+    base.Op(Op::load, -1);
+    base.Op(Op::gstore, g);
+    base.Op(Op::gload, hostGlobal);
+    std::int32_t m = base.Script()->AddMethodRef("CHost", "Probe");
+    base.Script()->code->methodRefs[static_cast<std::size_t>(m)].binding = &probe;
+    base.Op(Op::ecall, m);
+    base.Op(Op::popsf);
+    base.Op(Op::ret);
+    std::unique_ptr<CScript> baseScript(base.Finish());
+    baseScript->SetGlobalObject("host", &host);
 
-  // derived: int Run() { Mark(5); return g + 1; }
-  ScriptBuilder derived(vm, "derived.sc");
-  std::int32_t mark = derived.FunctionRef("Mark");
-  std::int32_t gRef = derived.ExternalGlobal(CTypes::Integer, "g");
-  derived.Function("Run", CTypes::Integer);
-  derived.Op(Op::pushsf);
-  derived.Op(Op::pushint, 5);
-  derived.Op(Op::call, mark);
-  derived.Op(Op::pop);
-  derived.Op(Op::gload, gRef);
-  derived.Op(Op::one);
-  derived.Op(Op::add);
-  derived.Op(Op::store_a);
-  derived.Op(Op::popsf);
-  derived.Op(Op::ret);
-  std::unique_ptr<CScript> script(derived.Finish());
-  script->AttachBase(baseScript.get());
+    // derived: int Run() { Mark(5); return g + 1; }
+    ScriptBuilder derived(vm, "derived.sc");
+    std::int32_t mark = derived.FunctionRef("Mark");
+    std::int32_t gRef = derived.ExternalGlobal(CTypes::Integer, "g");
+    derived.Function("Run", CTypes::Integer);
+    derived.Op(Op::pushsf);
+    derived.Op(Op::pushint, 5);
+    derived.Op(Op::call, mark);
+    derived.Op(Op::pop);
+    derived.Op(Op::gload, gRef);
+    derived.Op(Op::one);
+    derived.Op(Op::add);
+    derived.Op(Op::store_a);
+    derived.Op(Op::popsf);
+    derived.Op(Op::ret);
+    std::unique_ptr<CScript> script(derived.Finish());
+    script->AttachBase(baseScript.get());
 
-  std::int32_t result = 0;
-  RInvoke<std::int32_t>(script->FindFunction("Run"), script.get(), &vm, &result);
-  EXPECT_EQ(result, 6);
-  EXPECT_EQ(gSeenScript, baseScript.get());
-  EXPECT_EQ(gSeenFunc, "Mark");
-  EXPECT_EQ(vm.CurrentScript(), nullptr);
-  EXPECT_EQ(vm.StackTop(), vm.StackBase());
+    std::int32_t result = 0;
+    RInvoke<std::int32_t>(script->FindFunction("Run"), script.get(), &vm, &result);
+    EXPECT_EQ(result, 6);
+    EXPECT_EQ(gSeenScript, baseScript.get());
+    EXPECT_EQ(gSeenFunc, "Mark");
+    EXPECT_EQ(vm.CurrentScript(), nullptr);
+    EXPECT_EQ(vm.StackTop(), vm.StackBase());
 }
 
 TEST_F(CallTest, UnboundedRecursionOverflowsAndLeavesTheMachineUsable) {
-  // void Loop() { Loop(); }
-  ScriptBuilder b(vm, "loop.sc");
-  std::int32_t self = b.FunctionRef("Loop");
-  b.Function("Loop", CTypes::Void);
-  b.Op(Op::pushsf);
-  b.Op(Op::call, self);
-  b.Op(Op::popsf);
-  b.Op(Op::ret);
-  EmitFact(b);
-  std::unique_ptr<CScript> script(b.Finish());
-  try {
-    CallScriptFunction(&vm, script.get(), "Loop", NoArgs, true);
-    FAIL() << "no error";
-  } catch (const CScriptRuntimeError& e) {
-    EXPECT_STREQ(e.what(), "Ossel runtime error (InvokeInternal):\nstack overflow\n\n");
-  }
-  EXPECT_EQ(vm.StackTop(), vm.StackBase());
-  std::int32_t result = 0;
-  RInvoke<std::int32_t>(script->FindFunction("Fact"), script.get(), &vm, &result, CArgsImpl1<std::int32_t>(&vm, 5));
-  EXPECT_EQ(result, 120);
+    // void Loop() { Loop(); }
+    ScriptBuilder b(vm, "loop.sc");
+    std::int32_t self = b.FunctionRef("Loop");
+    b.Function("Loop", CTypes::Void);
+    b.Op(Op::pushsf);
+    b.Op(Op::call, self);
+    b.Op(Op::popsf);
+    b.Op(Op::ret);
+    EmitFact(b);
+    std::unique_ptr<CScript> script(b.Finish());
+    try {
+        CallScriptFunction(&vm, script.get(), "Loop", NoArgs, true);
+        FAIL() << "no error";
+    } catch (const CScriptRuntimeError& e) {
+        EXPECT_STREQ(e.what(), "Ossel runtime error (InvokeInternal):\nstack overflow\n\n");
+    }
+    EXPECT_EQ(vm.StackTop(), vm.StackBase());
+    std::int32_t result = 0;
+    RInvoke<std::int32_t>(script->FindFunction("Fact"), script.get(), &vm, &result, CArgsImpl1<std::int32_t>(&vm, 5));
+    EXPECT_EQ(result, 120);
 }
 
 TEST_F(CallTest, RecursionThroughNativeCodeIsBounded) {
-  // void Again() { host.Reenter(); } where Reenter calls Again from native code.
-  static CScript* target = nullptr;
-  gVm = &vm;
-  TestMethod reenter("Reenter", CTypes::Void, {}, [](CObjectInterface*, const Slot*) -> Slot {
-    CallScriptFunction(gVm, target, "Again", NoArgs, true);
-    return 0;
-  });
-  TestObject host;
-  ScriptBuilder b(vm, "again.sc");
-  std::int32_t hostGlobal = b.Global(CTypes::Object, "host");
-  b.Function("Again", CTypes::Void);
-  b.Op(Op::pushsf);
-  b.Op(Op::gload, hostGlobal);
-  std::int32_t m = b.Script()->AddMethodRef("CHost", "Reenter");
-  b.Script()->code->methodRefs[static_cast<std::size_t>(m)].binding = &reenter;
-  b.Op(Op::ecall, m);
-  b.Op(Op::popsf);
-  b.Op(Op::ret);
-  std::unique_ptr<CScript> script(b.Finish());
-  script->SetGlobalObject("host", &host);
-  target = script.get();
-  try {
-    CallScriptFunction(&vm, script.get(), "Again", NoArgs, true);
-    FAIL() << "no error";
-  } catch (const CScriptRuntimeError& e) {
-    EXPECT_EQ(e.message, "stack overflow");
-    EXPECT_EQ(e.location, "InvokeInternal");
-  }
-  EXPECT_EQ(vm.RunDepth(), 0);
-  EXPECT_EQ(vm.StackTop(), vm.StackBase());
+    // void Again() { host.Reenter(); } where Reenter calls Again from native code.
+    static CScript* target = nullptr;
+    gVm = &vm;
+    TestMethod reenter("Reenter", CTypes::Void, {}, [](CObjectInterface*, const Slot*) -> Slot {
+        CallScriptFunction(gVm, target, "Again", NoArgs, true);
+        return 0;
+    });
+    TestObject host;
+    ScriptBuilder b(vm, "again.sc");
+    std::int32_t hostGlobal = b.Global(CTypes::Object, "host");
+    b.Function("Again", CTypes::Void);
+    b.Op(Op::pushsf);
+    b.Op(Op::gload, hostGlobal);
+    std::int32_t m = b.Script()->AddMethodRef("CHost", "Reenter");
+    b.Script()->code->methodRefs[static_cast<std::size_t>(m)].binding = &reenter;
+    b.Op(Op::ecall, m);
+    b.Op(Op::popsf);
+    b.Op(Op::ret);
+    std::unique_ptr<CScript> script(b.Finish());
+    script->SetGlobalObject("host", &host);
+    target = script.get();
+    try {
+        CallScriptFunction(&vm, script.get(), "Again", NoArgs, true);
+        FAIL() << "no error";
+    } catch (const CScriptRuntimeError& e) {
+        EXPECT_EQ(e.message, "stack overflow");
+        EXPECT_EQ(e.location, "InvokeInternal");
+    }
+    EXPECT_EQ(vm.RunDepth(), 0);
+    EXPECT_EQ(vm.StackTop(), vm.StackBase());
 }
 
 TEST_F(CallTest, UnresolvedFunctionIsAnErrorNotACrash) {
-  ScriptBuilder b(vm, "orphan.sc");
-  std::int32_t missing = b.FunctionRef("Missing");
-  b.Function("T", CTypes::Void);
-  b.Op(Op::pushsf);
-  b.Op(Op::call, missing);
-  b.Op(Op::popsf);
-  b.Op(Op::ret);
-  std::unique_ptr<CScript> script(b.Finish());
-  EXPECT_FALSE(script->IsLinked());
-  try {
-    CallScriptFunction(&vm, script.get(), "T", NoArgs, true);
-    FAIL() << "no error";
-  } catch (const CScriptRuntimeError& e) {
-    EXPECT_EQ(e.message, "Unresolved reference to function \"Missing\".");
-    EXPECT_EQ(e.location, "orphan.sc");
-  }
+    ScriptBuilder b(vm, "orphan.sc");
+    std::int32_t missing = b.FunctionRef("Missing");
+    b.Function("T", CTypes::Void);
+    b.Op(Op::pushsf);
+    b.Op(Op::call, missing);
+    b.Op(Op::popsf);
+    b.Op(Op::ret);
+    std::unique_ptr<CScript> script(b.Finish());
+    EXPECT_FALSE(script->IsLinked());
+    try {
+        CallScriptFunction(&vm, script.get(), "T", NoArgs, true);
+        FAIL() << "no error";
+    } catch (const CScriptRuntimeError& e) {
+        EXPECT_EQ(e.message, "Unresolved reference to function \"Missing\".");
+        EXPECT_EQ(e.location, "orphan.sc");
+    }
 }
 
 TEST_F(VirtualMachineTest, StackHelpersAndDump) {
-  vm.PushInt(-1);
-  vm.PushFloat(1.0f);
-  EXPECT_EQ(vm.DumpStack(5), "st0:\t3F800000\nst1:\tFFFFFFFFFFFFFFFF\nst2:\t0\n");
-  EXPECT_EQ(vm.PopFloat(), 1.0f);
-  EXPECT_EQ(vm.PopInt(), -1);
-  EXPECT_THROW(vm.Pop(), CScriptInternalError);
-  vm.PushInt(3);
-  vm.SetReturnValue(9);
-  vm.ResetStack();
-  EXPECT_EQ(vm.StackTop(), vm.StackBase());
-  EXPECT_EQ(vm.ReturnValue(), 0);
+    vm.PushInt(-1);
+    vm.PushFloat(1.0f);
+    EXPECT_EQ(vm.DumpStack(5), "st0:\t3F800000\nst1:\tFFFFFFFFFFFFFFFF\nst2:\t0\n");
+    EXPECT_EQ(vm.PopFloat(), 1.0f);
+    EXPECT_EQ(vm.PopInt(), -1);
+    EXPECT_THROW(vm.Pop(), CScriptInternalError);
+    vm.PushInt(3);
+    vm.SetReturnValue(9);
+    vm.ResetStack();
+    EXPECT_EQ(vm.StackTop(), vm.StackBase());
+    EXPECT_EQ(vm.ReturnValue(), 0);
 }
 
 }  // namespace

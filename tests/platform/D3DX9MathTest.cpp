@@ -48,22 +48,79 @@ TEST(D3DXMath, RotationsMapAxesAsWorkedOutByHand) {
         D3DXVECTOR3 in, out;
     };
     static const std::array<Row, 10> rows{{
-        {"X 90", [] { D3DXMATRIX m; return *D3DXMatrixRotationX(&m, kHalfPi); }, {0, 1, 0}, {0, 0, 1}},
-        {"Y 90", [] { D3DXMATRIX m; return *D3DXMatrixRotationY(&m, kHalfPi); }, {0, 0, 1}, {1, 0, 0}},
-        {"Z 90", [] { D3DXMATRIX m; return *D3DXMatrixRotationZ(&m, kHalfPi); }, {1, 0, 0}, {0, 1, 0}},
-        {"axis -Z 90", [] { D3DXVECTOR3 a(0, 0, -3); D3DXMATRIX m; return *D3DXMatrixRotationAxis(&m, &a, kHalfPi); },
-         {1, 0, 0}, {0, -1, 0}},
-        {"yaw 90", [] { D3DXMATRIX m; return *D3DXMatrixRotationYawPitchRoll(&m, kHalfPi, 0, 0); }, {1, 0, 0}, {0, 0, -1}},
-        {"pitch 90", [] { D3DXMATRIX m; return *D3DXMatrixRotationYawPitchRoll(&m, 0, kHalfPi, 0); }, {0, 1, 0}, {0, 0, 1}},
-        {"roll 90", [] { D3DXMATRIX m; return *D3DXMatrixRotationYawPitchRoll(&m, 0, 0, kHalfPi); }, {1, 0, 0}, {0, 1, 0}},
+        {"X 90",
+         [] {
+             D3DXMATRIX m;
+             return *D3DXMatrixRotationX(&m, kHalfPi);
+         },
+         {0, 1, 0},
+         {0, 0, 1}},
+        {"Y 90",
+         [] {
+             D3DXMATRIX m;
+             return *D3DXMatrixRotationY(&m, kHalfPi);
+         },
+         {0, 0, 1},
+         {1, 0, 0}},
+        {"Z 90",
+         [] {
+             D3DXMATRIX m;
+             return *D3DXMatrixRotationZ(&m, kHalfPi);
+         },
+         {1, 0, 0},
+         {0, 1, 0}},
+        {"axis -Z 90",
+         [] {
+             D3DXVECTOR3 a(0, 0, -3);
+             D3DXMATRIX m;
+             return *D3DXMatrixRotationAxis(&m, &a, kHalfPi);
+         },
+         {1, 0, 0},
+         {0, -1, 0}},
+        {"yaw 90",
+         [] {
+             D3DXMATRIX m;
+             return *D3DXMatrixRotationYawPitchRoll(&m, kHalfPi, 0, 0);
+         },
+         {1, 0, 0},
+         {0, 0, -1}},
+        {"pitch 90",
+         [] {
+             D3DXMATRIX m;
+             return *D3DXMatrixRotationYawPitchRoll(&m, 0, kHalfPi, 0);
+         },
+         {0, 1, 0},
+         {0, 0, 1}},
+        {"roll 90",
+         [] {
+             D3DXMATRIX m;
+             return *D3DXMatrixRotationYawPitchRoll(&m, 0, 0, kHalfPi);
+         },
+         {1, 0, 0},
+         {0, 1, 0}},
         // Pitch first takes +Y to +Z, then yaw takes +Z to +X. Yaw first would leave +Z.
-        {"yaw+pitch", [] { D3DXMATRIX m; return *D3DXMatrixRotationYawPitchRoll(&m, kHalfPi, kHalfPi, 0); },
-         {0, 1, 0}, {1, 0, 0}},
+        {"yaw+pitch",
+         [] {
+             D3DXMATRIX m;
+             return *D3DXMatrixRotationYawPitchRoll(&m, kHalfPi, kHalfPi, 0);
+         },
+         {0, 1, 0},
+         {1, 0, 0}},
         // Roll takes +X to +Y, pitch takes +Y to +Z, yaw takes +Z to +X.
-        {"all three", [] { D3DXMATRIX m; return *D3DXMatrixRotationYawPitchRoll(&m, kHalfPi, kHalfPi, kHalfPi); },
-         {1, 0, 0}, {1, 0, 0}},
-        {"all three, Z", [] { D3DXMATRIX m; return *D3DXMatrixRotationYawPitchRoll(&m, kHalfPi, kHalfPi, kHalfPi); },
-         {0, 0, 1}, {0, -1, 0}},
+        {"all three",
+         [] {
+             D3DXMATRIX m;
+             return *D3DXMatrixRotationYawPitchRoll(&m, kHalfPi, kHalfPi, kHalfPi);
+         },
+         {1, 0, 0},
+         {1, 0, 0}},
+        {"all three, Z",
+         [] {
+             D3DXMATRIX m;
+             return *D3DXMatrixRotationYawPitchRoll(&m, kHalfPi, kHalfPi, kHalfPi);
+         },
+         {0, 0, 1},
+         {0, -1, 0}},
     }};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -129,8 +186,8 @@ TEST(D3DXMath, QuaternionMultiplyAppliesFirstArgumentFirst) {
     D3DXQuaternionMultiply(&ab, &a, &b);
     D3DXMATRIX m, ma, mb;
     D3DXMatrixRotationQuaternion(&m, &ab);
-    ExpectNear(Coord({0, 1, 0}, m), {0, 0, 1});    // a moves it to +Z, b leaves Z alone
-    ExpectNear(Coord({1, 0, 0}, m), {0, 1, 0});    // a leaves X, b moves it to +Y
+    ExpectNear(Coord({0, 1, 0}, m), {0, 0, 1});  // a moves it to +Z, b leaves Z alone
+    ExpectNear(Coord({1, 0, 0}, m), {0, 1, 0});  // a leaves X, b moves it to +Y
     ExpectNear(m, *D3DXMatrixRotationQuaternion(&ma, &a) * *D3DXMatrixRotationQuaternion(&mb, &b));
 
     D3DXQUATERNION inPlace = a;
@@ -389,7 +446,7 @@ TEST(D3DXMath, ColourConversion) {
     static const std::array<Row, 6> rows{{
         {{1, 0, 0, 1}, 0xffff0000u},
         {{0, 1, 0, 0}, 0x0000ff00u},
-        {{0.5f, 0.25f, 0.75f, 1}, 0xff8040bfu},  // 127.5 rounds up, 63.75 to 64, 191.25 to 191
+        {{0.5f, 0.25f, 0.75f, 1}, 0xff8040bfu},    // 127.5 rounds up, 63.75 to 64, 191.25 to 191
         {{2.0f, -1.0f, 1.0f, 0.0f}, 0x00ff00ffu},  // clamped
         {{0.002f, 0.001f, 0.998f, 0.999f}, 0xff0100feu},
         {{0, 0, 0, 0}, 0x00000000u},

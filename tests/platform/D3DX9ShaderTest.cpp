@@ -89,7 +89,7 @@ TEST(D3DXShader, ConstantsKeepTheirRegistersAndTheRestFillTheGaps) {
     using P = std::pair<D3DXREGISTER_SET, UINT>;
     EXPECT_EQ(r.constants.at("world"), P(D3DXRS_FLOAT4, 4));
     EXPECT_EQ(r.constants.at("colour"), P(D3DXRS_FLOAT4, 0));
-    EXPECT_EQ(r.constants.at("rows"), P(D3DXRS_FLOAT4, 8));        // 2 x 4 columns: c0..c3 hold colour, world
+    EXPECT_EQ(r.constants.at("rows"), P(D3DXRS_FLOAT4, 8));          // 2 x 4 columns: c0..c3 hold colour, world
     EXPECT_EQ(r.constants.at("rowsRowMajor"), P(D3DXRS_FLOAT4, 1));  // 3 rows fit in c1..c3
     EXPECT_EQ(r.constants.at("tex"), P(D3DXRS_SAMPLER, 2));
     EXPECT_EQ(r.constants.at("other"), P(D3DXRS_SAMPLER, 0));
@@ -145,8 +145,10 @@ TEST(D3DXShader, IncludesGoThroughTheHandlerAndErrorsExplainThemselves) {
     Includes inc;
     inc.files["common.h"] = "#define HAVE_COMMON 1\nfloat4 shared;\n";
     inc.files["reg"] = ": register(c9);";
-    const Result r = Compile("#include \"common.h\"\nfloat4 bound\n#include <reg>\n#if HAVE_COMMON\nfloat4 vsMain() : POSITION { return 0; }\n#endif\n",
-                             {}, &inc);
+    const Result r = Compile(
+        "#include \"common.h\"\nfloat4 bound\n#include <reg>\n#if HAVE_COMMON\nfloat4 vsMain() : POSITION { return 0; "
+        "}\n#endif\n",
+        {}, &inc);
     ASSERT_EQ(r.hr, D3D_OK) << r.errors;
     EXPECT_EQ(inc.opened, (std::vector<std::string>{"common.h", "reg"}));
     EXPECT_EQ(inc.closed, 2);

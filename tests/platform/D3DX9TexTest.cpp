@@ -47,8 +47,8 @@ protected:
     IDirect3DTexture9* Create(const std::vector<std::uint8_t>& file, UINT levels = 0, D3DFORMAT format = D3DFMT_UNKNOWN,
                               HRESULT* result = nullptr) {
         IDirect3DTexture9* tex = nullptr;
-        const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(device, file.data(), static_cast<UINT>(file.size()), 0, 0,
-                                                               levels, 0, format, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+        const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(device, file.data(), static_cast<UINT>(file.size()), 0,
+                                                               0, levels, 0, format, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
                                                                D3DX_DEFAULT, 0, nullptr, nullptr, &tex);
         if (result) *result = hr;
         return tex;
@@ -167,8 +167,8 @@ TEST_F(D3DXTexTest, CorruptFilesCreateNothing) {
     EXPECT_EQ(Create(MakeDds(4, 4, DdsKind::XRGB32, 1, true)), nullptr);
     IDirect3DCubeTexture9* cube = nullptr;
     const auto flat = MakeDds(4, 4);
-    EXPECT_TRUE(FAILED(D3DXCreateCubeTextureFromFileInMemoryEx(device, flat.data(), static_cast<UINT>(flat.size()), 0, 0,
-                                                               0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 1, 1, 0, nullptr,
+    EXPECT_TRUE(FAILED(D3DXCreateCubeTextureFromFileInMemoryEx(device, flat.data(), static_cast<UINT>(flat.size()), 0,
+                                                               0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 1, 1, 0, nullptr,
                                                                nullptr, &cube)));
     EXPECT_TRUE(HeadlessControl(device)->LiveResources().empty());
 }

@@ -25,7 +25,7 @@ D3DPRESENT_PARAMETERS WindowedParams() {
 
 // A vertex shader: version, a comment whose payload holds the end token (it must be skipped, not read as
 // the end), one two-operand instruction, the end token.
-constexpr std::array<DWORD, 8> kVertexShader = {0xFFFE0300u, 0x0002FFFEu, D3DSIO_END, 0x12345678u,
+constexpr std::array<DWORD, 8> kVertexShader = {0xFFFE0300u, 0x0002FFFEu, D3DSIO_END,  0x12345678u,
                                                 0x02000001u, 0x800F0000u, 0x90E40000u, D3DSIO_END};
 constexpr std::array<DWORD, 5> kPixelShader = {0xFFFF0300u, 0x02000001u, 0x800F0800u, 0xA0E40000u, D3DSIO_END};
 
@@ -95,7 +95,8 @@ TEST_F(HeadlessDevice, RecordsAFrameAsARendererDrawsIt) {
     ASSERT_EQ(decl->GetDeclaration(nullptr, &count), D3D_OK);
     EXPECT_EQ(count, 3u);
 
-    const PosColor quad[4] = {{0, 0, 0, 0xffff0000u}, {1, 0, 0, 0xff00ff00u}, {1, 1, 0, 0xff0000ffu}, {0, 1, 0, 0xffffffffu}};
+    const PosColor quad[4] = {
+        {0, 0, 0, 0xffff0000u}, {1, 0, 0, 0xff00ff00u}, {1, 1, 0, 0xff0000ffu}, {0, 1, 0, 0xffffffffu}};
     IDirect3DVertexBuffer9* vb = MakeVertexBuffer(sizeof quad);
     void* bits = nullptr;
     ASSERT_EQ(vb->Lock(0, 0, &bits, 0), D3D_OK);
@@ -104,8 +105,9 @@ TEST_F(HeadlessDevice, RecordsAFrameAsARendererDrawsIt) {
 
     const std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     IDirect3DIndexBuffer9* ib = nullptr;
-    ASSERT_EQ(device->CreateIndexBuffer(sizeof indices, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        device->CreateIndexBuffer(sizeof indices, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
+        D3D_OK);
     ASSERT_EQ(ib->Lock(0, 0, &bits, 0), D3D_OK);
     std::memcpy(bits, indices, sizeof indices);
     ASSERT_EQ(ib->Unlock(), D3D_OK);
@@ -167,37 +169,43 @@ TEST_F(HeadlessDevice, RecordsAFrameAsARendererDrawsIt) {
     strip.vertexData.assign(lineBytes, lineBytes + sizeof line);
 
     const std::vector<D3DCallRecord> expected = {
-        Rec(D3DCall::Clear, [](auto& r) {
-            r.value = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
-            r.value2 = 0xff102030u;
-            r.floats = {1.0f};
-        }),
+        Rec(D3DCall::Clear,
+            [](auto& r) {
+                r.value = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
+                r.value2 = 0xff102030u;
+                r.floats = {1.0f};
+            }),
         Rec(D3DCall::BeginScene),
-        Rec(D3DCall::SetRenderState, [](auto& r) {
-            r.index = D3DRS_CULLMODE;
-            r.value = D3DCULL_NONE;
-        }),
-        Rec(D3DCall::SetSamplerState, [](auto& r) {
-            r.state = D3DSAMP_MINFILTER;
-            r.value = D3DTEXF_LINEAR;
-        }),
+        Rec(D3DCall::SetRenderState,
+            [](auto& r) {
+                r.index = D3DRS_CULLMODE;
+                r.value = D3DCULL_NONE;
+            }),
+        Rec(D3DCall::SetSamplerState,
+            [](auto& r) {
+                r.state = D3DSAMP_MINFILTER;
+                r.value = D3DTEXF_LINEAR;
+            }),
         Rec(D3DCall::SetVertexDeclaration, [&](auto& r) { r.object = decl; }),
         Rec(D3DCall::SetVertexShader, [&](auto& r) { r.object = vs; }),
         Rec(D3DCall::SetPixelShader, [&](auto& r) { r.object = ps; }),
-        Rec(D3DCall::SetVertexShaderConstantF, [&](auto& r) {
-            r.value = 4;
-            r.floats.assign(worldViewProj, worldViewProj + 16);
-        }),
-        Rec(D3DCall::SetPixelShaderConstantF, [](auto& r) {
-            r.index = 1;
-            r.value = 1;
-            r.floats = {0.5f, 0.25f, 1.0f, 1.0f};
-        }),
+        Rec(D3DCall::SetVertexShaderConstantF,
+            [&](auto& r) {
+                r.value = 4;
+                r.floats.assign(worldViewProj, worldViewProj + 16);
+            }),
+        Rec(D3DCall::SetPixelShaderConstantF,
+            [](auto& r) {
+                r.index = 1;
+                r.value = 1;
+                r.floats = {0.5f, 0.25f, 1.0f, 1.0f};
+            }),
         Rec(D3DCall::SetTexture, [&](auto& r) { r.object = texture; }),
-        Rec(D3DCall::SetStreamSource, [&](auto& r) {
-            r.value = sizeof(PosColor);
-            r.object = vb;
-        }),
+        Rec(D3DCall::SetStreamSource,
+            [&](auto& r) {
+                r.value = sizeof(PosColor);
+                r.object = vb;
+            }),
         Rec(D3DCall::SetIndices, [&](auto& r) { r.object = ib; }),
         Rec(D3DCall::DrawIndexedPrimitive, [&](auto& r) { r.draw = indexed; }),
         Rec(D3DCall::DrawPrimitiveUP, [&](auto& r) { r.draw = strip; }),
@@ -233,7 +241,8 @@ TEST_F(HeadlessDevice, RecordsAFrameAsARendererDrawsIt) {
     EXPECT_EQ(bound, nullptr);
     EXPECT_EQ(stride, 0u);
 
-    for (IUnknown* object : std::initializer_list<IUnknown*>{backBuffer, decl, vb, ib, vs, ps, texture}) object->Release();
+    for (IUnknown* object : std::initializer_list<IUnknown*>{backBuffer, decl, vb, ib, vs, ps, texture})
+        object->Release();
 }
 
 TEST_F(HeadlessDevice, LoggingOffKeepsStatesButRecordsNothing) {
@@ -483,12 +492,14 @@ TEST_F(HeadlessDevice, TextureLevelsAndRectangleLocks) {
 
     // Render targets and static default-pool textures live in video memory and cannot be locked.
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+        D3D_OK);
     EXPECT_EQ(target->LockRect(0, &whole, nullptr, 0), D3DERR_INVALIDCALL);
     target->Release();
-    EXPECT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &target, nullptr),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &target, nullptr),
+        D3DERR_INVALIDCALL);
     EXPECT_EQ(device->CreateTexture(16, 16, 6, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &target, nullptr),
               D3DERR_INVALIDCALL);  // 16x16 has 5 levels
     EXPECT_EQ(target, nullptr);
@@ -551,8 +562,7 @@ TEST_F(HeadlessDevice, RefusesInvalidDraws) {
          [](IDirect3DDevice9* d) { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 4, 0, 2); }},
         {"negative base below the buffer",
          [](IDirect3DDevice9* d) { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, -1, 0, 4, 0, 2); }},
-        {"user pointer null",
-         [](IDirect3DDevice9* d) { return d->DrawPrimitiveUP(D3DPT_POINTLIST, 1, nullptr, 12); }},
+        {"user pointer null", [](IDirect3DDevice9* d) { return d->DrawPrimitiveUP(D3DPT_POINTLIST, 1, nullptr, 12); }},
         {"user indices outside the vertex range",
          [](IDirect3DDevice9* d) {
              const std::uint16_t idx[3] = {0, 1, 5};
@@ -569,7 +579,8 @@ TEST_F(HeadlessDevice, RefusesInvalidDraws) {
              float c[4] = {};
              return d->SetPixelShaderConstantF(224, c, 1);
          }},
-        {"sampler number out of range", [](IDirect3DDevice9* d) { return d->SetSamplerState(16, D3DSAMP_MINFILTER, 1); }},
+        {"sampler number out of range",
+         [](IDirect3DDevice9* d) { return d->SetSamplerState(16, D3DSAMP_MINFILTER, 1); }},
         {"render state out of range",
          [](IDirect3DDevice9* d) { return d->SetRenderState(static_cast<D3DRENDERSTATETYPE>(300), 1); }},
         {"present inside a scene", [](IDirect3DDevice9* d) { return d->Present(nullptr, nullptr, nullptr, nullptr); }},
@@ -654,7 +665,8 @@ TEST_F(HeadlessDevice, ClearsAndCopiesRenderTargets) {
     std::memcpy(&depth, pixels.bytes.data(), 4);
     EXPECT_EQ(depth, 0xFFFFFF5Au);
 
-    for (IUnknown* object : std::initializer_list<IUnknown*>{savedTarget, savedDepth, level, radar, big}) object->Release();
+    for (IUnknown* object : std::initializer_list<IUnknown*>{savedTarget, savedDepth, level, radar, big})
+        object->Release();
 }
 
 TEST_F(HeadlessDevice, BindingsHoldReferences) {
@@ -692,7 +704,8 @@ TEST_F(HeadlessDevice, ShadersAndDeclarations) {
                                            D3DDECL_END()};
     IDirect3DVertexDeclaration9* decl = nullptr;
     EXPECT_EQ(device->CreateVertexDeclaration(duplicate, &decl), D3DERR_INVALIDCALL);
-    std::vector<D3DVERTEXELEMENT9> endless(MAXD3DDECLLENGTH + 1, {0, 0, D3DDECLTYPE_FLOAT1, 0, D3DDECLUSAGE_TEXCOORD, 0});
+    std::vector<D3DVERTEXELEMENT9> endless(MAXD3DDECLLENGTH + 1,
+                                           {0, 0, D3DDECLTYPE_FLOAT1, 0, D3DDECLUSAGE_TEXCOORD, 0});
     for (std::size_t i = 0; i < endless.size(); ++i) endless[i].UsageIndex = static_cast<BYTE>(i);
     EXPECT_EQ(device->CreateVertexDeclaration(endless.data(), &decl), D3DERR_INVALIDCALL);
     EXPECT_EQ(decl, nullptr);

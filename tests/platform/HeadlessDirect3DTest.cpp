@@ -14,7 +14,9 @@ protected:
         ResetHeadlessSettings();
         HeadlessSettings().printLeaks = false;
         HeadlessSettings().modes = {
-            {1024, 768, 60, D3DFMT_X8R8G8B8}, {1024, 768, 75, D3DFMT_X8R8G8B8}, {1280, 720, 60, D3DFMT_X8R8G8B8},
+            {1024, 768, 60, D3DFMT_X8R8G8B8},
+            {1024, 768, 75, D3DFMT_X8R8G8B8},
+            {1280, 720, 60, D3DFMT_X8R8G8B8},
             {640, 480, 60, D3DFMT_R5G6B5},
         };
         HeadlessSettings().desktopMode = {1680, 1050, 60, D3DFMT_X8R8G8B8};
@@ -61,7 +63,11 @@ TEST_F(HeadlessDirect3D, ReportsTheConfiguredAdapter) {
         DWORD levels;
     };
     static const std::array<MultiSample, 6> rows{{
-        {0, D3D_OK, 1}, {2, D3D_OK, 2}, {3, D3DERR_NOTAVAILABLE, 0}, {4, D3D_OK, 3}, {8, D3D_OK, 1},
+        {0, D3D_OK, 1},
+        {2, D3D_OK, 2},
+        {3, D3DERR_NOTAVAILABLE, 0},
+        {4, D3D_OK, 3},
+        {8, D3D_OK, 1},
         {17, D3DERR_INVALIDCALL, 99},
     }};
     for (const MultiSample& row : rows) {
@@ -77,9 +83,9 @@ TEST_F(HeadlessDirect3D, ReportsTheConfiguredAdapter) {
     EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
                                      D3DFMT_D24X8),
               D3D_OK);
-    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                                     D3DFMT_D32),
-              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(
+        d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D32),
+        D3DERR_NOTAVAILABLE);
     EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE,
                                      D3DFMT_D24S8),
               D3DERR_NOTAVAILABLE);

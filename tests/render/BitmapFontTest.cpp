@@ -36,9 +36,10 @@ std::vector<std::uint8_t> GlyphFile(std::uint16_t highest = 127, std::uint32_t v
     Be32(f, version);
     for (float v : {10.0f, 2.0f, 0.0f, 12.0f}) Be32(f, std::bit_cast<std::uint32_t>(v));
     Be16(f, highest);
-    for (std::uint32_t c = 0; c <= highest; ++c) Be16(f, c == 'A' ? 1 : c == 'B' ? 2 : c == ' ' ? 3 : c == 'Z' ? 99 : 0);
-    const std::array<GlyphSpec, 4> glyphs = {{{0, 0, 4, 10, 0, 4, 5}, {4, 0, 10, 10, 1, 6, 7}, {10, 0, 15, 10, 0, 5, 6},
-                                              {15, 0, 15, 10, 0, 0, 4}}};
+    for (std::uint32_t c = 0; c <= highest; ++c)
+        Be16(f, c == 'A' ? 1 : c == 'B' ? 2 : c == ' ' ? 3 : c == 'Z' ? 99 : 0);
+    const std::array<GlyphSpec, 4> glyphs = {
+        {{0, 0, 4, 10, 0, 4, 5}, {4, 0, 10, 10, 1, 6, 7}, {10, 0, 15, 10, 0, 5, 6}, {15, 0, 15, 10, 0, 0, 4}}};
     Be32(f, glyphs.size());
     for (const GlyphSpec& g : glyphs) {
         for (std::uint16_t v : {g.l, g.t, g.r, g.b}) Be16(f, v);
@@ -88,7 +89,7 @@ TEST(GlyphFile, MeasuringCountsLineFeedsOnTheNewLine) {
                                         {"A", 8, 10},
                                         {"A\nB", 11, 22},  // the line feed's glyph 0 (5) starts the new line
                                         {"A\r\nB", 11, 22},
-                                        {"\xE9", 5, 10},   // a high byte widens with its sign: glyph 0
+                                        {"\xE9", 5, 10},  // a high byte widens with its sign: glyph 0
                                         {"AB AB", 32, 10}}};
     for (const Case& c : cases) EXPECT_EQ(Size(t, c.text), std::make_pair(c.w, c.h)) << c.text;
 
@@ -131,7 +132,7 @@ TEST(GlyphLayout, GlyphsArePlacedByOffsetAdvanceAndTheBoxFlags) {
         float x0, y0;
     };
     const std::array<Case, 4> cases = {{
-        {kTextBottom, 101, 148 - 24},       // two lines of 12 above bottom - top offset
+        {kTextBottom, 101, 148 - 24},  // two lines of 12 above bottom - top offset
         {kTextVCenter, 101, 48 + (100 - 24) * 0.5f},
         {kTextRight, 300 - 8 + 1, 48},
         {kTextHCenter, 100 + (200 - 8) * 0.5f + 1, 48},
@@ -153,7 +154,7 @@ TEST(GlyphLayout, WrappingJustifiesAllButAShortLastLine) {
     EXPECT_EQ(q[0].y0, 12);
 
     q = Layout(t, "AB AB AB", 0, 2, 40, 100, kTextWordWrap | kTextJustify);
-    ASSERT_EQ(q.size(), 7u);  // the space between the words is a glyph too
+    ASSERT_EQ(q.size(), 7u);     // the space between the words is a glyph too
     EXPECT_EQ(q[3].x0, 26 + 1);  // the space advanced 4 + (40 - 32)
     EXPECT_EQ(q[4].x0, 34);      // the line ends at the box edge (B's advance 6)
     EXPECT_EQ(q[5].y0, 12);
@@ -168,7 +169,8 @@ protected:
         RenderTest::SetUp();
         const auto glyphs = GlyphFile();
         Write("fonts/Small.abc", std::string(glyphs.begin(), glyphs.end()));
-        Write("fonts/Small.tga", skerrow::test::AsString(skerrow::test::MakeTga(16, 8, std::vector<std::uint8_t>(512, 0xFF))));
+        Write("fonts/Small.tga",
+              skerrow::test::AsString(skerrow::test::MakeTga(16, 8, std::vector<std::uint8_t>(512, 0xFF))));
         Write("font.mtl", "shader = \"font\"\npass {\nRS = D3DRS_ALPHABLENDENABLE TRUE\n}\n");
         Write("font.fx", "float4 vsMain() : POSITION { return 0; }\nfloat4 psMain() : COLOR { return 0; }\n");
         Register();

@@ -44,7 +44,7 @@ struct PassCase {
     std::size_t renderStates;
     std::uint32_t state, value;  // of the first render state, when there is one
     std::size_t samplers, textures, stages;
-    const char* report;          // a text the log must hold; empty: no report
+    const char* report;  // a text the log must hold; empty: no report
 };
 
 TEST_F(MaterialTest, PassLinesAreReadUntilTheFirstBadOne) {
@@ -79,8 +79,10 @@ TEST_F(MaterialTest, PassLinesAreReadUntilTheFirstBadOne) {
         EXPECT_EQ(s.pass.samplerStates.size(), c.samplers);
         EXPECT_EQ(s.pass.textures.size(), c.textures);
         EXPECT_EQ(s.pass.stageStates.size(), c.stages);
-        if (*c.report) EXPECT_NE(log.Joined().find(c.report), std::string::npos) << log.Joined();
-        else EXPECT_EQ(log.Joined().find("rror"), std::string::npos) << log.Joined();
+        if (*c.report)
+            EXPECT_NE(log.Joined().find(c.report), std::string::npos) << log.Joined();
+        else
+            EXPECT_EQ(log.Joined().find("rror"), std::string::npos) << log.Joined();
     }
     EXPECT_TRUE(mats->scripts[10].dot3);
     EXPECT_EQ(mats->scripts[6].pass.highestStage, 3);
@@ -166,8 +168,9 @@ protected:
         MaterialTest::SetUp();
         Write("t0.dds", AsString(MakeDds(2, 2)));
         Write("t1.dds", AsString(MakeDds(2, 2, skerrow::test::DdsKind::ARGB32, 1, false, 9)));
-        Write("glass.mtl", "pass {\nTEX = 0 0\nTEX = 3 1\nRS = D3DRS_ALPHABLENDENABLE TRUE\n"
-                           "RS = D3DRS_CULLMODE D3DCULL_NONE\nSAMP = 2 D3DSAMP_ADDRESSU D3DTADDRESS_CLAMP\n}\n");
+        Write("glass.mtl",
+              "pass {\nTEX = 0 0\nTEX = 3 1\nRS = D3DRS_ALPHABLENDENABLE TRUE\n"
+              "RS = D3DRS_CULLMODE D3DCULL_NONE\nSAMP = 2 D3DSAMP_ADDRESSU D3DTADDRESS_CLAMP\n}\n");
         Write("plain.mtl", "pass {\nRS = D3DRS_ZWRITEENABLE FALSE\n}\n");
         Register();
         mats->AddMaterial(Plain(-1, 1.0f, "default0"));

@@ -14,8 +14,11 @@ TEST_F(ShadeCreatorTest, TheEngineGetsWorkingMaterialAndShaderServices) {
     Write("default0.mtl", "");
     Write("vertexColor.mtl", "shader = \"debug\"\n");
     Write("genericDepthSolid.mtl", "shader = \"depth\"\ndefine = SOLID\n");
-    Write("debug.fx", "float4x4 mViewProj;\nfloat4 vsMain() : POSITION { return 0; }\nfloat4 psMain() : COLOR { return 0; }\n");
-    Write("depth.fx", "#ifdef SOLID\nfloat4 solid;\n#endif\nfloat4 vsMain() : POSITION { return 0; }\nfloat4 psMain() : COLOR { return 0; }\n");
+    Write("debug.fx",
+          "float4x4 mViewProj;\nfloat4 vsMain() : POSITION { return 0; }\nfloat4 psMain() : COLOR { return 0; }\n");
+    Write("depth.fx",
+          "#ifdef SOLID\nfloat4 solid;\n#endif\nfloat4 vsMain() : POSITION { return 0; }\nfloat4 psMain() : COLOR { "
+          "return 0; }\n");
     Register();
     SetTextureDirLoader(nullptr);  // the engine's loader is found through ei
     shadeCreator = new CRkShadeCreator;
@@ -29,7 +32,8 @@ TEST_F(ShadeCreatorTest, TheEngineGetsWorkingMaterialAndShaderServices) {
         EXPECT_EQ(mats->impl.Get(0)->name, "default0");
         EXPECT_EQ(mats->impl.shaders, &shaders->impl);
         ASSERT_NE(engine.vertexColorWorldMaterial.shader, 0);
-        auto* debug = dynamic_cast<CRkShader*>(shaders->impl.Get(static_cast<std::uint32_t>(engine.vertexColorWorldMaterial.shader)));
+        auto* debug = dynamic_cast<CRkShader*>(
+            shaders->impl.Get(static_cast<std::uint32_t>(engine.vertexColorWorldMaterial.shader)));
         ASSERT_NE(debug, nullptr);
         EXPECT_EQ(debug->GetName(), "debug");
         EXPECT_EQ(debug->GetVSConstantRegister("mViewProj"), 0);

@@ -35,7 +35,8 @@ protected:
         Write("shaders/broken.fx", "float4 vsMain() : POSITION { return 0; }\n#error not finished\n");
         std::string many;
         for (int i = 0; i < 12; ++i) many += "sampler2D s" + std::to_string(i) + "\n#include \"nextTexture\"\n";
-        Write("shaders/many.fx", many + "float4 vsMain() : POSITION { return 0; }\nfloat4 psMain() : COLOR { return 0; }\n");
+        Write("shaders/many.fx",
+              many + "float4 vsMain() : POSITION { return 0; }\nfloat4 psMain() : COLOR { return 0; }\n");
         Register();
         shaders = std::make_unique<CRkShaders>();
         shaders->Add(new CShader);  // the engine's placeholder

@@ -127,7 +127,8 @@ TEST_F(TextureManagerTest, CubeImagesBecomeCubeTextures) {
 
 TEST_F(TextureManagerTest, PackEntriesAlreadyLoadedAreSkippedByExactlyTheirSize) {
     Write("a.dds", AsString(MakeDds(4, 4)));
-    Write("textures.all", MakePackage({{"pack\\a.dds", AsString(MakeDds(8, 8))}, {"b.tga", AsString(MakeTga(1, 1, {1, 2, 3, 4}))}}));
+    Write("textures.all",
+          MakePackage({{"pack\\a.dds", AsString(MakeDds(8, 8))}, {"b.tga", AsString(MakeTga(1, 1, {1, 2, 3, 4}))}}));
     Register();
     TPreloadedTexture* a = LoadTexture("a", false);
     std::vector<TPreloadedTexture*> loaded;

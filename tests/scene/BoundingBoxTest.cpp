@@ -52,8 +52,8 @@ TEST(BoundingBox, FlatBoxesKeepUnitAxes) {
     struct Case {
         D3DXVECTOR3 min, max;
     };
-    const std::array<Case, 3> cases = {{{{-1, 0, -1}, {1, 0, 1}},  // flat in y
-                                        {{0, -1, -1}, {0, 1, 1}},  // flat in x
+    const std::array<Case, 3> cases = {{{{-1, 0, -1}, {1, 0, 1}},   // flat in y
+                                        {{0, -1, -1}, {0, 1, 1}},   // flat in x
                                         {{0, 0, -1}, {0, 0, 1}}}};  // a line along z
     for (const auto& c : cases) {
         CBoundingBox box;
@@ -134,9 +134,9 @@ TEST(BoundingBox, FrustumResults) {
     // Unit boxes moved along x against the planes at x = ±10.
     const std::array<Case, 6> cases = {{
         {0, 2},
-        {9, 2},    // s = r against the +x face: inside
-        {10, 1},   // straddles
-        {11, 1},   // s = -r: touching counts as intersecting
+        {9, 2},   // s = r against the +x face: inside
+        {10, 1},  // straddles
+        {11, 1},  // s = -r: touching counts as intersecting
         {11.5f, 0},
         {-12, 0},
     }};
@@ -177,11 +177,11 @@ TEST(BoundingBox, SegmentTests) {
     };
     const std::array<Case, 7> cases = {{
         {{-5, 0, 0}, {1, 0, 0}, true},
-        {{-5, 0, 0}, {-1, 0, 0}, false},      // pointing away
-        {{-5, 3, 0}, {1, 0, 0}, false},       // outside the y slab, parallel to it
-        {{-5, 0, 0}, {0.2f, 0, 0}, true},     // direction need not be unit length
-        {{-5, -5, 0}, {1, 1, 0}, true},       // diagonal through the centre
-        {{-5, -2.5f, 0}, {1, 1, 0}, false},   // diagonal passing the corner: cross axis rejects
+        {{-5, 0, 0}, {-1, 0, 0}, false},        // pointing away
+        {{-5, 3, 0}, {1, 0, 0}, false},         // outside the y slab, parallel to it
+        {{-5, 0, 0}, {0.2f, 0, 0}, true},       // direction need not be unit length
+        {{-5, -5, 0}, {1, 1, 0}, true},         // diagonal through the centre
+        {{-5, -2.5f, 0}, {1, 1, 0}, false},     // diagonal passing the corner: cross axis rejects
         {{0.5f, 0.5f, 0.5f}, {0, 0, 1}, true},  // from inside
     }};
     for (const auto& c : cases)

@@ -57,9 +57,9 @@ TEST_F(ControllerTest, TimeNormalisationKeepsOneAndWrapsTheRest) {
     struct Case {
         float in, out;
     };
-    const Case cases[] = {{0.0f, 0.0f}, {1.0f, 1.0f},   {2.0f, 0.0f},  {1.25f, 0.25f},
-                          {-1.0f, 1.0f}, {-0.25f, 0.75f}, {-2.5f, 0.5f}, {std::nanf(""), 0.0f},
-                          {std::numeric_limits<float>::infinity(), 0.0f}};
+    const Case cases[] = {{0.0f, 0.0f},   {1.0f, 1.0f},          {2.0f, 0.0f},
+                          {1.25f, 0.25f}, {-1.0f, 1.0f},         {-0.25f, 0.75f},
+                          {-2.5f, 0.5f},  {std::nanf(""), 0.0f}, {std::numeric_limits<float>::infinity(), 0.0f}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(NormaliseControllerTime(c.in), c.out) << c.in;
 }
 
@@ -74,7 +74,7 @@ TEST_F(ControllerTest, SampledRotPosInterpolatesEvenlySpacedKeys) {
         float expectedAngle;
     };
     const Case cases[] = {
-        {0.5f, 20.0f, 0.5f},  {0.6f, 24.0f, 0.6f}, {1.0f, 40.0f, 1.0f},   {-1.0f, 40.0f, 1.0f},
+        {0.5f, 20.0f, 0.5f},   {0.6f, 24.0f, 0.6f}, {1.0f, 40.0f, 1.0f},         {-1.0f, 40.0f, 1.0f},
         {1.25f, 10.0f, 0.25f}, {0.0f, 0.0f, 0.0f},  {std::nanf(""), 0.0f, 0.0f},
     };
     for (const Case& k : cases) {

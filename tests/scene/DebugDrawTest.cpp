@@ -165,8 +165,8 @@ TEST_F(DebugDraw, ScreenShapes) {
     std::array<TVertexPosTex, 4> quad{};
     ASSERT_EQ(tex[0].draw.vertexData.size(), sizeof quad);
     std::memcpy(quad.data(), tex[0].draw.vertexData.data(), sizeof quad);
-    const std::array<TVertexPosTex, 4> expected = {{
-        {110, 55, 0, 1, 1}, {110, 45, 0, 1, 0}, {90, 55, 0, 0, 1}, {90, 45, 0, 0, 0}}};
+    const std::array<TVertexPosTex, 4> expected = {
+        {{110, 55, 0, 1, 1}, {110, 45, 0, 1, 0}, {90, 55, 0, 0, 1}, {90, 45, 0, 0, 0}}};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(quad[i].x, expected[i].x);
         EXPECT_EQ(quad[i].y, expected[i].y);

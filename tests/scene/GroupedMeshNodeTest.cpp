@@ -93,7 +93,7 @@ TEST_F(GroupedMeshTest, GroupedMergeAppendsPlacementIndicesAndDrawsOnce) {
     // Placement index at byte 36; positions placed by rotation, scale and translation.
     EXPECT_EQ(FloatAt(m->vertices, 36), 0.0f);
     EXPECT_EQ(FloatAt(m->vertices, 8 * 40 + 36), 1.0f);
-    EXPECT_NEAR(FloatAt(m->vertices, 7 * 40 + 0), 11.0f, 1e-5f);  // vertex (1,1,1) of the first copy
+    EXPECT_NEAR(FloatAt(m->vertices, 7 * 40 + 0), 11.0f, 1e-5f);   // vertex (1,1,1) of the first copy
     EXPECT_NEAR(FloatAt(m->vertices, 15 * 40 + 4), 22.0f, 1e-5f);  // y of (1,1,1) scaled by 2 + 20
     // The colour bytes travel unchanged.
     EXPECT_EQ(m->vertices[7 * 40 + 32], static_cast<std::uint8_t>(7 * 7 + 32));

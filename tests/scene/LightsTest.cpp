@@ -11,8 +11,9 @@
 namespace {
 
 // Writes a light record as scene export files store it.
-std::vector<std::uint8_t> LightRecord(const std::string& name, const D3DLIGHT9& l, const std::vector<TDataChunk>& chunks,
-                                      std::int32_t sizeAdjust = 0, std::size_t padding = 0) {
+std::vector<std::uint8_t> LightRecord(const std::string& name, const D3DLIGHT9& l,
+                                      const std::vector<TDataChunk>& chunks, std::int32_t sizeAdjust = 0,
+                                      std::size_t padding = 0) {
     CByteWriter w;
     w.I32(7);  // header word, not the light's
     w.I32(0);  // size, patched below
@@ -85,10 +86,10 @@ TEST(Lights, RecordAttenuationRule) {
     const std::array<Case, 6> cases = {{
         {100, 0, 0, 0.001f, 200},
         {20000, 0, 0, 0, 40000},
-        {100, 0.5f, 0, 0, 200},      // a linear falloff is kept as given
+        {100, 0.5f, 0, 0, 200},  // a linear falloff is kept as given
         {100, 0, 0.25f, 0.25f, 200},
         {9999, 0, 0, 10.0f / (9999.0f * 9999.0f), 19998},
-        {0, 0, 0, 0, 0},             // no range: no falloff rather than an infinite one
+        {0, 0, 0, 0, 0},  // no range: no falloff rather than an infinite one
     }};
     for (const auto& c : cases) {
         const auto record = LightRecord("lamp", PointLight(c.range, c.att1, c.att2), {});
@@ -170,7 +171,8 @@ TEST(Lights, ApplyLightsLooksAtEightOccupiedSlots) {
     CLogCapture log;
     ApplyLights(group);
     EXPECT_NE(log.Joined().find("Critical error: Light type cannot be 0."), std::string::npos);
-    EXPECT_EQ(Occurrences(log.Joined(), "Locus: Expression 'light.Type != 0' failed in '.\\core\\lights', line: 20"), 8);
+    EXPECT_EQ(Occurrences(log.Joined(), "Locus: Expression 'light.Type != 0' failed in '.\\core\\lights', line: 20"),
+              8);
 
     log.Clear();
     ApplyLightAt(group, 2);  // a freed slot has nothing to apply

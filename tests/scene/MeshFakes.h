@@ -151,10 +151,11 @@ inline MeshPayload CubePayload(bool twoGroups = false, std::uint32_t stride = 32
     MeshPayload m;
     m.stride = stride;
     for (int i = 0; i < 8; ++i)
-        m.positions.push_back(D3DXVECTOR3(static_cast<float>((i >> 2) & 1), static_cast<float>((i >> 1) & 1),
-                                          static_cast<float>(i & 1)));
+        m.positions.push_back(
+            D3DXVECTOR3(static_cast<float>((i >> 2) & 1), static_cast<float>((i >> 1) & 1), static_cast<float>(i & 1)));
     // Faces by side: -x, +x, -y, +y, -z, +z, two triangles each.
-    const std::uint16_t quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    const std::uint16_t quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                       {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
     for (const auto& q : quads) m.faces.insert(m.faces.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
     if (twoGroups) {
         m.groups = {{6, 0, 0, 8, 5}, {6, 1, 0, 8, 6}};

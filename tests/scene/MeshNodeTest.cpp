@@ -70,7 +70,7 @@ protected:
 }  // namespace
 
 TEST_F(MeshNodeTest, RecordsRoundTripThroughThePrototypes) {
-    services->Material(10).shadows = 2;        // receives, does not cast
+    services->Material(10).shadows = 2;  // receives, does not cast
     services->mats.infos[10].inReflections = false;
     SetNodePrototype(NODE_MESHSTATIC, new CMeshStaticNode());
 

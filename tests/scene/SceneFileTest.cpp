@@ -373,7 +373,8 @@ TEST_F(SceneFiles, OversizedCountsSizesAndNestingAreRefused) {
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = good;
-        for (int i = 0; i < 4; ++i) bytes[c.offset + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(c.value) >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[c.offset + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(c.value) >> (8 * i));
         bool ok = true;
         CSceneNode* root = nullptr;
         LoadNodeBuffer(&root, bytes.data(), bytes.size(), "bad.zlm", false, false, &ok);

@@ -18,8 +18,7 @@ inline void ExpectNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float eps = 1
 
 // A node whose world matrix rotates by `rotation` (row-vector form) and then moves to `position`,
 // carrying the box min..max in its local space.
-inline std::unique_ptr<CSceneNode> BoxNode(const D3DXVECTOR3& min, const D3DXVECTOR3& max,
-                                           const D3DXVECTOR3& position,
+inline std::unique_ptr<CSceneNode> BoxNode(const D3DXVECTOR3& min, const D3DXVECTOR3& max, const D3DXVECTOR3& position,
                                            const D3DXMATRIX* rotation = nullptr) {
     auto node = std::make_unique<CSceneNode>();
     D3DXMATRIX world;

@@ -229,9 +229,9 @@ TEST_F(SceneFrame, RenderCameraDrawsPassesInTheirOrders) {
         float depth;
     };
     const Spec specs[] = {
-        {"k2", 0, 2, false, 0},           {"water", -1000, 9, false, 0}, {"k0", 0, 0x80000001u, false, 0},
-        {"stain", -1, 1, false, 0},       {"k1", 0, 1, false, 0},        {"t0_10", 0, 0, true, 10},
-        {"t1_10", 1, 0, true, 10},        {"t0_20", 0, 0, true, 20},     {"t1_20", 1, 0, true, 20},
+        {"k2", 0, 2, false, 0},     {"water", -1000, 9, false, 0}, {"k0", 0, 0x80000001u, false, 0},
+        {"stain", -1, 1, false, 0}, {"k1", 0, 1, false, 0},        {"t0_10", 0, 0, true, 10},
+        {"t1_10", 1, 0, true, 10},  {"t0_20", 0, 0, true, 20},     {"t1_20", 1, 0, true, 20},
     };
     std::vector<std::unique_ptr<TraceNode>> nodes;
     for (const Spec& s : specs) {
@@ -279,8 +279,8 @@ TEST_F(SceneFrame, OpaqueSortIsAStrictOrderForAnyKeys) {
     for (std::int32_t i = 1; i < cam.renderQueueNum; ++i) {
         const TRenderQueueEntry& a = cam.renderQueue[static_cast<std::size_t>(i - 1)];
         const TRenderQueueEntry& b = cam.renderQueue[static_cast<std::size_t>(i)];
-        ASSERT_TRUE(a.layer < b.layer ||
-                    (a.layer == b.layer && static_cast<std::uint32_t>(a.sortKey) <= static_cast<std::uint32_t>(b.sortKey)))
+        ASSERT_TRUE(a.layer < b.layer || (a.layer == b.layer && static_cast<std::uint32_t>(a.sortKey) <=
+                                                                    static_cast<std::uint32_t>(b.sortKey)))
             << i;
     }
 }

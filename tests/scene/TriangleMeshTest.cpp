@@ -218,7 +218,10 @@ TEST_F(TriangleMeshTest, CorruptPayloadsAreRefusedWhole) {
         {"group faces past the face count", with([](MeshPayload& p) { p.groups[1].tris = 7; })},
         {"negative group faces", with([](MeshPayload& p) { p.groups[0].tris = -1; })},
         {"group vertex range past the end", with([](MeshPayload& p) { p.groups[0].vertexCount = 9; })},
-        {"face outside its group's range", with([](MeshPayload& p) { p.groups[0].vertexStart = 1; p.groups[0].vertexCount = 7; })},
+        {"face outside its group's range", with([](MeshPayload& p) {
+             p.groups[0].vertexStart = 1;
+             p.groups[0].vertexCount = 7;
+         })},
         {"stride shorter than a position", with([](MeshPayload& p) { p.stride = 8; })},
     };
     for (const Case& c : cases) EXPECT_EQ(Load(c.payload), nullptr) << c.what;

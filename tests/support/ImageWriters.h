@@ -52,8 +52,7 @@ inline std::vector<std::uint8_t> MakeDds(std::uint32_t w, std::uint32_t h, DdsKi
     for (int face = 0; face < (cube ? 6 : 1); ++face) {
         for (std::uint32_t level = 0; level < mips; ++level) {
             const std::uint32_t lw = (w >> level) ? (w >> level) : 1, lh = (h >> level) ? (h >> level) : 1;
-            const std::uint32_t bytes =
-                kind == DdsKind::DXT1 ? ((lw + 3) / 4) * ((lh + 3) / 4) * 8 : lw * lh * 4;
+            const std::uint32_t bytes = kind == DdsKind::DXT1 ? ((lw + 3) / 4) * ((lh + 3) / 4) * 8 : lw * lh * 4;
             for (std::uint32_t i = 0; i < bytes; ++i) f.push_back(value++);
         }
     }

@@ -56,8 +56,9 @@ TEST(DialogFile, SentencesWithSoundAndPause) {
     EXPECT_EQ(db.GetDialogue("INTRO")->sentences[0]->text, u"");
 
     TextDB more;
-    EXPECT_EQ(LoadDialog(more, "Dialog A\n who snd 2.5\n who 3\n who\n\n who x .5 extra 9\nEND\n"
-                               "DIALOG B\n b1 // note\n b2 /* c */ s\nEnd dialog C\n c1\n"),
+    EXPECT_EQ(LoadDialog(more,
+                         "Dialog A\n who snd 2.5\n who 3\n who\n\n who x .5 extra 9\nEND\n"
+                         "DIALOG B\n b1 // note\n b2 /* c */ s\nEnd dialog C\n c1\n"),
               0);
     ExpectSentences(more, "A", {{"who", "snd", 2.5f}, {"who", "", 3.0f}, {"who", "", -1.0f}, {"who", "x", 0.5f}});
     ExpectSentences(more, "B", {{"b1", "", -1.0f}, {"b2", "s", -1.0f}});
@@ -76,10 +77,10 @@ TEST(DialogFile, ErrorsAreReportedAndCounted) {
     log.Attach(db);
     const std::string text =
         "dialog D\n"
-        "  5 who\n"           // a line must begin with the speaker
+        "  5 who\n"  // a line must begin with the speaker
         "  who snd\n"
         "end\n"
-        "hello world\n"       // two identifiers that are no dialogue
+        "hello world\n"  // two identifiers that are no dialogue
         "dialog E\n"
         "  e1\n"
         "end\n"
@@ -117,7 +118,10 @@ TEST(DialogFile, EncodingsAndEmptyData) {
     ExpectSentences(le, "D", {{"who", "snd", 2.0f}, {"last", "", -1.0f}});
     EXPECT_EQ(LoadDialog(be, Utf16BE(u"dialog D\n who\n last", true)), 0);
     ExpectSentences(be, "D", {{"who", "", -1.0f}, {"last", "", -1.0f}});
-    EXPECT_EQ(LoadDialog(utf8, "\xEF\xBB\xBF" "dialog D\n a\nend\n"), -1);
+    EXPECT_EQ(LoadDialog(utf8,
+                         "\xEF\xBB\xBF"
+                         "dialog D\n a\nend\n"),
+              -1);
     ASSERT_EQ(log.errors.size(), 1u);
     EXPECT_EQ(log.errors[0].message, "loading of UTF8 text files is not yet implemented\n");
     EXPECT_EQ(log.errors[0].line, 0);

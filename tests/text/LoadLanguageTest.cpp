@@ -37,7 +37,8 @@ protected:
 
 TEST_F(LoadLanguage, DialoguesThenPackagesThenResolve) {
     // A dialogue file with trailing zero bytes, as a file loaded with a terminating zero may have.
-    dir.Write("skerrowData/languages/russian/dialogues/intro.dlg", std::string("dialog INTRO\n a s 1.5\n b\nend\n\0\0", 32));
+    dir.Write("skerrowData/languages/russian/dialogues/intro.dlg",
+              std::string("dialog INTRO\n a s 1.5\n b\nend\n\0\0", 32));
     dir.Write("skerrowData/languages/russian/loose.xml", Xml("<String id=\"LOOSE\" text=\"not read\"/>"));
     ASSERT_TRUE(skerrow::pack::WritePackage(
         dir.Path() / "skerrowData/languages/russian/russian.all",

@@ -18,8 +18,8 @@ TEST(NumberLocale, SelectPrefersExactThenLanguageThenRowZero) {
     };
     const Case cases[] = {{12, 99, 4}, {99, 1, 0}, {12, 37, 3}, {1, 36, 2}, {4, 33, 38}, {1, 99, 1}, {8, 34, 40}};
     for (const Case& c : cases) {
-        const NumberLocale selected = NumberLocale::Select(static_cast<std::uint16_t>(c.language),
-                                                           static_cast<std::uint16_t>(c.locale));
+        const NumberLocale selected =
+            NumberLocale::Select(static_cast<std::uint16_t>(c.language), static_cast<std::uint16_t>(c.locale));
         const NumberLocaleRow& row = NumberLocaleTable[c.row];
         EXPECT_EQ(selected.GetLanguage(), row.language) << c.language << "/" << c.locale;
         EXPECT_EQ(selected.GetLocale(), row.locale) << c.language << "/" << c.locale;
@@ -36,8 +36,14 @@ TEST(CNumberString, FormatIntGroupsByThreesWithTheDefaultRecord) {
         const char16_t* text;
     };
     const Case cases[] = {
-        {0, u"0"},          {999, u"999"},        {1000, u"1,000"},          {-1234, u"-1,234"},
-        {1234567, u"1,234,567"}, {-1000000, u"-1,000,000"}, {INT_MIN, u"-2,147,483,648"}, {INT_MAX, u"2,147,483,647"},
+        {0, u"0"},
+        {999, u"999"},
+        {1000, u"1,000"},
+        {-1234, u"-1,234"},
+        {1234567, u"1,234,567"},
+        {-1000000, u"-1,000,000"},
+        {INT_MIN, u"-2,147,483,648"},
+        {INT_MAX, u"2,147,483,647"},
     };
     for (const Case& c : cases) {
         CNumberString number;
@@ -72,7 +78,8 @@ TEST(CNumberString, CurrencyPatterns) {
     EXPECT_EQ(U8(number.FormatCurrency(5.0, &br)), "R$ 5,00");
     EXPECT_EQ(U8(number.FormatCurrency(5, &br)), "R$ 5");
     EXPECT_EQ(U8(number.FormatCurrency(-5, &br)), "-R$ 5");
-    EXPECT_EQ(U8(number.FormatCurrency(-1500.5, &uk)), U8(u"-\x00A3" u"1,500.50"));
+    EXPECT_EQ(U8(number.FormatCurrency(-1500.5, &uk)), U8(u"-\x00A3"
+                                                          u"1,500.50"));
     EXPECT_EQ(U8(number.FormatCurrency(-1500, &ch)), "SFr.-1'500");
     EXPECT_EQ(U8(number.FormatCurrency(-7, &at)), U8(u"\x20AC -7"));
     EXPECT_EQ(U8(number.FormatCurrency(-7)), "($7)");
@@ -98,10 +105,10 @@ TEST(CNumberString, PicturesFillDigitPlaces) {
         {1234.5, false, u"#####%##", "01,234.50"},
         {42, true, u"####", "0,042"},
         {42, true, u"##", "42"},
-        {12345, true, u"##", "12,345"},   // places are added in front for every digit
+        {12345, true, u"##", "12,345"},  // places are added in front for every digit
         {5, true, u"%##", "5.00"},
         {7.25, false, u"#%###", "7.250"},
-        {-3, true, u"0##", "003"},        // the sign is not applied
+        {-3, true, u"0##", "003"},  // the sign is not applied
     };
     for (const Case& c : cases) {
         CNumberString number;

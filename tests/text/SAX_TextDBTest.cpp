@@ -158,13 +158,11 @@ TEST(LocaleXml, EntityExpansionIsBounded) {
     // Nested entity definitions that would expand to gigabytes are refused by the parser.
     std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE LocaleXml [<!ENTITY a0 \"xxxxxxxxxx\">";
     for (int i = 1; i < 10; ++i)
-        xml += "<!ENTITY a" + std::to_string(i) + " \"" + std::string() +
-               [&] {
-                   std::string s;
-                   for (int k = 0; k < 10; ++k) s += "&a" + std::to_string(i - 1) + ";";
-                   return s;
-               }() +
-               "\">";
+        xml += "<!ENTITY a" + std::to_string(i) + " \"" + std::string() + [&] {
+            std::string s;
+            for (int k = 0; k < 10; ++k) s += "&a" + std::to_string(i - 1) + ";";
+            return s;
+        }() + "\">";
     xml += "]><LocaleXml><String id=\"A\" text=\"&a9;\"/></LocaleXml>";
     TextDB db;
     ErrorLog log;

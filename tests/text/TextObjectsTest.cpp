@@ -213,7 +213,8 @@ TEST_F(TextObjects, BindingsRefuseObjectsOfOtherClasses) {
     EXPECT_ANY_THROW(count->Call(Machine(), w, &result, 0, nullptr, nullptr));
     CDialogue* d = CDialogue::Create("TALK", &db);
     CDialogueSentence* s = d->GetSentence(0);
-    EXPECT_ANY_THROW(s->FindProperty("message")->Set(s, reinterpret_cast<intptr_t>(static_cast<ossel::CObjectInterface*>(s))));
+    EXPECT_ANY_THROW(
+        s->FindProperty("message")->Set(s, reinterpret_cast<intptr_t>(static_cast<ossel::CObjectInterface*>(s))));
     CStringWrap::Destroy(w);
     d->Release();
 }

@@ -28,9 +28,17 @@ std::vector<std::pair<int, std::string>> Tokens(const std::string& bytes, bool l
 using T = std::vector<std::pair<int, std::string>>;
 
 TEST(TextReader, TokenKinds) {
-    EXPECT_EQ(Tokens("a_1 = \"s\" { } 12 3.5 .5 7. x"),
-              (T{{1, "a_1"}, {3, "="}, {2, "s"}, {4, "{"}, {5, "}"}, {6, "12"}, {6, "3.5"}, {6, ".5"}, {6, "7."},
-                 {1, "x"}, {0, ""}}));
+    EXPECT_EQ(Tokens("a_1 = \"s\" { } 12 3.5 .5 7. x"), (T{{1, "a_1"},
+                                                           {3, "="},
+                                                           {2, "s"},
+                                                           {4, "{"},
+                                                           {5, "}"},
+                                                           {6, "12"},
+                                                           {6, "3.5"},
+                                                           {6, ".5"},
+                                                           {6, "7."},
+                                                           {1, "x"},
+                                                           {0, ""}}));
     EXPECT_EQ(Tokens("1.2.3"), (T{{6, "1.2"}, {6, ".3"}, {0, ""}}));
     // A character that starts no token is not consumed.
     EXPECT_EQ(Tokens("a ! b"), (T{{1, "a"}, {0, ""}}));
@@ -52,7 +60,10 @@ TEST(TextReader, StringEscapesAndPercent) {
 TEST(TextReader, WhiteSpaceSetAndComments) {
     const std::u16string spaces = u"\x85\xA0\x1680\x180E\x2000\x200A\x2028\x2029\x202F\x205F\x3000\t\v\f\r";
     EXPECT_EQ(Tokens(Utf16LE(spaces + u"a" + spaces + u"b", true)), (T{{1, "a"}, {1, "b"}, {0, ""}}));
-    EXPECT_EQ(Tokens(Utf16LE(u"\x2001" u"a\x200B", true)), (T{{1, "a"}, {0, ""}}));  // U+200B is no space
+    EXPECT_EQ(Tokens(Utf16LE(u"\x2001"
+                             u"a\x200B",
+                             true)),
+              (T{{1, "a"}, {0, ""}}));  // U+200B is no space
 
     const std::string text = "// Main menu\r\n/** star * less */ a //  two\n/**/b";
     TextReader reader(text.data(), text.size());
@@ -95,7 +106,9 @@ TEST(TextReader, EncodingsByFirstBytes) {
     const Case cases[] = {
         {Utf16LE(text, true), TextReader::kUtf16LE},
         {Utf16BE(text, true), TextReader::kUtf16BE},
-        {"\xEF\xBB\xBF" "dialog", TextReader::kUtf8},
+        {"\xEF\xBB\xBF"
+         "dialog",
+         TextReader::kUtf8},
         {"\xFF", TextReader::kBytes},
         {"dialog", TextReader::kBytes},
     };
@@ -104,7 +117,8 @@ TEST(TextReader, EncodingsByFirstBytes) {
         EXPECT_EQ(reader.GetEncoding(), c.encoding);
     }
     // The last character of UTF-16 data is read; a lone trailing byte is not.
-    for (const std::string& bytes : {Utf16LE(u"x yz", true), Utf16LE(u"x yz", true) + "q", Utf16BE(u"x yz", true) + "q"}) {
+    for (const std::string& bytes :
+         {Utf16LE(u"x yz", true), Utf16LE(u"x yz", true) + "q", Utf16BE(u"x yz", true) + "q"}) {
         EXPECT_EQ(Tokens(bytes), (T{{1, "x"}, {1, "yz"}, {0, ""}}));
     }
 }

@@ -42,8 +42,13 @@ TEST(TextWriter, OversizedPieceIsReportedAndWrittenWhole) {
 
 TEST(TextStrings, NarrowCopiesAreBoundedAndTerminated) {
     char buffer[4] = {'x', 'x', 'x', 'x'};
-    EXPECT_EQ(CopyWideToNarrow(buffer, sizeof buffer, u"\x0141" u"bcdef"), 3u);
-    EXPECT_STREQ(buffer, "\x41" "bc");
+    EXPECT_EQ(CopyWideToNarrow(buffer, sizeof buffer,
+                               u"\x0141"
+                               u"bcdef"),
+              3u);
+    EXPECT_STREQ(buffer,
+                 "\x41"
+                 "bc");
     EXPECT_EQ(CopyWideToNarrow(buffer, sizeof buffer, u"abcdef", 1), 1u);
     EXPECT_STREQ(buffer, "a");
     EXPECT_EQ(CopyWideToNarrow(buffer, sizeof buffer, nullptr), 0u);

@@ -43,7 +43,7 @@ TEST(WordWrap, LinesAtTenPixelsPerCharacter) {
         {u"a\n", 100, u"a\n"},
         {u"one two  three", 60, u"one\ntwo\nthree"},
         {u"   ", 20, u"\n"},
-        {u"Wb", 30, u"W\nb"},          // a character wider than the line gets a line of its own
+        {u"Wb", 30, u"W\nb"},           // a character wider than the line gets a line of its own
         {u"ab \"cd", 50, u"ab\n\"cd"},  // an opening quote stays with its word
         // East Asian: a full stop may not begin a line, so the break moves one character earlier.
         {u"\x4E00\x4E8C\x4E09\x3002", 30, u"\x4E00\x4E8C\n\x4E09\x3002"},
@@ -95,7 +95,9 @@ TEST(WordWrap, EightBitEntryGivesBytePositions) {
     EXPECT_EQ(end, text + 4);
     EXPECT_EQ(next, text + 6);
     // Code page 1252: byte 0x80 is the euro sign, measured as such.
-    const char* euro = "a\x80" "b";
+    const char* euro =
+        "a\x80"
+        "b";
     next = FindNextLineA(euro, 50, &end, settings);
     EXPECT_EQ(end, euro);
     EXPECT_EQ(next, euro + 1);

@@ -33,132 +33,134 @@
 namespace {
 
 int Usage() {
-  std::fputs("usage: osselc run FILE [FUNCTION] [--base BASEFILE] [--repeat N]\n"
-             "       osselc check FILE [--base BASEFILE]\n"
-             "       osselc dis FILE [--base BASEFILE]\n",
-             stderr);
-  return 2;
+    std::fputs(
+        "usage: osselc run FILE [FUNCTION] [--base BASEFILE] [--repeat N]\n"
+        "       osselc check FILE [--base BASEFILE]\n"
+        "       osselc dis FILE [--base BASEFILE]\n",
+        stderr);
+    return 2;
 }
 
 bool ReadFile(const std::string& file, std::string& text) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "osselc: cannot read %s\n", file.c_str());
-    return false;
-  }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  return true;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "osselc: cannot read %s\n", file.c_str());
+        return false;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    return true;
 }
 
 std::string BaseName(const std::string& file) { return file.substr(file.find_last_of('/') + 1); }
 
 // The machine, the basic types and the classes scripts can use, as the program sets them up.
 struct ScriptSupport {
-  ossel::CVirtualMachine vm;
-  ossel::CPPExports* exports = nullptr;
+    ossel::CVirtualMachine vm;
+    ossel::CPPExports* exports = nullptr;
 
-  ScriptSupport() {
-    ossel::CreateBasicTypes();
-    ossel::RegisterScriptClasses();
-    exports = ossel::BuildClassHeaderTable();
-    ossel::gClassHeaderTable = exports;
-  }
+    ScriptSupport() {
+        ossel::CreateBasicTypes();
+        ossel::RegisterScriptClasses();
+        exports = ossel::BuildClassHeaderTable();
+        ossel::gClassHeaderTable = exports;
+    }
 };
 
 // The program lends scripts these objects (the application's math global, its vectors and arrays); the tool
 // lends one to every global of those classes that is still NULL after compilation.
 template <class X>
 CScriptableClass* MakeIf(ossel::CType* type) {
-  return type == ossel::CClassStatics<X>::type ? new X : nullptr;
+    return type == ossel::CClassStatics<X>::type ? new X : nullptr;
 }
 
 void LendSupportObjects(ossel::CScript* script, std::vector<std::unique_ptr<CScriptableClass>>& lent) {
-  for (ossel::GlobalVariable& global : script->globals) {
-    if (global.value) continue;
-    CScriptableClass* object = nullptr;
-    for (auto make : {&MakeIf<CScriptMath>, &MakeIf<CVector>, &MakeIf<CIntArray>, &MakeIf<CFloatArray>,
-                      &MakeIf<CStringArray>, &MakeIf<CUniqueStringArray>}) {
-      if ((object = make(global.type))) break;
+    for (ossel::GlobalVariable& global : script->globals) {
+        if (global.value) continue;
+        CScriptableClass* object = nullptr;
+        for (auto make : {&MakeIf<CScriptMath>, &MakeIf<CVector>, &MakeIf<CIntArray>, &MakeIf<CFloatArray>,
+                          &MakeIf<CStringArray>, &MakeIf<CUniqueStringArray>}) {
+            if ((object = make(global.type))) break;
+        }
+        if (!object) continue;
+        lent.emplace_back(object);
+        script->SetGlobalObject(script->GetStringConstant(global.nameIndex), object);
     }
-    if (!object) continue;
-    lent.emplace_back(object);
-    script->SetGlobalObject(script->GetStringConstant(global.nameIndex), object);
-  }
 }
 
 std::string ResultText(const ossel::CScriptFunction* f, ossel::Slot value) {
-  using namespace ossel;
-  CType* t = f->returnType;
-  if (t == CTypes::Void) return std::string();
-  if (t == CTypes::Integer) return std::to_string(SlotToInt(value)) + "\n";
-  if (t == CTypes::Boolean) return value ? "true\n" : "false\n";
-  if (t == CTypes::Float) return FormatFloat4(SlotToFloat(value)) + "\n";
-  if (t == CTypes::String) return ToStdString(SlotToPtr<CStringObject>(value)) + "\n";
-  if (!value) return "NULL\n";
-  char text[32];
-  std::snprintf(text, sizeof text, "%p\n", SlotToPtr<void>(value));
-  return text;
+    using namespace ossel;
+    CType* t = f->returnType;
+    if (t == CTypes::Void) return std::string();
+    if (t == CTypes::Integer) return std::to_string(SlotToInt(value)) + "\n";
+    if (t == CTypes::Boolean) return value ? "true\n" : "false\n";
+    if (t == CTypes::Float) return FormatFloat4(SlotToFloat(value)) + "\n";
+    if (t == CTypes::String) return ToStdString(SlotToPtr<CStringObject>(value)) + "\n";
+    if (!value) return "NULL\n";
+    char text[32];
+    std::snprintf(text, sizeof text, "%p\n", SlotToPtr<void>(value));
+    return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> positional;
-  std::string baseFile;
-  long repeat = 1;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--base" && i + 1 < argc) {
-      baseFile = argv[++i];
-    } else if (arg == "--repeat" && i + 1 < argc) {
-      repeat = std::strtol(argv[++i], nullptr, 10);
-      if (repeat < 1) return Usage();
-    } else {
-      positional.push_back(arg);
+    std::vector<std::string> positional;
+    std::string baseFile;
+    long repeat = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--base" && i + 1 < argc) {
+            baseFile = argv[++i];
+        } else if (arg == "--repeat" && i + 1 < argc) {
+            repeat = std::strtol(argv[++i], nullptr, 10);
+            if (repeat < 1) return Usage();
+        } else {
+            positional.push_back(arg);
+        }
     }
-  }
-  if (positional.size() < 2) return Usage();
-  const std::string& command = positional[0];
-  const std::string& file = positional[1];
-  std::string function = positional.size() > 2 ? positional[2] : "main";
-  if (!(command == "run" || command == "check" || command == "dis")) return Usage();
-  if (positional.size() > (command == "run" ? 3u : 2u)) return Usage();
+    if (positional.size() < 2) return Usage();
+    const std::string& command = positional[0];
+    const std::string& file = positional[1];
+    std::string function = positional.size() > 2 ? positional[2] : "main";
+    if (!(command == "run" || command == "check" || command == "dis")) return Usage();
+    if (positional.size() > (command == "run" ? 3u : 2u)) return Usage();
 
-  std::string text, baseText;
-  if (!ReadFile(file, text) || (!baseFile.empty() && !ReadFile(baseFile, baseText))) return 2;
+    std::string text, baseText;
+    if (!ReadFile(file, text) || (!baseFile.empty() && !ReadFile(baseFile, baseText))) return 2;
 
-  ScriptSupport support;
-  std::vector<std::unique_ptr<CScriptableClass>> lent;  // outlives the scripts
-  ossel::CScript* base = nullptr;
-  ossel::CScript* script = nullptr;
-  int status = 0;
-  try {
-    if (!baseFile.empty()) base = ossel::CompileScript(BaseName(baseFile), baseText, nullptr, &support.vm, support.exports);
-    script = ossel::CompileScript(BaseName(file), text, base, &support.vm, support.exports);
-    if (base) LendSupportObjects(base, lent);
-    LendSupportObjects(script, lent);
-    if (command == "dis") {
-      std::fputs(ossel::DisassembleScript(script).c_str(), stdout);
-    } else if (command == "run") {
-      const ossel::CScriptFunction* f = script->FindFunction(function);
-      if (!f) throw ossel::CScriptRuntimeError("The script has no function \"" + function + "\".");
-      std::string result;
-      for (long i = 0; i < repeat; ++i) {
-        support.vm.InvokeInternal(script, f, ossel::NoArgs);
-        result = ResultText(f, support.vm.ReturnValue());
-        if (i + 1 < repeat) ossel::CollectGarbage(&support.vm);
-      }
-      std::fputs(result.c_str(), stdout);
+    ScriptSupport support;
+    std::vector<std::unique_ptr<CScriptableClass>> lent;  // outlives the scripts
+    ossel::CScript* base = nullptr;
+    ossel::CScript* script = nullptr;
+    int status = 0;
+    try {
+        if (!baseFile.empty())
+            base = ossel::CompileScript(BaseName(baseFile), baseText, nullptr, &support.vm, support.exports);
+        script = ossel::CompileScript(BaseName(file), text, base, &support.vm, support.exports);
+        if (base) LendSupportObjects(base, lent);
+        LendSupportObjects(script, lent);
+        if (command == "dis") {
+            std::fputs(ossel::DisassembleScript(script).c_str(), stdout);
+        } else if (command == "run") {
+            const ossel::CScriptFunction* f = script->FindFunction(function);
+            if (!f) throw ossel::CScriptRuntimeError("The script has no function \"" + function + "\".");
+            std::string result;
+            for (long i = 0; i < repeat; ++i) {
+                support.vm.InvokeInternal(script, f, ossel::NoArgs);
+                result = ResultText(f, support.vm.ReturnValue());
+                if (i + 1 < repeat) ossel::CollectGarbage(&support.vm);
+            }
+            std::fputs(result.c_str(), stdout);
+        }
+    } catch (const std::exception& e) {
+        std::fputs(e.what(), stderr);
+        status = 1;
     }
-  } catch (const std::exception& e) {
-    std::fputs(e.what(), stderr);
-    status = 1;
-  }
-  if (script) ossel::DeleteScript(script);
-  if (base) ossel::DeleteScript(base);
-  ossel::CollectGarbage(&support.vm);
-  ossel::ClearStringLiteralTable();
-  return status;
+    if (script) ossel::DeleteScript(script);
+    if (base) ossel::DeleteScript(base);
+    ossel::CollectGarbage(&support.vm);
+    ossel::ClearStringLiteralTable();
+    return status;
 }

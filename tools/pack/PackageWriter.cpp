@@ -85,8 +85,8 @@ bool WritePackage(const std::filesystem::path& file, const std::vector<PackEntry
     return true;
 }
 
-bool CollectFiles(const std::filesystem::path& input, const std::filesystem::path& root,
-                  std::vector<PackEntry>& out, std::string* error) {
+bool CollectFiles(const std::filesystem::path& input, const std::filesystem::path& root, std::vector<PackEntry>& out,
+                  std::string* error) {
     std::error_code ec;
     auto stored = [&](const std::filesystem::path& p) {
         std::string text = p.lexically_relative(root).generic_string();

@@ -26,7 +26,7 @@ bool WritePackage(const std::filesystem::path& file, const std::vector<PackEntry
 
 // Appends `input` (a file, or every file below a folder, in name order) with its path relative to
 // `root` written with backslashes, as the data tree names files.
-bool CollectFiles(const std::filesystem::path& input, const std::filesystem::path& root,
-                  std::vector<PackEntry>& out, std::string* error = nullptr);
+bool CollectFiles(const std::filesystem::path& input, const std::filesystem::path& root, std::vector<PackEntry>& out,
+                  std::string* error = nullptr);
 
 }  // namespace skerrow::pack

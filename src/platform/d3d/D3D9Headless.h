@@ -20,19 +20,19 @@
 // Process-wide; read by Direct3DCreate9 and by the objects it makes at the time of each call. Change
 // them before the code under test runs, not while it runs on other threads.
 struct HeadlessAdapterSettings {
-    bool createFails = false;               // Direct3DCreate9 returns null
-    D3DDISPLAYMODE desktopMode{};           // what GetAdapterDisplayMode reports
-    std::vector<D3DDISPLAYMODE> modes;      // in adapter order; each is listed under its own format
+    bool createFails = false;           // Direct3DCreate9 returns null
+    D3DDISPLAYMODE desktopMode{};       // what GetAdapterDisplayMode reports
+    std::vector<D3DDISPLAYMODE> modes;  // in adapter order; each is listed under its own format
     D3DCAPS9 caps{};
-    std::vector<D3DFORMAT> depthFormats;    // usable for depth-stencil surfaces
+    std::vector<D3DFORMAT> depthFormats;         // usable for depth-stencil surfaces
     std::vector<D3DFORMAT> depthTextureFormats;  // usable for textures with D3DUSAGE_DEPTHSTENCIL
     // Quality levels per multisample type (index 2..16); 0 = type not supported. Type 0 always has 1.
     std::array<DWORD, 17> multiSampleQualities{};
     UINT windowWidth = 0, windowHeight = 0;  // back-buffer size of a windowed device that asks for 0 x 0
-    int createDeviceFailures = 0;           // CreateDevice fails this many times, then succeeds
+    int createDeviceFailures = 0;            // CreateDevice fails this many times, then succeeds
     HRESULT createDeviceError = D3DERR_NOTAVAILABLE;
-    int queryBusyPolls = 0;                 // an issued query answers S_FALSE this many times first
-    bool printLeaks = true;                 // report resources alive at device release on stderr
+    int queryBusyPolls = 0;  // an issued query answers S_FALSE this many times first
+    bool printLeaks = true;  // report resources alive at device release on stderr
 };
 
 // Defaults: desktop 1920x1080 X8R8G8B8 at 60 Hz; a handful of modes from 800x600 to 1920x1080; shader
@@ -48,6 +48,7 @@ std::vector<std::string> HeadlessLastLeakReport();
 // ---- the call log ----
 
 // Every logged call, with what each record field holds for it.
+// clang-format off
 #define SKERROW_D3D_LOGGED_CALLS(X)                                                                     \
     X(SetRenderState)           /* index state, value */                                                \
     X(SetSamplerState)          /* index sampler, state, value */                                       \
@@ -82,6 +83,7 @@ std::vector<std::string> HeadlessLastLeakReport();
     X(StretchRect)              /* object source, object2 destination, value filter */                  \
     X(GetRenderTargetData)      /* object source, object2 destination */                                \
     X(Reset)                    /* value width, value2 height */
+// clang-format on
 
 enum class D3DCall : std::uint8_t {
 #define SKERROW_D3D_CALL_ENUM(name) name,
@@ -98,13 +100,13 @@ std::string D3DFormatName(D3DFORMAT format);
 struct D3DDrawState {
     D3DPRIMITIVETYPE type = D3DPT_POINTLIST;
     UINT primitiveCount = 0;
-    UINT vertexCount = 0;           // vertices the primitives use (indices, for indexed draws)
-    UINT startVertex = 0;           // DrawPrimitive
-    INT baseVertexIndex = 0;        // indexed draws
+    UINT vertexCount = 0;     // vertices the primitives use (indices, for indexed draws)
+    UINT startVertex = 0;     // DrawPrimitive
+    INT baseVertexIndex = 0;  // indexed draws
     UINT minVertexIndex = 0;
     UINT numVertices = 0;
     UINT startIndex = 0;
-    UINT stride = 0;                // stream 0 stride, or the stride given to a user-pointer draw
+    UINT stride = 0;  // stream 0 stride, or the stride given to a user-pointer draw
     IDirect3DVertexDeclaration9* declaration = nullptr;
     DWORD fvf = 0;
     IDirect3DVertexShader9* vertexShader = nullptr;
@@ -114,8 +116,8 @@ struct D3DDrawState {
     UINT stream0Offset = 0;
     IDirect3DIndexBuffer9* indices = nullptr;
     IDirect3DSurface9* renderTarget = nullptr;
-    std::vector<BYTE> vertexData;   // user-pointer draws: vertices 0 .. last used, stride apart
-    std::vector<BYTE> indexData;    // indexed user-pointer draws
+    std::vector<BYTE> vertexData;  // user-pointer draws: vertices 0 .. last used, stride apart
+    std::vector<BYTE> indexData;   // indexed user-pointer draws
     D3DFORMAT indexFormat = D3DFMT_UNKNOWN;
 
     bool operator==(const D3DDrawState&) const = default;
@@ -131,7 +133,7 @@ struct D3DCallRecord {
     const void* object2 = nullptr;
     std::vector<float> floats;
     std::vector<int> ints;
-    D3DDrawState draw;              // draw calls only
+    D3DDrawState draw;  // draw calls only
 
     bool operator==(const D3DCallRecord&) const = default;
 };

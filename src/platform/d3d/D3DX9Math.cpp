@@ -29,10 +29,8 @@ D3DXMATRIX Identity() {
 
 // Row vector times matrix for the four components.
 D3DXVECTOR4 Transform4(float x, float y, float z, float w, const D3DXMATRIX& m) {
-    return {x * m._11 + y * m._21 + z * m._31 + w * m._41,
-            x * m._12 + y * m._22 + z * m._32 + w * m._42,
-            x * m._13 + y * m._23 + z * m._33 + w * m._43,
-            x * m._14 + y * m._24 + z * m._34 + w * m._44};
+    return {x * m._11 + y * m._21 + z * m._31 + w * m._41, x * m._12 + y * m._22 + z * m._32 + w * m._42,
+            x * m._13 + y * m._23 + z * m._33 + w * m._43, x * m._14 + y * m._24 + z * m._34 + w * m._44};
 }
 
 D3DXMATRIX LookAt(const D3DXVECTOR3& eye, const D3DXVECTOR3& zAxis, const D3DXVECTOR3& up) {
@@ -41,18 +39,14 @@ D3DXMATRIX LookAt(const D3DXVECTOR3& eye, const D3DXVECTOR3& zAxis, const D3DXVE
     D3DXVec3Cross(&x, &up, &z);
     D3DXVec3Normalize(&x, &x);
     D3DXVec3Cross(&y, &z, &x);
-    return D3DXMATRIX(x.x, y.x, z.x, 0.0f,
-                      x.y, y.y, z.y, 0.0f,
-                      x.z, y.z, z.z, 0.0f,
-                      -D3DXVec3Dot(&x, &eye), -D3DXVec3Dot(&y, &eye), -D3DXVec3Dot(&z, &eye), 1.0f);
+    return D3DXMATRIX(x.x, y.x, z.x, 0.0f, x.y, y.y, z.y, 0.0f, x.z, y.z, z.z, 0.0f, -D3DXVec3Dot(&x, &eye),
+                      -D3DXVec3Dot(&y, &eye), -D3DXVec3Dot(&z, &eye), 1.0f);
 }
 
 // Hamilton product p * q.
 D3DXQUATERNION Hamilton(const D3DXQUATERNION& p, const D3DXQUATERNION& q) {
-    return {p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,
-            p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
-            p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w,
-            p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
+    return {p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y, p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
+            p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
 }
 
 }  // namespace
@@ -63,10 +57,22 @@ D3DXMATRIX::D3DXMATRIX(const float* f) { std::memcpy(&_11, f, 16 * sizeof(float)
 
 D3DXMATRIX::D3DXMATRIX(float f11, float f12, float f13, float f14, float f21, float f22, float f23, float f24,
                        float f31, float f32, float f33, float f34, float f41, float f42, float f43, float f44) {
-    _11 = f11; _12 = f12; _13 = f13; _14 = f14;
-    _21 = f21; _22 = f22; _23 = f23; _24 = f24;
-    _31 = f31; _32 = f32; _33 = f33; _34 = f34;
-    _41 = f41; _42 = f42; _43 = f43; _44 = f44;
+    _11 = f11;
+    _12 = f12;
+    _13 = f13;
+    _14 = f14;
+    _21 = f21;
+    _22 = f22;
+    _23 = f23;
+    _24 = f24;
+    _31 = f31;
+    _32 = f32;
+    _33 = f33;
+    _34 = f34;
+    _41 = f41;
+    _42 = f42;
+    _43 = f43;
+    _44 = f44;
 }
 
 D3DXMATRIX& D3DXMATRIX::operator*=(const D3DXMATRIX& mat) { return *this = Product(*this, mat); }
@@ -93,10 +99,22 @@ D3DXMATRIX& D3DXMATRIX::operator/=(float f) { return *this *= 1.0f / f; }
 
 D3DXMATRIX D3DXMATRIX::operator-() const { return *this * -1.0f; }
 D3DXMATRIX D3DXMATRIX::operator*(const D3DXMATRIX& mat) const { return Product(*this, mat); }
-D3DXMATRIX D3DXMATRIX::operator+(const D3DXMATRIX& mat) const { D3DXMATRIX r(*this); return r += mat; }
-D3DXMATRIX D3DXMATRIX::operator-(const D3DXMATRIX& mat) const { D3DXMATRIX r(*this); return r -= mat; }
-D3DXMATRIX D3DXMATRIX::operator*(float f) const { D3DXMATRIX r(*this); return r *= f; }
-D3DXMATRIX D3DXMATRIX::operator/(float f) const { D3DXMATRIX r(*this); return r /= f; }
+D3DXMATRIX D3DXMATRIX::operator+(const D3DXMATRIX& mat) const {
+    D3DXMATRIX r(*this);
+    return r += mat;
+}
+D3DXMATRIX D3DXMATRIX::operator-(const D3DXMATRIX& mat) const {
+    D3DXMATRIX r(*this);
+    return r -= mat;
+}
+D3DXMATRIX D3DXMATRIX::operator*(float f) const {
+    D3DXMATRIX r(*this);
+    return r *= f;
+}
+D3DXMATRIX D3DXMATRIX::operator/(float f) const {
+    D3DXMATRIX r(*this);
+    return r /= f;
+}
 
 bool D3DXMATRIX::operator==(const D3DXMATRIX& mat) const {
     for (int i = 0; i < 4; ++i)
@@ -555,9 +573,7 @@ D3DXQUATERNION* D3DXQuaternionRotationYawPitchRoll(D3DXQUATERNION* out, float ya
     float sy = std::sin(yaw * 0.5f), cy = std::cos(yaw * 0.5f);
     float sp = std::sin(pitch * 0.5f), cp = std::cos(pitch * 0.5f);
     float sr = std::sin(roll * 0.5f), cr = std::cos(roll * 0.5f);
-    *out = D3DXQUATERNION(cy * sp * cr + sy * cp * sr,
-                          sy * cp * cr - cy * sp * sr,
-                          cy * cp * sr - sy * sp * cr,
+    *out = D3DXQUATERNION(cy * sp * cr + sy * cp * sr, sy * cp * cr - cy * sp * sr, cy * cp * sr - sy * sp * cr,
                           cy * cp * cr + sy * sp * sr);
     return out;
 }
@@ -614,7 +630,8 @@ D3DXPLANE* D3DXPlaneFromPoints(D3DXPLANE* out, const D3DXVECTOR3* p1, const D3DX
     return D3DXPlaneFromPointNormal(out, p1, &n);
 }
 
-D3DXVECTOR3* D3DXPlaneIntersectLine(D3DXVECTOR3* out, const D3DXPLANE* p, const D3DXVECTOR3* p1, const D3DXVECTOR3* p2) {
+D3DXVECTOR3* D3DXPlaneIntersectLine(D3DXVECTOR3* out, const D3DXPLANE* p, const D3DXVECTOR3* p1,
+                                    const D3DXVECTOR3* p2) {
     D3DXVECTOR3 dir = *p2 - *p1;
     float denom = D3DXPlaneDotNormal(p, &dir);
     if (denom == 0.0f) return nullptr;

@@ -316,34 +316,48 @@ private:
     long long Equality() {
         long long v = Relation();
         for (;;) {
-            if (Eat("==")) v = v == Relation();
-            else if (Eat("!=")) v = v != Relation();
-            else return v;
+            if (Eat("=="))
+                v = v == Relation();
+            else if (Eat("!="))
+                v = v != Relation();
+            else
+                return v;
         }
     }
     long long Relation() {
         long long v = Sum();
         for (;;) {
-            if (Eat("<=")) v = v <= Sum();
-            else if (Eat(">=")) v = v >= Sum();
-            else if (Eat("<")) v = v < Sum();
-            else if (Eat(">")) v = v > Sum();
-            else return v;
+            if (Eat("<="))
+                v = v <= Sum();
+            else if (Eat(">="))
+                v = v >= Sum();
+            else if (Eat("<"))
+                v = v < Sum();
+            else if (Eat(">"))
+                v = v > Sum();
+            else
+                return v;
         }
     }
     long long Sum() {
         long long v = Product();
         for (;;) {
-            if (Eat("+")) v = static_cast<long long>(static_cast<unsigned long long>(v) + static_cast<unsigned long long>(Product()));
-            else if (Eat("-")) v = static_cast<long long>(static_cast<unsigned long long>(v) - static_cast<unsigned long long>(Product()));
-            else return v;
+            if (Eat("+"))
+                v = static_cast<long long>(static_cast<unsigned long long>(v) +
+                                           static_cast<unsigned long long>(Product()));
+            else if (Eat("-"))
+                v = static_cast<long long>(static_cast<unsigned long long>(v) -
+                                           static_cast<unsigned long long>(Product()));
+            else
+                return v;
         }
     }
     long long Product() {
         long long v = Unary();
         for (;;) {
             if (Eat("*")) {
-                v = static_cast<long long>(static_cast<unsigned long long>(v) * static_cast<unsigned long long>(Unary()));
+                v = static_cast<long long>(static_cast<unsigned long long>(v) *
+                                           static_cast<unsigned long long>(Unary()));
             } else if (Eat("/") || Eat("%")) {
                 const bool div = s_[i_ - 1] == '/';
                 const long long d = Unary();
@@ -445,9 +459,9 @@ bool DescribeType(const std::string& type, bool rowMajor, D3DXCONSTANT_DESC& d) 
     if (StartsWith(type, "sampler")) {
         d.RegisterSet = D3DXRS_SAMPLER;
         d.Class = D3DXPC_OBJECT;
-        d.Type = type == "sampler1D" ? D3DXPT_SAMPLER1D
-                 : type == "sampler2D" ? D3DXPT_SAMPLER2D
-                 : type == "sampler3D" ? D3DXPT_SAMPLER3D
+        d.Type = type == "sampler1D"     ? D3DXPT_SAMPLER1D
+                 : type == "sampler2D"   ? D3DXPT_SAMPLER2D
+                 : type == "sampler3D"   ? D3DXPT_SAMPLER3D
                  : type == "samplerCUBE" ? D3DXPT_SAMPLERCUBE
                                          : D3DXPT_SAMPLER;
         d.Rows = d.Columns = 1;
@@ -483,7 +497,8 @@ bool DescribeType(const std::string& type, bool rowMajor, D3DXCONSTANT_DESC& d) 
     d.Rows = rows;
     d.Columns = cols;
     const bool matrix = type == "matrix" || type.find('x') != std::string::npos;
-    d.Class = matrix ? (rowMajor ? D3DXPC_MATRIX_ROWS : D3DXPC_MATRIX_COLUMNS) : (cols > 1 ? D3DXPC_VECTOR : D3DXPC_SCALAR);
+    d.Class =
+        matrix ? (rowMajor ? D3DXPC_MATRIX_ROWS : D3DXPC_MATRIX_COLUMNS) : (cols > 1 ? D3DXPC_VECTOR : D3DXPC_SCALAR);
     d.Type = base == "bool" ? D3DXPT_BOOL : (base == "int" || base == "uint") ? D3DXPT_INT : D3DXPT_FLOAT;
     d.RegisterSet = base == "bool" ? D3DXRS_BOOL : D3DXRS_FLOAT4;
     d.RegisterCount = matrix ? (rowMajor ? rows : cols) : 1;
@@ -507,7 +522,8 @@ void Declare(const std::vector<std::string>& t, const std::map<std::string, std:
         if (t[i] == "static" || t[i] == "struct" || t[i] == "typedef" || t[i] == "texture" ||
             StartsWith(t[i], "texture"))
             return;
-        if (t[i] == "row_major") rowMajor = true;
+        if (t[i] == "row_major")
+            rowMajor = true;
         else if (t[i] != "uniform" && t[i] != "extern" && t[i] != "shared" && t[i] != "const" && t[i] != "column_major")
             break;
     }
@@ -536,10 +552,14 @@ void Declare(const std::vector<std::string>& t, const std::map<std::string, std:
                 const char set = static_cast<char>(std::tolower(static_cast<unsigned char>(spec[0])));
                 d.desc.RegisterIndex = static_cast<UINT>(std::strtoul(spec.c_str() + 1, nullptr, 10));
                 d.bound = d.desc.RegisterIndex < 4096;
-                if (set == 's') d.desc.RegisterSet = D3DXRS_SAMPLER;
-                else if (set == 'b') d.desc.RegisterSet = D3DXRS_BOOL;
-                else if (set == 'i') d.desc.RegisterSet = D3DXRS_INT4;
-                else d.desc.RegisterSet = D3DXRS_FLOAT4;
+                if (set == 's')
+                    d.desc.RegisterSet = D3DXRS_SAMPLER;
+                else if (set == 'b')
+                    d.desc.RegisterSet = D3DXRS_BOOL;
+                else if (set == 'i')
+                    d.desc.RegisterSet = D3DXRS_INT4;
+                else
+                    d.desc.RegisterSet = D3DXRS_FLOAT4;
             }
             break;
         }
@@ -549,7 +569,8 @@ void Declare(const std::vector<std::string>& t, const std::map<std::string, std:
     out.push_back(d);
 }
 
-std::vector<Declaration> CollectDeclarations(const std::string& text, const std::map<std::string, std::string>& macros) {
+std::vector<Declaration> CollectDeclarations(const std::string& text,
+                                             const std::map<std::string, std::string>& macros) {
     const std::vector<std::string> tokens = Tokenize(text);
     std::vector<Declaration> out;
     std::vector<std::string> statement;
@@ -649,8 +670,9 @@ HRESULT D3DXCompileShader(const char* source, UINT sourceLength, const D3DXMACRO
 
     const std::string prof(profile);
     const bool vertex = StartsWith(prof, "vs_");
-    if (prof.size() != 6 || !(vertex || StartsWith(prof, "ps_")) || !std::isdigit(static_cast<unsigned char>(prof[3])) ||
-        prof[4] != '_' || !std::isdigit(static_cast<unsigned char>(prof[5]))) {
+    if (prof.size() != 6 || !(vertex || StartsWith(prof, "ps_")) ||
+        !std::isdigit(static_cast<unsigned char>(prof[3])) || prof[4] != '_' ||
+        !std::isdigit(static_cast<unsigned char>(prof[5]))) {
         SetError(errorMsgs, "error X3539: unknown profile '" + prof + "'");
         return E_FAIL;
     }
@@ -679,8 +701,12 @@ HRESULT D3DXCompileShader(const char* source, UINT sourceLength, const D3DXMACRO
     const std::uint64_t digest = Fnv1a(prof, Fnv1a(entry + '\0', Fnv1a(pre.Output() + '\0')));
     const DWORD version = (vertex ? 0xFFFE0000u : 0xFFFF0000u) | (static_cast<DWORD>(prof[3] - '0') << 8) |
                           static_cast<DWORD>(prof[5] - '0');
-    const DWORD tokens[] = {version, 0xFFFEu | (3u << 16), MAKEFOURCC('S', 'K', 'R', 'W'),
-                            static_cast<DWORD>(digest), static_cast<DWORD>(digest >> 32), D3DSIO_END};
+    const DWORD tokens[] = {version,
+                            0xFFFEu | (3u << 16),
+                            MAKEFOURCC('S', 'K', 'R', 'W'),
+                            static_cast<DWORD>(digest),
+                            static_cast<DWORD>(digest >> 32),
+                            D3DSIO_END};
     std::vector<BYTE> code(sizeof(tokens));
     std::memcpy(code.data(), tokens, sizeof(tokens));
     if (shader) *shader = new Buffer(std::move(code));

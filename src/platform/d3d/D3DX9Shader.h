@@ -20,7 +20,7 @@ inline constexpr DWORD D3DXSHADER_OPTIMIZATION_LEVEL2 = 0xC000;
 inline constexpr DWORD D3DXSHADER_OPTIMIZATION_LEVEL3 = 0x8000;
 
 struct D3DXMACRO {
-    const char* Name;        // null ends the list
+    const char* Name;  // null ends the list
     const char* Definition;
 };
 

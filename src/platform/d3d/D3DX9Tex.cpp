@@ -70,8 +70,10 @@ bool ByteChannels(D3DFORMAT f) {
         case D3DFMT_R8G8B8:
         case D3DFMT_L8:
         case D3DFMT_A8L8:
-        case D3DFMT_A8: return true;
-        default: return false;
+        case D3DFMT_A8:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -181,7 +183,8 @@ HRESULT ReadDds(const BYTE* data, UINT size, ImageData& out, bool headerOnly) {
     out.surfaces.clear();
     for (UINT face = 0; face < out.faces; ++face) {
         for (UINT level = 0; level < mips; ++level) {
-            const auto n = static_cast<std::size_t>(LevelBytes(format, LevelSide(width, level), LevelSide(height, level)));
+            const auto n =
+                static_cast<std::size_t>(LevelBytes(format, LevelSide(width, level), LevelSide(height, level)));
             out.surfaces.emplace_back(p, p + n);
             p += n;
         }
@@ -200,10 +203,14 @@ D3DXIMAGE_FILEFORMAT SniffFileFormat(const BYTE* data, UINT size) {
 
 D3DFORMAT FormatOfChannels(int channels) {
     switch (channels) {
-        case 1: return D3DFMT_L8;
-        case 2: return D3DFMT_A8L8;
-        case 3: return D3DFMT_R8G8B8;
-        default: return D3DFMT_A8R8G8B8;
+        case 1:
+            return D3DFMT_L8;
+        case 2:
+            return D3DFMT_A8L8;
+        case 3:
+            return D3DFMT_R8G8B8;
+        default:
+            return D3DFMT_A8R8G8B8;
     }
 }
 
@@ -231,7 +238,8 @@ HRESULT ReadStb(const BYTE* data, UINT size, ImageData& out, bool headerOnly) {
         return D3DXERR_INVALIDDATA;
     }
     out.rgba = true;
-    out.surfaces.assign(1, std::vector<BYTE>(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4));
+    out.surfaces.assign(
+        1, std::vector<BYTE>(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4));
     stbi_image_free(pixels);
     return D3D_OK;
 }
@@ -265,11 +273,20 @@ bool PackRgba(const BYTE* rgba, D3DFORMAT f, BYTE* out) {
             out[0] = rgba[0], out[1] = rgba[1], out[2] = rgba[2];
             out[3] = f == D3DFMT_X8B8G8R8 ? 0xFF : rgba[3];
             return true;
-        case D3DFMT_R8G8B8: out[0] = rgba[2], out[1] = rgba[1], out[2] = rgba[0]; return true;
-        case D3DFMT_L8: out[0] = rgba[0]; return true;
-        case D3DFMT_A8L8: out[0] = rgba[0], out[1] = rgba[3]; return true;
-        case D3DFMT_A8: out[0] = rgba[3]; return true;
-        default: return false;
+        case D3DFMT_R8G8B8:
+            out[0] = rgba[2], out[1] = rgba[1], out[2] = rgba[0];
+            return true;
+        case D3DFMT_L8:
+            out[0] = rgba[0];
+            return true;
+        case D3DFMT_A8L8:
+            out[0] = rgba[0], out[1] = rgba[3];
+            return true;
+        case D3DFMT_A8:
+            out[0] = rgba[3];
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -333,7 +350,8 @@ bool FaceLevels(const ImageData& img, UINT face, D3DFORMAT target, UINT levels, 
         if (!img.rgba && level < img.info.MipLevels) {
             out.push_back(img.surfaces[static_cast<std::size_t>(face) * img.info.MipLevels + level]);
         } else if (ByteChannels(target)) {
-            out.push_back(BoxDown(out.back(), LevelSide(w, level - 1), LevelSide(h, level - 1), LayoutOf(target).blockBytes));
+            out.push_back(
+                BoxDown(out.back(), LevelSide(w, level - 1), LevelSide(h, level - 1), LayoutOf(target).blockBytes));
         } else {
             out.emplace_back(static_cast<std::size_t>(LevelBytes(target, lw, lh)), 0);
         }

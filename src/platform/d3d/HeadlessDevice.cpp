@@ -13,12 +13,17 @@ std::uint64_t VerticesOf(D3DPRIMITIVETYPE type, UINT primitiveCount) {
     std::uint64_t n = primitiveCount;
     if (n == 0) return 0;
     switch (type) {
-        case D3DPT_POINTLIST: return n;
-        case D3DPT_LINELIST: return 2 * n;
-        case D3DPT_LINESTRIP: return n + 1;
-        case D3DPT_TRIANGLELIST: return 3 * n;
+        case D3DPT_POINTLIST:
+            return n;
+        case D3DPT_LINELIST:
+            return 2 * n;
+        case D3DPT_LINESTRIP:
+            return n + 1;
+        case D3DPT_TRIANGLELIST:
+            return 3 * n;
         case D3DPT_TRIANGLESTRIP:
-        case D3DPT_TRIANGLEFAN: return n + 2;
+        case D3DPT_TRIANGLEFAN:
+            return n + 2;
     }
     return 0;
 }
@@ -52,26 +57,45 @@ bool IndicesInRange(const BYTE* indices, UINT indexSize, std::uint64_t n, UINT m
 // The bytes a colour clear writes into one pixel of a format; 0 when the format is not cleared here.
 UINT EncodeColor(D3DFORMAT format, D3DCOLOR color, BYTE* out) {
     DWORD a = color >> 24, r = (color >> 16) & 0xff, g = (color >> 8) & 0xff, b = color & 0xff;
-    auto put16 = [out](DWORD v) { out[0] = static_cast<BYTE>(v); out[1] = static_cast<BYTE>(v >> 8); return 2u; };
+    auto put16 = [out](DWORD v) {
+        out[0] = static_cast<BYTE>(v);
+        out[1] = static_cast<BYTE>(v >> 8);
+        return 2u;
+    };
     auto put32 = [out](DWORD v) {
         for (int i = 0; i < 4; ++i) out[i] = static_cast<BYTE>(v >> (8 * i));
         return 4u;
     };
     switch (format) {
         case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8: return put32(color);
+        case D3DFMT_X8R8G8B8:
+            return put32(color);
         case D3DFMT_A8B8G8R8:
-        case D3DFMT_X8B8G8R8: return put32((a << 24) | (b << 16) | (g << 8) | r);
-        case D3DFMT_R8G8B8: out[0] = static_cast<BYTE>(b); out[1] = static_cast<BYTE>(g); out[2] = static_cast<BYTE>(r); return 3;
-        case D3DFMT_R5G6B5: return put16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+        case D3DFMT_X8B8G8R8:
+            return put32((a << 24) | (b << 16) | (g << 8) | r);
+        case D3DFMT_R8G8B8:
+            out[0] = static_cast<BYTE>(b);
+            out[1] = static_cast<BYTE>(g);
+            out[2] = static_cast<BYTE>(r);
+            return 3;
+        case D3DFMT_R5G6B5:
+            return put16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
         case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5: return put16(((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+        case D3DFMT_A1R5G5B5:
+            return put16(((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
         case D3DFMT_A4R4G4B4:
-        case D3DFMT_X4R4G4B4: return put16(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
-        case D3DFMT_A8: out[0] = static_cast<BYTE>(a); return 1;
-        case D3DFMT_L8: out[0] = static_cast<BYTE>(r); return 1;
-        case D3DFMT_R32F: return put32(FloatBits(static_cast<float>(r) / 255.0f));
-        default: return 0;
+        case D3DFMT_X4R4G4B4:
+            return put16(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
+        case D3DFMT_A8:
+            out[0] = static_cast<BYTE>(a);
+            return 1;
+        case D3DFMT_L8:
+            out[0] = static_cast<BYTE>(r);
+            return 1;
+        case D3DFMT_R32F:
+            return put32(FloatBits(static_cast<float>(r) / 255.0f));
+        default:
+            return 0;
     }
 }
 
@@ -88,9 +112,7 @@ std::vector<Box> ClearBoxes(const D3DVIEWPORT9& vp, DWORD count, const D3DRECT* 
         return boxes;
     }
     for (DWORD i = 0; i < count; ++i) {
-        auto clamp = [](LONG v, UINT lo, UINT hi) {
-            return static_cast<UINT>(std::clamp<std::int64_t>(v, lo, hi));
-        };
+        auto clamp = [](LONG v, UINT lo, UINT hi) { return static_cast<UINT>(std::clamp<std::int64_t>(v, lo, hi)); };
         Box b{clamp(rects[i].x1, view.left, view.right), clamp(rects[i].y1, view.top, view.bottom),
               clamp(rects[i].x2, view.left, view.right), clamp(rects[i].y2, view.top, view.bottom)};
         if (b.left < b.right && b.top < b.bottom) boxes.push_back(b);
@@ -208,8 +230,8 @@ HRESULT HeadlessDevice::MakeImplicitSurfacesLocked() {
     desc.MultiSampleQuality = params_.MultiSampleQuality;
     desc.Width = params_.BackBufferWidth;
     desc.Height = params_.BackBufferHeight;
-    backBuffer_ = new HeadlessSurface(shared_, desc, (params_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0,
-                                      nullptr, false);
+    backBuffer_ =
+        new HeadlessSurface(shared_, desc, (params_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0, nullptr, false);
     if (params_.EnableAutoDepthStencil) {
         desc.Format = params_.AutoDepthStencilFormat;
         desc.Usage = D3DUSAGE_DEPTHSTENCIL;
@@ -382,9 +404,12 @@ UINT HeadlessDevice::PresentCount() const {
 
 HRESULT HeadlessDevice::TestCooperativeLevel() {
     switch (shared_->state.load()) {
-        case HeadlessDeviceState::Operational: return D3D_OK;
-        case HeadlessDeviceState::Lost: return D3DERR_DEVICELOST;
-        case HeadlessDeviceState::NotReset: return D3DERR_DEVICENOTRESET;
+        case HeadlessDeviceState::Operational:
+            return D3D_OK;
+        case HeadlessDeviceState::Lost:
+            return D3DERR_DEVICELOST;
+        case HeadlessDeviceState::NotReset:
+            return D3DERR_DEVICENOTRESET;
     }
     return D3D_OK;
 }
@@ -470,8 +495,8 @@ HRESULT HeadlessDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_
 
 // ---- resource creation ----
 
-HRESULT HeadlessDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                                      D3DPOOL pool, IDirect3DTexture9** texture, HANDLE*) {
+HRESULT HeadlessDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DTexture9** texture, HANDLE*) {
     if (texture == nullptr) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     FormatLayout layout = LayoutOf(format);
@@ -600,8 +625,7 @@ HRESULT HeadlessDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3D
     return D3D_OK;
 }
 
-HRESULT HeadlessDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
-                                                IDirect3DVertexDeclaration9** decl) {
+HRESULT HeadlessDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** decl) {
     if (decl == nullptr) return D3DERR_INVALIDCALL;
     *decl = nullptr;
     if (elements == nullptr) return D3DERR_INVALIDCALL;
@@ -697,8 +721,8 @@ HRESULT HeadlessDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourc
             const BYTE* srow = src->Bits() + static_cast<std::size_t>(sy) * src->Pitch();
             for (UINT x = 0; x < tw; ++x) {
                 UINT sx = from.left + static_cast<UINT>(static_cast<std::uint64_t>(x) * fw / tw);
-                std::memcpy(drow + static_cast<std::size_t>(to.left + x) * bpp, srow + static_cast<std::size_t>(sx) * bpp,
-                            bpp);
+                std::memcpy(drow + static_cast<std::size_t>(to.left + x) * bpp,
+                            srow + static_cast<std::size_t>(sx) * bpp, bpp);
             }
         }
     }
@@ -821,7 +845,8 @@ void HeadlessDevice::ClearSurfaceLocked(HeadlessSurface* surface, DWORD count, c
                 std::memcpy(pixel, &zc, 4);
                 bpp = 4;
                 break;
-            default: return;
+            default:
+                return;
         }
     } else {
         if ((flags & D3DCLEAR_TARGET) == 0) return;
@@ -848,8 +873,7 @@ void HeadlessDevice::ClearSurfaceLocked(HeadlessSurface* surface, DWORD count, c
     }
 }
 
-HRESULT HeadlessDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
-                              DWORD stencil) {
+HRESULT HeadlessDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
     if (count != 0 && rects == nullptr) return D3DERR_INVALIDCALL;
     if ((flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) == 0) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
@@ -912,8 +936,11 @@ HRESULT HeadlessDevice::SetViewport(const D3DVIEWPORT9* viewport) {
     }
     viewport_ = *viewport;
     Record(D3DCall::SetViewport, [&](D3DCallRecord& r) {
-        r.floats = {static_cast<float>(viewport->X), static_cast<float>(viewport->Y),
-                    static_cast<float>(viewport->Width), static_cast<float>(viewport->Height), viewport->MinZ,
+        r.floats = {static_cast<float>(viewport->X),
+                    static_cast<float>(viewport->Y),
+                    static_cast<float>(viewport->Width),
+                    static_cast<float>(viewport->Height),
+                    viewport->MinZ,
                     viewport->MaxZ};
     });
     return D3D_OK;
@@ -1039,7 +1066,9 @@ HRESULT HeadlessDevice::SetScissorRect(const RECT* rect) {
     if (rect == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
     scissor_ = *rect;
-    Record(D3DCall::SetScissorRect, [&](D3DCallRecord& r) { r.ints = {rect->left, rect->top, rect->right, rect->bottom}; });
+    Record(D3DCall::SetScissorRect, [&](D3DCallRecord& r) {
+        r.ints = {rect->left, rect->top, rect->right, rect->bottom};
+    });
     return D3D_OK;
 }
 
@@ -1081,8 +1110,8 @@ HRESULT HeadlessDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, U
     const Stream& stream = streams_[0];
     if (stream.buffer == nullptr || stream.stride == 0) return D3DERR_INVALIDCALL;
     auto* buffer = static_cast<HeadlessVertexBuffer*>(stream.buffer);
-    std::uint64_t end = stream.offset + (static_cast<std::uint64_t>(startVertex) + VerticesOf(type, primitiveCount)) *
-                                            stream.stride;
+    std::uint64_t end =
+        stream.offset + (static_cast<std::uint64_t>(startVertex) + VerticesOf(type, primitiveCount)) * stream.stride;
     if (end > buffer->Store().Length()) return D3DERR_INVALIDCALL;
     Record(D3DCall::DrawPrimitive, [&](D3DCallRecord& r) {
         FillDrawLocked(r.draw, type, primitiveCount);
@@ -1125,8 +1154,7 @@ HRESULT HeadlessDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVert
     return D3D_OK;
 }
 
-HRESULT HeadlessDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
-                                        UINT stride) {
+HRESULT HeadlessDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
     if (!KnownPrimitive(type) || vertices == nullptr || stride == 0) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
     if (HRESULT hr = CheckDrawLocked(); FAILED(hr)) return hr;

@@ -44,8 +44,8 @@ public:
                               IDirect3DCubeTexture9** texture, HANDLE* shared) override;
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
                                HANDLE* shared) override;
-    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                              IDirect3DIndexBuffer9** buffer, HANDLE* shared) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** buffer,
+                              HANDLE* shared) override;
     HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
                                DWORD quality, BOOL lockable, IDirect3DSurface9** surface, HANDLE* shared) override;
     HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
@@ -180,7 +180,7 @@ private:
     UINT presents_ = 0;
     bool inScene_ = false;
 
-    HeadlessSurface* backBuffer_ = nullptr;   // the device holds one reference of each implicit surface
+    HeadlessSurface* backBuffer_ = nullptr;  // the device holds one reference of each implicit surface
     HeadlessSurface* autoDepth_ = nullptr;
 
     std::array<DWORD, kD3DRenderStateCount> renderStates_{};

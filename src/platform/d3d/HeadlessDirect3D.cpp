@@ -61,8 +61,10 @@ bool BackBufferFormat(D3DFORMAT format) {
         case D3DFMT_R5G6B5:
         case D3DFMT_X1R5G5B5:
         case D3DFMT_A1R5G5B5:
-        case D3DFMT_A2R10G10B10: return true;
-        default: return false;
+        case D3DFMT_A2R10G10B10:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -90,8 +92,8 @@ public:
     UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override {
         if (adapter != 0) return 0;
         const auto& modes = HeadlessSettings().modes;
-        return static_cast<UINT>(
-            std::count_if(modes.begin(), modes.end(), [format](const D3DDISPLAYMODE& m) { return m.Format == format; }));
+        return static_cast<UINT>(std::count_if(modes.begin(), modes.end(),
+                                               [format](const D3DDISPLAYMODE& m) { return m.Format == format; }));
     }
 
     HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) override {
@@ -282,7 +284,8 @@ std::vector<BYTE> HeadlessReadBuffer(IDirect3DIndexBuffer9* buffer) {
 const char* D3DCallName(D3DCall call) {
     switch (call) {
 #define SKERROW_D3D_CALL_NAME(name) \
-    case D3DCall::name: return #name;
+    case D3DCall::name:             \
+        return #name;
         SKERROW_D3D_LOGGED_CALLS(SKERROW_D3D_CALL_NAME)
 #undef SKERROW_D3D_CALL_NAME
     }
@@ -292,7 +295,8 @@ const char* D3DCallName(D3DCall call) {
 std::string D3DFormatName(D3DFORMAT format) {
     switch (format) {
 #define SKERROW_FORMAT_NAME(name) \
-    case D3DFMT_##name: return #name;
+    case D3DFMT_##name:           \
+        return #name;
         SKERROW_FORMAT_NAME(UNKNOWN)
         SKERROW_FORMAT_NAME(R8G8B8)
         SKERROW_FORMAT_NAME(A8R8G8B8)
@@ -326,7 +330,8 @@ std::string D3DFormatName(D3DFORMAT format) {
         SKERROW_FORMAT_NAME(DXT4)
         SKERROW_FORMAT_NAME(DXT5)
 #undef SKERROW_FORMAT_NAME
-        default: return std::to_string(static_cast<DWORD>(format));
+        default:
+            return std::to_string(static_cast<DWORD>(format));
     }
 }
 
@@ -334,12 +339,18 @@ namespace {
 
 const char* PrimitiveName(D3DPRIMITIVETYPE type) {
     switch (type) {
-        case D3DPT_POINTLIST: return "POINTLIST";
-        case D3DPT_LINELIST: return "LINELIST";
-        case D3DPT_LINESTRIP: return "LINESTRIP";
-        case D3DPT_TRIANGLELIST: return "TRIANGLELIST";
-        case D3DPT_TRIANGLESTRIP: return "TRIANGLESTRIP";
-        case D3DPT_TRIANGLEFAN: return "TRIANGLEFAN";
+        case D3DPT_POINTLIST:
+            return "POINTLIST";
+        case D3DPT_LINELIST:
+            return "LINELIST";
+        case D3DPT_LINESTRIP:
+            return "LINESTRIP";
+        case D3DPT_TRIANGLELIST:
+            return "TRIANGLELIST";
+        case D3DPT_TRIANGLESTRIP:
+            return "TRIANGLESTRIP";
+        case D3DPT_TRIANGLEFAN:
+            return "TRIANGLEFAN";
     }
     return "?";
 }
@@ -376,12 +387,13 @@ std::string DescribeCall(const D3DCallRecord& r) {
         case D3DCall::SetRenderTarget:
         case D3DCall::SetTransform:
         case D3DCall::SetClipPlane:
-            std::snprintf(buffer, sizeof buffer, " %u%s", r.index, r.object == nullptr && r.floats.empty() ? " null" : "");
+            std::snprintf(buffer, sizeof buffer, " %u%s", r.index,
+                          r.object == nullptr && r.floats.empty() ? " null" : "");
             text += buffer;
             break;
         case D3DCall::SetStreamSource:
-            std::snprintf(buffer, sizeof buffer, " %u%s offset %u stride %u", r.index, r.object == nullptr ? " null" : "",
-                          r.state, r.value);
+            std::snprintf(buffer, sizeof buffer, " %u%s offset %u stride %u", r.index,
+                          r.object == nullptr ? " null" : "", r.state, r.value);
             text += buffer;
             break;
         case D3DCall::Clear:

@@ -15,11 +15,13 @@ constexpr BYTE kDiscardFill = 0xCD;
 
 FormatLayout LayoutOf(D3DFORMAT format) {
     switch (format) {
-        case D3DFMT_A32B32G32R32F: return {16, 1};
+        case D3DFMT_A32B32G32R32F:
+            return {16, 1};
         case D3DFMT_A16B16G16R16:
         case D3DFMT_A16B16G16R16F:
         case D3DFMT_G32R32F:
-        case D3DFMT_Q16W16V16U16: return {8, 1};
+        case D3DFMT_Q16W16V16U16:
+            return {8, 1};
         case D3DFMT_A8R8G8B8:
         case D3DFMT_X8R8G8B8:
         case D3DFMT_A8B8G8R8:
@@ -39,8 +41,10 @@ FormatLayout LayoutOf(D3DFORMAT format) {
         case D3DFMT_D24X4S4:
         case D3DFMT_D32F_LOCKABLE:
         case D3DFMT_D24FS8:
-        case D3DFMT_INDEX32: return {4, 1};
-        case D3DFMT_R8G8B8: return {3, 1};
+        case D3DFMT_INDEX32:
+            return {4, 1};
+        case D3DFMT_R8G8B8:
+            return {3, 1};
         case D3DFMT_R5G6B5:
         case D3DFMT_X1R5G5B5:
         case D3DFMT_A1R5G5B5:
@@ -56,18 +60,23 @@ FormatLayout LayoutOf(D3DFORMAT format) {
         case D3DFMT_D16:
         case D3DFMT_D16_LOCKABLE:
         case D3DFMT_D15S1:
-        case D3DFMT_INDEX16: return {2, 1};
+        case D3DFMT_INDEX16:
+            return {2, 1};
         case D3DFMT_R3G3B2:
         case D3DFMT_A8:
         case D3DFMT_P8:
         case D3DFMT_L8:
-        case D3DFMT_A4L4: return {1, 1};
-        case D3DFMT_DXT1: return {8, 4};
+        case D3DFMT_A4L4:
+            return {1, 1};
+        case D3DFMT_DXT1:
+            return {8, 4};
         case D3DFMT_DXT2:
         case D3DFMT_DXT3:
         case D3DFMT_DXT4:
-        case D3DFMT_DXT5: return {16, 4};
-        default: return {};
+        case D3DFMT_DXT5:
+            return {16, 4};
+        default:
+            return {};
     }
 }
 
@@ -81,17 +90,23 @@ bool IsDepthFormat(D3DFORMAT format) {
         case D3DFMT_D24X4S4:
         case D3DFMT_D16:
         case D3DFMT_D32F_LOCKABLE:
-        case D3DFMT_D24FS8: return true;
-        default: return false;
+        case D3DFMT_D24FS8:
+            return true;
+        default:
+            return false;
     }
 }
 
 const char* PoolName(D3DPOOL pool) {
     switch (pool) {
-        case D3DPOOL_DEFAULT: return "DEFAULT";
-        case D3DPOOL_MANAGED: return "MANAGED";
-        case D3DPOOL_SYSTEMMEM: return "SYSTEMMEM";
-        case D3DPOOL_SCRATCH: return "SCRATCH";
+        case D3DPOOL_DEFAULT:
+            return "DEFAULT";
+        case D3DPOOL_MANAGED:
+            return "MANAGED";
+        case D3DPOOL_SYSTEMMEM:
+            return "SYSTEMMEM";
+        case D3DPOOL_SCRATCH:
+            return "SCRATCH";
     }
     return "?";
 }
@@ -197,7 +212,7 @@ HRESULT HeadlessSurface::UnlockRect() {
 std::string HeadlessSurface::Describe() const {
     std::string kind = (desc_.Usage & D3DUSAGE_RENDERTARGET) != 0   ? "render target"
                        : (desc_.Usage & D3DUSAGE_DEPTHSTENCIL) != 0 ? "depth-stencil surface"
-                                                                     : "surface";
+                                                                    : "surface";
     return kind + " " + std::to_string(desc_.Width) + "x" + std::to_string(desc_.Height) + " " +
            D3DFormatName(desc_.Format) + " pool " + PoolName(desc_.Pool) + " refs " + std::to_string(RefCount());
 }
@@ -449,9 +464,12 @@ template class HeadlessShader<IDirect3DPixelShader9>;
 
 DWORD HeadlessQuery::GetDataSize() {
     switch (type_) {
-        case D3DQUERYTYPE_EVENT: return sizeof(BOOL);
-        case D3DQUERYTYPE_OCCLUSION: return sizeof(DWORD);
-        default: return 0;
+        case D3DQUERYTYPE_EVENT:
+            return sizeof(BOOL);
+        case D3DQUERYTYPE_OCCLUSION:
+            return sizeof(DWORD);
+        default:
+            return 0;
     }
 }
 

@@ -164,8 +164,8 @@ private:
 
 class HeadlessCubeTexture final : public HeadlessResourceObject<IDirect3DCubeTexture9, D3DRTYPE_CUBETEXTURE> {
 public:
-    HeadlessCubeTexture(std::shared_ptr<DeviceShared> shared, UINT edge, UINT levels, DWORD usage,
-                        D3DFORMAT format, D3DPOOL pool);
+    HeadlessCubeTexture(std::shared_ptr<DeviceShared> shared, UINT edge, UINT levels, DWORD usage, D3DFORMAT format,
+                        D3DPOOL pool);
 
     DWORD SetLOD(DWORD lod) override;
     DWORD GetLOD() override { return lod_; }
@@ -175,8 +175,7 @@ public:
     void GenerateMipSubLevels() override {}
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
     HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) override;
-    HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
-                     DWORD flags) override;
+    HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override;
     HRESULT AddDirtyRect(D3DCUBEMAP_FACES, const RECT*) override { return D3D_OK; }
     std::string Describe() const override;
@@ -227,8 +226,7 @@ private:
 
 class HeadlessIndexBuffer final : public HeadlessResourceObject<IDirect3DIndexBuffer9, D3DRTYPE_INDEXBUFFER> {
 public:
-    HeadlessIndexBuffer(std::shared_ptr<DeviceShared> shared, UINT length, DWORD usage, D3DFORMAT format,
-                        D3DPOOL pool)
+    HeadlessIndexBuffer(std::shared_ptr<DeviceShared> shared, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
         : HeadlessResourceObject(std::move(shared), pool, true), store_(length, usage), format_(format) {}
 
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {

@@ -10,14 +10,12 @@ DWORD GetCurrentThreadId() {
     return id;
 }
 
-void Sleep(DWORD milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 BOOL QueryPerformanceCounter(std::int64_t* count) {
     if (count == nullptr) return 0;
-    *count = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                 std::chrono::steady_clock::now().time_since_epoch()).count();
+    *count = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                 .count();
     return 1;
 }
 
