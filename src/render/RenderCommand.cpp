@@ -30,9 +30,19 @@ void PushRenderCommand(CRenderCommand* command) {
     delete command;
 }
 
+TFrameRecord* NewFrameViewRecord(CCamera* camera, std::uint32_t frameNumber) {
+    auto* record = new TFrameRecord;
+    record->frameNumber = frameNumber;
+    record->camera = camera;
+    record->heldCamera = camera;
+    if (camera) camera->AddPoolRef();
+    return record;
+}
+
 void DeleteFrameViewRecord(TFrameRecord* record) {
     if (!record) return;
     if (ei.frameData == record) ei.frameData = nullptr;
+    if (record->heldCamera) record->heldCamera->ReleasePoolRef();
     delete record;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/d3d/D3D9.h"
 
 class CBitmapFont;
+class CCamera;
 struct TFrameRecord;
 
 class CRenderCommand {
@@ -36,7 +37,9 @@ IRenderCommandSink* SetRenderCommandSink(IRenderCommandSink* sink);
 // Takes ownership of the command.
 void PushRenderCommand(CRenderCommand* command);
 
-// Frees a frame view record (ei's, when it is the one given, is cleared).
+// A frame view record of the camera, holding one pool reference on it.
+TFrameRecord* NewFrameViewRecord(CCamera* camera, std::uint32_t frameNumber);
+// Gives back the record's camera reference and frees it (ei's, when it is the one given, is cleared).
 void DeleteFrameViewRecord(TFrameRecord* record);
 
 class CSetTimeCommand : public CRenderCommand {

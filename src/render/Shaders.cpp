@@ -10,6 +10,7 @@
 #include "core/LogFile.h"
 #include "core/RenderThread.h"
 #include "core/StringUtils.h"
+#include "render/ShadowMaster.h"
 #include "render/TextureManager.h"
 #include "scene/Camera.h"
 #include "scene/EngInterface.h"
@@ -347,7 +348,7 @@ void CRkShaders::SetObjectConstants(const D3DXMATRIX& world, const D3DXMATRIX& i
     dev->SetVertexShaderConstantF(6, c6, 1);
     const float c5[4] = {world._41, world._42, world._43, world._44};
     dev->SetVertexShaderConstantF(5, c5, 1);
-    const D3DXVECTOR4 lightDir = shadowMaster ? shadowMaster->lightDirection : D3DXVECTOR4(0, 0, -1, 0);
+    const D3DXVECTOR4 lightDir = shadowMaster ? shadowMaster->lightVector : D3DXVECTOR4(0, 0, -1, 0);
     dev->SetVertexShaderConstantF(14, &lightDir.x, 1);
     D3DXMATRIX shadow;
     D3DXMatrixIdentity(&shadow);
@@ -379,7 +380,7 @@ void CRkShaders::SetFrameConstants(float random) {
     const float c6[4] = {camera ? camera->invView._41 : 0.0f, camera ? camera->invView._42 : 0.0f,
                          camera ? camera->invView._43 : 0.0f, 1.0f};
     dev->SetVertexShaderConstantF(6, c6, 1);
-    const D3DXVECTOR4 lightDir = shadowMaster ? shadowMaster->lightDirection : D3DXVECTOR4(0, 0, -1, 0);
+    const D3DXVECTOR4 lightDir = shadowMaster ? shadowMaster->lightVector : D3DXVECTOR4(0, 0, -1, 0);
     dev->SetVertexShaderConstantF(14, &lightDir.x, 1);
     D3DXMatrixIdentity(&m);
     if (ei.frameData) m = ei.frameData->matrices[1];

@@ -18,6 +18,8 @@
 #include "scene/Lights.h"
 #include "scene/ObjGroup.h"
 
+class CShadowMaster;
+
 using TShaderDefines = std::map<std::string, std::int32_t>;
 
 // The defines of the material flag bits 0..23, one per bit.
@@ -36,16 +38,6 @@ const char* ShaderFlagDefine(std::uint32_t bit);
 
 inline constexpr std::uint32_t kShaderLightDir = 0x8000;
 inline constexpr std::uint32_t kShaderReceiveShadows = 0x20000;
-
-// The part of the shadow master the shader manager reads. The shadow pass itself lives elsewhere.
-class CShadowMaster {
-public:
-    explicit CShadowMaster(std::int32_t size = 1024) : mapSize(size) {}
-    virtual ~CShadowMaster() = default;
-    std::int32_t mapSize;
-    D3DXVECTOR4 lightDirection{0, 0, -1, 0};
-    bool rendered = false;
-};
 
 class CShader {
 public:

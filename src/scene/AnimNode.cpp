@@ -336,5 +336,18 @@ void PlayAnimationTree(CSceneNode* node, CAnimNode* anim, bool loop, double star
 void StopAnimationTree(CSceneNode* node) {
     if (!node) return;
     for (CSceneNode* child : node->children) StopAnimationTree(child);
-    if (node->animMotion && node->animMotion->GetKind() == 1) static_cast<CAnimContainer*>(node->animMotion)->Stop();
+    StopNodeAnimation(node);
+}
+
+void StopNodeAnimation(CSceneNode* node) {
+    if (node && node->animMotion && node->animMotion->GetKind() == 1)
+        static_cast<CAnimContainer*>(node->animMotion)->Stop();
+}
+
+bool StopNodeAnimationIfPlaying(CSceneNode* node, const CAnimNode* anim) {
+    if (!node || !anim || !node->animMotion || node->animMotion->GetKind() != 1) return false;
+    auto* container = static_cast<CAnimContainer*>(node->animMotion);
+    if (container->playing != anim) return false;
+    container->Stop();
+    return true;
 }

@@ -10,6 +10,7 @@
 #include "core/LogFile.h"
 #include "core/RenderThread.h"
 #include "scene/Camera.h"
+#include "scene/NodeLoader.h"
 #include "scene/DebugDraw.h"
 #include "scene/EngInterface.h"
 #include "scene/EngMath.h"
@@ -71,6 +72,9 @@ CBoneRootNode::~CBoneRootNode() {
     for (CBoneNode* bone : bones)
         if (bone && bone->broot == this) bone->broot = nullptr;
     bones.clear();
+    for (CSkinNode* skin : skins)
+        if (skin->broot == this) skin->broot = nullptr;
+    skins.clear();
     if (gCurrentBoneRoot == this) gCurrentBoneRoot = nullptr;
 }
 
@@ -330,6 +334,7 @@ std::int32_t CBoneNode::Render(std::int32_t /*pass*/, const TRenderQueueEntry* /
 CSkinNode::CSkinNode() : lastSkinTime(-static_cast<double>(FLT_MAX)) {}
 
 CSkinNode::~CSkinNode() {
+    BindRoot(nullptr);
     ReleaseMaterials();
     UnCreate();
 }
@@ -387,7 +392,11 @@ D3DXVECTOR3 CSkinNode::SkinnedPosition(std::uint32_t vertex) const {
 
 CSceneNode* CSkinNode::LoadFromChunk(CByteReader& record) {
     if (ReadNodeBaseRecord(*this, record) < 0) return nullptr;
-    broot = gCurrentBoneRoot;
+    // The skin's own skeleton is the root above it in the file; another model's root loaded last is not.
+    CBoneRootNode* own = nullptr;
+    for (CSceneNode* n = LoaderCurrentParent(); n && !own; n = n->parent)
+        if (n->GetType() == NODE_BONE_ROOT) own = static_cast<CBoneRootNode*>(n);
+    BindRoot(own ? own : gCurrentBoneRoot);
     std::int32_t stride = 0;
     std::vector<std::uint8_t> v;
     std::vector<std::uint16_t> f;
@@ -489,7 +498,14 @@ void CSkinNode::CopyFrom(const CSceneNode& source) {
         vertexDepths.assign(faceSort ? vertexCount : 0, 0.0f);
         sortItems.assign(faceSort ? faceCount : 0, TFaceSortItem{});
     }
-    broot = gCurrentBoneRoot;
+    BindRoot(gCurrentBoneRoot);
+}
+
+void CSkinNode::BindRoot(CBoneRootNode* root) {
+    if (root == broot) return;
+    if (broot) std::erase(broot->skins, this);
+    broot = root;
+    if (broot) broot->skins.push_back(this);
 }
 
 std::int32_t CSkinNode::CreateBuffers() {
@@ -501,7 +517,7 @@ std::int32_t CSkinNode::CreateBuffers() {
     UnCreate();
     for (CSceneNode* n = parent; n; n = n->parent)
         if (n->GetType() == NODE_BONE_ROOT) {
-            broot = static_cast<CBoneRootNode*>(n);
+            BindRoot(static_cast<CBoneRootNode*>(n));
             break;
         }
     IDirect3DDevice9* dev = ei.pd3dDevice;

@@ -164,6 +164,7 @@ CEngine3D::CEngine3D(CDirLoader* loader, IDirect3DDevice9* dev, IDirect3D9* dire
                                   D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT, &depthTexture, nullptr);
         if (FAILED(hr)) depthTexture = nullptr;
     }
+    if (mats && depthTexture) mats->RegisterNamedTexture(kDepthTextureName, depthTexture);
     (CCheck<bool>(REPORT_TRIVIAL, depthTexture != nullptr,
                   "Expression 'depthTexture.Tex()!=0' failed in '.\\core\\Engine3D', line: 470"))
         .Verify();
@@ -205,6 +206,7 @@ void CEngine3D::CreateDeclarations() {
 }
 
 CEngine3D::~CEngine3D() {
+    if (mats && depthTexture) mats->UnregisterNamedTexture(kDepthTextureName);
     if (depthTexture) depthTexture->Release();
     depthTexture = nullptr;
 #define SKERROW_DECLARATION_RELEASE(n) \
@@ -300,10 +302,12 @@ std::int32_t CEngine3D::CreateReflectionTarget() {
     if (FAILED(device->CreateDepthStencilSurface(1024, 512, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0, 1, &reflectionDepth,
                                                  nullptr)))
         reflectionDepth = nullptr;
+    if (mats && reflectionTarget) mats->RegisterNamedTexture(kReflectionTextureName, reflectionTarget);
     return 0;
 }
 
 void CEngine3D::ReleaseReflectionTarget() {
+    if (mats && reflectionTarget) mats->UnregisterNamedTexture(kReflectionTextureName);
     if (reflectionTarget) reflectionTarget->Release();
     if (reflectionDepth) reflectionDepth->Release();
     reflectionTarget = nullptr;

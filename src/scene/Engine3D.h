@@ -48,6 +48,10 @@ struct TLight;
     X(PosNormTexTangentSkin)
 // clang-format on
 
+// The names under which materials find the engine's scene-depth texture and its reflection target.
+inline constexpr const char* kDepthTextureName = "depth_engine";
+inline constexpr const char* kReflectionTextureName = "reflection_engine";
+
 // A camera-and-light set: the named cameras and the lights that scene files add.
 struct TCameraLightSet {
     TCameraLightSet();

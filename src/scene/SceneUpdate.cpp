@@ -163,13 +163,14 @@ void CEngine3D::RenderCamera(CCamera* camera) {
     }
     if (dev) dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, ei.clearColour, 1.0f, 0);
 
-    // Depth pre-pass into the depth texture.
-    if (dev) {
+    // Depth pre-pass into the depth texture. Without one there is nowhere to draw it: clearing and
+    // drawing depth into the visible frame would wipe the picture, so the pass is skipped.
+    IDirect3DSurface9* depthSurface = nullptr;
+    if (dev && depthTexture) depthTexture->GetSurfaceLevel(0, &depthSurface);
+    if (dev && depthSurface) {
         IDirect3DSurface9* previous = nullptr;
         dev->GetRenderTarget(0, &previous);
-        IDirect3DSurface9* depthSurface = nullptr;
-        if (depthTexture) depthTexture->GetSurfaceLevel(0, &depthSurface);
-        if (depthSurface) dev->SetRenderTarget(0, depthSurface);
+        dev->SetRenderTarget(0, depthSurface);
         dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFFu, 1.0f, 0);
         if (mats) mats->ResetCurrentMaterial();
         SetScreenDrawState(ei.screenWidth, ei.screenHeight);
@@ -190,8 +191,8 @@ void CEngine3D::RenderCamera(CCamera* camera) {
             entry.node->DrawGeometry(&entry);
             ei.drawNode = nullptr;
         }
-        dev->SetRenderTarget(0, previous);
-        if (depthSurface) depthSurface->Release();
+        if (previous) dev->SetRenderTarget(0, previous);
+        depthSurface->Release();
         if (previous) previous->Release();
     }
 

@@ -495,10 +495,23 @@ HRESULT HeadlessDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_
 
 // ---- resource creation ----
 
+void HeadlessDevice::FailCreation(D3DFORMAT format, bool fail) {
+    std::lock_guard lock(mutex_);
+    auto at = std::find(failedFormats_.begin(), failedFormats_.end(), format);
+    if (fail && at == failedFormats_.end()) failedFormats_.push_back(format);
+    if (!fail && at != failedFormats_.end()) failedFormats_.erase(at);
+}
+
+bool HeadlessDevice::CreationFails(D3DFORMAT format) const {
+    std::lock_guard lock(mutex_);
+    return std::find(failedFormats_.begin(), failedFormats_.end(), format) != failedFormats_.end();
+}
+
 HRESULT HeadlessDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                       IDirect3DTexture9** texture, HANDLE*) {
     if (texture == nullptr) return D3DERR_INVALIDCALL;
     *texture = nullptr;
+    if (CreationFails(format)) return D3DERR_OUTOFVIDEOMEMORY;
     FormatLayout layout = LayoutOf(format);
     if (layout.blockBytes == 0 || width == 0 || height == 0 || width > caps_.MaxTextureWidth ||
         height > caps_.MaxTextureHeight) {
@@ -528,6 +541,7 @@ HRESULT HeadlessDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D
                                           IDirect3DCubeTexture9** texture, HANDLE*) {
     if (texture == nullptr) return D3DERR_INVALIDCALL;
     *texture = nullptr;
+    if (CreationFails(format)) return D3DERR_OUTOFVIDEOMEMORY;
     FormatLayout layout = LayoutOf(format);
     if (layout.blockBytes == 0 || edge == 0 || edge > caps_.MaxTextureWidth || edge % layout.blockSize != 0) {
         return D3DERR_INVALIDCALL;
@@ -586,6 +600,7 @@ HRESULT HeadlessDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT fo
                                            DWORD quality, BOOL lockable, IDirect3DSurface9** surface, HANDLE*) {
     if (surface == nullptr) return D3DERR_INVALIDCALL;
     *surface = nullptr;
+    if (CreationFails(format)) return D3DERR_OUTOFVIDEOMEMORY;
     if (LayoutOf(format).blockBytes == 0 || IsDepthFormat(format) || IsCompressed(format) || width == 0 ||
         height == 0 || width > caps_.MaxTextureWidth || height > caps_.MaxTextureHeight) {
         return D3DERR_INVALIDCALL;
@@ -601,6 +616,7 @@ HRESULT HeadlessDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFO
                                                   IDirect3DSurface9** surface, HANDLE*) {
     if (surface == nullptr) return D3DERR_INVALIDCALL;
     *surface = nullptr;
+    if (CreationFails(format)) return D3DERR_OUTOFVIDEOMEMORY;
     if (!IsDepthFormat(format) || width == 0 || height == 0 || width > caps_.MaxTextureWidth ||
         height > caps_.MaxTextureHeight) {
         return D3DERR_INVALIDCALL;
@@ -616,6 +632,7 @@ HRESULT HeadlessDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3D
                                                     IDirect3DSurface9** surface, HANDLE*) {
     if (surface == nullptr) return D3DERR_INVALIDCALL;
     *surface = nullptr;
+    if (CreationFails(format)) return D3DERR_OUTOFVIDEOMEMORY;
     if (LayoutOf(format).blockBytes == 0 || width == 0 || height == 0 || pool == D3DPOOL_MANAGED ||
         width > caps_.MaxTextureWidth || height > caps_.MaxTextureHeight) {
         return D3DERR_INVALIDCALL;

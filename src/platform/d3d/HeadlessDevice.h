@@ -24,6 +24,7 @@ public:
     void SetDeviceState(HeadlessDeviceState state) override;
     HeadlessDeviceState DeviceState() const override { return shared_->state.load(); }
     void FailLocks(int count) override { shared_->lockFailures = count; }
+    void FailCreation(D3DFORMAT format, bool fail) override;
     std::vector<std::string> LiveResources() const override;
     UINT PresentCount() const override;
 
@@ -169,6 +170,8 @@ private:
                             float z, DWORD stencil);
 
     mutable std::mutex mutex_;
+    std::vector<D3DFORMAT> failedFormats_;  // guarded by mutex_
+    bool CreationFails(D3DFORMAT format) const;
     std::atomic<ULONG> refs_{1};
     std::shared_ptr<DeviceShared> shared_;
     IDirect3D9* d3d_;
