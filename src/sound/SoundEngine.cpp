@@ -615,9 +615,10 @@ const CueRecord* SoundEngine::GetCueRecord(std::int32_t handle) {
 }
 
 void SoundEngine::Destroy() {
-    std::lock_guard guard(lock_);
     DebugPrintf("SoundEngine::Destroy\n");
+    // Waited without holding the lock, so another thread's play call is not stalled for the whole wait.
     StopAllCuesAndWait(*this);
+    std::lock_guard guard(lock_);
     // Owners are not told and cues are not destroyed one by one: shutting the engine down ends them.
     while (!cues_.empty()) cues_.pop_back();
     for (auto& bank : soundBanks_)
@@ -644,7 +645,6 @@ void SoundEngine::Destroy() {
 }
 
 int StopAllCuesAndWait(SoundEngine& engine) {
-    std::lock_guard guard(engine.Lock());
     const TSoundWaitServices& wait = engine.WaitServices();
     double start = wait.clock();
     if (engine.CountLiveCues() == 0) return 0;
