@@ -97,7 +97,7 @@ public:
         // The device keeps at most bufferSize events; the ones beyond are lost.
         const bool overflow = keyboard.pending.size() > record.bufferSize;
         DWORD n = 0;
-        while (n < room && !keyboard.pending.empty()) {
+        while (n < room && n < record.bufferSize && !keyboard.pending.empty()) {
             if (data != nullptr) data[n] = keyboard.pending.front();
             keyboard.pending.pop_front();
             ++n;
@@ -204,8 +204,9 @@ void TFakeKeyboard::Key(BYTE code, bool isDown) {
 }
 
 TFakeInputHardware& FakeInputHardware() {
-    static TFakeInputHardware hardware;
-    return hardware;
+    // Never destroyed: device objects that a global holder releases at exit still reach it.
+    static TFakeInputHardware* hardware = new TFakeInputHardware;
+    return *hardware;
 }
 
 void ResetFakeInputHardware() {
