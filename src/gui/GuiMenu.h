@@ -1,8 +1,8 @@
 #pragma once
 
 // CGuiMenu: one screen of the GUI, the root of a CGuiObject tree, with the focus of its tree and the
-// brightness flash of its highlight elements. Its script, tick, input and the rest of its members build
-// on this.
+// brightness flash of its highlight elements. Its script instance, tick, input and script members build on
+// this; the fields they use stand here with their defaults.
 
 #include <cstdint>
 #include <string>
@@ -41,7 +41,21 @@ public:
     bool modal = true;
     bool topModal = false;
     std::int32_t creationIndex;
-    std::vector<CGuiObject*> focusableLeaves;
+    bool rightStickControl = false;
+    std::int32_t lastDirection = -1;
+    float repeatInterval = 0.15f;
+    float repeatDelay = 0.3f;
+    bool playDefaultSounds = true;
+    bool scriptInputOnly = false;
+    bool autoDisableScriptInputIfNoInput = false;
+    std::int32_t checkPlayerInputFrom = 0;
+    std::int8_t controllerLastPressedOK = 0;
+    std::int8_t controllerLastPressedCancel = 0;
+    std::vector<CGuiMenu*> submenus;  // not owned
+    double inputDelayLeft = 0.5;
+    bool delayedInput = false;
+    bool firstTick = true;
+    std::vector<CGuiObject*> focusableLeaves;  // not owned; in tree order
 
     // The running numbers that menuID and creationIndex take.
     static std::int32_t nextMenuID;

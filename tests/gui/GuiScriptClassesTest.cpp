@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GuiFixture.h"
+#include "gui/GuiArgs.h"
 #include "gui/GuiCreator.h"
 #include "gui/GuiMenu.h"
 #include "gui/GuiValueControls.h"
@@ -249,6 +250,39 @@ TEST_F(GuiScripts, AScriptBuildsAndQueriesElementsThroughGui) {
     RInvoke(script->FindFunction("Children"), script, Machine(), &result);
     EXPECT_EQ(result, 130);
     RInvoke<std::int32_t>(script->FindFunction("Done"), script, Machine(), nullptr);
+    DeleteScript(script);
+    CollectGarbage(Machine());
+}
+
+TEST_F(GuiScripts, EventPacksCarryTheirScriptTypes) {
+    using namespace ossel;
+    static CPPExports* exports = BuildClassHeaderTable();
+    const char* source =
+        "int seen = 0;\n"
+        "void OnA(CGuiObject o) { if (o == NULL) seen = -1; else seen = o.userData; }\n"
+        "void SelectorChanged(CGuiSelector s, int index) { seen = s.userData * 10 + index; }\n"
+        "void SliderChanged(CGuiSlider s) { seen = s.GetSizeXInPixels(); }\n"
+        "int Seen() { return seen; }\n";
+    CScript* script = CompileScript("events.sc", source, nullptr, Machine(), exports);
+    ASSERT_NE(script, nullptr);
+    CGuiButton button;
+    button.userData = 902;
+    CGuiSelector selector;
+    selector.userData = 4;
+    CGuiSlider slider;
+    slider.SetSizeInPixels(77, 1);
+    std::int32_t seen = 0;
+    const auto seenAfter = [&](const char* event, const CArgs& args) {
+        EXPECT_TRUE(CallScriptFunction(Machine(), script, event, args, true)) << event;
+        RInvoke(script->FindFunction("Seen"), script, Machine(), &seen);
+        return seen;
+    };
+    EXPECT_EQ(seenAfter("OnA", CGuiElementArgs(Machine(), &button)), 902);
+    EXPECT_EQ(seenAfter("OnA", CGuiElementArgs(Machine(), nullptr)), -1);
+    EXPECT_EQ(seenAfter("SelectorChanged", CGuiSelectorArgs(Machine(), &selector, 2)), 42);
+    EXPECT_EQ(seenAfter("SliderChanged", CGuiSliderArgs(Machine(), &slider)), 77);
+    // A missing event is no error.
+    EXPECT_FALSE(CallScriptFunction(Machine(), script, "OnB", CGuiElementArgs(Machine(), &button), true));
     DeleteScript(script);
     CollectGarbage(Machine());
 }
