@@ -1,6 +1,8 @@
 #pragma once
 
-// A headless device and an engine on it published in ei, inside a scene, with an empty call log.
+// Fixtures over the headless device, for the suites of the scene and everything above it.
+//   DeviceTest: a 640x480 windowed device with a depth buffer, published in ei, with an empty call log.
+//   EngineTest: the same with an engine made on the device, inside BeginScene/EndScene.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,9 @@
 #include "platform/d3d/D3D9Headless.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
+#include "support/CallLog.h"
+
+namespace skerrow::test {
 
 class DeviceTest : public ::testing::Test {
 protected:
@@ -36,6 +41,36 @@ protected:
         ei.d3d = d3d;
         ei.screenWidth = 640;
         ei.screenHeight = 480;
+        control->ClearLog();
+    }
+
+    void TearDown() override {
+        if (device) device->Release();
+        if (d3d) d3d->Release();
+        device = nullptr;
+        d3d = nullptr;
+        control = nullptr;
+        ei.pd3dDevice = nullptr;
+        ei.d3d = nullptr;
+        ei.eng = nullptr;
+        ei.frameData = nullptr;
+        ei.screenWidth = ei.screenHeight = 100;
+    }
+
+    // The records of one call kind since the log was last cleared.
+    std::vector<D3DCallRecord> Calls(D3DCall call) const { return CallsOf(*control, call); }
+    std::vector<D3DCallRecord> Draws() const { return Calls(D3DCall::DrawPrimitiveUP); }
+
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    HeadlessDeviceControl* control = nullptr;
+};
+
+class EngineTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        if (HasFatalFailure()) return;
         // The engine's draw states bind the vertex declarations every helper draws with.
         engine = std::make_unique<CEngine3D>(device);
         device->BeginScene();
@@ -44,27 +79,11 @@ protected:
 
     void TearDown() override {
         engine.reset();
-        if (device) {
-            device->EndScene();
-            device->Release();
-        }
-        if (d3d) d3d->Release();
-        ei.pd3dDevice = nullptr;
-        ei.d3d = nullptr;
-        ei.eng = nullptr;
-        ei.frameData = nullptr;
-        ei.screenWidth = ei.screenHeight = 100;
-    }
-
-    std::vector<D3DCallRecord> Draws() const {
-        std::vector<D3DCallRecord> draws;
-        for (auto& r : control->Log())
-            if (r.call == D3DCall::DrawPrimitiveUP) draws.push_back(r);
-        return draws;
+        if (device) device->EndScene();
+        DeviceTest::TearDown();
     }
 
     std::unique_ptr<CEngine3D> engine;
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    HeadlessDeviceControl* control = nullptr;
 };
+
+}  // namespace skerrow::test
