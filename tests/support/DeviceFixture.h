@@ -1,11 +1,13 @@
 #pragma once
 
 // Fixtures over the headless device, for the suites of the scene and everything above it.
-//   DeviceTest: a 640x480 windowed device with a depth buffer, published in ei, with an empty call log.
+//   DeviceTest: a windowed device (640x480 with a depth buffer unless a derived fixture's constructor
+//               sets the fields below), published in ei, with an empty call log.
 //   EngineTest: the same with an engine made on the device, inside BeginScene/EndScene.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,14 +25,14 @@ protected:
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
         D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 640;
-        pp.BackBufferHeight = 480;
+        pp.BackBufferWidth = width;
+        pp.BackBufferHeight = height;
         pp.BackBufferFormat = D3DFMT_X8R8G8B8;
         pp.BackBufferCount = 1;
         pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
         pp.Windowed = 1;
-        pp.EnableAutoDepthStencil = 1;
-        pp.AutoDepthStencilFormat = D3DFMT_D24X8;
+        pp.EnableAutoDepthStencil = depthBuffer ? 1 : 0;
+        pp.AutoDepthStencilFormat = depthBuffer ? D3DFMT_D24X8 : D3DFMT_UNKNOWN;
         // The headless device never looks into the window; it only has to be named.
         static int window;
         ASSERT_TRUE(SUCCEEDED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(&window),
@@ -39,8 +41,8 @@ protected:
         ASSERT_NE(control, nullptr);
         ei.pd3dDevice = device;
         ei.d3d = d3d;
-        ei.screenWidth = 640;
-        ei.screenHeight = 480;
+        ei.screenWidth = static_cast<std::int32_t>(width);
+        ei.screenHeight = static_cast<std::int32_t>(height);
         control->ClearLog();
     }
 
@@ -60,6 +62,10 @@ protected:
     // The records of one call kind since the log was last cleared.
     std::vector<D3DCallRecord> Calls(D3DCall call) const { return CallsOf(*control, call); }
     std::vector<D3DCallRecord> Draws() const { return Calls(D3DCall::DrawPrimitiveUP); }
+
+    UINT width = 640;
+    UINT height = 480;
+    bool depthBuffer = true;
 
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
