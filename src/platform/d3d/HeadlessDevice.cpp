@@ -125,6 +125,18 @@ std::vector<Box> ClearBoxes(const D3DVIEWPORT9& vp, DWORD count, const D3DRECT* 
     return boxes;
 }
 
+// Cuts each box to the scissor rectangle and drops the boxes left empty.
+void ScissorBoxes(std::vector<Box>& boxes, const RECT& scissor) {
+    auto clamp = [](LONG v, UINT lo, UINT hi) { return static_cast<UINT>(std::clamp<std::int64_t>(v, lo, hi)); };
+    std::vector<Box> kept;
+    for (const Box& b : boxes) {
+        const Box cut{clamp(scissor.left, b.left, b.right), clamp(scissor.top, b.top, b.bottom),
+                      clamp(scissor.right, b.left, b.right), clamp(scissor.bottom, b.top, b.bottom)};
+        if (cut.left < cut.right && cut.top < cut.bottom) kept.push_back(cut);
+    }
+    boxes.swap(kept);
+}
+
 bool FullRect(const RECT* rect, const D3DSURFACE_DESC& desc, Box* out) {
     if (rect == nullptr) {
         *out = {0, 0, desc.Width, desc.Height};
@@ -286,7 +298,7 @@ void HeadlessDevice::ResetStatesLocked() {
     rs(D3DRS_POINTSCALE_A, FloatBits(1.0f));
     rs(D3DRS_MULTISAMPLEANTIALIAS, 1);
     rs(D3DRS_MULTISAMPLEMASK, 0xFFFFFFFF);
-    rs(D3DRS_POINTSIZE_MAX, FloatBits(caps_.MaxPointSize));
+    rs(D3DRS_POINTSIZE_MAX, FloatBits(64.0f));  // whatever the caps' MaxPointSize
     rs(D3DRS_COLORWRITEENABLE, 0xF);
     rs(D3DRS_BLENDOP, D3DBLENDOP_ADD);
     rs(D3DRS_POSITIONDEGREE, 3);
@@ -823,6 +835,8 @@ void HeadlessDevice::ClearSurfaceLocked(HeadlessSurface* surface, DWORD count, c
     vp.Width = std::min(vp.Width, desc.Width > vp.X ? desc.Width - vp.X : 0);
     vp.Height = std::min(vp.Height, desc.Height > vp.Y ? desc.Height - vp.Y : 0);
     std::vector<Box> boxes = ClearBoxes(vp, count, rects);
+    // The scissor test, when on, limits clears as it limits drawing.
+    if (renderStates_[D3DRS_SCISSORTESTENABLE] != 0) ScissorBoxes(boxes, scissor_);
 
     BYTE pixel[16] = {};
     UINT bpp = 0;
