@@ -8,7 +8,7 @@
 #include "scene/MeshNode.h"
 #include "scene/SceneFile.h"
 #include "scene/MeshFakes.h"
-#include "scene/ZlmWriter.h"
+#include "writers/ZlmWriter.h"
 #include "support/ImageWriters.h"
 
 namespace {
