@@ -15,6 +15,8 @@ namespace {
 
 using skerrow::test::AsString;
 using skerrow::test::MakeDds;
+using skerrow::writers::WriteZlm;
+using skerrow::writers::ZlmNode;
 
 class RenderServicesTest : public EngineTest {
 protected:
