@@ -33,6 +33,8 @@ protected:
 
 // Installs a sink (null: execute at once); returns the previous one.
 IRenderCommandSink* SetRenderCommandSink(IRenderCommandSink* sink);
+// The installed sink, or null when commands execute at once.
+IRenderCommandSink* GetRenderCommandSink();
 // Takes ownership of the command.
 void PushRenderCommand(CRenderCommand* command);
 
