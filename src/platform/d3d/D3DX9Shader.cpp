@@ -1,6 +1,5 @@
 #include "platform/d3d/D3DX9Shader.h"
 
-#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -14,33 +13,6 @@
 namespace {
 
 // ---- buffers and the constant table ----
-
-template <class Interface>
-class RefCounted : public Interface {
-public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (riid == IID_IUnknown) {
-            *object = static_cast<IUnknown*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-protected:
-    virtual ~RefCounted() = default;
-
-private:
-    std::atomic<ULONG> refs_{1};
-};
 
 class Buffer final : public RefCounted<ID3DXBuffer> {
 public:

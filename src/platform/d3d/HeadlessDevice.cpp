@@ -162,8 +162,7 @@ std::size_t ShaderLength(const DWORD* function, DWORD versionTag) {
 // ---- life cycle ----
 
 HeadlessDevice::HeadlessDevice(IDirect3D9* d3d, const D3DPRESENT_PARAMETERS& params, const D3DCAPS9& caps)
-    : shared_(std::make_shared<DeviceShared>()), d3d_(d3d), params_(params), caps_(caps) {
-    d3d_->AddRef();
+    : shared_(std::make_shared<DeviceShared>()), d3d_(ComPtr<IDirect3D9>::Retain(d3d)), params_(params), caps_(caps) {
     shared_->device = this;
     vsConstants_.f.assign(kVertexFloatRegisters * 4, 0.0f);
     psConstants_.f.assign(kPixelFloatRegisters * 4, 0.0f);
@@ -176,23 +175,7 @@ HeadlessDevice::HeadlessDevice(IDirect3D9* d3d, const D3DPRESENT_PARAMETERS& par
 
 HeadlessDevice::~HeadlessDevice() = default;
 
-HRESULT HeadlessDevice::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown) {
-        *object = static_cast<IUnknown*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG HeadlessDevice::AddRef() { return ++refs_; }
-
-ULONG HeadlessDevice::Release() {
-    ULONG left = --refs_;
-    if (left != 0) return left;
-
+void HeadlessDevice::LastReleased() {
     std::vector<std::string> report;
     {
         std::lock_guard lock(mutex_);
@@ -214,10 +197,8 @@ ULONG HeadlessDevice::Release() {
     }
     std::sort(report.begin(), report.end());
     StoreLeakReport(std::move(report));
-    IDirect3D9* d3d = d3d_;
+    ComPtr<IDirect3D9> d3d = std::move(d3d_);
     delete this;
-    d3d->Release();
-    return 0;
 }
 
 HRESULT HeadlessDevice::MakeImplicitSurfacesLocked() {
@@ -416,7 +397,7 @@ HRESULT HeadlessDevice::TestCooperativeLevel() {
 
 HRESULT HeadlessDevice::GetDirect3D(IDirect3D9** d3d) {
     if (d3d == nullptr) return D3DERR_INVALIDCALL;
-    *d3d = d3d_;
+    *d3d = d3d_.Get();
     d3d_->AddRef();
     return D3D_OK;
 }

@@ -3,18 +3,14 @@
 // The headless device. Private to the platform folder; tests reach it through HeadlessControl.
 
 #include "platform/d3d/HeadlessObjects.h"
+#include "platform/windows/ComPtr.h"
 
 #include <map>
 
-class HeadlessDevice final : public IDirect3DDevice9, public HeadlessDeviceControl {
+class HeadlessDevice final : public RefCounted<IDirect3DDevice9>, public HeadlessDeviceControl {
 public:
     // Takes a reference to d3d. params must already be validated and completed by the caller.
     HeadlessDevice(IDirect3D9* d3d, const D3DPRESENT_PARAMETERS& params, const D3DCAPS9& caps);
-
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     // HeadlessDeviceControl
     void SetLogging(bool on) override;
@@ -130,6 +126,8 @@ public:
 
 private:
     ~HeadlessDevice() override;
+    // Unbinds everything, reports what is still alive, then goes, releasing its Direct3D object last.
+    void LastReleased() override;
 
     // A reference the device holds on something bound to it.
     template <class T>
@@ -169,9 +167,8 @@ private:
                             float z, DWORD stencil);
 
     mutable std::mutex mutex_;
-    std::atomic<ULONG> refs_{1};
     std::shared_ptr<DeviceShared> shared_;
-    IDirect3D9* d3d_;
+    ComPtr<IDirect3D9> d3d_;
     D3DPRESENT_PARAMETERS params_;
     D3DCAPS9 caps_;
 
