@@ -163,8 +163,6 @@ private:
     HRESULT SetConstantsF(D3DCall call, ConstantFile& file, UINT registers, UINT start, const float* data, UINT count);
     HRESULT SetConstantsI(D3DCall call, ConstantFile& file, UINT start, const int* data, UINT count);
     HRESULT SetConstantsB(D3DCall call, ConstantFile& file, UINT start, const BOOL* data, UINT count);
-    void ClearSurfaceLocked(HeadlessSurface* surface, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
-                            float z, DWORD stencil);
 
     mutable std::mutex mutex_;
     std::shared_ptr<DeviceShared> shared_;
