@@ -273,12 +273,10 @@ void CDirLoader::AddDirectoryRecursive(const std::string& directory, bool recurs
     if (ec || std::find(chain.begin(), chain.end(), canonical) != chain.end()) return;
 
     DirectoryListing listing = ListDirectory(disk);
-    {
-        using HANDLE = void*;
-        using LONG_PTR = std::intptr_t;
-        const HANDLE handle = listing.ok ? static_cast<HANDLE>(&listing) : reinterpret_cast<HANDLE>(LONG_PTR(-1));
-        if (!(SOFT_CHECK(REPORT_TRIVIAL, handle != ((HANDLE)(LONG_PTR)-1)) << disk << "/*.*").Ok()) return;
-    }
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, listing.ok, "handle != ((HANDLE)(LONG_PTR)-1)", __FILE__, __LINE__)
+          << disk << "/*.*")
+             .Ok())
+        return;
 
     if (!registered) {
         scannedDirectories.push_back(ToFileKey(disk));

@@ -316,9 +316,8 @@ void CBitmapFont::Load(const std::string& glyphFile, const std::string& textureF
     }
     if (ei.pd3dDevice && !fontVertexDeclaration) {
         const HRESULT hr = ei.pd3dDevice->CreateVertexDeclaration(kDeclPos2Tex, &fontVertexDeclaration);
-        CCheck<HRESULT>(REPORT_TRIVIAL, hr,
-                        "Expression 'ei.pd3dDevice->CreateVertexDeclaration( dwDeclPos2Tex, &fontVertexDeclaration)' "
-                        "failed in 'app'")
+        SOFT_CHECK_SITE(REPORT_TRIVIAL, hr,
+                        "ei.pd3dDevice->CreateVertexDeclaration( dwDeclPos2Tex, &fontVertexDeclaration)", "app")
             .Verify();
     }
     vertexStride = 16;

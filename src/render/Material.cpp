@@ -88,9 +88,7 @@ std::int32_t CMaterial::LoadFromExport(CByteReader& record) {
     if (!mats) return -1;
     if (mats->configs.empty()) {
         const HRESULT loaded = mats->LoadMaterialCfgs();
-        if (!CCheck<HRESULT>(REPORT_TRIVIAL, loaded,
-                             "Expression 'ei.mats->LoadMaterialCfgs()' failed in 'materials\\Materials'")
-                 .Ok())
+        if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, loaded, "ei.mats->LoadMaterialCfgs()", "materials\\Materials").Ok())
             return -1;
     }
     for (std::int32_t i = 0; i < numTex; ++i) ReleaseTexture(textures[i]);

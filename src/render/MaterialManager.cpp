@@ -333,8 +333,7 @@ bool ReadPassLine(const CConfigProperty& prop, const std::string& file, LineKind
     const bool known = info.kind != LineKind::Unknown;
     if (!(SOFT_CHECK(REPORT_TRIVIAL, known) << "unknown property name" << suffix).Ok()) return false;
     const std::size_t count = prop.GetValueCount();
-    if (!(CCheck<bool>(REPORT_TRIVIAL, count == info.values,
-                       "Expression 'prop->Size()==numParams' failed in 'materials\\Materials'")
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, count == info.values, "prop->Size()==numParams", "materials\\Materials")
           << "Invalid param count" << suffix)
              .Ok())
         return false;
@@ -353,8 +352,7 @@ bool ReadPassLine(const CConfigProperty& prop, const std::string& file, LineKind
                       << "Only 2nd value can be string" << suffix)
                          .Ok())
                     return false;
-                if (!(CCheck<bool>(REPORT_TRIVIAL, text == "NULL",
-                                   "Expression 'str==\"NULL\"' failed in 'materials\\Materials'")
+                if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, text == "NULL", "str==\"NULL\"", "materials\\Materials")
                       << "Unknown string, avaiting \"NULL\"" << suffix)
                          .Ok())
                     return false;
@@ -389,7 +387,7 @@ bool ReadPassLine(const CConfigProperty& prop, const std::string& file, LineKind
         const std::int64_t limit = Limit(info.kind, i);
         const bool anyValue = limit == 0xFFFFFFFFll || (info.kind == LineKind::Tex && i == 1);
         const bool inRange = !unknown && (anyValue || (value >= 0 && value <= limit));
-        if (!(CCheck<bool>(REPORT_TRIVIAL, inRange, "Expression 'value!=-2' failed in 'materials\\Materials'")
+        if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, inRange, "value!=-2", "materials\\Materials")
               << "Invalid value in material script" << suffix << ",parameter #" << static_cast<int>(i))
                  .Ok())
             return false;
@@ -403,22 +401,21 @@ template <class T>
 void ReadKey(const CConfigSection& root, const char* key, const std::string& file, T& out) {
     const CConfigProperty* prop = root.FindProperty(key);
     if (!prop) return;
-    if (!(CCheck<bool>(REPORT_TRIVIAL, prop->GetValueCount() != 0,
-                       "Expression 'prop->Size()' failed in 'materials\\Materials'")
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, prop->GetValueCount() != 0, "prop->Size()", "materials\\Materials")
           << "missing value for property " << key << " in file " << file)
              .Ok())
         return;
     const CConfigValue& v = prop->GetValue(0);
     if constexpr (std::is_same_v<T, std::string>) {
-        if (!(CCheck<bool>(REPORT_TRIVIAL, v.GetType() == CConfigValue::TYPE_STRING,
-                           "Expression 'var.vt==CVariant::vtString' failed in 'materials\\Materials'")
+        if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, v.GetType() == CConfigValue::TYPE_STRING, "var.vt==CVariant::vtString",
+                              "materials\\Materials")
               << "bad value for property " << key << " (avaiting string)" << file)
                  .Ok())
             return;
         out = v.ToString();
     } else {
-        if (!(CCheck<bool>(REPORT_TRIVIAL, v.GetType() == CConfigValue::TYPE_INT,
-                           "Expression 'var.vt==CVariant::vtInt' failed in 'materials\\Materials'")
+        if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, v.GetType() == CConfigValue::TYPE_INT, "var.vt==CVariant::vtInt",
+                              "materials\\Materials")
               << "bad value for property " << key << " (avaiting int)" << file)
                  .Ok())
             return;
@@ -500,9 +497,7 @@ void CMaterialManager::ReadScriptText(std::size_t index, const std::string& path
     }
 
     const CConfigSection* pass = root->FindSection("pass");
-    if (!CCheck<bool>(REPORT_TRIVIAL, pass != nullptr, "Expression 'pD->section' failed in 'materials\\Materials'")
-             .Ok())
-        return;
+    if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, pass != nullptr, "pD->section", "materials\\Materials").Ok()) return;
     for (const CConfigProperty* prop : pass->properties) {
         LineKind kind = LineKind::Unknown;
         std::uint32_t v[3] = {};

@@ -291,7 +291,7 @@ std::int32_t CRkShaders::CreateShader(std::string name, std::uint32_t flags, con
 void CRkShaders::BeginShader(std::int32_t i) {
     CHECK_ON_RENDER_THREAD().Verify();
     const bool inPool = i >= 0 && static_cast<std::size_t>(i) < objs.size();
-    if (!CCheck<bool>(REPORT_TRIVIAL, inPool, "Expression 'i<objs.size()' failed in 'rkShaders'").Ok()) return;
+    if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, inPool, "i<objs.size()", "rkShaders").Ok()) return;
     if (i == current) return;
     if (CShader* s = objs[static_cast<std::size_t>(i)]) s->Apply();
     current = i;
@@ -392,11 +392,11 @@ void CRkShaders::SetFrameConstants(float random) {
 
 namespace {
 
-// A length check of the cache reader, reported under its own expression; false stops the reading.
-bool Fits(bool ok, const char* expression) {
-    std::string text = std::string("Expression '") + expression + "' failed in 'rkShaders'";
-    return CCheck<bool>(REPORT_TRIVIAL, ok, text.c_str()).Ok();
-}
+// The failure text of a length check of the cache reader, which names its own expression.
+#define CACHE_CHECK_TEXT(expression) CHECK_SITE_TEXT(expression, "rkShaders")
+
+// A length check of the cache reader; false stops the reading.
+bool Fits(bool ok, const char* failureText) { return CCheck<bool>(REPORT_TRIVIAL, ok, failureText).Ok(); }
 
 bool ReadMap(CByteReader& r, std::map<std::string, std::int32_t>& out, const char* countCheck, const char* valueCheck) {
     if (!Fits(r.Has(4), countCheck)) return false;
@@ -441,24 +441,30 @@ void CRkShaders::LoadShaderCache(const char* fileName) {
 
 void CRkShaders::ReadShaderCache(const std::uint8_t* data, std::size_t len) {
     CByteReader r(data, len);
-    if (!Fits(r.Has(4), "(sizeof(numShaders)<=len)")) return;
+    if (!Fits(r.Has(4), CACHE_CHECK_TEXT("(sizeof(numShaders)<=len)"))) return;
     const std::int32_t numShaders = r.I32();
     LogPrintf("loading shader cache for %i shaders:\n", numShaders);
     for (std::int32_t slot = 1; slot < numShaders; ++slot) {
         // A record that fails a check ends the reading; nothing of it is kept.
         auto shader = std::make_unique<CRkShader>(this);
         shader->name = std::string(r.CString());
-        if (!Fits(r.Ok(), "(shader->name)")) break;
-        if (!Fits(r.Has(4), "(sizeof(shader->flags)<=len)")) break;
+        if (!Fits(r.Ok(), CACHE_CHECK_TEXT("(shader->name)"))) break;
+        if (!Fits(r.Has(4), CACHE_CHECK_TEXT("(sizeof(shader->flags)<=len)"))) break;
         shader->flags = r.U32();
-        if (!ReadMap(r, shader->defines, "(sizeof(numDefs)<=len)", "(sizeof(defValue)<=len)")) break;
-        if (!ReadMap(r, shader->vsConstants, "(sizeof(numVSconstants)<=len)", "(sizeof(constIndex)<=len)")) break;
-        if (!ReadMap(r, shader->psConstants, "(sizeof(numPSconstants)<=len)", "(sizeof(constIndex)<=len)")) break;
-        if (!ReadCode(r, shader->codeVSLen, shader->codeVS, "(sizeof(shader->codeVSLen)<=len)",
-                      "(shader->codeVSLen<=len)"))
+        if (!ReadMap(r, shader->defines, CACHE_CHECK_TEXT("(sizeof(numDefs)<=len)"),
+                     CACHE_CHECK_TEXT("(sizeof(defValue)<=len)")))
             break;
-        if (!ReadCode(r, shader->codePSLen, shader->codePS, "(sizeof(shader->codePSLen)<=len)",
-                      "(shader->codePSLen<=len)"))
+        if (!ReadMap(r, shader->vsConstants, CACHE_CHECK_TEXT("(sizeof(numVSconstants)<=len)"),
+                     CACHE_CHECK_TEXT("(sizeof(constIndex)<=len)")))
+            break;
+        if (!ReadMap(r, shader->psConstants, CACHE_CHECK_TEXT("(sizeof(numPSconstants)<=len)"),
+                     CACHE_CHECK_TEXT("(sizeof(constIndex)<=len)")))
+            break;
+        if (!ReadCode(r, shader->codeVSLen, shader->codeVS, CACHE_CHECK_TEXT("(sizeof(shader->codeVSLen)<=len)"),
+                      CACHE_CHECK_TEXT("(shader->codeVSLen<=len)")))
+            break;
+        if (!ReadCode(r, shader->codePSLen, shader->codePS, CACHE_CHECK_TEXT("(sizeof(shader->codePSLen)<=len)"),
+                      CACHE_CHECK_TEXT("(shader->codePSLen<=len)")))
             break;
         LogPrintf("shader %i : %s\n", static_cast<int>(slot), shader->name.c_str());
         // Byte code from the file reaches the device only when it is a whole token stream.

@@ -175,8 +175,7 @@ D3DXVECTOR3 CCamera::ProjectPoint(const D3DXVECTOR3& p) const { return Transform
 
 void CCamera::ReleasePoolRef() {
     std::int32_t refs = poolRefs.load();
-    if (!(CCheck<bool>(REPORT_TRIVIAL, refs > 0, "Expression 'poolRefs>0' failed in '.\\core\\Camera', line: 50"))
-             .Ok()) {
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, refs > 0, "poolRefs>0", ".\\core\\Camera", 50)).Ok()) {
         poolRefs.store(0);
         return;
     }
@@ -223,14 +222,12 @@ void CCamera::DrawAxes(float length) {
 
 void CCamera::ResizeQueues(std::int32_t q, std::int32_t t) {
     if (renderSide)
-        (CCheck<bool>(REPORT_TRIVIAL, IsRenderThreadOrUnthreaded(),
-                      "Expression 'gRenderThreadID==0 || gRenderThreadID==GetCurrentThreadId()' failed in "
-                      "'.\\core\\Camera', line: 116"))
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, IsRenderThreadOrUnthreaded(),
+                         "gRenderThreadID==0 || gRenderThreadID==GetCurrentThreadId()", ".\\core\\Camera", 116))
             .Verify();
     else
-        (CCheck<bool>(REPORT_TRIVIAL, IsNotRenderThread(),
-                      "Expression 'gRenderThreadID==0 || gRenderThreadID!=GetCurrentThreadId()' failed in "
-                      "'.\\core\\Camera', line: 120"))
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, IsNotRenderThread(),
+                         "gRenderThreadID==0 || gRenderThreadID!=GetCurrentThreadId()", ".\\core\\Camera", 120))
             .Verify();
     // Growing a vector keeps the entries in order; every slot, old and new, names this camera.
     if (renderQueueSize < q) {
@@ -267,8 +264,8 @@ void CCamera::FillEntry(TRenderQueueEntry& slot, CSceneNode* node, float depth) 
 void CCamera::QueueNode(CSceneNode* node, float depth) {
     if (node->transparent) {
         if (renderTQueueNum > renderTQueueSize - 1) ResizeQueues(renderQueueSize, GrownCapacity(renderTQueueNum));
-        if (!(CCheck<bool>(REPORT_CRITICAL, renderTQueueNum < renderTQueueSize,
-                           "Expression 'renderTQueueNum<renderTQueueSize' failed in '.\\core\\Camera', line: 273"))
+        if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, renderTQueueNum < renderTQueueSize, "renderTQueueNum<renderTQueueSize",
+                              ".\\core\\Camera", 273))
                  .Ok())
             return;
         if (gPivotSortTransparent) depth = node->world._42;
@@ -287,8 +284,8 @@ void CCamera::QueueNode(CSceneNode* node, float depth) {
         return;
     }
     if (renderQueueNum > renderQueueSize - 1) ResizeQueues(GrownCapacity(renderQueueNum), renderTQueueSize);
-    if (!(CCheck<bool>(REPORT_CRITICAL, renderQueueNum < renderQueueSize,
-                       "Expression 'renderQueueNum<renderQueueSize' failed in '.\\core\\Camera', line: 312"))
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, renderQueueNum < renderQueueSize, "renderQueueNum<renderQueueSize",
+                          ".\\core\\Camera", 312))
              .Ok())
         return;
     FillEntry(renderQueue[static_cast<std::size_t>(renderQueueNum)], node, 100.0f);
@@ -305,25 +302,24 @@ void CCamera::QueueNodeByDepth(CSceneNode* node, const D3DXVECTOR3& point) {
 }
 
 void CCamera::AddRenderEntry(const TRenderQueueEntry& source, bool transparentQueue) {
-    (CCheck<bool>(REPORT_TRIVIAL, IsRenderThreadOrUnthreaded(),
-                  "Expression 'gRenderThreadID==0 || gRenderThreadID==GetCurrentThreadId()' failed in "
-                  "'.\\core\\Camera', line: 215"))
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, IsRenderThreadOrUnthreaded(),
+                     "gRenderThreadID==0 || gRenderThreadID==GetCurrentThreadId()", ".\\core\\Camera", 215))
         .Verify();
     TRenderQueueEntry* slot = nullptr;
     if (transparentQueue) {
         if (renderTQueueNum >= renderTQueueSize - 1) ResizeQueues(renderQueueSize, GrownCapacity(renderTQueueNum));
         float depth = source.depth;
         if (gPivotSortTransparent && source.node) depth = source.node->world._42;
-        if (!(CCheck<bool>(REPORT_CRITICAL, renderTQueueNum < renderTQueueSize,
-                           "Expression 'renderTQueueNum<renderTQueueSize' failed in '.\\core\\Camera', line: 231"))
+        if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, renderTQueueNum < renderTQueueSize, "renderTQueueNum<renderTQueueSize",
+                              ".\\core\\Camera", 231))
                  .Ok())
             return;
         slot = &renderTQueue[static_cast<std::size_t>(renderTQueueNum++)];
         slot->depth = depth;
     } else {
         if (renderQueueNum >= renderQueueSize - 1) ResizeQueues(GrownCapacity(renderQueueNum), renderTQueueSize);
-        if (!(CCheck<bool>(REPORT_CRITICAL, renderQueueNum < renderQueueSize,
-                           "Expression 'renderQueueNum<renderQueueSize' failed in '.\\core\\Camera', line: 249"))
+        if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, renderQueueNum < renderQueueSize, "renderQueueNum<renderQueueSize",
+                              ".\\core\\Camera", 249))
                  .Ok())
             return;
         slot = &renderQueue[static_cast<std::size_t>(renderQueueNum++)];

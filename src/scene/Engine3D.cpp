@@ -128,8 +128,7 @@ CEngine3D::CEngine3D(CDirLoader* loader, IDirect3DDevice9* dev, IDirect3D9* dire
     (SOFT_CHECK(REPORT_TRIVIAL, shadeCreator)).Verify();
     if (mats) {
         const std::int32_t default0 = mats->AddScriptMaterial("default0.mtl", "default0", "");
-        (CCheck<bool>(REPORT_TRIVIAL, default0 == 0,
-                      "Expression 'ei.mats->Add(default0)==0' failed in '.\\core\\Engine3D', line: 218")
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, default0 == 0, "ei.mats->Add(default0)==0", ".\\core\\Engine3D", 218)
          << "default0 material nema ID 0!")
             .Verify();
     }
@@ -164,8 +163,7 @@ CEngine3D::CEngine3D(CDirLoader* loader, IDirect3DDevice9* dev, IDirect3D9* dire
                                   D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT, &depthTexture, nullptr);
         if (FAILED(hr)) depthTexture = nullptr;
     }
-    (CCheck<bool>(REPORT_TRIVIAL, depthTexture != nullptr,
-                  "Expression 'depthTexture.Tex()!=0' failed in '.\\core\\Engine3D', line: 470"))
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, depthTexture != nullptr, "depthTexture.Tex()!=0", ".\\core\\Engine3D", 470))
         .Verify();
 
     if (mats) {
@@ -184,11 +182,9 @@ void CEngine3D::CreateDeclarations() {
         const char* check;
     };
     const Entry entries[] = {
-#define SKERROW_DECLARATION_ENTRY(n)                                            \
-    {"vd" #n, dwDecl##n + 0, &this->vd##n,                                      \
-     "Expression 'ei.pd3dDevice->CreateVertexDeclaration( dwDecl" #n ", &vd" #n \
-     ")' failed in '.\\core\\Engine3D', "                                       \
-     "line: 275"},
+#define SKERROW_DECLARATION_ENTRY(n)       \
+    {"vd" #n, dwDecl##n + 0, &this->vd##n, \
+     CHECK_SITE_TEXT("ei.pd3dDevice->CreateVertexDeclaration( dwDecl" #n ", &vd" #n ")", ".\\core\\Engine3D", 275)},
         SKERROW_VERTEX_DECLARATIONS(SKERROW_DECLARATION_ENTRY)
 #undef SKERROW_DECLARATION_ENTRY
     };
@@ -322,9 +318,9 @@ void CEngine3D::UnregisterParticleNode(CParticleNode* node) {
     const bool listed = index >= 0 && static_cast<std::size_t>(index) < particles.size() &&
                         particles[static_cast<std::size_t>(index)] == node;
     // A node whose index does not name it is left alone; the list is not touched.
-    if (!(CCheck<bool>(REPORT_CRITICAL, listed,
-                       "Expression 'node->particleIndex<particles.size() && particles[node->particleIndex]==node' "
-                       "failed in '.\\core\\Engine3D', line: 1256"))
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, listed,
+                          "node->particleIndex<particles.size() && particles[node->particleIndex]==node",
+                          ".\\core\\Engine3D", 1256))
              .Ok())
         return;
     CParticleNode* last = particles.back();

@@ -17,12 +17,6 @@ namespace {
 CSceneNode* gGroupObjectRoot = nullptr;
 bool (*gWorldSettled)() = nullptr;
 
-const char* kSite = "'.\\island', line: ";
-
-std::string Site(const char* expression, int line) {
-    return std::string("Expression '") + expression + "' failed in " + kSite + std::to_string(line);
-}
-
 D3DXVECTOR3 ReadVec(const std::uint8_t* p) {
     float f[3];
     std::memcpy(f, p, sizeof f);
@@ -57,8 +51,8 @@ void CGroupedMeshNode::MergeGroupObjects(const std::vector<TGroupPlacement>& pla
     groupData.clear();
     groupCount = 0;
 
-    if (grouped && !(CCheck<bool>(REPORT_CRITICAL, static_cast<std::int64_t>(placements.size()) <= kMaxGroupRecords,
-                                  "Expression 'placements.size()<=226' failed in '.\\island'")
+    if (grouped && !(SOFT_CHECK_SITE(REPORT_CRITICAL, static_cast<std::int64_t>(placements.size()) <= kMaxGroupRecords,
+                                     "placements.size()<=226", ".\\island")
                      << "a grouped island group holds at most " << kMaxGroupRecords << " placements")
                         .Ok())
         return;
@@ -80,37 +74,32 @@ void CGroupedMeshNode::MergeGroupObjects(const std::vector<TGroupPlacement>& pla
         if (grouped) groupData[i] = D3DXVECTOR4(p.position.x, p.position.y, p.position.z, 0);
         std::vector<CSceneNode*> nodes;
         if (gGroupObjectRoot) gGroupObjectRoot->CollectNodesIf(NameEquals, nodes, p.modelName.c_str());
-        if (!(CCheck<bool>(REPORT_CRITICAL, !nodes.empty(),
-                           "Expression '!nodes.empty()' failed in '.\\island', line: 917")
+        if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, !nodes.empty(), "!nodes.empty()", ".\\island", 917)
               << "Missing group object with name " << p.modelName)
                  .Ok())
             continue;  // nothing to place
-        (CCheck<bool>(REPORT_TRIVIAL, nodes.size() == 1,
-                      "Expression 'nodes.size()==1' failed in '.\\island', line: 918")
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, nodes.size() == 1, "nodes.size()==1", ".\\island", 918)
          << "There are more objects with name " << p.modelName)
             .Verify();
         const auto* source = dynamic_cast<const CMeshNode*>(nodes[0]);
-        if (!CCheck<bool>(REPORT_CRITICAL, nodes[0]->GetType() == NODE_MESH && source != nullptr,
-                          "Expression 'nodes[0]->GetType()==1' failed in '.\\island', line: 919")
+        if (!SOFT_CHECK_SITE(REPORT_CRITICAL, nodes[0]->GetType() == NODE_MESH && source != nullptr,
+                             "nodes[0]->GetType()==1", ".\\island", 919)
                  .Ok())
             continue;
         const CTriangleMesh* sm = source->mesh;
         if (!sm || sm->matgr.empty()) continue;  // a mesh without a material group has nothing to merge
-        CCheck<bool>(REPORT_CRITICAL, oldShaderIndex == -1 || oldShaderIndex == sm->matgr[0].shaderIndex,
-                     "Expression 'oldShaderIndex==-1 || oldShaderIndex==meshNode->mesh->matgr[0].shaderIndex' "
-                     "failed in '.\\island', line: 926")
+        SOFT_CHECK_SITE(REPORT_CRITICAL, oldShaderIndex == -1 || oldShaderIndex == sm->matgr[0].shaderIndex,
+                        "oldShaderIndex==-1 || oldShaderIndex==meshNode->mesh->matgr[0].shaderIndex", ".\\island", 926)
             .Verify();
         oldShaderIndex = sm->matgr[0].shaderIndex;
-        CCheck<bool>(REPORT_CRITICAL, oldMaterial == -1 || oldMaterial == sm->matgr[0].material,
-                     "Expression 'oldMaterial==-1 || oldMaterial == meshNode->mesh->matgr[0].material' failed in "
-                     "'.\\island', line: 929")
+        SOFT_CHECK_SITE(REPORT_CRITICAL, oldMaterial == -1 || oldMaterial == sm->matgr[0].material,
+                        "oldMaterial==-1 || oldMaterial == meshNode->mesh->matgr[0].material", ".\\island", 929)
             .Verify();
         oldMaterial = sm->matgr[0].material;
         // A source of another layout would be copied with the wrong stride: it stays out of the merge.
-        if (!CCheck<bool>(REPORT_CRITICAL,
-                          oldVertexOffset == -1 || oldVertexOffset == static_cast<std::int32_t>(sm->vertexOffset),
-                          "Expression 'oldVertexOffset==-1 || oldVertexOffset==meshNode->mesh->vertexOffset' failed "
-                          "in '.\\island', line: 932")
+        if (!SOFT_CHECK_SITE(REPORT_CRITICAL,
+                             oldVertexOffset == -1 || oldVertexOffset == static_cast<std::int32_t>(sm->vertexOffset),
+                             "oldVertexOffset==-1 || oldVertexOffset==meshNode->mesh->vertexOffset", ".\\island", 932)
                  .Ok())
             continue;
         oldVertexOffset = static_cast<std::int32_t>(sm->vertexOffset);
@@ -125,8 +114,7 @@ void CGroupedMeshNode::MergeGroupObjects(const std::vector<TGroupPlacement>& pla
     }
     if (sources.empty()) return;
     // 16-bit indices reach 65536 vertices; a larger merge would wrap them onto the wrong vertices.
-    if (!(CCheck<bool>(REPORT_CRITICAL, totalVertices <= kMaxMergedVertices,
-                       "Expression 'vertexCount<=65536' failed in '.\\island'")
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, totalVertices <= kMaxMergedVertices, "vertexCount<=65536", ".\\island")
           << "merged island group has " << static_cast<int>(totalVertices) << " vertices")
              .Ok())
         return;
@@ -161,9 +149,7 @@ void CGroupedMeshNode::MergeGroupObjects(const std::vector<TGroupPlacement>& pla
                 tangents = true;
                 break;
             default:
-                (CCheck<bool>(REPORT_CRITICAL, false, "Expression '0' failed in '.\\island', line: 988")
-                 << "unknown vertex format.")
-                    .Verify();
+                (SOFT_CHECK_SITE(REPORT_CRITICAL, false, "0", ".\\island", 988) << "unknown vertex format.").Verify();
         }
     } else {
         m->vertexOffset = srcStride + 4;
@@ -183,9 +169,7 @@ void CGroupedMeshNode::MergeGroupObjects(const std::vector<TGroupPlacement>& pla
                 tangents = true;
                 break;
             default:
-                (CCheck<bool>(REPORT_CRITICAL, false, "Expression '0' failed in '.\\island', line: 973")
-                 << "unknown vertex format")
-                    .Verify();
+                (SOFT_CHECK_SITE(REPORT_CRITICAL, false, "0", ".\\island", 973) << "unknown vertex format").Verify();
         }
     }
 
@@ -241,7 +225,7 @@ std::int32_t CGroupedMeshNode::GetChunkSize() const {
     if (mesh && ei.eng) {
         const auto it = ei.eng->vertexFormatDeclarationToName.find(mesh->vertexDecl);
         const bool found = it != ei.eng->vertexFormatDeclarationToName.end();
-        CCheck<bool>(REPORT_CRITICAL, found, Site("it!=ei.eng->vertexFormatDeclarationToName.end()", 1243).c_str())
+        SOFT_CHECK_SITE(REPORT_CRITICAL, found, "it!=ei.eng->vertexFormatDeclarationToName.end()", ".\\island", 1243)
             .Verify();
         if (found) size += static_cast<std::int32_t>(it->second.size());
     }
@@ -262,7 +246,7 @@ bool CGroupedMeshNode::SaveData(CByteWriter& out, const TMaterialTable& material
     if (mesh && ei.eng) {
         const auto it = ei.eng->vertexFormatDeclarationToName.find(mesh->vertexDecl);
         const bool found = it != ei.eng->vertexFormatDeclarationToName.end();
-        CCheck<bool>(REPORT_CRITICAL, found, Site("it!=ei.eng->vertexFormatDeclarationToName.end()", 1261).c_str())
+        SOFT_CHECK_SITE(REPORT_CRITICAL, found, "it!=ei.eng->vertexFormatDeclarationToName.end()", ".\\island", 1261)
             .Verify();
         if (found) declName = it->second;
     }
@@ -301,7 +285,7 @@ CSceneNode* CGroupedMeshNode::LoadFromChunk(CByteReader& record) {
     }
     DebugPrintf("island %s has vertexDeclaration %s\n", name.c_str(), std::string(declName).c_str());
     // A layout the engine does not know cannot be drawn or checked: the record is refused.
-    if (!(CCheck<bool>(REPORT_CRITICAL, decl != nullptr, "Expression 'decl' failed in '.\\island'")
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, decl != nullptr, "decl", ".\\island")
           << "island " << name << " has unknown vertexDeclaration " << std::string(declName))
              .Ok()) {
         record.Fail();
@@ -349,7 +333,7 @@ void CGroupedMeshNode::InstanceFrom(const CSceneNode& source) {
 }
 
 std::int32_t CGroupedMeshNode::Render(std::int32_t pass, const TRenderQueueEntry* entry) {
-    if (!(CCheck<bool>(REPORT_TRIVIAL, mesh && mesh->ib, Site("mesh->ib", 1134).c_str())
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, mesh && mesh->ib, "mesh->ib", ".\\island", 1134)
           << "mesh not Create-d: " << name)
              .Ok())
         return static_cast<std::int32_t>(E_FAIL);

@@ -123,19 +123,19 @@ void CEngine3D::PreprocessScene() {
         for (CSceneNode* child : root->children)
             if (child) child->PreprocessTree();
     for (CCamera* camera : ei.cams)
-        (CCheck<bool>(REPORT_TRIVIAL, camera->forcedBBoxVisibility == 0,
-                      "Expression 'ei.cams[i]->forcedBBoxVisibility == 0' failed in '.\\core\\Engine3D', line: 892"))
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, camera->forcedBBoxVisibility == 0, "ei.cams[i]->forcedBBoxVisibility == 0",
+                         ".\\core\\Engine3D", 892))
             .Verify();
 }
 
 void CopyCameraQueues(CEngine3D* engine, CCamera* camera) {
     engine->zObjNum = camera->renderQueueNum;
     engine->zTransparentObjNum = camera->renderTQueueNum;
-    (CCheck<bool>(REPORT_CRITICAL, engine->zObjNum < CEngine3D::kSnapshotOpaque,
-                  "Expression 'zObjNum<10000' failed in '.\\core\\Engine3D', line: 149"))
+    (SOFT_CHECK_SITE(REPORT_CRITICAL, engine->zObjNum < CEngine3D::kSnapshotOpaque, "zObjNum<10000",
+                     ".\\core\\Engine3D", 149))
         .Verify();
-    (CCheck<bool>(REPORT_CRITICAL, engine->zTransparentObjNum < CEngine3D::kSnapshotTransparent,
-                  "Expression 'zTransparentObjNum<5000' failed in '.\\core\\Engine3D', line: 150"))
+    (SOFT_CHECK_SITE(REPORT_CRITICAL, engine->zTransparentObjNum < CEngine3D::kSnapshotTransparent,
+                     "zTransparentObjNum<5000", ".\\core\\Engine3D", 150))
         .Verify();
     // The snapshot has room for exactly its size: longer queues are cut, never written past its end.
     engine->zObjNum = std::clamp(engine->zObjNum, 0, CEngine3D::kSnapshotOpaque);
