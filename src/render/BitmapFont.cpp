@@ -430,7 +430,8 @@ void QueueText(CBitmapFont* font, std::int32_t x, std::int32_t y, std::int32_t w
                D3DCOLOR colour, std::string text) {
     float c[4];
     Colour(colour, c);
-    PushRenderCommand(new CTextRenderCommand(x, y, w, h, flags, std::move(text), c[0], c[1], c[2], c[3], font));
+    PushRenderCommand(
+        std::make_unique<CTextRenderCommand>(x, y, w, h, flags, std::move(text), c[0], c[1], c[2], c[3], font));
 }
 
 }  // namespace
@@ -474,8 +475,8 @@ void PrintTextW(CBitmapFont* font, std::int32_t x, std::int32_t y, std::int32_t 
     if (font) font->glyphTable.SetScale(1.0f, 1.0f);
     float c[4];
     Colour(colour, c);
-    PushRenderCommand(
-        new CWTextRenderCommand(x, y, width, height, std::u16string(text), flags, c[0], c[1], c[2], c[3], font));
+    PushRenderCommand(std::make_unique<CWTextRenderCommand>(x, y, width, height, std::u16string(text), flags, c[0],
+                                                            c[1], c[2], c[3], font));
 }
 
 void PrintTextWAt(CBitmapFont* font, std::int32_t x, std::int32_t y, D3DCOLOR colour, std::u16string_view text) {

@@ -13,7 +13,6 @@ CMaterialAnimFrames::CMaterialAnimFrames(double offset, const float params[6]) :
 }
 
 CMaterial::~CMaterial() {
-    delete animator;
     for (std::int32_t i = 0; i < numTex; ++i) ReleaseTexture(textures[i]);
 }
 

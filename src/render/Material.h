@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,7 @@ public:
     std::int32_t scriptIndex = -1;
     std::string scriptName;
     TMaterialConfig exportProperties;
-    CMaterialAnim* animator = nullptr;
+    std::unique_ptr<CMaterialAnim> animator;
     std::int32_t numTex = 0;
     TPreloadedTexture* textures[kMaxTextures] = {};
     std::string textureNames[kMaxTextures];
@@ -163,13 +164,13 @@ struct TMaterialScript {
     bool fullDiffuse = false;
     bool dot3 = false;
     TMaterialPass pass;
-    CStateUndoList* undo = nullptr;
+    std::unique_ptr<CStateUndoList> undo;
 };
 
 class CMaterialManager : public CObjGroup<CMaterial> {
 public:
     // Takes the default state set (null: a fresh one).
-    explicit CMaterialManager(CRenderStateSet* defaultStates = nullptr);
+    explicit CMaterialManager(std::unique_ptr<CRenderStateSet> defaultStates = nullptr);
     ~CMaterialManager() override;
 
     // --- Main thread ------------------------------------------------------------------------------------
@@ -203,7 +204,7 @@ public:
     std::vector<TMaterialConfig> configs;
     std::vector<TMaterialScript> scripts;
     std::int32_t lockOwner = 0;
-    CRenderStateSet* defaultStates;
+    std::unique_ptr<CRenderStateSet> defaultStates;
     // The shader manager that ApplyMaterial starts and ends shaders with.
     CShaders* shaders = nullptr;
 

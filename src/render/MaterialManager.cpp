@@ -40,13 +40,10 @@ std::string AfterLastSeparator(const std::string& path) {
 
 // ---- the manager ----
 
-CMaterialManager::CMaterialManager(CRenderStateSet* states) : defaultStates(states ? states : new CRenderStateSet) {}
+CMaterialManager::CMaterialManager(std::unique_ptr<CRenderStateSet> states)
+    : defaultStates(states ? std::move(states) : std::make_unique<CRenderStateSet>()) {}
 
 CMaterialManager::~CMaterialManager() {
-    for (TMaterialScript& s : scripts) {
-        delete s.undo;
-        s.undo = nullptr;
-    }
     for (std::uint32_t i = 0; i < objs.size(); ++i) {
         const CMaterial* m = objs[i];
         if (!m || refs[i] == 0) continue;
@@ -55,7 +52,6 @@ CMaterialManager::~CMaterialManager() {
         for (std::int32_t t = 0; t < m->numTex; ++t)
             DebugPrintf("    - tex%i: %s\n", static_cast<int>(t), m->textureNames[t].c_str());
     }
-    delete defaultStates;
     if (gMaterialManager == this) gMaterialManager = nullptr;
 }
 
@@ -459,9 +455,9 @@ bool CMaterialManager::LoadScriptFile(const std::string& path) {
     const std::size_t index = scripts.size() - 1;
     {
         TMaterialScript& s = scripts[index];
-        s.undo = new CStateUndoList;
+        s.undo = std::make_unique<CStateUndoList>();
         s.undo->device = ei.pd3dDevice;
-        s.undo->defaults = defaultStates;
+        s.undo->defaults = defaultStates.get();
         s.name = AfterLastSeparator(path);
         s.path = path;
     }
@@ -536,9 +532,9 @@ void CMaterialManager::ReadScriptText(std::size_t index, const std::string& path
 std::uint32_t CMaterialManager::LoadScriptFromText(const std::string& path, const std::string& text) {
     scripts.emplace_back();
     TMaterialScript& s = scripts.back();
-    s.undo = new CStateUndoList;
+    s.undo = std::make_unique<CStateUndoList>();
     s.undo->device = ei.pd3dDevice;
-    s.undo->defaults = defaultStates;
+    s.undo->defaults = defaultStates.get();
     s.name = AfterLastSeparator(path);
     s.path = path;
     ReadScriptText(scripts.size() - 1, path, text);

@@ -49,7 +49,7 @@ CCamera::CCamera() : id(gNextCameraId.fetch_add(1)) {
     SetFocalDistance(1.0f);
 }
 
-CCamera::~CCamera() { delete evaluator; }
+CCamera::~CCamera() = default;
 
 CCamera* CCamera::Clone(CCamera* target) const {
     if (!target) target = CreateInstance();
@@ -74,10 +74,7 @@ CCamera* CCamera::Clone(CCamera* target) const {
         target->frustumNormals[i] = frustumNormals[i];
         target->frustumDistances[i] = frustumDistances[i];
     }
-    if (evaluator) {
-        delete target->evaluator;
-        target->evaluator = evaluator->CreateInstance();
-    }
+    if (evaluator) target->evaluator.reset(evaluator->CreateInstance());
     return target;
 }
 

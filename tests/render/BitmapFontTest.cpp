@@ -238,7 +238,7 @@ TEST_F(FontTest, TextIsDrawnAsOneTriangleListFromTheRing) {
 
 TEST_F(FontTest, WideTextIsOwnedByItsCommandAndPrintedWithoutFormatting) {
     struct Keep : IRenderCommandSink {
-        void Push(CRenderCommand* c) override { kept.reset(c); }
+        void Push(std::unique_ptr<CRenderCommand> c) override { kept = std::move(c); }
         std::unique_ptr<CRenderCommand> kept;
     } sink;
     IRenderCommandSink* previous = SetRenderCommandSink(&sink);
