@@ -315,7 +315,8 @@ void CBitmapFont::Load(const std::string& glyphFile, const std::string& textureF
         if (n > 0 && data) ParseGlyphFile(data.get(), static_cast<std::size_t>(n), glyphTable);
     }
     if (ei.pd3dDevice && !fontVertexDeclaration) {
-        const HRESULT hr = ei.pd3dDevice->CreateVertexDeclaration(kDeclPos2Tex, &fontVertexDeclaration);
+        const HRESULT hr =
+            ei.pd3dDevice->CreateVertexDeclaration(kDeclPos2Tex, fontVertexDeclaration.ReleaseAndGetAddressOf());
         SOFT_CHECK_SITE(REPORT_TRIVIAL, hr,
                         "ei.pd3dDevice->CreateVertexDeclaration( dwDeclPos2Tex, &fontVertexDeclaration)", "app")
             .Verify();
@@ -344,8 +345,7 @@ void CBitmapFont::Unload() {
     }
     material = 0;
     shader = 0;
-    if (fontVertexDeclaration) fontVertexDeclaration->Release();
-    fontVertexDeclaration = nullptr;
+    fontVertexDeclaration.Reset();
 }
 
 void CBitmapFont::Draw(const std::vector<std::uint16_t>& codes, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -353,7 +353,7 @@ void CBitmapFont::Draw(const std::vector<std::uint16_t>& codes, std::int32_t x, 
     IDirect3DDevice9* dev = ei.pd3dDevice;
     glyphTable.scaleX = glyphTable.scaleY = 1.0f;
     if (!dev || codes.empty() || !glyphTable.Loaded()) return;
-    dev->SetVertexDeclaration(fontVertexDeclaration);
+    dev->SetVertexDeclaration(fontVertexDeclaration.Get());
     if (gMaterialManager) gMaterialManager->ApplyMaterial(static_cast<std::uint32_t>(material), shader);
     const float c0[4] = {2.0f / static_cast<float>(ei.screenWidth), -2.0f / static_cast<float>(ei.screenHeight), -1.0f,
                          1.0f};

@@ -158,10 +158,10 @@ CEngine3D::CEngine3D(CDirLoader* loader, IDirect3DDevice9* dev, IDirect3D9* dire
     CreateDeclarations();
 
     if (device) {
-        const HRESULT hr =
-            device->CreateTexture(static_cast<UINT>(ei.screenWidth), static_cast<UINT>(ei.screenHeight), 1,
-                                  D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT, &depthTexture, nullptr);
-        if (FAILED(hr)) depthTexture = nullptr;
+        const HRESULT hr = device->CreateTexture(static_cast<UINT>(ei.screenWidth), static_cast<UINT>(ei.screenHeight),
+                                                 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT,
+                                                 depthTexture.ReleaseAndGetAddressOf(), nullptr);
+        if (FAILED(hr)) (void)depthTexture.Detach();  // a failed call leaves no reference in the slot
     }
     (SOFT_CHECK_SITE(REPORT_TRIVIAL, depthTexture != nullptr, "depthTexture.Tex()!=0", ".\\core\\Engine3D", 470))
         .Verify();
@@ -201,8 +201,7 @@ void CEngine3D::CreateDeclarations() {
 }
 
 CEngine3D::~CEngine3D() {
-    if (depthTexture) depthTexture->Release();
-    depthTexture = nullptr;
+    depthTexture.Reset();
 #define SKERROW_DECLARATION_RELEASE(n) \
     if (vd##n) vd##n->Release();       \
     vd##n = nullptr;
@@ -291,19 +290,17 @@ void CEngine3D::SetDevice(IDirect3DDevice9* newDevice) {
 std::int32_t CEngine3D::CreateReflectionTarget() {
     if (ei.reflectionsOff || !device || reflectionTarget) return 0;
     if (FAILED(device->CreateTexture(1024, 512, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
-                                     &reflectionTarget, nullptr)))
-        reflectionTarget = nullptr;
-    if (FAILED(device->CreateDepthStencilSurface(1024, 512, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0, 1, &reflectionDepth,
-                                                 nullptr)))
-        reflectionDepth = nullptr;
+                                     reflectionTarget.ReleaseAndGetAddressOf(), nullptr)))
+        (void)reflectionTarget.Detach();  // a failed call leaves no reference in the slot
+    if (FAILED(device->CreateDepthStencilSurface(1024, 512, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0, 1,
+                                                 reflectionDepth.ReleaseAndGetAddressOf(), nullptr)))
+        (void)reflectionDepth.Detach();
     return 0;
 }
 
 void CEngine3D::ReleaseReflectionTarget() {
-    if (reflectionTarget) reflectionTarget->Release();
-    if (reflectionDepth) reflectionDepth->Release();
-    reflectionTarget = nullptr;
-    reflectionDepth = nullptr;
+    reflectionTarget.Reset();
+    reflectionDepth.Reset();
 }
 
 std::int32_t CEngine3D::RegisterParticleNode(CParticleNode* node) {

@@ -165,11 +165,11 @@ void CEngine3D::RenderCamera(CCamera* camera) {
 
     // Depth pre-pass into the depth texture.
     if (dev) {
-        IDirect3DSurface9* previous = nullptr;
-        dev->GetRenderTarget(0, &previous);
-        IDirect3DSurface9* depthSurface = nullptr;
-        if (depthTexture) depthTexture->GetSurfaceLevel(0, &depthSurface);
-        if (depthSurface) dev->SetRenderTarget(0, depthSurface);
+        ComPtr<IDirect3DSurface9> previous;
+        dev->GetRenderTarget(0, previous.ReleaseAndGetAddressOf());
+        ComPtr<IDirect3DSurface9> depthSurface;
+        if (depthTexture) depthTexture->GetSurfaceLevel(0, depthSurface.ReleaseAndGetAddressOf());
+        if (depthSurface) dev->SetRenderTarget(0, depthSurface.Get());
         dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFFu, 1.0f, 0);
         if (mats) mats->ResetCurrentMaterial();
         SetScreenDrawState(ei.screenWidth, ei.screenHeight);
@@ -190,9 +190,7 @@ void CEngine3D::RenderCamera(CCamera* camera) {
             entry.node->DrawGeometry(&entry);
             ei.drawNode = nullptr;
         }
-        dev->SetRenderTarget(0, previous);
-        if (depthSurface) depthSurface->Release();
-        if (previous) previous->Release();
+        dev->SetRenderTarget(0, previous.Get());
     }
 
     // Texture-size debug view: every node draws with the mip material while the token is held.

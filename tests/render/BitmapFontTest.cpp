@@ -215,7 +215,7 @@ TEST_F(FontTest, TextIsDrawnAsOneTriangleListFromTheRing) {
     EXPECT_EQ(draws[0].draw.type, D3DPT_TRIANGLELIST);
     EXPECT_EQ(draws[0].draw.primitiveCount, 4u);
     EXPECT_EQ(draws[0].draw.stride, 16u);
-    EXPECT_EQ(draws[0].draw.declaration, font.fontVertexDeclaration);
+    EXPECT_EQ(draws[0].draw.declaration, font.fontVertexDeclaration.Get());
     EXPECT_EQ(draws[0].draw.textures[0], mats->Get(static_cast<std::uint32_t>(font.material))->DeviceTexture(0));
 
     std::map<DWORD, std::vector<float>> vs;
