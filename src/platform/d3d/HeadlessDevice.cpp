@@ -77,8 +77,8 @@ HeadlessDevice::HeadlessDevice(IDirect3D9* d3d, const D3DPRESENT_PARAMETERS& par
     std::lock_guard lock(mutex_);
     MakeImplicitSurfacesLocked();
     ResetStatesLocked();
-    Bind(renderTargets_[0], static_cast<IDirect3DSurface9*>(backBuffer_));
-    Bind(depthStencil_, static_cast<IDirect3DSurface9*>(autoDepth_));
+    Bind(renderTargets_[0], static_cast<IDirect3DSurface9*>(backBuffer_.Get()));
+    Bind(depthStencil_, static_cast<IDirect3DSurface9*>(autoDepth_.Get()));
 }
 
 HeadlessDevice::~HeadlessDevice() = default;
@@ -119,22 +119,20 @@ HRESULT HeadlessDevice::MakeImplicitSurfacesLocked() {
     desc.MultiSampleQuality = params_.MultiSampleQuality;
     desc.Width = params_.BackBufferWidth;
     desc.Height = params_.BackBufferHeight;
-    backBuffer_ =
-        new HeadlessSurface(shared_, desc, (params_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0, nullptr, false);
+    backBuffer_ = ComPtr<HeadlessSurface>::Adopt(
+        new HeadlessSurface(shared_, desc, (params_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0, nullptr, false));
     if (params_.EnableAutoDepthStencil) {
         desc.Format = params_.AutoDepthStencilFormat;
         desc.Usage = D3DUSAGE_DEPTHSTENCIL;
         bool lockable = desc.Format == D3DFMT_D16_LOCKABLE || desc.Format == D3DFMT_D32F_LOCKABLE;
-        autoDepth_ = new HeadlessSurface(shared_, desc, lockable, nullptr, false);
+        autoDepth_ = ComPtr<HeadlessSurface>::Adopt(new HeadlessSurface(shared_, desc, lockable, nullptr, false));
     }
     return D3D_OK;
 }
 
 void HeadlessDevice::ReleaseImplicitSurfacesLocked() {
-    if (backBuffer_ != nullptr) backBuffer_->Release();
-    if (autoDepth_ != nullptr) autoDepth_->Release();
-    backBuffer_ = nullptr;
-    autoDepth_ = nullptr;
+    backBuffer_.Reset();
+    autoDepth_.Reset();
 }
 
 void HeadlessDevice::ResetStatesLocked() {
@@ -280,8 +278,8 @@ HRESULT HeadlessDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     ReleaseImplicitSurfacesLocked();
     MakeImplicitSurfacesLocked();
     ResetStatesLocked();
-    Bind(renderTargets_[0], static_cast<IDirect3DSurface9*>(backBuffer_));
-    Bind(depthStencil_, static_cast<IDirect3DSurface9*>(autoDepth_));
+    Bind(renderTargets_[0], static_cast<IDirect3DSurface9*>(backBuffer_.Get()));
+    Bind(depthStencil_, static_cast<IDirect3DSurface9*>(autoDepth_.Get()));
     shared_->state = HeadlessDeviceState::Operational;
     Record(D3DCall::Reset, [&](D3DCallRecord& r) {
         r.value = completed.BackBufferWidth;
@@ -304,8 +302,7 @@ HRESULT HeadlessDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_
     *surface = nullptr;
     std::lock_guard lock(mutex_);
     if (swapChain != 0 || index >= params_.BackBufferCount) return D3DERR_INVALIDCALL;
-    *surface = backBuffer_;
-    backBuffer_->AddRef();
+    *surface = ComPtr<IDirect3DSurface9>(backBuffer_).Detach();
     return D3D_OK;
 }
 
@@ -568,7 +565,7 @@ HRESULT HeadlessDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surface
     if (index >= kRenderTargets) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
     if (renderTargets_[index] == nullptr) return D3DERR_NOTFOUND;
-    *surface = renderTargets_[index];
+    *surface = renderTargets_[index].Get();
     (*surface)->AddRef();
     return D3D_OK;
 }
@@ -587,7 +584,7 @@ HRESULT HeadlessDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
 HRESULT HeadlessDevice::GetDepthStencilSurface(IDirect3DSurface9** surface) {
     if (surface == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    *surface = depthStencil_;
+    *surface = depthStencil_.Get();
     if (depthStencil_ == nullptr) return D3DERR_NOTFOUND;
     depthStencil_->AddRef();
     return D3D_OK;
@@ -615,13 +612,14 @@ HRESULT HeadlessDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3
     if (count != 0 && rects == nullptr) return D3DERR_INVALIDCALL;
     if ((flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) == 0) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    HeadlessSurface* depth = depthStencil_ != nullptr ? AsHeadless(depthStencil_) : nullptr;
+    HeadlessSurface* depth = depthStencil_ != nullptr ? AsHeadless(depthStencil_.Get()) : nullptr;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 && depth == nullptr) return D3DERR_INVALIDCALL;
     if ((flags & D3DCLEAR_STENCIL) != 0 && !HasStencil(depth->Desc().Format)) return D3DERR_INVALIDCALL;
 
     if ((flags & D3DCLEAR_TARGET) != 0) {
-        for (IDirect3DSurface9* target : renderTargets_) {
-            if (target != nullptr) ClearSurface(*AsHeadless(target), viewport_, count, rects, flags, color, z, stencil);
+        for (const ComPtr<IDirect3DSurface9>& target : renderTargets_) {
+            if (target != nullptr)
+                ClearSurface(*AsHeadless(target.Get()), viewport_, count, rects, flags, color, z, stencil);
         }
     }
     if (depth != nullptr && (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0) {
@@ -667,7 +665,7 @@ HRESULT HeadlessDevice::SetViewport(const D3DVIEWPORT9* viewport) {
     if (viewport == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
     if (renderTargets_[0] == nullptr) return D3DERR_INVALIDCALL;  // only after a failed reset
-    const D3DSURFACE_DESC& target = AsHeadless(renderTargets_[0])->Desc();
+    const D3DSURFACE_DESC& target = AsHeadless(renderTargets_[0].Get())->Desc();
     if (static_cast<std::uint64_t>(viewport->X) + viewport->Width > target.Width ||
         static_cast<std::uint64_t>(viewport->Y) + viewport->Height > target.Height) {
         return D3DERR_INVALIDCALL;
@@ -741,7 +739,7 @@ HRESULT HeadlessDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
     int slot = SamplerSlot(stage);
     if (slot < 0) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    *texture = textures_[slot];
+    *texture = textures_[slot].Get();
     if (*texture != nullptr) (*texture)->AddRef();
     return D3D_OK;
 }
@@ -829,16 +827,16 @@ void HeadlessDevice::FillDrawLocked(D3DDrawState& draw, D3DPRIMITIVETYPE type, U
     draw.type = type;
     draw.primitiveCount = primitiveCount;
     draw.vertexCount = static_cast<UINT>(VerticesOf(type, primitiveCount));
-    draw.declaration = declaration_;
+    draw.declaration = declaration_.Get();
     draw.fvf = fvf_;
-    draw.vertexShader = vertexShader_;
-    draw.pixelShader = pixelShader_;
-    std::copy(textures_.begin(), textures_.begin() + draw.textures.size(), draw.textures.begin());
-    draw.stream0 = streams_[0].buffer;
+    draw.vertexShader = vertexShader_.Get();
+    draw.pixelShader = pixelShader_.Get();
+    for (std::size_t i = 0; i < draw.textures.size(); ++i) draw.textures[i] = textures_[i].Get();
+    draw.stream0 = streams_[0].buffer.Get();
     draw.stream0Offset = streams_[0].offset;
     draw.stride = streams_[0].stride;
-    draw.indices = indices_;
-    draw.renderTarget = renderTargets_[0];
+    draw.indices = indices_.Get();
+    draw.renderTarget = renderTargets_[0].Get();
 }
 
 HRESULT HeadlessDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
@@ -847,7 +845,7 @@ HRESULT HeadlessDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, U
     if (HRESULT hr = CheckDrawLocked(); FAILED(hr)) return hr;
     const Stream& stream = streams_[0];
     if (stream.buffer == nullptr || stream.stride == 0) return D3DERR_INVALIDCALL;
-    auto* buffer = static_cast<HeadlessVertexBuffer*>(stream.buffer);
+    auto* buffer = static_cast<HeadlessVertexBuffer*>(stream.buffer.Get());
     std::uint64_t end =
         stream.offset + (static_cast<std::uint64_t>(startVertex) + VerticesOf(type, primitiveCount)) * stream.stride;
     if (end > buffer->Store().Length()) return D3DERR_INVALIDCALL;
@@ -865,8 +863,8 @@ HRESULT HeadlessDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVert
     if (HRESULT hr = CheckDrawLocked(); FAILED(hr)) return hr;
     const Stream& stream = streams_[0];
     if (stream.buffer == nullptr || stream.stride == 0 || indices_ == nullptr) return D3DERR_INVALIDCALL;
-    auto* vertices = static_cast<HeadlessVertexBuffer*>(stream.buffer);
-    auto* indices = static_cast<HeadlessIndexBuffer*>(indices_);
+    auto* vertices = static_cast<HeadlessVertexBuffer*>(stream.buffer.Get());
+    auto* indices = static_cast<HeadlessIndexBuffer*>(indices_.Get());
 
     std::uint64_t count = VerticesOf(type, primitiveCount);
     UINT indexSize = indices->IndexSize();
@@ -957,7 +955,7 @@ HRESULT HeadlessDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) 
 HRESULT HeadlessDevice::GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) {
     if (decl == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    *decl = declaration_;
+    *decl = declaration_.Get();
     if (*decl != nullptr) (*decl)->AddRef();
     return D3D_OK;
 }
@@ -988,7 +986,7 @@ HRESULT HeadlessDevice::SetVertexShader(IDirect3DVertexShader9* shader) {
 HRESULT HeadlessDevice::GetVertexShader(IDirect3DVertexShader9** shader) {
     if (shader == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    *shader = vertexShader_;
+    *shader = vertexShader_.Get();
     if (*shader != nullptr) (*shader)->AddRef();
     return D3D_OK;
 }
@@ -1003,7 +1001,7 @@ HRESULT HeadlessDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
 HRESULT HeadlessDevice::GetPixelShader(IDirect3DPixelShader9** shader) {
     if (shader == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    *shader = pixelShader_;
+    *shader = pixelShader_.Get();
     if (*shader != nullptr) (*shader)->AddRef();
     return D3D_OK;
 }
@@ -1117,7 +1115,7 @@ HRESULT HeadlessDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buf
 HRESULT HeadlessDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) {
     if (stream >= kStreams || buffer == nullptr || offset == nullptr || stride == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    *buffer = streams_[stream].buffer;
+    *buffer = streams_[stream].buffer.Get();
     if (*buffer != nullptr) (*buffer)->AddRef();
     *offset = streams_[stream].offset;
     *stride = streams_[stream].stride;
@@ -1135,7 +1133,7 @@ HRESULT HeadlessDevice::SetIndices(IDirect3DIndexBuffer9* indices) {
 HRESULT HeadlessDevice::GetIndices(IDirect3DIndexBuffer9** indices) {
     if (indices == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    *indices = indices_;
+    *indices = indices_.Get();
     if (*indices != nullptr) (*indices)->AddRef();
     return D3D_OK;
 }

@@ -131,14 +131,12 @@ private:
 
     // A reference the device holds on something bound to it.
     template <class T>
-    static void Bind(T*& slot, T* object) {
-        if (object != nullptr) object->AddRef();
-        if (slot != nullptr) slot->Release();
-        slot = object;
+    static void Bind(ComPtr<T>& slot, T* object) {
+        slot = ComPtr<T>::Retain(object);
     }
 
     struct Stream {
-        IDirect3DVertexBuffer9* buffer = nullptr;
+        ComPtr<IDirect3DVertexBuffer9> buffer;
         UINT offset = 0;
         UINT stride = 0;
     };
@@ -175,25 +173,25 @@ private:
     UINT presents_ = 0;
     bool inScene_ = false;
 
-    HeadlessSurface* backBuffer_ = nullptr;  // the device holds one reference of each implicit surface
-    HeadlessSurface* autoDepth_ = nullptr;
+    ComPtr<HeadlessSurface> backBuffer_;  // the device holds one reference of each implicit surface
+    ComPtr<HeadlessSurface> autoDepth_;
 
     std::array<DWORD, kD3DRenderStateCount> renderStates_{};
     std::array<std::array<DWORD, kD3DSamplerStateCount>, kSamplers> samplerStates_{};
     std::array<std::array<DWORD, kD3DTextureStageStateCount>, kD3DTextureStageCount> stageStates_{};
-    std::array<IDirect3DBaseTexture9*, kSamplers> textures_{};
+    std::array<ComPtr<IDirect3DBaseTexture9>, kSamplers> textures_{};
     std::array<Stream, kStreams> streams_{};
-    IDirect3DIndexBuffer9* indices_ = nullptr;
-    IDirect3DVertexDeclaration9* declaration_ = nullptr;
+    ComPtr<IDirect3DIndexBuffer9> indices_;
+    ComPtr<IDirect3DVertexDeclaration9> declaration_;
     DWORD fvf_ = 0;
-    IDirect3DVertexShader9* vertexShader_ = nullptr;
-    IDirect3DPixelShader9* pixelShader_ = nullptr;
+    ComPtr<IDirect3DVertexShader9> vertexShader_;
+    ComPtr<IDirect3DPixelShader9> pixelShader_;
     ConstantFile vsConstants_;
     ConstantFile psConstants_;
     std::map<DWORD, D3DMATRIX> transforms_;
     std::array<std::array<float, 4>, kClipPlanes> clipPlanes_{};
-    std::array<IDirect3DSurface9*, kRenderTargets> renderTargets_{};
-    IDirect3DSurface9* depthStencil_ = nullptr;
+    std::array<ComPtr<IDirect3DSurface9>, kRenderTargets> renderTargets_{};
+    ComPtr<IDirect3DSurface9> depthStencil_;
     D3DVIEWPORT9 viewport_{};
     RECT scissor_{};
 };
