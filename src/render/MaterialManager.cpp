@@ -25,12 +25,6 @@ std::string LoadText(const CFileHandle& fh) {
     return std::string(data.get(), static_cast<std::size_t>(n - 1));  // the count includes the zero
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 std::string AfterLastSeparator(const std::string& path) {
     const std::size_t at = path.find_last_of("/\\");
     return at == std::string::npos ? path : path.substr(at + 1);
@@ -226,8 +220,8 @@ void CMaterialManager::ParseConfigFile(const std::string& path) {
         config.script = section->name + ".mtl";
         StrToLower(config.script);
         for (const CConfigProperty* prop : section->properties) {
-            const std::string key = Upper(prop->name);
-            const std::string value = Upper(prop->GetValue(0).ToString());
+            const std::string key = ToUpperCopy(prop->name);
+            const std::string value = ToUpperCopy(prop->GetValue(0).ToString());
             if (!(SOFT_CHECK(REPORT_TRIVIAL, !value.empty()) << "value is empty for " << key).Ok()) continue;
             if (key == "MAP") {
                 const std::int32_t mapId = GetConfigValueByName(value);
@@ -324,7 +318,7 @@ std::int64_t Limit(LineKind kind, std::size_t position) {
 // Reads one pass line into values; false ends the pass.
 bool ReadPassLine(const CConfigProperty& prop, const std::string& file, LineKind& kind, std::uint32_t values[3]) {
     const std::string suffix = ". Property: " + prop.ToString() + ", File: " + file;
-    const LineInfo info = KindOf(Upper(prop.name));
+    const LineInfo info = KindOf(ToUpperCopy(prop.name));
     kind = info.kind;
     const bool known = info.kind != LineKind::Unknown;
     if (!(SOFT_CHECK(REPORT_TRIVIAL, known) << "unknown property name" << suffix).Ok()) return false;
@@ -486,8 +480,8 @@ void CMaterialManager::ReadScriptText(std::size_t index, const std::string& path
     ReadKey(*root, "shader", path, s.shader);
     ReadKey(*root, "shadows", path, s.shadows);
     for (const CConfigProperty* prop : root->properties) {
-        if (Upper(prop->name) != "DEFINE") continue;
-        const std::string defineName = Upper(prop->GetValue(0).ToString());
+        if (ToUpperCopy(prop->name) != "DEFINE") continue;
+        const std::string defineName = ToUpperCopy(prop->GetValue(0).ToString());
         if (defineName.empty()) continue;
         s.defines[defineName] = prop->GetValueCount() > 1 ? prop->GetValue(1).ToInt() : 1;
     }
