@@ -11,7 +11,7 @@
 #include "core/DirLoader.h"
 #include "core/RenderThread.h"
 #include "render/DeviceBuffers.h"
-#include "render/Material.h"
+#include "render/MaterialManager.h"
 #include "render/RenderCommand.h"
 #include "render/Shaders.h"
 #include "render/TextureManager.h"

@@ -3,6 +3,7 @@
 #include "core/ByteStream.h"
 #include "core/Check.h"
 #include "core/StringUtils.h"
+#include "render/MaterialManager.h"
 #include "render/TextureManager.h"
 #include "scene/EngInterface.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "render/BitmapFont.h"
-#include "render/Material.h"
+#include "render/MaterialManager.h"
 #include "render/Shaders.h"
 #include "scene/Camera.h"
 #include "scene/DebugDraw.h"

@@ -8,7 +8,7 @@
 
 #include "RenderFixture.h"
 #include "render/DeviceBuffers.h"
-#include "render/Material.h"
+#include "render/MaterialManager.h"
 #include "render/RenderCommand.h"
 #include "render/Shaders.h"
 #include "scene/Camera.h"
