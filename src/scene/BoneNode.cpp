@@ -16,6 +16,7 @@
 #include "scene/Engine3D.h"
 #include "scene/RenderQueue.h"
 #include "scene/RenderServices.h"
+#include "scene/VertexLayout.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void CameraAxes(D3DXVECTOR3& right, D3DXVECTOR3& up) {
 
 float BlendWeight(const std::uint8_t* vertex) {
     float w;
-    std::memcpy(&w, vertex + 32, 4);
+    std::memcpy(&w, vertex + VertexOffset::kBlendWeight, 4);
     return w;
 }
 

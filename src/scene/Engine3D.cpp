@@ -12,6 +12,7 @@
 #include "scene/Lights.h"
 #include "scene/ObjectNode.h"
 #include "scene/RenderServices.h"
+#include "scene/VertexLayout.h"
 #include "scene/SceneNode.h"
 
 CShadeCreator* shadeCreator = nullptr;
@@ -23,16 +24,16 @@ constexpr El E(WORD offset, BYTE type, BYTE usage, BYTE index = 0) {
     return {0, offset, type, D3DDECLMETHOD_DEFAULT, usage, index};
 }
 constexpr El kPos = E(0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION);
-constexpr El kNorm = E(12, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL);
+constexpr El kNorm = E(VertexOffset::kNormal, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL);
 constexpr El kTex0At12 = E(12, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD);
-constexpr El kTex0At24 = E(24, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD);
+constexpr El kTex0At24 = E(VertexOffset::kTexCoord0, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD);
 constexpr El Colour(WORD at) { return E(at, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR); }
 constexpr El Tex1(WORD at, BYTE type) { return E(at, type, D3DDECLUSAGE_TEXCOORD, 1); }
 constexpr El Tangent(WORD at) { return E(at, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TANGENT); }
 constexpr El Binormal(WORD at) { return E(at, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_BINORMAL); }
 constexpr El kEnd = D3DDECL_END();
-constexpr El kWeight = E(32, D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_BLENDWEIGHT);
-constexpr El kIndices = E(36, D3DDECLTYPE_UBYTE4, D3DDECLUSAGE_BLENDINDICES);
+constexpr El kWeight = E(VertexOffset::kBlendWeight, D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_BLENDWEIGHT);
+constexpr El kIndices = E(VertexOffset::kBlendIndices, D3DDECLTYPE_UBYTE4, D3DDECLUSAGE_BLENDINDICES);
 
 constexpr El dwDeclPosColor[] = {kPos, Colour(12), kEnd};
 constexpr El dwDeclPosTex[] = {kPos, kTex0At12, kEnd};
@@ -40,23 +41,54 @@ constexpr El dwDeclPosTex2[] = {kPos, kTex0At12, Tex1(20, D3DDECLTYPE_FLOAT2), k
 constexpr El dwDeclPosTex2Col[] = {kPos, kTex0At12, Tex1(20, D3DDECLTYPE_FLOAT2), Colour(28), kEnd};
 constexpr El dwDeclPosColorTex[] = {kPos, Colour(12), E(16, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD), kEnd};
 constexpr El dwDeclPosNormTex[] = {kPos, kNorm, kTex0At24, kEnd};
-constexpr El dwDeclPosNormTexColor[] = {kPos, kNorm, kTex0At24, Colour(32), kEnd};
-constexpr El dwDeclPosNormTexTangent[] = {kPos, kNorm, kTex0At24, Tangent(32), Binormal(44), kEnd};
-constexpr El dwDeclPosNormTexTangentColor[] = {kPos, kNorm, kTex0At24, Tangent(32), Binormal(44), Colour(56), kEnd};
-constexpr El dwDeclPosNormTexGroup[] = {kPos, kNorm, kTex0At24, Tex1(32, D3DDECLTYPE_FLOAT1), kEnd};
-constexpr El dwDeclPosNormTexColorGroup[] = {kPos, kNorm, kTex0At24, Colour(32), Tex1(36, D3DDECLTYPE_FLOAT1), kEnd};
-constexpr El dwDeclPosNormTexTangentGroup[] = {
-    kPos, kNorm, kTex0At24, Tangent(32), Binormal(44), Tex1(56, D3DDECLTYPE_FLOAT1), kEnd};
-constexpr El dwDeclPosNormTexTangentColorGroup[] = {
-    kPos, kNorm, kTex0At24, Tangent(32), Binormal(44), Colour(56), Tex1(60, D3DDECLTYPE_FLOAT1), kEnd};
-constexpr El dwDeclPosNormTexLightmap[] = {kPos, kNorm, kTex0At24, Tex1(32, D3DDECLTYPE_FLOAT2), kEnd};
-constexpr El dwDeclPosNormTexTangentLightmap[] = {
-    kPos, kNorm, kTex0At24, Tangent(32), Binormal(44), Tex1(56, D3DDECLTYPE_FLOAT2), kEnd};
-constexpr El dwDeclPosNormTexLightmapTangent[] = {kPos,        kNorm,        kTex0At24, Tex1(32, D3DDECLTYPE_FLOAT2),
-                                                  Tangent(40), Binormal(52), kEnd};
+constexpr El dwDeclPosNormTexColor[] = {kPos, kNorm, kTex0At24, Colour(VertexOffset::kColour), kEnd};
+constexpr El dwDeclPosNormTexTangent[] = {
+    kPos, kNorm, kTex0At24, Tangent(VertexOffset::kTangent), Binormal(VertexOffset::kBinormal), kEnd};
+constexpr El dwDeclPosNormTexTangentColor[] = {kPos,
+                                               kNorm,
+                                               kTex0At24,
+                                               Tangent(VertexOffset::kTangent),
+                                               Binormal(VertexOffset::kBinormal),
+                                               Colour(VertexOffset::kTangentColour),
+                                               kEnd};
+constexpr El dwDeclPosNormTexGroup[] = {kPos, kNorm, kTex0At24, Tex1(VertexOffset::kBase, D3DDECLTYPE_FLOAT1), kEnd};
+constexpr El dwDeclPosNormTexColorGroup[] = {
+    kPos, kNorm, kTex0At24, Colour(VertexOffset::kColour), Tex1(VertexOffset::kColour + 4, D3DDECLTYPE_FLOAT1), kEnd};
+constexpr El dwDeclPosNormTexTangentGroup[] = {kPos,
+                                               kNorm,
+                                               kTex0At24,
+                                               Tangent(VertexOffset::kTangent),
+                                               Binormal(VertexOffset::kBinormal),
+                                               Tex1(VertexOffset::kTangentEnd, D3DDECLTYPE_FLOAT1),
+                                               kEnd};
+constexpr El dwDeclPosNormTexTangentColorGroup[] = {kPos,
+                                                    kNorm,
+                                                    kTex0At24,
+                                                    Tangent(VertexOffset::kTangent),
+                                                    Binormal(VertexOffset::kBinormal),
+                                                    Colour(VertexOffset::kTangentColour),
+                                                    Tex1(VertexOffset::kTangentColour + 4, D3DDECLTYPE_FLOAT1),
+                                                    kEnd};
+constexpr El dwDeclPosNormTexLightmap[] = {kPos, kNorm, kTex0At24,
+                                           Tex1(VertexOffset::kLightmapCoord, D3DDECLTYPE_FLOAT2), kEnd};
+constexpr El dwDeclPosNormTexTangentLightmap[] = {kPos,
+                                                  kNorm,
+                                                  kTex0At24,
+                                                  Tangent(VertexOffset::kTangent),
+                                                  Binormal(VertexOffset::kBinormal),
+                                                  Tex1(VertexOffset::kTangentEnd, D3DDECLTYPE_FLOAT2),
+                                                  kEnd};
+constexpr El dwDeclPosNormTexLightmapTangent[] = {kPos,
+                                                  kNorm,
+                                                  kTex0At24,
+                                                  Tex1(VertexOffset::kLightmapCoord, D3DDECLTYPE_FLOAT2),
+                                                  Tangent(VertexOffset::kSkinEnd),
+                                                  Binormal(VertexOffset::kSkinEnd + 12),
+                                                  kEnd};
 constexpr El dwDeclPosNormTexSkin[] = {kPos, kNorm, kTex0At24, kWeight, kIndices, kEnd};
-constexpr El dwDeclPosNormTexTangentSkin[] = {kPos,     kNorm,       kTex0At24,    kWeight,
-                                              kIndices, Tangent(40), Binormal(52), kEnd};
+constexpr El dwDeclPosNormTexTangentSkin[] = {
+    kPos, kNorm, kTex0At24, kWeight, kIndices, Tangent(VertexOffset::kSkinEnd), Binormal(VertexOffset::kSkinEnd + 12),
+    kEnd};
 
 void SetScreenConstant(IDirect3DDevice9* dev, std::int32_t width, std::int32_t height) {
     if (width < 0) width = ei.screenWidth;
