@@ -20,6 +20,8 @@ IRenderCommandSink* SetRenderCommandSink(IRenderCommandSink* sink) {
     return previous;
 }
 
+IRenderCommandSink* GetRenderCommandSink() { return gSink; }
+
 void PushRenderCommand(std::unique_ptr<CRenderCommand> command) {
     if (!command) return;
     if (gSink) {

@@ -34,6 +34,8 @@ protected:
 
 // Installs a sink (null: execute at once); returns the previous one.
 IRenderCommandSink* SetRenderCommandSink(IRenderCommandSink* sink);
+// The installed sink, or null when commands execute at once.
+IRenderCommandSink* GetRenderCommandSink();
 void PushRenderCommand(std::unique_ptr<CRenderCommand> command);
 
 // Frees a frame view record (ei's, when it is the one given, is cleared).

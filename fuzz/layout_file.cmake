@@ -1,0 +1,1 @@
+skerrow_fuzz(layout_file SOURCES layout_file.cpp DEPENDS input)

@@ -1,0 +1,98 @@
+#include "input/LayoutFile.h"
+
+#include "core/ByteStream.h"
+#include "input/InputHost.h"
+
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void AppendHexByte(std::string& text, std::uint8_t byte) {
+    text.push_back(kHexDigits[byte >> 4]);
+    text.push_back(kHexDigits[byte & 0x0F]);
+}
+
+bool WriteFileReplacing(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    fs::path temporary = path;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    fs::rename(temporary, path, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string DeviceIdText(const TDeviceId& id) {
+    std::string text;
+    text.reserve(38);
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const std::uint8_t byte = id[i];
+        if (byte < 0x80) {
+            AppendHexByte(text, byte);
+        } else if (i + 1 < id.size()) {
+            // The sign-extended print of a high byte, of which only the first two characters survive.
+            text += "FF";
+        } else {
+            text += "FFFFFF";
+            AppendHexByte(text, byte);
+        }
+    }
+    return text;
+}
+
+TDeviceId DeviceIdFromGuid(const GUID& guid) {
+    TDeviceId id{};
+    for (int i = 0; i < 4; ++i) id[i] = static_cast<std::uint8_t>(guid.Data1 >> (8 * i));
+    for (int i = 0; i < 2; ++i) id[4 + i] = static_cast<std::uint8_t>(guid.Data2 >> (8 * i));
+    for (int i = 0; i < 2; ++i) id[6 + i] = static_cast<std::uint8_t>(guid.Data3 >> (8 * i));
+    for (int i = 0; i < 8; ++i) id[8 + i] = guid.Data4[i];
+    return id;
+}
+
+bool ReadLayoutFile(CGameInput& device, const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::uint8_t bytes[kLayoutFileMaxSize];
+    in.read(reinterpret_cast<char*>(bytes), sizeof(bytes));
+    CByteReader reader(bytes, static_cast<std::size_t>(in.gcount()));
+    device.ReadLayout(reader);
+    return true;
+}
+
+void LoadLayoutFile(CGameInput& device) {
+    const fs::path folder = device.Host().GetUserFolder();
+    if (ReadLayoutFile(device, folder / DeviceIdText(device.instanceId))) return;
+    ReadLayoutFile(device, folder / DeviceIdText(device.productId));
+}
+
+bool SaveLayout(CGameInput& device) {
+    CByteWriter writer;
+    device.WriteLayout(writer);
+    const fs::path folder = device.Host().GetUserFolder();
+    const bool instanceSaved = WriteFileReplacing(folder / DeviceIdText(device.instanceId), writer.Buffer());
+    const bool productSaved = WriteFileReplacing(folder / DeviceIdText(device.productId), writer.Buffer());
+    return instanceSaved && productSaved;
+}

@@ -1,0 +1,27 @@
+#include "platform/input/XInput.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex gPadLock;
+TFakeXInputPad gPads[XUSER_MAX_COUNT];
+
+}  // namespace
+
+DWORD XInputGetState(DWORD userIndex, XINPUT_STATE* state) {
+    if (userIndex >= XUSER_MAX_COUNT || state == nullptr) return ERROR_DEVICE_NOT_CONNECTED;
+    std::lock_guard<std::mutex> lock(gPadLock);
+    TFakeXInputPad& pad = gPads[userIndex];
+    pad.polls++;
+    if (!pad.connected) return ERROR_DEVICE_NOT_CONNECTED;
+    *state = pad.state;
+    return ERROR_SUCCESS;
+}
+
+TFakeXInputPad& FakeXInputPad(DWORD userIndex) { return gPads[userIndex % XUSER_MAX_COUNT]; }
+
+void ResetFakeXInputPads() {
+    std::lock_guard<std::mutex> lock(gPadLock);
+    for (TFakeXInputPad& pad : gPads) pad = TFakeXInputPad{};
+}

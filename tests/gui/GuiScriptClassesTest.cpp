@@ -1,0 +1,291 @@
+// The GUI's script interfaces: registration order, member tables and their texts, binding types, lookup along
+// the base chain, and a script driving elements through the global `gui`.
+
+#include "gui/GuiScriptClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GuiFixture.h"
+#include "gui/GuiArgs.h"
+#include "gui/GuiCreator.h"
+#include "gui/GuiMenu.h"
+#include "gui/GuiValueControls.h"
+#include "ossel/CPPExports.h"
+#include "ossel/Collector.h"
+#include "ossel/Compiler.h"
+#include "ossel/HostCalls.h"
+#include "ossel/InterfaceImpl.h"
+#include "ossel/RegisterClasses.h"
+#include "ossel/Script.h"
+#include "ossel/StringObject.h"
+#include "ossel/Types.h"
+#include "ossel/VirtualMachine.h"
+#include "text/StringWrap.h"
+#include "text/TextScriptClasses.h"
+
+namespace guitest {
+namespace {
+
+// String literals live in one global table for the life of the program; empty it at the end so that the
+// leak check sees only real leaks.
+class LiteralTableCleanup : public ::testing::Environment {
+public:
+    void TearDown() override { ossel::ClearStringLiteralTable(); }
+};
+::testing::Environment* const kLiteralTableCleanup = ::testing::AddGlobalTestEnvironment(new LiteralTableCleanup);
+
+ossel::CVirtualMachine* Machine() {
+    static ossel::CVirtualMachine* vm = new ossel::CVirtualMachine;
+    return vm;
+}
+
+void EnsureRegistered() {
+    static const bool done = [] {
+        Machine();
+        if (!ossel::CTypes::Void) ossel::CreateBasicTypes();
+        ProvideTextScriptClasses();
+        ProvideGuiScriptClasses();
+        ossel::RegisterScriptClasses();
+        return true;
+    }();
+    (void)done;
+}
+
+std::vector<std::string> MemberNames(int classIndex) {
+    std::vector<std::string> out;
+    const ossel::TClassRecord* record = ossel::GetClassRecord(classIndex);
+    for (auto* p : record->properties->Items()) out.push_back(p->GetName());
+    out.push_back("|");
+    for (auto* m : record->methods->Items()) out.push_back(m->GetName());
+    return out;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class GuiScripts : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        EnsureRegistered();
+    }
+};
+
+TEST_F(GuiScripts, ClassesRegisterInOneRunWithTheirScriptBases) {
+    using namespace ossel;
+    const int creator = ClassIndexOf<CGuiCreator>();
+    EXPECT_EQ(ClassIndexOf<CGuiObject>(), creator + 1);
+    EXPECT_EQ(ClassIndexOf<CGuiRadar>(), creator + 2);
+    EXPECT_EQ(ClassIndexOf<CGuiMenu>(), creator + 3);
+    EXPECT_EQ(ClassIndexOf<CGuiButton>(), creator + 4);
+    EXPECT_EQ(ClassIndexOf<CGuiText>(), creator + 5);
+    EXPECT_EQ(ClassIndexOf<CGuiProgressBar>(), creator + 6);
+    EXPECT_EQ(ClassIndexOf<CGuiCheckbox>(), creator + 7);
+    EXPECT_EQ(ClassIndexOf<CGuiSelector>(), creator + 8);
+    EXPECT_EQ(ClassIndexOf<CGuiSlider>(), creator + 9);
+    EXPECT_EQ(GetBaseClassIndex(creator), ClassIndexOf<CScriptableClass>());
+    EXPECT_EQ(GetBaseClassIndex(ClassIndexOf<CGuiObject>()), ClassIndexOf<CScriptableClass>());
+    EXPECT_EQ(GetBaseClassIndex(ClassIndexOf<CGuiText>()), ClassIndexOf<CGuiButton>());
+    EXPECT_EQ(GetBaseClassIndex(ClassIndexOf<CGuiCheckbox>()), ClassIndexOf<CGuiButton>());
+    EXPECT_EQ(GetBaseClassIndex(ClassIndexOf<CGuiProgressBar>()), ClassIndexOf<CGuiObject>());
+    EXPECT_EQ(GetBaseClassIndex(ClassIndexOf<CGuiButton>()), ClassIndexOf<CGuiObject>());
+}
+
+TEST_F(GuiScripts, MemberTablesInOrder) {
+    using namespace ossel;
+    EXPECT_EQ(MemberNames(ClassIndexOf<CGuiCreator>()),
+              (std::vector<std::string>{"|", "CreateMenu", "CreateButton", "CreateText", "CreateFrame", "CreateRadar",
+                                        "CreateProgressBar", "CreateCheckbox", "CreateSelector", "CreateSlider"}));
+    EXPECT_EQ(MemberNames(ClassIndexOf<CGuiObject>()), (std::vector<std::string>{"resolutionScale",
+                                                                                 "isHighlightRoot",
+                                                                                 "canGetFocus",
+                                                                                 "color",
+                                                                                 "borderColor",
+                                                                                 "clipTexture",
+                                                                                 "userData",
+                                                                                 "menuColor",
+                                                                                 "fadeSpeed",
+                                                                                 "name",
+                                                                                 "enabled",
+                                                                                 "multiplyByBackgroundTexture",
+                                                                                 "rotation",
+                                                                                 "hidden",
+                                                                                 "|",
+                                                                                 "DeleteGuiObject",
+                                                                                 "AddChild",
+                                                                                 "SetPosition",
+                                                                                 "SetSize",
+                                                                                 "SetPositionInPixels",
+                                                                                 "SetSizeInPixels",
+                                                                                 "SetTextureOffset",
+                                                                                 "GetPosX",
+                                                                                 "GetPosY",
+                                                                                 "GetPosXInPixels",
+                                                                                 "GetPosYInPixels",
+                                                                                 "GetSizeX",
+                                                                                 "GetSizeY",
+                                                                                 "GetSizeXInPixels",
+                                                                                 "GetSizeYInPixels",
+                                                                                 "GetBottom",
+                                                                                 "GetBottomInPixels",
+                                                                                 "GetRight",
+                                                                                 "GetRightInPixels",
+                                                                                 "SetName",
+                                                                                 "GetName",
+                                                                                 "SetBackgroundTexture",
+                                                                                 "SetBackgroundTextureW",
+                                                                                 "GetBackgroundTexture",
+                                                                                 "SetTileableTextures",
+                                                                                 "SetMydloTextures",
+                                                                                 "SetFocusTexture",
+                                                                                 "SetMenuAlpha",
+                                                                                 "GetMenuAlpha",
+                                                                                 "Fade",
+                                                                                 "GetChild",
+                                                                                 "GetNumChildren",
+                                                                                 "RemoveAllChildren",
+                                                                                 "Remove"}));
+    EXPECT_EQ(MemberNames(ClassIndexOf<CGuiButton>()),
+              (std::vector<std::string>{"verticalAlign", "horizontalAlign", "blurColor", "focusColor", "glow", "|",
+                                        "SetText", "ContainsText", "SetFont", "Disable", "Enable"}));
+    EXPECT_EQ(MemberNames(ClassIndexOf<CGuiText>()), (std::vector<std::string>{"|"}));
+    EXPECT_EQ(MemberNames(ClassIndexOf<CGuiCheckbox>()), (std::vector<std::string>{"checked", "|"}));
+    EXPECT_EQ(MemberNames(ClassIndexOf<CGuiProgressBar>()),
+              (std::vector<std::string>{"|", "SetProgress", "SetDirectionUp", "SetDirectionDown", "SetDirectionLeft",
+                                        "SetDirectionRight"}));
+}
+
+TEST_F(GuiScripts, DocumentationHoldsEveryMemberWithItsText) {
+    using namespace ossel;
+    const std::string& doc = CClassStatics<CGuiObject>::documentation;
+    EXPECT_EQ(Count(doc, "<prop ") + Count(doc, "<method "), 48u);
+    EXPECT_EQ(Count(doc, "<section description=\"Members\">"), 1u);
+    EXPECT_NE(doc.find("<method name=\"Remove\" return=\"void\">\n\t\t\t<description>POZOR!!! UNSAFE</description>"),
+              std::string::npos);
+    EXPECT_NE(doc.find("ak je true, tak sa textura neskaluje a co presahuje rozmery gui objektu tak sa odsekne"),
+              std::string::npos);
+    const std::string& button = CClassStatics<CGuiButton>::documentation;
+    EXPECT_EQ(Count(button, "<prop ") + Count(button, "<method "), 10u);
+    EXPECT_NE(button.find("farba textu ktory nieje focusnuty, default cierna"), std::string::npos);
+    EXPECT_EQ(Count(CClassStatics<CGuiCreator>::documentation, "<method "), 9u);
+}
+
+TEST_F(GuiScripts, BindingTypesFollowTheNativeSignatures) {
+    using namespace ossel;
+    CGuiObject frame;
+    interface_method* mydlo = frame.FindMethod("SetMydloTextures");
+    ASSERT_NE(mydlo, nullptr);
+    EXPECT_EQ(mydlo->GetReturnType(), CTypes::Void);
+    EXPECT_EQ(*mydlo->GetParamTypes(),
+              (std::vector<CType*>{CTypes::String, CTypes::String, CTypes::String, CTypes::Integer, CTypes::Integer}));
+    EXPECT_EQ(frame.FindProperty("color")->GetType(), CTypes::Integer);
+    EXPECT_EQ(frame.FindProperty("menuColor")->GetType(), TypeObjectOf<CVector>());
+    EXPECT_EQ(frame.FindMethod("GetChild")->GetReturnType(), TypeObjectOf<CGuiObject>());
+    EXPECT_EQ(frame.FindMethod("GetBottomInPixels")->GetReturnType(), CTypes::Float);
+    CGuiCreator gui;
+    EXPECT_EQ(gui.FindMethod("CreateText")->GetReturnType(), TypeObjectOf<CGuiText>());
+    EXPECT_EQ(*gui.FindMethod("CreateText")->GetParamTypes(), (std::vector<CType*>{TypeObjectOf<CStringWrap>()}));
+
+    // Lookup runs along the base chain; each object answers its own class's type.
+    CGuiCheckbox box;
+    EXPECT_EQ(box.GetType(), TypeObjectOf<CGuiCheckbox>());
+    EXPECT_NE(box.FindProperty("checked"), nullptr);
+    EXPECT_NE(box.FindMethod("SetText"), nullptr);
+    EXPECT_NE(box.FindMethod("GetPosX"), nullptr);
+    EXPECT_EQ(frame.FindMethod("SetText"), nullptr);
+    EXPECT_EQ(frame.FindMethod("getposx"), nullptr);
+}
+
+TEST_F(GuiScripts, PropertiesConvertColoursAndFlags) {
+    using namespace ossel;
+    CGuiButton button;
+    interface_property* color = button.FindProperty("color");
+    EXPECT_EQ(color->Get(Machine(), &button), -1);
+    color->Set(&button, static_cast<intptr_t>(0x7F00FF00));
+    EXPECT_EQ(button.color, 0x7F00FF00u);
+    button.FindProperty("glow")->Set(&button, 5);
+    EXPECT_TRUE(button.glow);
+    // A vector written to menuColor is the element's colour from then on.
+    CVector tint(D3DXVECTOR3(0.5f, 0.25f, 1));
+    button.FindProperty("menuColor")->Set(&button, reinterpret_cast<intptr_t>(static_cast<CObjectInterface*>(&tint)));
+    EXPECT_EQ(button.menuColor, &tint);
+    // Null leaves the element with its own colour rather than nothing to read.
+    button.FindProperty("menuColor")->Set(&button, 0);
+    EXPECT_EQ(&button.MenuColor(), &button.ownColor);
+}
+
+TEST_F(GuiScripts, AScriptBuildsAndQueriesElementsThroughGui) {
+    using namespace ossel;
+    static CPPExports* exports = BuildClassHeaderTable();
+    const char* source =
+        "CGuiCreator gui;\n"
+        "CGuiObject frame;\n"
+        "int Make() { frame = gui.CreateFrame(); frame.SetPosition(0.5, 0.5); return frame.GetPosXInPixels(); }\n"
+        "int Colour() { return frame.color; }\n"
+        "int NoChild() { if (frame.GetChild(-1) == NULL) return 1; return 0; }\n"
+        "bool NoBackground() { return frame.SetBackgroundTexture(\"\"); }\n"
+        "int Children() { CGuiButton b = gui.CreateButton(); frame.AddChild(b); b.SetSizeInPixels(30, 8);\n"
+        "  b.userData = 902; return frame.GetNumChildren() * 100 + frame.GetChild(0).GetSizeXInPixels(); }\n"
+        "void Done() { frame.Remove(); }\n";
+    CScript* script = CompileScript("gui.sc", source, nullptr, Machine(), exports);
+    ASSERT_NE(script, nullptr);
+    CGuiCreator gui;
+    script->SetGlobalObject("gui", &gui);
+    std::int32_t result = 0;
+    RInvoke(script->FindFunction("Make"), script, Machine(), &result);
+    EXPECT_EQ(result, 640);
+    RInvoke(script->FindFunction("Colour"), script, Machine(), &result);
+    EXPECT_EQ(result, -1);
+    RInvoke(script->FindFunction("NoChild"), script, Machine(), &result);
+    EXPECT_EQ(result, 1);
+    bool ok = false;
+    RInvoke(script->FindFunction("NoBackground"), script, Machine(), &ok);
+    EXPECT_TRUE(ok);
+    RInvoke(script->FindFunction("Children"), script, Machine(), &result);
+    EXPECT_EQ(result, 130);
+    RInvoke<std::int32_t>(script->FindFunction("Done"), script, Machine(), nullptr);
+    DeleteScript(script);
+    CollectGarbage(Machine());
+}
+
+TEST_F(GuiScripts, EventPacksCarryTheirScriptTypes) {
+    using namespace ossel;
+    static CPPExports* exports = BuildClassHeaderTable();
+    const char* source =
+        "int seen = 0;\n"
+        "void OnA(CGuiObject o) { if (o == NULL) seen = -1; else seen = o.userData; }\n"
+        "void SelectorChanged(CGuiSelector s, int index) { seen = s.userData * 10 + index; }\n"
+        "void SliderChanged(CGuiSlider s) { seen = s.GetSizeXInPixels(); }\n"
+        "int Seen() { return seen; }\n";
+    CScript* script = CompileScript("events.sc", source, nullptr, Machine(), exports);
+    ASSERT_NE(script, nullptr);
+    CGuiButton button;
+    button.userData = 902;
+    CGuiSelector selector;
+    selector.userData = 4;
+    CGuiSlider slider;
+    slider.SetSizeInPixels(77, 1);
+    std::int32_t seen = 0;
+    const auto seenAfter = [&](const char* event, const CArgs& args) {
+        EXPECT_TRUE(CallScriptFunction(Machine(), script, event, args, true)) << event;
+        RInvoke(script->FindFunction("Seen"), script, Machine(), &seen);
+        return seen;
+    };
+    EXPECT_EQ(seenAfter("OnA", CGuiElementArgs(Machine(), &button)), 902);
+    EXPECT_EQ(seenAfter("OnA", CGuiElementArgs(Machine(), nullptr)), -1);
+    EXPECT_EQ(seenAfter("SelectorChanged", CGuiSelectorArgs(Machine(), &selector, 2)), 42);
+    EXPECT_EQ(seenAfter("SliderChanged", CGuiSliderArgs(Machine(), &slider)), 77);
+    // A missing event is no error.
+    EXPECT_FALSE(CallScriptFunction(Machine(), script, "OnB", CGuiElementArgs(Machine(), &button), true));
+    DeleteScript(script);
+    CollectGarbage(Machine());
+}
+
+}  // namespace
+}  // namespace guitest

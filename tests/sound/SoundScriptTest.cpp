@@ -1,0 +1,129 @@
+// The script global `sound` and the cue-end callback as scripts see them: registration with members in order
+// and their documentation, and a compiled script that plays music and learns when it ends.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SoundTestSupport.h"
+#include "ossel/CPPExports.h"
+#include "ossel/Collector.h"
+#include "ossel/Compiler.h"
+#include "ossel/HostCalls.h"
+#include "ossel/RegisterClasses.h"
+#include "ossel/Script.h"
+#include "ossel/StringObject.h"
+#include "ossel/Types.h"
+#include "ossel/VirtualMachine.h"
+
+namespace {
+
+using namespace soundtest;
+
+ossel::CVirtualMachine* Machine() {
+    static ossel::CVirtualMachine* vm = new ossel::CVirtualMachine;
+    return vm;
+}
+
+void EnsureRegistered() {
+    static const bool done = [] {
+        Machine();
+        if (!ossel::CTypes::Void) ossel::CreateBasicTypes();
+        ProvideSoundScriptClasses();
+        ossel::RegisterScriptClasses();
+        return true;
+    }();
+    (void)done;
+}
+
+struct ScriptDeleter {
+    void operator()(ossel::CScript* s) const { ossel::DeleteScript(s); }
+};
+using ScriptPtr = std::unique_ptr<ossel::CScript, ScriptDeleter>;
+
+class SoundScriptTest : public SoundFixture {
+protected:
+    void SetUp() override {
+        SoundFixture::SetUp();
+        EnsureRegistered();
+        exports.reset(ossel::BuildClassHeaderTable());
+    }
+    void TearDown() override {
+        script.reset();
+        if (exports) ossel::DestroyClassHeaderTable(exports.get());
+        ossel::CollectGarbage(Machine());
+        ossel::ClearStringLiteralTable();
+        SoundFixture::TearDown();
+    }
+
+    std::int32_t CallInt(const char* function) {
+        std::int32_t result = -12345;
+        ossel::RInvoke<std::int32_t>(script->FindFunction(function), script.get(), Machine(), &result, ossel::NoArgs);
+        return result;
+    }
+
+    std::unique_ptr<ossel::CPPExports> exports;
+    ScriptPtr script;
+};
+
+std::vector<std::string> Members(int index) {
+    std::vector<std::string> out;
+    const ossel::TClassRecord* record = ossel::GetClassRecord(index);
+    for (auto* p : record->properties->Items()) out.push_back(p->GetName());
+    out.push_back("|");
+    for (auto* m : record->methods->Items()) out.push_back(m->GetName());
+    return out;
+}
+
+TEST_F(SoundScriptTest, BothClassesRegisterTheirMembersInOrder) {
+    const int engineIndex = ossel::ClassIndexOf<ZelmSoundEngine>();
+    const int callbackIndex = ossel::ClassIndexOf<CSoundCueDestroyCallback>();
+    EXPECT_EQ(ossel::GetBaseClassIndex(engineIndex), ossel::ClassIndexOf<CScriptableClass>());
+    EXPECT_EQ(ossel::GetBaseClassIndex(callbackIndex), ossel::ClassIndexOf<CScriptableClass>());
+    EXPECT_EQ(Members(engineIndex),
+              (std::vector<std::string>{"|", "StopCue", "PlayMusic", "PlayMusicWithCallback", "PlaySimple3DSound",
+                                        "PlayAmbient3DSound", "SetCueVariableByName", "GetCueVariableByName",
+                                        "DeleteDestroyCallback", "CreateDestroyCallback", "StopAllForegroundSounds",
+                                        "StopSoundsByCategory", "SetVolumeByCategory", "PauseSoundsByCategory",
+                                        "ResumeSoundsByCategory"}));
+    EXPECT_EQ(Members(callbackIndex), (std::vector<std::string>{"destroyed", "|"}));
+
+    const std::string& doc = ossel::CClassStatics<ZelmSoundEngine>::documentation;
+    for (const char* text :
+         {"zahra zvuk a ked skonci tak nastavi callback-", "ak taka nie je, vrati -999999", "zmaze destroy callback",
+          "vytvori instanciu callbacku", "zrusi vsetky zvuky ktore niesu v background kategorii",
+          "zastavi vsetky zvuky patriace do danej kategorie", "nastavi hlasitost vsetkym zvukom v danej kategorii"})
+        EXPECT_NE(doc.find(text), std::string::npos) << text;
+    EXPECT_NE(ossel::CClassStatics<CSoundCueDestroyCallback>::documentation.find("ci zvuk skoncil"), std::string::npos);
+
+    // The engine answers for its class, and its members reach the engine part of the object.
+    EXPECT_EQ(engine.GetType(), ossel::TypeObjectOf<ZelmSoundEngine>());
+}
+
+TEST_F(SoundScriptTest, ScriptLearnsThatItsMusicEnded) {
+    Start();
+    script.reset(ossel::CompileScript("music.sc",
+                                      "ZelmSoundEngine sound;\n"
+                                      "CSoundCueDestroyCallback callback;\n"
+                                      "int Start() {\n"
+                                      "    callback = sound.CreateDestroyCallback();\n"
+                                      "    return sound.PlayMusicWithCallback(\"UI:MenuMove\", callback);\n"
+                                      "}\n"
+                                      "int State() { return callback.destroyed; }\n"
+                                      "int Again() { return sound.PlayMusic(\"UI:MenuMove\"); }\n"
+                                      "int Done() { sound.DeleteDestroyCallback(callback); return 0; }\n"
+                                      "int Stop(int h) { return sound.StopCue(h, true); }\n",
+                                      nullptr, Machine(), exports.get()));
+    ASSERT_NE(script, nullptr);
+    script->SetGlobalObject("sound", &engine);
+    EXPECT_EQ(CallInt("Start"), 0);
+    EXPECT_EQ(CallInt("State"), 0);
+    EXPECT_EQ(CallInt("Again"), -40);
+    Frame(0.6);
+    EXPECT_EQ(CallInt("State"), 1);
+    EXPECT_EQ(CallInt("Done"), 0);
+}
+
+}  // namespace
