@@ -81,7 +81,10 @@ void BuildExecutable(CScriptCode& shared) {
         std::int32_t size = 1 + OperandSize(info.format);
         if (info.format == OperandFormat::DCall) {
             if (at + size > n) break;
-            size += static_cast<std::int8_t>(c[at + size - 1]) * kTypeOperandSize;
+            // The count is a signed byte: a negative one would step the walk backwards (or not at all).
+            const std::int8_t argc = static_cast<std::int8_t>(c[at + size - 1]);
+            if (argc < 0) break;
+            size += argc * kTypeOperandSize;
         }
         if (std::uint8_t fused = MatchFusion(c, at, n)) out[at] = fused;
         at += size;

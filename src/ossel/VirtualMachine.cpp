@@ -590,8 +590,10 @@ dispatch:
             *sp = IntToSlot(FloatToInt(SlotToFloat(*sp)));
             DISPATCH();
         }
+        // itob converts ints and object pointers alike: the whole slot is tested (an int is
+        // sign-extended, so that is its 32-bit value; a pointer's low half may be zero).
         CASE(itob) : {
-            *sp = SlotToInt(*sp) != 0;
+            *sp = *sp != 0;
             DISPATCH();
         }
         CASE(ftob) : {
@@ -694,7 +696,7 @@ dispatch:
             DISPATCH();
         }
         CASE(lognot) : {
-            *sp = SlotToInt(*sp) == 0;
+            *sp = *sp == 0;  // the whole slot: the operand may be an object pointer
             DISPATCH();
         }
         CASE(rinc) : {
