@@ -769,3 +769,266 @@ TEST_F(HeadlessDevice, RenderAndLoadingThreadsShareTheDevice) {
 }
 
 }  // namespace
+
+TEST_F(HeadlessDevice, CompressedTexturesSmallerThanABlock) {
+    struct Row {
+        D3DFORMAT format;
+        UINT width, height;
+        bool cube;
+        INT pitch;  // one block per row of blocks
+    };
+    static const std::array<Row, 6> rows{{
+        {D3DFMT_DXT1, 1, 1, false, 8},
+        {D3DFMT_DXT1, 2, 2, false, 8},
+        {D3DFMT_DXT3, 2, 1, false, 16},
+        {D3DFMT_DXT5, 1, 2, false, 16},
+        {D3DFMT_DXT1, 2, 2, true, 8},
+        {D3DFMT_DXT5, 1, 1, true, 16},
+    }};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << D3DFormatName(row.format) << " " << row.width << "x" << row.height);
+        IDirect3DTexture9* texture = nullptr;
+        IDirect3DCubeTexture9* cube = nullptr;
+        D3DSURFACE_DESC desc{};
+        D3DLOCKED_RECT locked{};
+        if (row.cube) {
+            ASSERT_EQ(device->CreateCubeTexture(row.width, 1, 0, row.format, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+            ASSERT_EQ(cube->GetLevelDesc(0, &desc), D3D_OK);
+            ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACE_POSITIVE_Y, 0, &locked, nullptr, 0), D3D_OK);
+        } else {
+            ASSERT_EQ(
+                device->CreateTexture(row.width, row.height, 0, 0, row.format, D3DPOOL_MANAGED, &texture, nullptr),
+                D3D_OK);
+            ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+            ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        }
+        EXPECT_EQ(desc.Width, row.width);
+        EXPECT_EQ(desc.Height, row.height);
+        EXPECT_EQ(locked.Pitch, row.pitch);
+        // The one block is writable whole: ASan checks its last byte.
+        static_cast<BYTE*>(locked.pBits)[row.pitch - 1] = 0xAB;
+        if (row.cube) {
+            cube->UnlockRect(D3DCUBEMAP_FACE_POSITIVE_Y, 0);
+            cube->Release();
+        } else {
+            // A full chain of a 2x2 texture has a 1x1 level below it, again one block.
+            EXPECT_EQ(texture->GetLevelCount(), row.width == 2 && row.height == 2 ? 2u : row.width * row.height);
+            texture->UnlockRect(0);
+            texture->Release();
+        }
+    }
+}
+
+TEST_F(HeadlessDevice, RefusesLocksScissorsAndBackBuffersOutsideTheRules) {
+    IDirect3DTexture9* dynamic = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dynamic, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    const RECT part{0, 0, 4, 4}, whole{0, 0, 8, 8};
+    auto lock = [&](const RECT* rect, DWORD flags) {
+        D3DLOCKED_RECT locked{};
+        const HRESULT hr = dynamic->LockRect(0, &locked, rect, flags);
+        if (SUCCEEDED(hr)) dynamic->UnlockRect(0);
+        return hr;
+    };
+    auto scissor = [&](RECT r) { return device->SetScissorRect(&r); };
+    auto backBuffer = [&](D3DBACKBUFFER_TYPE type) {
+        const HRESULT hr = device->GetBackBuffer(0, 0, type, &back);
+        if (back != nullptr) back->Release();
+        return hr;
+    };
+    struct Call {
+        const char* what;
+        std::function<HRESULT()> call;
+        HRESULT expect;
+    };
+    // The windowed back buffer, and so the first render target, is 1280x720.
+    const std::array<Call, 13> calls{{
+        {"discard a part", [&] { return lock(&part, D3DLOCK_DISCARD); }, D3DERR_INVALIDCALL},
+        {"discard a rectangle of the whole", [&] { return lock(&whole, D3DLOCK_DISCARD); }, D3D_OK},
+        {"discard all", [&] { return lock(nullptr, D3DLOCK_DISCARD); }, D3D_OK},
+        {"lock a part", [&] { return lock(&part, 0); }, D3D_OK},
+        {"scissor the target",
+         [&] {
+             return scissor({0, 0, 1280, 720});
+         },
+         D3D_OK},
+        {"scissor inside",
+         [&] {
+             return scissor({10, 20, 30, 40});
+         },
+         D3D_OK},
+        {"scissor too wide",
+         [&] {
+             return scissor({0, 0, 1281, 720});
+         },
+         D3DERR_INVALIDCALL},
+        {"scissor too high",
+         [&] {
+             return scissor({0, 0, 1280, 721});
+         },
+         D3DERR_INVALIDCALL},
+        {"scissor left of it",
+         [&] {
+             return scissor({-1, 0, 10, 10});
+         },
+         D3DERR_INVALIDCALL},
+        {"scissor above it",
+         [&] {
+             return scissor({0, -5, 10, 10});
+         },
+         D3DERR_INVALIDCALL},
+        {"mono back buffer", [&] { return backBuffer(D3DBACKBUFFER_TYPE_MONO); }, D3D_OK},
+        {"left back buffer", [&] { return backBuffer(D3DBACKBUFFER_TYPE_LEFT); }, D3DERR_INVALIDCALL},
+        {"right back buffer", [&] { return backBuffer(D3DBACKBUFFER_TYPE_RIGHT); }, D3DERR_INVALIDCALL},
+    }};
+    for (const Call& c : calls) {
+        back = reinterpret_cast<IDirect3DSurface9*>(1);
+        EXPECT_EQ(c.call(), c.expect) << c.what;
+    }
+    EXPECT_EQ(back, nullptr);  // a refused back buffer hands out nothing
+    // A refused rectangle leaves the last good one.
+    RECT kept{};
+    device->GetScissorRect(&kept);
+    EXPECT_EQ(kept.right, 30);
+    EXPECT_EQ(kept.bottom, 40);
+    dynamic->Release();
+}
+
+TEST_F(HeadlessDevice, FailedResetLosesAWorkingDevice) {
+    struct Case {
+        HeadlessDeviceState before;
+        bool keepDefaultPoolResource;  // else the parameters are bad
+        HRESULT cooperative;
+    };
+    const std::array<Case, 4> cases{{
+        {HeadlessDeviceState::Operational, false, D3DERR_DEVICELOST},
+        {HeadlessDeviceState::Operational, true, D3DERR_DEVICELOST},
+        {HeadlessDeviceState::NotReset, false, D3DERR_DEVICENOTRESET},
+        {HeadlessDeviceState::NotReset, true, D3DERR_DEVICENOTRESET},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.before) << " " << c.keepDefaultPoolResource);
+        control->SetDeviceState(c.before);
+        IDirect3DSurface9* target = nullptr;
+        D3DPRESENT_PARAMETERS p = WindowedParams();
+        if (c.keepDefaultPoolResource) {
+            ASSERT_EQ(device->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &target, nullptr),
+                      D3D_OK);
+        } else {
+            p.BackBufferCount = 4;  // more than a swap chain holds
+        }
+        EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+        EXPECT_EQ(device->TestCooperativeLevel(), c.cooperative);
+        if (target != nullptr) target->Release();
+        // Once the device may be reset again, a good reset brings it back.
+        control->SetDeviceState(HeadlessDeviceState::NotReset);
+        p = WindowedParams();
+        ASSERT_EQ(device->Reset(&p), D3D_OK);
+        EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    }
+}
+
+TEST_F(HeadlessDevice, ClearHonoursTheScissorTest) {
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, &target, nullptr), D3D_OK);
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(4, 4, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, 1, &depth, nullptr),
+              D3D_OK);
+    IDirect3DSurface9 *savedTarget = nullptr, *savedDepth = nullptr;
+    device->GetRenderTarget(0, &savedTarget);
+    device->GetDepthStencilSurface(&savedDepth);
+    ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
+    ASSERT_EQ(device->SetDepthStencilSurface(depth), D3D_OK);
+
+    constexpr DWORD kOld = 0x11111111u, kNew = 0xFF00FF00u;
+    struct Case {
+        BOOL scissorOn;
+        RECT scissor;
+        std::vector<D3DRECT> rects;
+        std::array<const char*, 4> expect;  // rows of the target: '#' cleared, '.' untouched
+    };
+    const std::array<Case, 5> cases{{
+        {0, {1, 1, 3, 3}, {}, {"####", "####", "####", "####"}},
+        {1, {1, 1, 3, 3}, {}, {"....", ".##.", ".##.", "...."}},
+        {1, {1, 1, 3, 3}, {{2, 0, 4, 4}}, {"....", "..#.", "..#.", "...."}},
+        {1, {0, 0, 4, 1}, {{0, 0, 1, 4}, {3, 0, 4, 4}}, {"#..#", "....", "....", "...."}},
+        {1, {0, 0, 2, 2}, {{2, 2, 4, 4}}, {"....", "....", "....", "...."}},
+    }};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        device->SetRenderState(D3DRS_SCISSORTESTENABLE, 0);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kOld, 0.0f, 0),
+                  D3D_OK);
+        ASSERT_EQ(device->SetScissorRect(&c.scissor), D3D_OK);
+        device->SetRenderState(D3DRS_SCISSORTESTENABLE, c.scissorOn);
+        ASSERT_EQ(device->Clear(static_cast<DWORD>(c.rects.size()), c.rects.empty() ? nullptr : c.rects.data(),
+                                D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kNew, 1.0f, 0x7F),
+                  D3D_OK);
+        HeadlessSurfaceBytes colour, z;
+        ASSERT_TRUE(HeadlessReadSurface(target, &colour));
+        ASSERT_TRUE(HeadlessReadSurface(depth, &z));
+        for (UINT y = 0; y < 4; ++y) {
+            for (UINT x = 0; x < 4; ++x) {
+                const bool cleared = c.expect[y][x] == '#';
+                DWORD pixel, depthStencil;
+                std::memcpy(&pixel, colour.bytes.data() + y * colour.pitch + x * 4, 4);
+                std::memcpy(&depthStencil, z.bytes.data() + y * z.pitch + x * 4, 4);
+                EXPECT_EQ(pixel, cleared ? kNew : kOld) << x << "," << y;
+                // The depth and stencil planes are cut the same way.
+                EXPECT_EQ(depthStencil, cleared ? 0xFFFFFF7Fu : 0u) << x << "," << y;
+            }
+        }
+    }
+    device->SetRenderState(D3DRS_SCISSORTESTENABLE, 0);
+    ASSERT_EQ(device->SetRenderTarget(0, savedTarget), D3D_OK);
+    ASSERT_EQ(device->SetDepthStencilSurface(savedDepth), D3D_OK);
+    for (IUnknown* object : std::initializer_list<IUnknown*>{savedTarget, savedDepth, target, depth}) object->Release();
+}
+
+TEST_F(HeadlessDevice, RenderStatesStartAtTheirDocumentedDefaults) {
+    auto bits = [](float f) {
+        DWORD d;
+        std::memcpy(&d, &f, 4);
+        return d;
+    };
+    struct Row {
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+    };
+    const std::array<Row, 12> rows{{
+        {D3DRS_ZENABLE, D3DZB_TRUE},  // the device has an automatic depth surface
+        {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+        {D3DRS_SRCBLEND, D3DBLEND_ONE},
+        {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+        {D3DRS_SCISSORTESTENABLE, 0},
+        {D3DRS_POINTSIZE, bits(1.0f)},
+        {D3DRS_POINTSIZE_MIN, bits(1.0f)},
+        {D3DRS_POINTSIZE_MAX, bits(64.0f)},
+        {D3DRS_POINTSCALE_A, bits(1.0f)},
+        {D3DRS_COLORWRITEENABLE, 0xFu},
+        {D3DRS_BLENDFACTOR, 0xFFFFFFFFu},
+    }};
+    auto check = [&](IDirect3DDevice9* dev) {
+        for (const Row& row : rows) {
+            DWORD value = 0xDEADBEEFu;
+            ASSERT_EQ(dev->GetRenderState(row.state, &value), D3D_OK);
+            EXPECT_EQ(value, row.value) << "state " << row.state;
+        }
+    };
+    check(device);
+    // Again after a reset, and on an adapter with another largest point size.
+    device->SetRenderState(D3DRS_POINTSIZE_MAX, bits(2.0f));
+    D3DPRESENT_PARAMETERS p = WindowedParams();
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    check(device);
+    HeadlessSettings().caps.MaxPointSize = 256.0f;
+    IDirect3DDevice9* other = nullptr;
+    p = WindowedParams();
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &other),
+              D3D_OK);
+    check(other);
+    other->Release();
+}

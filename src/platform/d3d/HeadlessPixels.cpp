@@ -68,6 +68,18 @@ std::vector<PixelBox> ClearBoxes(const D3DVIEWPORT9& vp, DWORD count, const D3DR
     return boxes;
 }
 
+// Cuts each box to the scissor rectangle and drops the boxes left empty.
+void ScissorBoxes(std::vector<PixelBox>& boxes, const RECT& scissor) {
+    auto clamp = [](LONG v, UINT lo, UINT hi) { return static_cast<UINT>(std::clamp<std::int64_t>(v, lo, hi)); };
+    std::vector<PixelBox> kept;
+    for (const PixelBox& b : boxes) {
+        const PixelBox cut{clamp(scissor.left, b.left, b.right), clamp(scissor.top, b.top, b.bottom),
+                           clamp(scissor.right, b.left, b.right), clamp(scissor.bottom, b.top, b.bottom)};
+        if (cut.left < cut.right && cut.top < cut.bottom) kept.push_back(cut);
+    }
+    boxes.swap(kept);
+}
+
 bool SameLayoutFormats(D3DFORMAT a, D3DFORMAT b) {
     auto argb = [](D3DFORMAT f) { return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8; };
     return a == b || (argb(a) && argb(b));
@@ -95,13 +107,14 @@ bool FullRect(const RECT* rect, const D3DSURFACE_DESC& desc, PixelBox* out) {
     return true;
 }
 
-void ClearSurface(HeadlessSurface& surface, const D3DVIEWPORT9& viewport, DWORD count, const D3DRECT* rects,
-                  DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+void ClearSurface(HeadlessSurface& surface, const D3DVIEWPORT9& viewport, const RECT* scissor, DWORD count,
+                  const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
     const D3DSURFACE_DESC& desc = surface.Desc();
     D3DVIEWPORT9 vp = viewport;
     vp.Width = std::min(vp.Width, desc.Width > vp.X ? desc.Width - vp.X : 0);
     vp.Height = std::min(vp.Height, desc.Height > vp.Y ? desc.Height - vp.Y : 0);
     std::vector<PixelBox> boxes = ClearBoxes(vp, count, rects);
+    if (scissor != nullptr) ScissorBoxes(boxes, *scissor);
 
     BYTE pixel[16] = {};
     UINT bpp = 0;

@@ -18,11 +18,12 @@ bool IsCompressed(D3DFORMAT format);
 // The whole surface for a null rectangle, else the rectangle when it is non-empty and lies inside it.
 bool FullRect(const RECT* rect, const D3DSURFACE_DESC& desc, PixelBox* out);
 
-// Clears the part of a surface the viewport (cut to the surface) and the rectangles cover: a render
-// target with the colour when D3DCLEAR_TARGET is set, a depth-stencil surface with the depth and the
-// stencil value its flags name. A format it cannot encode is left alone.
-void ClearSurface(HeadlessSurface& surface, const D3DVIEWPORT9& viewport, DWORD count, const D3DRECT* rects,
-                  DWORD flags, D3DCOLOR color, float z, DWORD stencil);
+// Clears the part of a surface the viewport (cut to the surface), the rectangles and the scissor
+// rectangle (null: no scissor test) cover: a render target with the colour when D3DCLEAR_TARGET is set,
+// a depth-stencil surface with the depth and the stencil value its flags name. A format it cannot encode
+// is left alone.
+void ClearSurface(HeadlessSurface& surface, const D3DVIEWPORT9& viewport, const RECT* scissor, DWORD count,
+                  const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
 
 // Copies every byte of a surface of the same size and format.
 void CopyWholeSurface(const HeadlessSurface& source, HeadlessSurface& dest);
