@@ -13,6 +13,7 @@
 #include "render/Shaders.h"
 #include "scene/Camera.h"
 #include "support/ImageWriters.h"
+#include "support/ScopedValue.h"
 
 namespace {
 
@@ -251,9 +252,10 @@ TEST_F(FontTest, WideTextIsOwnedByItsCommandAndPrintedWithoutFormatting) {
     sink.kept.reset();
 
     CCamera camera;
-    ei.mainCamera = &camera;
-    for (float z : {0.0f, 1.0f, 0.5f}) PrintText3D(&font, D3DXVECTOR3(0, 0, z), 3, 4, 0xFFFFFFFFu, "z");
-    ei.mainCamera = nullptr;
+    {
+        skerrow::test::ScopedValue<CCamera*> mainCamera(ei.mainCamera, &camera);
+        for (float z : {0.0f, 1.0f, 0.5f}) PrintText3D(&font, D3DXVECTOR3(0, 0, z), 3, 4, 0xFFFFFFFFu, "z");
+    }
     auto* t = dynamic_cast<CTextRenderCommand*>(sink.kept.get());
     ASSERT_NE(t, nullptr);  // only the point strictly inside 0..1 was queued
     EXPECT_EQ(t->x, 3 + 320);
