@@ -77,7 +77,7 @@ void SetConstant(bool pixel, UINT reg, float a, float b, float c, float d) {
 // The camera the pass draws with, and its position.
 const CCamera* FrameCamera() { return ei.frameData ? ei.frameData->camera : nullptr; }
 
-IDirect3DBaseTexture9* SceneDepth() { return ei.eng ? ei.eng->depthTexture : nullptr; }
+IDirect3DBaseTexture9* SceneDepth() { return ei.eng ? ei.eng->depthTexture.Get() : nullptr; }
 
 // Float pixel coordinates of a point behind the camera may be huge: keep them in int range.
 std::int32_t ClampToInt(float v) {

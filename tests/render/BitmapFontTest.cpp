@@ -8,7 +8,7 @@
 
 #include "RenderFixture.h"
 #include "render/DeviceBuffers.h"
-#include "render/Material.h"
+#include "render/MaterialManager.h"
 #include "render/RenderCommand.h"
 #include "render/Shaders.h"
 #include "scene/Camera.h"
@@ -216,7 +216,7 @@ TEST_F(FontTest, TextIsDrawnAsOneTriangleListFromTheRing) {
     EXPECT_EQ(draws[0].draw.type, D3DPT_TRIANGLELIST);
     EXPECT_EQ(draws[0].draw.primitiveCount, 4u);
     EXPECT_EQ(draws[0].draw.stride, 16u);
-    EXPECT_EQ(draws[0].draw.declaration, font.fontVertexDeclaration);
+    EXPECT_EQ(draws[0].draw.declaration, font.fontVertexDeclaration.Get());
     EXPECT_EQ(draws[0].draw.textures[0], mats->Get(static_cast<std::uint32_t>(font.material))->DeviceTexture(0));
 
     std::map<DWORD, std::vector<float>> vs;
@@ -239,7 +239,7 @@ TEST_F(FontTest, TextIsDrawnAsOneTriangleListFromTheRing) {
 
 TEST_F(FontTest, WideTextIsOwnedByItsCommandAndPrintedWithoutFormatting) {
     struct Keep : IRenderCommandSink {
-        void Push(CRenderCommand* c) override { kept.reset(c); }
+        void Push(std::unique_ptr<CRenderCommand> c) override { kept = std::move(c); }
         std::unique_ptr<CRenderCommand> kept;
     } sink;
     IRenderCommandSink* previous = SetRenderCommandSink(&sink);

@@ -197,7 +197,7 @@ TEST_F(PostProcessTest, ADecalCoversThePixelsOfItsProjectedBox) {
     for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(ray[i], camera.viewRay.m[i / 4][i % 4]) << i;
     const std::vector<float> c2 = PixelConstant(2);
     EXPECT_FLOAT_EQ(c2[2], std::sin(0.25f));
-    EXPECT_EQ(Calls(D3DCall::SetTexture)[1].object, engine->depthTexture);
+    EXPECT_EQ(Calls(D3DCall::SetTexture)[1].object, engine->depthTexture.Get());
 }
 
 }  // namespace

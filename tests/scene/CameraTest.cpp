@@ -89,14 +89,14 @@ TEST(Camera, CloneOfAParallelCameraIsALookAtCameraWithItsMatrices) {
     CCameraParalell parallel;
     parallel.eye = {1, 2, 3};
     parallel.parallelHalfWidth = 50;
-    parallel.evaluator = new CShadowEvaluator();
+    parallel.evaluator = std::make_unique<CShadowEvaluator>();
     parallel.Update();
     std::unique_ptr<CCamera> copy(parallel.Clone(nullptr));
     EXPECT_EQ(copy->GetType(), 2);
     EXPECT_EQ(std::memcmp(&copy->projection, &parallel.projection, sizeof(D3DXMATRIX)), 0);
     EXPECT_FLOAT_EQ(copy->parallelHalfWidth, 50);
-    ASSERT_NE(copy->evaluator, nullptr);
-    EXPECT_NE(copy->evaluator, parallel.evaluator);
+    ASSERT_NE(copy->evaluator.get(), nullptr);
+    EXPECT_NE(copy->evaluator.get(), parallel.evaluator.get());
     EXPECT_NE(copy->id, parallel.id);
     EXPECT_FLOAT_EQ(parallel.projection._11, 1.0f / 50);
     EXPECT_FLOAT_EQ(parallel.projection._34, 0.0f);  // orthographic

@@ -68,7 +68,7 @@ TEST_F(EngineWithServices, ConstructionPublishesTheEngineAndMakesTheDefaultMater
     EXPECT_NEAR(light.light.Direction.x, -0.4975f, 1e-4);
     EXPECT_NEAR(light.light.Direction.y, 0.4975f, 1e-4);
     EXPECT_NEAR(light.light.Direction.z, -0.7107f, 1e-4);
-    EXPECT_NE(engine->depthTexture, nullptr);
+    EXPECT_NE(engine->depthTexture.Get(), nullptr);
 }
 
 TEST_F(EngineWithServices, DeclarationsAreFoundOnlyByTheirLowerCasedNames) {
@@ -119,10 +119,10 @@ TEST_F(EngineWithServices, Default0AtAnotherIndexIsReported) {
 TEST_F(EngineWithServices, ReflectionTargetOnlyWhenReflectionsAreOn) {
     ei.reflectionsOff = 1;
     engine->CreateReflectionTarget();
-    EXPECT_EQ(engine->reflectionTarget, nullptr);
+    EXPECT_EQ(engine->reflectionTarget.Get(), nullptr);
     ei.reflectionsOff = 0;
     engine->CreateReflectionTarget();
-    ASSERT_NE(engine->reflectionTarget, nullptr);
+    ASSERT_NE(engine->reflectionTarget.Get(), nullptr);
     D3DSURFACE_DESC desc{};
     engine->reflectionTarget->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Width, 1024u);

@@ -199,7 +199,7 @@ TEST_F(SceneFrame, CullingQueuesExactlyTheVisibleNodesPerCamera) {
     EXPECT_EQ(right.forcedBBoxVisibility, 0);
 
     // Evaluators filter per camera.
-    right.evaluator = new CShadowEvaluator();
+    right.evaluator = std::make_unique<CShadowEvaluator>();
     farPart->castsShadows = 0;
     engine->PreprocessScene();
     EXPECT_EQ(Queued(right), (std::vector<std::string>{"unboxed"}));
