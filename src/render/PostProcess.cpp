@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
+#include "render/MaterialManager.h"
 #include "render/Shaders.h"
 #include "render/TextureManager.h"
 #include "scene/Camera.h"
@@ -186,7 +188,9 @@ void ReleasePostProcess() {
     s.initialised = false;
 }
 
-void QueuePostProcess() { PushRenderCommand(new CPostProcessRenderCommand(TPostProcessValues::Capture())); }
+void QueuePostProcess() {
+    PushRenderCommand(std::make_unique<CPostProcessRenderCommand>(TPostProcessValues::Capture()));
+}
 
 // ---- the render thread ----
 
@@ -350,7 +354,8 @@ void ReleaseDecalMaterial() {
 void DrawDecal(float x, float y, float z, float radius, float angle, float halfHeight, float red, float green,
                float blue, float alpha, TPreloadedTexture* texture) {
     if (PostProcessState().decalMaterial == -1) CreateDecalMaterial();
-    PushRenderCommand(new CDecalRenderCommand(x, y, z, radius, angle, halfHeight, red, green, blue, alpha, texture));
+    PushRenderCommand(
+        std::make_unique<CDecalRenderCommand>(x, y, z, radius, angle, halfHeight, red, green, blue, alpha, texture));
 }
 
 CDecalRenderCommand::CDecalRenderCommand(float x_, float y_, float z_, float radius_, float angle_, float halfHeight_,

@@ -1,10 +1,12 @@
 #include "render/ShadowMaster.h"
 
 #include <cmath>
+#include <memory>
 
 #include "core/Check.h"
 #include "core/RenderThread.h"
 #include "render/Material.h"
+#include "render/MaterialManager.h"
 #include "render/Shaders.h"
 #include "render/TextureManager.h"
 #include "scene/BoundingBox.h"

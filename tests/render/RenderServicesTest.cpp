@@ -135,7 +135,7 @@ TEST_F(RenderServicesTest, TheFrameRecordGivesBackItsCameraReferenceWhateverPass
     EXPECT_EQ(main.GetPoolRefs(), 1);
     // A pass points the record at its own camera without a reference.
     ei.frameData->camera = &shadow;
-    PushRenderCommand(new CPresentRenderCommand);
+    PushRenderCommand(std::make_unique<CPresentRenderCommand>());
     EXPECT_EQ(ei.frameData, nullptr);
     EXPECT_EQ(main.GetPoolRefs(), 0);
     EXPECT_EQ(shadow.GetPoolRefs(), 0);
