@@ -2,9 +2,10 @@
 
 // Render commands: small heap objects that carry copies of what they draw and do the device work in
 // Execute, on the thread that draws. A command is executed once and deleted by whoever took it from the
-// queue; nothing refers to it afterwards.
+// queue (it travels as a std::unique_ptr); nothing refers to it afterwards.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ public:
 // one every command is executed and deleted at once on the calling thread.
 class IRenderCommandSink {
 public:
-    virtual void Push(CRenderCommand* command) = 0;
+    virtual void Push(std::unique_ptr<CRenderCommand> command) = 0;
 
 protected:
     ~IRenderCommandSink() = default;
@@ -35,8 +36,7 @@ protected:
 IRenderCommandSink* SetRenderCommandSink(IRenderCommandSink* sink);
 // The installed sink, or null when commands execute at once.
 IRenderCommandSink* GetRenderCommandSink();
-// Takes ownership of the command.
-void PushRenderCommand(CRenderCommand* command);
+void PushRenderCommand(std::unique_ptr<CRenderCommand> command);
 
 // Frees a frame view record (ei's, when it is the one given, is cleared).
 void DeleteFrameViewRecord(TFrameRecord* record);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "render/Material.h"
+#include "render/MaterialManager.h"
 #include "render/Shaders.h"
 #include "scene/RenderServices.h"
 

@@ -15,6 +15,7 @@
 #include "platform/d3d/D3D9.h"
 #include "platform/d3d/D3DX9Math.h"
 #include "platform/d3d/D3DX9Shader.h"
+#include "platform/windows/ComPtr.h"
 #include "scene/Lights.h"
 #include "scene/ObjGroup.h"
 
@@ -82,8 +83,8 @@ public:
     bool Compile();
 
     bool Recompile() override;
-    IDirect3DPixelShader9* GetPixelShader() const override { return pshader; }
-    IDirect3DVertexShader9* GetVertexShader() const override { return vshader; }
+    IDirect3DPixelShader9* GetPixelShader() const override { return pshader.Get(); }
+    IDirect3DVertexShader9* GetVertexShader() const override { return vshader.Get(); }
     std::int32_t GetVSConstantRegister(const std::string& constant) const override;
     std::int32_t GetPSConstantRegister(const std::string& constant) const override;
     void Apply() override;
@@ -96,8 +97,8 @@ public:
     std::int32_t codePSLen = 0;
     std::vector<DWORD> codeVS;
     std::vector<DWORD> codePS;
-    IDirect3DPixelShader9* pshader = nullptr;
-    IDirect3DVertexShader9* vshader = nullptr;
+    ComPtr<IDirect3DPixelShader9> pshader;
+    ComPtr<IDirect3DVertexShader9> vshader;
     std::string name;
     std::uint32_t flags = 0;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/d3d/D3D9.h"
+#include "platform/windows/ComPtr.h"
 #include "scene/EngInterface.h"
 #include "scene/RenderQueue.h"
 
@@ -135,7 +136,7 @@ public:
 #undef SKERROW_DECLARATION_MEMBER
     std::map<IDirect3DVertexDeclaration9*, std::string> vertexFormatDeclarationToName;
     std::map<std::string, IDirect3DVertexDeclaration9*> vertexFormatNameToDeclaration;
-    IDirect3DTexture9* depthTexture = nullptr;
+    ComPtr<IDirect3DTexture9> depthTexture;
     struct TMaterialShader {
         std::int32_t material = 0;
         std::int32_t shader = 0;
@@ -164,8 +165,8 @@ public:
     std::string name;
     std::uint32_t frameCounter = 0;
     // The reflection target and its depth surface; null while reflections are off.
-    IDirect3DTexture9* reflectionTarget = nullptr;
-    IDirect3DSurface9* reflectionDepth = nullptr;
+    ComPtr<IDirect3DTexture9> reflectionTarget;
+    ComPtr<IDirect3DSurface9> reflectionDepth;
 
 private:
     void CreateDeclarations();

@@ -3,7 +3,7 @@
 #include "core/LogFile.h"
 #include "core/RenderThread.h"
 #include "core/StringUtils.h"
-#include "pack/PackageWriter.h"
+#include "writers/PackageWriter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

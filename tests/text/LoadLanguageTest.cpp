@@ -9,7 +9,7 @@
 #include "TextTestSupport.h"
 #include "core/DirLoader.h"
 #include "core/LogFile.h"
-#include "pack/PackageWriter.h"
+#include "writers/PackageWriter.h"
 #include "support/TempDir.h"
 #include "text/ConvertTextDb.h"
 #include "text/TextDB.h"
@@ -40,15 +40,15 @@ TEST_F(LoadLanguage, DialoguesThenPackagesThenResolve) {
     dir.Write("skerrowData/languages/russian/dialogues/intro.dlg",
               std::string("dialog INTRO\n a s 1.5\n b\nend\n\0\0", 32));
     dir.Write("skerrowData/languages/russian/loose.xml", Xml("<String id=\"LOOSE\" text=\"not read\"/>"));
-    ASSERT_TRUE(skerrow::pack::WritePackage(
+    ASSERT_TRUE(skerrow::writers::WritePackage(
         dir.Path() / "skerrowData/languages/russian/russian.all",
         {{"texts\\a.xml", Bytes(Xml("<String id=\"INTRO_01\" text=\"one\"/><String id=\"DUP\" text=\"first\"/>"))},
          {"texts\\b.xml", Bytes(Utf16LE(W(Xml("<String id=\"HELLO\" text=\"Hi\"/>")), true))}},
         false));
-    ASSERT_TRUE(skerrow::pack::WritePackage(dir.Path() / "skerrowData/languages/russian/newlang.all",
-                                            {{"new.xml", Bytes(Xml("<String id=\"DUP\" text=\"second\"/>"
-                                                                   "<String id=\"NEW\" text=\"new\"/>"))}},
-                                            true));
+    ASSERT_TRUE(skerrow::writers::WritePackage(dir.Path() / "skerrowData/languages/russian/newlang.all",
+                                               {{"new.xml", Bytes(Xml("<String id=\"DUP\" text=\"second\"/>"
+                                                                      "<String id=\"NEW\" text=\"new\"/>"))}},
+                                               true));
     Register();
     log.Attach(db);
     EXPECT_EQ(db.LoadLanguage(loader, "russian"), -1);

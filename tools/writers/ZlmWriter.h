@@ -9,6 +9,8 @@
 
 #include "core/ByteStream.h"
 
+namespace skerrow::writers {
+
 struct ZlmNode {
     std::int32_t kind = 0;
     std::string name;
@@ -111,3 +113,5 @@ inline std::vector<std::uint8_t> WriteZlm(const ZlmNode& root, const std::vector
     out.PatchI32(0, static_cast<std::int32_t>(out.Size()));
     return out.Take();
 }
+
+}  // namespace skerrow::writers
