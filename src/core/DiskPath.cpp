@@ -7,8 +7,9 @@
 
 namespace fs = std::filesystem;
 
-std::string ResolveDiskPath(const std::string& path) {
-    const std::string slashed = ToSlashes(path);
+std::string ResolveDiskPath(const std::string& path) { return ResolveExactDiskPath(ToSlashes(path)); }
+
+std::string ResolveExactDiskPath(const std::string& slashed) {
     if (slashed.empty()) return {};
     std::error_code ec;
     if (fs::exists(slashed, ec)) return slashed;

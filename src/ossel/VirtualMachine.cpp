@@ -228,6 +228,13 @@ void CVirtualMachine::ThrowNullArray(const CScript* script, std::int32_t offset)
     throw CScriptRuntimeError("Trying to index a NULL array at line " + script->LineText(offset));
 }
 
+void CVirtualMachine::ThrowLocalReference(const CScript* script, std::int32_t offset) {
+    const CScriptFunction* function = script->FunctionAt(offset);
+    throw CScriptRuntimeError("Function \"" + (function ? function->name : std::string()) +
+                              "\" returns a reference to its own local variable or parameter at line " +
+                              script->LineText(offset));
+}
+
 void CVirtualMachine::ThrowNullProperty(const CScript* script, const char* what, std::int32_t index,
                                         std::int32_t offset) {
     const PropertyRef& ref = script->code->propertyRefs[static_cast<std::size_t>(index)];
@@ -427,6 +434,19 @@ dispatch:
             DISPATCH();
         }
         CASE(store_a) : {
+            returnValue_ = *sp--;
+            DISPATCH();
+        }
+        // store_a of a reference result: the address may not lie in the returning call's arguments
+        // (the operand counts them), its frame or above, which the next calls overwrite.
+        CASE(store_ref_a) : {
+            const std::int32_t params = INT_OPERAND();
+            const auto target = static_cast<std::uintptr_t>(*sp);
+            if (OSSEL_UNLIKELY(target >= reinterpret_cast<std::uintptr_t>(fp - params) &&
+                               target < reinterpret_cast<std::uintptr_t>(stackLimit_))) {
+                SYNC();
+                ThrowLocalReference(script, OFFSET());
+            }
             returnValue_ = *sp--;
             DISPATCH();
         }
