@@ -13,32 +13,9 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// The reference count shared by the stand-in's objects; the last Release deletes.
-template <class Interface>
-class CRefCounted : public Interface {
-public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown) return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<IUnknown*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> refs_{1};
-};
-
 // One device object over the system keyboard or mouse. Its state lives in the fake hardware, so that
 // scripting needs no pointer to the object.
-class CFakeDevice final : public CRefCounted<IDirectInputDevice8A> {
+class CFakeDevice final : public RefCounted<IDirectInputDevice8A> {
 public:
     explicit CFakeDevice(bool keyboard) : keyboard_(keyboard) {
         Lock lock(FakeInputHardware().lock);
@@ -152,6 +129,15 @@ public:
         return DI_OK;
     }
 
+    // The system keyboard and mouse are not enumerated as controllers: they report nothing about
+    // themselves and need no poll.
+    HRESULT GetDeviceInfo(DIDEVICEINSTANCEA* /*info*/) override { return DIERR_UNSUPPORTED; }
+    HRESULT EnumObjects(LPDIENUMDEVICEOBJECTSCALLBACKA /*callback*/, void* /*context*/, DWORD /*flags*/) override {
+        return DI_OK;
+    }
+    HRESULT GetProperty(REFGUID /*property*/, DIPROPHEADER* /*header*/) override { return DIERR_UNSUPPORTED; }
+    HRESULT Poll() override { return DI_NOEFFECT; }
+
 private:
     TFakeDeviceRecord& Record() {
         TFakeInputHardware& hardware = FakeInputHardware();
@@ -162,7 +148,7 @@ private:
     bool keyboard_;
 };
 
-class CFakeDirectInput final : public CRefCounted<IDirectInput8A> {
+class CFakeDirectInput final : public RefCounted<IDirectInput8A> {
 public:
     CFakeDirectInput() {
         Lock lock(FakeInputHardware().lock);
@@ -182,9 +168,18 @@ public:
         } else if (device == GUID_SysMouse) {
             *out = new CFakeDevice(false);
         } else {
-            return DIERR_DEVICENOTREG;
+            return CreateFakeJoystickDevice(device, out);
         }
         return DI_OK;
+    }
+
+    HRESULT EnumDevices(DWORD deviceClass, LPDIENUMDEVICESCALLBACKA callback, void* context, DWORD flags) override {
+        return EnumFakeJoysticks(deviceClass, callback, context, flags);
+    }
+
+    HRESULT GetDeviceStatus(REFGUID instance) override {
+        if (instance == GUID_SysKeyboard || instance == GUID_SysMouse) return DI_OK;
+        return FakeJoystickStatus(instance);
     }
 };
 
@@ -220,6 +215,8 @@ void ResetFakeInputHardware() {
     hardware.mouse = TFakeMouse{};
     hardware.keyboard.live = keyboardLive;
     hardware.mouse.live = mouseLive;
+    hardware.joysticks.clear();
+    hardware.enumerations = 0;
     hardware.directInputCreated = 0;
     hardware.directInputLive = directInputLive;
     hardware.version = 0;
