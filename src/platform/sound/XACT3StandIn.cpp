@@ -3,6 +3,7 @@
 #include "platform/sound/X3DAudio.h"
 #include "platform/sound/XactBankFormats.h"
 #include "platform/windows/FileIO.h"
+#include "platform/windows/IUnknown.h"
 
 #include <algorithm>
 #include <array>
