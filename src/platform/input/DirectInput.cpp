@@ -1,8 +1,8 @@
 #include "platform/input/DirectInput.h"
 
 #include "platform/input/FakeInput.h"
+#include "platform/windows/IUnknown.h"
 
-#include <atomic>
 #include <cstring>
 #include <mutex>
 
