@@ -306,3 +306,27 @@ TEST_F(BoneTest, AnimationFileDrivesTheBones) {
     ei.gameTime = 0.0;
     anim.Clear();
 }
+
+TEST_F(BoneTest, ASkinLetsGoOfARootThatDies) {
+    LoadModel();
+    EXPECT_EQ(skinNode->broot, root);
+    // A skin read outside any skeleton takes the root loaded last; that model then goes away.
+    CByteWriter w;
+    Record(w, NODE_SKIN, "loose", TMotionState(), 0, SkinPayload(kSkin, 40));
+    CByteReader in(w.Buffer().data(), w.Size());
+    CSceneNode* loose = nullptr;
+    ASSERT_GT(LoadNodeRecord(&loose, in), 0);
+    auto* looseSkin = dynamic_cast<CSkinNode*>(loose);
+    ASSERT_NE(looseSkin, nullptr);
+    EXPECT_EQ(looseSkin->broot, root);
+    DeleteSubtreeNow(model);
+    model = nullptr;
+    EXPECT_EQ(looseSkin->broot, nullptr);
+    // Culling a skin without a root queues nothing and reads nothing freed.
+    CCamera camera;
+    ei.cams = {&camera};
+    looseSkin->Preprocess();
+    ei.cams.clear();
+    EXPECT_EQ(camera.renderQueueNum + camera.renderTQueueNum, 0);
+    DeleteSubtreeNow(loose);
+}
