@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "EngineFixture.h"
 #include "render/PostProcess.h"
 
 namespace {
 
+const std::filesystem::path kData = SKERROW_TEST_DIR "/../../data/skerrowData";
+
 class SampleDataTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        loader->AddDirectory(SKERROW_TEST_DIR "/../../data/skerrowData", true);
+        loader->AddDirectory(kData.string(), true);
         shadeCreator = new CRkShadeCreator;
         engine = std::make_unique<CEngine3D>(loader.get(), device, d3d);
     }
@@ -55,6 +59,30 @@ TEST_F(SampleDataTest, PostProcessingAndDecalsCompile) {
     CreateDecalMaterial();
     ExpectCompiled(s.decalMaterial, s.decalShader);
     ReleaseDecalMaterial();
+}
+
+TEST_F(SampleDataTest, EveryBundledMaterialScriptCompilesItsShader) {
+    for (const auto& file : std::filesystem::directory_iterator(kData / "materials")) {
+        if (file.path().extension() != ".mtl") continue;
+        const std::string script = file.path().filename().string();
+        SCOPED_TRACE(script);
+        const std::int32_t m = engine->mats->AddScriptMaterial(script, "sample " + script, "");
+        ExpectCompiled(m, engine->mats->GetMaterialShader(m, 0));
+        engine->mats->Release(m);
+    }
+}
+
+TEST_F(SampleDataTest, BundledTexturesLoadThroughTheTextureManager) {
+    // The mip view's texture holds a full chain, one colour per level, and its legend loads beside it.
+    TPreloadedTexture* mips = LoadTexture("mipTexture.dds", false);
+    ASSERT_NE(mips, nullptr);
+    EXPECT_EQ(mips->format, D3DFMT_DXT1);
+    EXPECT_EQ(mips->Tex()->GetLevelCount(), 7u);
+    TPreloadedTexture* legend = LoadTexture("texSizeColors.tga", false);
+    ASSERT_NE(legend, nullptr);
+    EXPECT_EQ(legend->height, 7.0f);
+    ReleaseTexture(mips);
+    ReleaseTexture(legend);
 }
 
 }  // namespace
