@@ -13,6 +13,7 @@ public:
     explicit CGameInput_Keyboard(IInputHost& host);
 
     bool CaptureBinding(int action) override;
+    void UpdateButtonLabels() override;
     int GetMenuDirectionInternal(bool secondStick) override;
     bool IsActionPressed(int action) override;
     bool IsActionReleased(int action) override;

@@ -15,6 +15,7 @@ public:
 
     void ApplyLayout(int layoutIndex) override;
     void Update() override;
+    void UpdateButtonLabels() override;
     void ReadLayout(CByteReader& file) override;
     void WriteLayout(CByteWriter& file) const override;
     int GetMenuDirectionInternal(bool secondStick) override;

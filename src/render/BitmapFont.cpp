@@ -1,11 +1,13 @@
 #include "render/BitmapFont.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "core/Check.h"
 #include "core/DirLoader.h"
@@ -20,9 +22,14 @@
 
 namespace {
 
-const char16_t* const* gActionLabels = nullptr;
 constexpr std::uint16_t kLabelBase = 0xF100;
 constexpr std::uint16_t kLabelCount = 23;
+
+// Text drawing's own copy of the action labels. The main thread replaces it whole while the render
+// thread may be expanding a text, so both sides hold the lock; a caller may free its table after the call.
+std::mutex gActionLabelsLock;
+bool gHasActionLabels = false;
+std::array<std::u16string, kLabelCount> gActionLabels;
 
 constexpr D3DVERTEXELEMENT9 kDeclPos2Tex[] = {
     {0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
@@ -153,14 +160,21 @@ bool IsUnicodeSpace(std::uint16_t c) {
            c == 8232 || c == 8233 || c == 8239 || c == 8287 || c == 12288;
 }
 
-void SetActionLabels(const char16_t* const* labels) { gActionLabels = labels; }
+void SetActionLabels(const char16_t* const* labels) {
+    std::lock_guard<std::mutex> lock(gActionLabelsLock);
+    gHasActionLabels = labels != nullptr;
+    for (std::size_t j = 0; j < kLabelCount; ++j)
+        gActionLabels[j] = labels != nullptr && labels[j] != nullptr ? labels[j] : u"";
+}
 
 std::u16string ExpandActionLabels(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size());
+    std::lock_guard<std::mutex> lock(gActionLabelsLock);
     for (char16_t c : text) {
         const unsigned j = static_cast<unsigned>(c) - kLabelBase;
-        if (gActionLabels && c >= kLabelBase && j < kLabelCount && gActionLabels[j])
+        // An empty label leaves its character as it is.
+        if (gHasActionLabels && c >= kLabelBase && j < kLabelCount && !gActionLabels[j].empty())
             out += gActionLabels[j];
         else
             out += c;

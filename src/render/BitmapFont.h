@@ -68,7 +68,9 @@ static_assert(sizeof(TFontVertex) == 16);
 
 bool IsUnicodeSpace(std::uint16_t code);
 
-// The label table of the game actions (23 entries, any may be null); null: no expansion.
+// The label table of the game actions (23 entries, any may be null or empty: no label); null: no
+// expansion. The texts are copied, so the caller's table need not outlive the call; safe while another
+// thread expands texts.
 void SetActionLabels(const char16_t* const* labels);
 // The text with U+F100 + j (j < 23) replaced by label j where the table has it.
 std::u16string ExpandActionLabels(std::u16string_view text);
