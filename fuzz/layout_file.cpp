@@ -1,12 +1,13 @@
-// Stored control layouts from untrusted bytes: the binding file as the keyboard reads it and the
-// layout-number file as an XInput pad reads it. What a device then writes must read back to the same
-// bindings.
+// Stored control layouts from untrusted bytes: the binding file as the keyboard and a DirectInput pad
+// read it and the layout-number file as an XInput pad reads it. What a device then writes must read back
+// to the same bindings.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "core/ByteStream.h"
+#include "input/GameInputDiGamepad.h"
 #include "input/GameInputKeyboard.h"
 #include "input/GameInputXbox.h"
 #include "input/InputHost.h"
@@ -38,6 +39,8 @@ void ReadAndRoundTrip(CFuzzHost& host, const std::uint8_t* data, std::size_t siz
         device.IsActionJustPressed(action);
     }
     device.GetMenuDirection(false);
+    device.ComputeMovementStrength();
+    device.UpdateButtonLabels();
 
     CByteWriter writer;
     device.WriteLayout(writer);
@@ -55,5 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CFuzzHost host;
     ReadAndRoundTrip<CGameInput_Keyboard>(host, data, size);
     ReadAndRoundTrip<CGameInput_Xbox>(host, data, size, 1);
+    // A pad with no controller behind it: its codes from the file meet the button, axis and hat tables.
+    ReadAndRoundTrip<CGameInput_diGamepad>(host, data, size, ComPtr<IDirectInputDevice8A>());
     return 0;
 }

@@ -49,11 +49,12 @@ bool AxisPosition(const CGameInput_diGamepad::TAxis& axis, std::int32_t raw, int
     return true;
 }
 
+// In 64 bits: a position is whatever 32 bits the controller reports.
 bool HatDirectionOn(std::int32_t value, int direction) {
     if (value == -1) return false;
-    const int centre = 9000 * direction;
-    int distance = std::abs(centre - value);
-    if (direction == 0) distance = std::min(std::abs(value), std::abs(36000 - value));
+    const std::int64_t position = value;
+    std::int64_t distance = std::llabs(std::int64_t{9000} * direction - position);
+    if (direction == 0) distance = std::min(std::llabs(position), std::llabs(36000 - position));
     return distance <= kHatReach;
 }
 

@@ -115,6 +115,9 @@ TEST_F(DiGamepadTest, HatsTurnOnTheDirectionsTheyPointTo) {
         {31500, true, false, false, true, MENU_LEFT},
         {35000, true, false, false, false, MENU_UP},
         {0xFFFFFFFFu, false, false, false, false, MENU_NONE},
+        // Positions no hat reports: far from every direction (and no overflow on the way).
+        {0x80000000u, false, false, false, false, MENU_UP},
+        {0x7FFFFFFFu, false, false, false, false, MENU_UP},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "hat at " << c.position);
