@@ -231,16 +231,23 @@ TEST_F(D3DXTexTest, SizesThatTheBytesOrTheDeviceCannotHoldAreRefusedFromTheHeade
     std::size_t sof = 0;
     while (sof + 9 < jpg.size() && !(jpg[sof] == 0xFF && jpg[sof + 1] == 0xC0)) ++sof;
     ASSERT_LT(sof + 9, jpg.size());
+    // A PNG whose data chunk claims a gigabyte: the decoder would reserve it before finding the file short.
+    std::vector<std::uint8_t> longChunk = Encoded(0, 1, 1, 3, rgb);
+    std::size_t idat = 8;
+    while (idat + 4 < longChunk.size() && std::memcmp(longChunk.data() + idat, "IDAT", 4) != 0) ++idat;
+    ASSERT_LT(idat + 4, longChunk.size());
+    longChunk = sized(longChunk, idat - 4, idat - 4, 0x3FFFFFFF, true, 4);
     struct Case {
         const char* what;
         std::vector<std::uint8_t> file;
     };
-    const std::array<Case, 5> cases = {{
+    const std::array<Case, 6> cases = {{
         {"run-length TGA", rle},
         {"uncompressed TGA", sized(MakeTga(1, 1, std::vector<std::uint8_t>(4, 0)), 12, 14, 64, false, 2)},
         {"PNG", sized(Encoded(0, 1, 1, 3, rgb), 16, 20, 8000, true, 4)},
         {"BMP", sized(Encoded(1, 1, 1, 3, rgb), 18, 22, 4000, false, 4)},
         {"JPEG", sized(jpg, sof + 7, sof + 5, 8000, true, 2)},
+        {"PNG chunk longer than the file", longChunk},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -340,6 +340,22 @@ std::uint64_t LeastFileBytes(D3DXIMAGE_FILEFORMAT kind, const BYTE* data, UINT s
     }
 }
 
+// Every chunk of a PNG lies whole inside the file, up to its end chunk. The decoder reserves a chunk's
+// stated length before reading it, so one length field could otherwise make a tiny file claim a gigabyte.
+bool PngChunksFit(const BYTE* data, UINT size) {
+    std::uint64_t pos = 8;
+    while (pos + 12 <= size) {
+        const BYTE* c = data + pos;
+        const std::uint64_t length = (static_cast<std::uint32_t>(c[0]) << 24) |
+                                     (static_cast<std::uint32_t>(c[1]) << 16) |
+                                     (static_cast<std::uint32_t>(c[2]) << 8) | static_cast<std::uint32_t>(c[3]);
+        if (length > size - pos - 12) return false;
+        if (std::memcmp(c + 4, "IEND", 4) == 0) return true;
+        pos += 12 + length;
+    }
+    return false;
+}
+
 HRESULT ReadStb(const BYTE* data, UINT size, ImageData& out, bool headerOnly) {
     if (size == 0 || size > 0x7FFFFFFFu) return D3DXERR_INVALIDDATA;
     int w = 0, h = 0, channels = 0;
@@ -350,6 +366,7 @@ HRESULT ReadStb(const BYTE* data, UINT size, ImageData& out, bool headerOnly) {
     if (count * 4 > kMaxImageBytes) return D3DXERR_INVALIDDATA;
     const D3DXIMAGE_FILEFORMAT kind = SniffFileFormat(data, size);
     if (LeastFileBytes(kind, data, size, count) > size) return D3DXERR_INVALIDDATA;
+    if (kind == D3DXIFF_PNG && !PngChunksFit(data, size)) return D3DXERR_INVALIDDATA;
     out.info.Width = static_cast<UINT>(w);
     out.info.Height = static_cast<UINT>(h);
     out.info.Depth = 1;
