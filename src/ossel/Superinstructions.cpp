@@ -13,13 +13,16 @@ constexpr std::uint8_t PushOf(Kind kind) { return kind == Kind::Float ? B(Op::pu
 
 struct ValueIds {
     MapOp LL, LK, KL, TL, TK;
+    MapOp storeLL, storeLK, storeKL, storeTL, storeTK, storeTT;  // followed by rstore; pop
+    MapOp assignLL, assignLK, assignKL;                          // also after load_ref
     Kind kind;
 };
 bool FindValueOp(std::uint8_t byte, ValueIds& ids) {
     switch (byte) {
-#define OSSEL_X(op, kind, expr)                                                       \
-    case B(Op::op):                                                                   \
-        ids = ValueIds{vLL_##op, vLK_##op, vKL_##op, vTL_##op, vTK_##op, Kind::kind}; \
+#define OSSEL_X(op, kind, expr)                                                                         \
+    case B(Op::op):                                                                                     \
+        ids = ValueIds{vLL_##op, vLK_##op, vKL_##op, vTL_##op, vTK_##op, wLL_##op, wLK_##op,  wKL_##op, \
+                       wTL_##op, wTK_##op, wTT_##op, aLL_##op, aLK_##op, aKL_##op, Kind::kind};         \
         return true;
         OSSEL_FUSE_VALUE_OPS(OSSEL_X)
 #undef OSSEL_X
@@ -106,6 +109,10 @@ private:
 bool IsBranch(int byte) { return byte == B(Op::jt_pop) || byte == B(Op::jnt_pop); }
 int BranchIndex(int byte) { return byte == B(Op::jt_pop) ? 0 : 1; }
 bool IsPush(int byte) { return byte == B(Op::pushint) || byte == B(Op::pushfloat); }
+// `rstore; pop` at instruction i after k.
+bool IsStorePop(const Walk& w, std::size_t k, std::size_t i) {
+    return w.OpAt(k, i) == B(Op::rstore) && w.OpAt(k, i + 1) == B(Op::pop);
+}
 
 // The superinstruction starting at instruction k of the walk, or 0.
 MapOp Match(const Walk& w, std::size_t k) {
@@ -129,6 +136,15 @@ MapOp Match(const Walk& w, std::size_t k) {
                 }
                 return inc ? fInc : fDec;
             }
+            // x = y op z: the whole assignment of a binary operation over locals and constants.
+            if ((o1 == B(Op::load) || IsPush(o1)) && (o2 == B(Op::load) || IsPush(o2)) && o3 >= 0 &&
+                FindValueOp(static_cast<std::uint8_t>(o3), value) && IsStorePop(w, k, 4)) {
+                const int push = PushOf(value.kind);
+                if (o1 == B(Op::load) && o2 == B(Op::load)) return value.assignLL;
+                if (o1 == B(Op::load) && o2 == push) return value.assignLK;
+                if (o1 == push && o2 == B(Op::load)) return value.assignKL;
+                return 0;
+            }
             if (o3 != B(Op::pop) || o2 < 0) return 0;
             if (o2 == B(Op::rstore)) {
                 if (o1 == B(Op::load)) return fSetL;
@@ -150,12 +166,14 @@ MapOp Match(const Walk& w, std::size_t k) {
                     return 0;
                 }
                 if (FindValueOp(static_cast<std::uint8_t>(o2), value)) {
-                    if (o1 == B(Op::load)) return value.LL;
-                    if (o1 == PushOf(value.kind)) return value.LK;
+                    const bool store = IsStorePop(w, k, 3);
+                    if (o1 == B(Op::load)) return store ? value.storeLL : value.LL;
+                    if (o1 == PushOf(value.kind)) return store ? value.storeLK : value.LK;
                     return 0;
                 }
             }
-            if (FindValueOp(static_cast<std::uint8_t>(o1), value)) return value.TL;
+            if (FindValueOp(static_cast<std::uint8_t>(o1), value))
+                return IsStorePop(w, k, 2) ? value.storeTL : value.TL;
             if (o1 == B(Op::store_a)) return fLoadStoreA;
             if (o2 != B(Op::pop)) return 0;
             if (o1 == B(Op::rstore)) return fStoreL;
@@ -165,9 +183,14 @@ MapOp Match(const Walk& w, std::size_t k) {
         case B(Op::pushint):
         case B(Op::pushfloat): {
             if (o1 < 0) return 0;
-            if (FindValueOp(static_cast<std::uint8_t>(o1), value)) return o0 == PushOf(value.kind) ? value.TK : 0;
-            if (o1 == B(Op::load) && o2 >= 0 && FindValueOp(static_cast<std::uint8_t>(o2), value))
-                return o0 == PushOf(value.kind) ? value.KL : 0;
+            if (FindValueOp(static_cast<std::uint8_t>(o1), value)) {
+                if (o0 != PushOf(value.kind)) return 0;
+                return IsStorePop(w, k, 2) ? value.storeTK : value.TK;
+            }
+            if (o1 == B(Op::load) && o2 >= 0 && FindValueOp(static_cast<std::uint8_t>(o2), value)) {
+                if (o0 != PushOf(value.kind)) return 0;
+                return IsStorePop(w, k, 3) ? value.storeKL : value.KL;
+            }
             if (FindCompareOp(static_cast<std::uint8_t>(o1), branch) && IsBranch(o2))
                 return o0 == PushOf(branch.kind) ? branch.TK[BranchIndex(o2)] : 0;
             if (o2 != B(Op::pop)) return 0;
@@ -196,8 +219,9 @@ MapOp Match(const Walk& w, std::size_t k) {
             if (o2 == B(Op::cload_ref)) return fArrayRef;
             return 0;
         default:
-            if (o0 >= 0 && FindCompareOp(static_cast<std::uint8_t>(o0), branch) && IsBranch(o1))
-                return branch.TT[BranchIndex(o1)];
+            if (o0 < 0) return 0;
+            if (FindCompareOp(static_cast<std::uint8_t>(o0), branch) && IsBranch(o1)) return branch.TT[BranchIndex(o1)];
+            if (FindValueOp(static_cast<std::uint8_t>(o0), value) && IsStorePop(w, k, 1)) return value.storeTT;
             return 0;
     }
 }

@@ -13,7 +13,10 @@
 // runs the plain instructions of its sequence instead, which raise the error as they always do.
 //
 // Shapes, named by where the operands come from: L a local or argument (load), K a constant (pushint
-// or pushfloat, as the operation's kind wants), T the value already on top of the stack.
+// or pushfloat, as the operation's kind wants), T the value already on top of the stack. Families: v
+// pushes a value, w stores it through the address below (an assignment statement's end), a assigns it
+// to a local (the whole statement x = y op z), b branches
+// on a comparison, c assigns in place (x op= y), s steps and tests a loop counter.
 
 #include <cstdint>
 #include <vector>
@@ -98,7 +101,16 @@ namespace ossel::fused {
   X(vLK_##op, "load; push; " #op)                                              \
   X(vKL_##op, "push; load; " #op)                                              \
   X(vTL_##op, "load; " #op)                                                    \
-  X(vTK_##op, "push; " #op)
+  X(vTK_##op, "push; " #op)                                                    \
+  X(wLL_##op, "load; load; " #op "; rstore; pop")                              \
+  X(wLK_##op, "load; push; " #op "; rstore; pop")                              \
+  X(wKL_##op, "push; load; " #op "; rstore; pop")                              \
+  X(wTL_##op, "load; " #op "; rstore; pop")                                    \
+  X(wTK_##op, "push; " #op "; rstore; pop")                                    \
+  X(wTT_##op, #op "; rstore; pop")                                             \
+  X(aLL_##op, "load_ref; load; load; " #op "; rstore; pop")                    \
+  X(aLK_##op, "load_ref; load; push; " #op "; rstore; pop")                    \
+  X(aKL_##op, "load_ref; push; load; " #op "; rstore; pop")
 #define OSSEL_FUSE_BRANCH_IDS(op, kind, expr)                                  \
   X(bLL_##op##_jt, "load; load; " #op "; jt_pop")                              \
   X(bLL_##op##_jnt, "load; load; " #op "; jnt_pop")                            \

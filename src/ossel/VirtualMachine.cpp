@@ -852,6 +852,12 @@ dispatch_op:
             if (ref.owner == script) {
                 *++sp = IntToSlot(OFFSET());
                 ip = code + ref.codeOffset;
+                // The callee's first instruction, pushsf, runs here when there is room for it.
+                if (OSSEL_LIKELY(*ip == B(Op::pushsf) && sp + 1 <= last)) {
+                    *++sp = PtrToSlot(fp);
+                    fp = sp - 1;
+                    ++ip;
+                }
                 DISPATCH();
             }
             // A function of another script (a base): it runs with its own script current and returns here
@@ -869,6 +875,21 @@ dispatch_op:
         }
         CASE(ecall) : {
             std::int32_t m = INT_OPERAND();
+            const MethodRef& ref = shared->methodRefs[static_cast<std::size_t>(m)];
+            interface_method* const binding = ref.binding;
+            if (OSSEL_LIKELY(binding && ref.describedBinding == binding && *sp)) {
+                // A linked method already described, on an object: the call without the checks.
+                const std::int32_t n = ref.paramCount;
+                const bool returnsValue = ref.returnsValue;
+                const Slot object = *sp--;
+                SYNC();
+                binding->Call(this, SlotToPtr<CObjectInterface>(object), &returnValue_, n, sp - n + 1, nullptr);
+                currentScript_ = script;
+                sp = stackTop_ - n;
+                fp = framePointer_;
+                if (returnsValue) *++sp = returnValue_;
+                DISPATCH();
+            }
             SYNC();
             DoEcall(script, m, OFFSET());
             RELOAD();
@@ -949,51 +970,134 @@ dispatch_op:
 #define CONST_Slot(p) IntToSlot(ReadCodeInt32(p))
 #define CONST_Float(p) FloatToSlot(ReadCodeFloat(p))
 
-#define OSSEL_X(op, kind, expr)                   \
-    CASE_F(vLL_##op) : {                          \
-        ROOM(2);                                  \
-        const Slot x = fp[ReadCodeInt32(ip)];     \
-        const Slot y = fp[ReadCodeInt32(ip + 5)]; \
-        OPERANDS_##kind;                          \
-        *++sp = (expr);                           \
-        ip += 10;                                 \
-        DISPATCH();                               \
-    }                                             \
-    CASE_F(vLK_##op) : {                          \
-        ROOM(2);                                  \
-        const Slot x = fp[ReadCodeInt32(ip)];     \
-        const Slot y = CONST_##kind(ip + 5);      \
-        OPERANDS_##kind;                          \
-        *++sp = (expr);                           \
-        ip += 10;                                 \
-        DISPATCH();                               \
-    }                                             \
-    CASE_F(vKL_##op) : {                          \
-        ROOM(2);                                  \
-        const Slot x = CONST_##kind(ip);          \
-        const Slot y = fp[ReadCodeInt32(ip + 5)]; \
-        OPERANDS_##kind;                          \
-        *++sp = (expr);                           \
-        ip += 10;                                 \
-        DISPATCH();                               \
-    }                                             \
-    CASE_F(vTL_##op) : {                          \
-        ROOM(1);                                  \
-        const Slot x = *sp;                       \
-        const Slot y = fp[ReadCodeInt32(ip)];     \
-        OPERANDS_##kind;                          \
-        *sp = (expr);                             \
-        ip += 5;                                  \
-        DISPATCH();                               \
-    }                                             \
-    CASE_F(vTK_##op) : {                          \
-        ROOM(1);                                  \
-        const Slot x = *sp;                       \
-        const Slot y = CONST_##kind(ip);          \
-        OPERANDS_##kind;                          \
-        *sp = (expr);                             \
-        ip += 5;                                  \
-        DISPATCH();                               \
+#define OSSEL_X(op, kind, expr)                    \
+    CASE_F(vLL_##op) : {                           \
+        ROOM(2);                                   \
+        const Slot x = fp[ReadCodeInt32(ip)];      \
+        const Slot y = fp[ReadCodeInt32(ip + 5)];  \
+        OPERANDS_##kind;                           \
+        *++sp = (expr);                            \
+        ip += 10;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(vLK_##op) : {                           \
+        ROOM(2);                                   \
+        const Slot x = fp[ReadCodeInt32(ip)];      \
+        const Slot y = CONST_##kind(ip + 5);       \
+        OPERANDS_##kind;                           \
+        *++sp = (expr);                            \
+        ip += 10;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(vKL_##op) : {                           \
+        ROOM(2);                                   \
+        const Slot x = CONST_##kind(ip);           \
+        const Slot y = fp[ReadCodeInt32(ip + 5)];  \
+        OPERANDS_##kind;                           \
+        *++sp = (expr);                            \
+        ip += 10;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(vTL_##op) : {                           \
+        ROOM(1);                                   \
+        const Slot x = *sp;                        \
+        const Slot y = fp[ReadCodeInt32(ip)];      \
+        OPERANDS_##kind;                           \
+        *sp = (expr);                              \
+        ip += 5;                                   \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(vTK_##op) : {                           \
+        ROOM(1);                                   \
+        const Slot x = *sp;                        \
+        const Slot y = CONST_##kind(ip);           \
+        OPERANDS_##kind;                           \
+        *sp = (expr);                              \
+        ip += 5;                                   \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(wLL_##op) : {                           \
+        ROOM(2);                                   \
+        const Slot x = fp[ReadCodeInt32(ip)];      \
+        const Slot y = fp[ReadCodeInt32(ip + 5)];  \
+        OPERANDS_##kind;                           \
+        *SlotToPtr<Slot>(*sp--) = (expr);          \
+        ip += 12;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(wLK_##op) : {                           \
+        ROOM(2);                                   \
+        const Slot x = fp[ReadCodeInt32(ip)];      \
+        const Slot y = CONST_##kind(ip + 5);       \
+        OPERANDS_##kind;                           \
+        *SlotToPtr<Slot>(*sp--) = (expr);          \
+        ip += 12;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(wKL_##op) : {                           \
+        ROOM(2);                                   \
+        const Slot x = CONST_##kind(ip);           \
+        const Slot y = fp[ReadCodeInt32(ip + 5)];  \
+        OPERANDS_##kind;                           \
+        *SlotToPtr<Slot>(*sp--) = (expr);          \
+        ip += 12;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(wTL_##op) : {                           \
+        ROOM(1);                                   \
+        const Slot x = sp[0];                      \
+        const Slot y = fp[ReadCodeInt32(ip)];      \
+        OPERANDS_##kind;                           \
+        *SlotToPtr<Slot>(sp[-1]) = (expr);         \
+        sp -= 2;                                   \
+        ip += 7;                                   \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(wTK_##op) : {                           \
+        ROOM(1);                                   \
+        const Slot x = sp[0];                      \
+        const Slot y = CONST_##kind(ip);           \
+        OPERANDS_##kind;                           \
+        *SlotToPtr<Slot>(sp[-1]) = (expr);         \
+        sp -= 2;                                   \
+        ip += 7;                                   \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(wTT_##op) : {                           \
+        const Slot x = sp[-1];                     \
+        const Slot y = sp[0];                      \
+        OPERANDS_##kind;                           \
+        *SlotToPtr<Slot>(sp[-2]) = (expr);         \
+        sp -= 3;                                   \
+        ip += 2;                                   \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(aLL_##op) : {                           \
+        ROOM(3);                                   \
+        const Slot x = fp[ReadCodeInt32(ip + 5)];  \
+        const Slot y = fp[ReadCodeInt32(ip + 10)]; \
+        OPERANDS_##kind;                           \
+        fp[ReadCodeInt32(ip)] = (expr);            \
+        ip += 17;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(aLK_##op) : {                           \
+        ROOM(3);                                   \
+        const Slot x = fp[ReadCodeInt32(ip + 5)];  \
+        const Slot y = CONST_##kind(ip + 10);      \
+        OPERANDS_##kind;                           \
+        fp[ReadCodeInt32(ip)] = (expr);            \
+        ip += 17;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(aKL_##op) : {                           \
+        ROOM(3);                                   \
+        const Slot x = CONST_##kind(ip + 5);       \
+        const Slot y = fp[ReadCodeInt32(ip + 10)]; \
+        OPERANDS_##kind;                           \
+        fp[ReadCodeInt32(ip)] = (expr);            \
+        ip += 17;                                  \
+        DISPATCH();                                \
     }
         OSSEL_FUSE_VALUE_OPS(OSSEL_X)
 #undef OSSEL_X

@@ -183,6 +183,22 @@ TEST_F(SuperinstructionTest, AssignmentsAndArraysAsThePlainOnes) {
           "load; radd; pop", "push; rfmul; pop", "load; rfadd; pop", "gload; load; cload_ref", "gload; load; cload",
           "pushint; rstore; pop", "pushfloat; rstore; pop", "rstore; pop"},
          nullptr},
+        {"assignments of one operation to locals and elements",
+         "int[4] g; int main() { int a = 5; int b = -9; int c = 4; int i = 1; int z = 0; int x; float f = 2.5; float h;"
+         " x = a + b; x = x * 3; x = 7 - x; x = a << 2; x = x / b; x = x % 4; h = f * f; h = h - 0.5; h = 1.0 / h;"
+         " x = x * 31 + a * b + 1; x = x * 31 + a * b + c; x = x * 31 + a * b + c * a;"
+         " g[i] = a + b; g[2] = a * 2; g[3] = 3 - a; g[0] = g[i] + c;"
+         " x = x * 31 + g[0] + g[1] + g[2] + g[3]; return x * 100 + int(h * 64.0) + z; }",
+         {"load_ref; load; load; add; rstore; pop", "load_ref; load; push; mul; rstore; pop",
+          "load_ref; push; load; sub; rstore; pop", "load_ref; load; load; div; rstore; pop",
+          "load_ref; load; push; mod; rstore; pop", "load_ref; push; load; fdiv; rstore; pop", "push; add; rstore; pop",
+          "load; add; rstore; pop", "add; rstore; pop", "load; load; add; rstore; pop", "load; push; mul; rstore; pop",
+          "push; load; sub; rstore; pop"},
+         nullptr},
+        {"division by zero in an assignment",
+         "int main() { int a = 7; int z = 0; int x;\nx = a / z; return x; }",
+         {"load_ref; load; load; div; rstore; pop"},
+         "error: Integer division by zero at line 2"},
         {"a local array shares the global one",
          "int[4] g; int main() { int[4] l = g; int i = 3; l[i] = 9; return g[3] + l[i]; }",
          {},
