@@ -127,6 +127,9 @@ public:
     // start of the sequences they run (see Superinstructions.h). Made when the code is first run.
     std::vector<std::uint16_t> executable;
     std::int32_t executableLength = -1;
+    // The interpreter's threaded form of that map (its handler addresses), where it dispatches so.
+    std::vector<void*> threaded;
+    std::int32_t threadedLength = -1;
 
 private:
     friend class CScript;

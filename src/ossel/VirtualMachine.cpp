@@ -58,6 +58,20 @@ std::int32_t FloatToInt(float f) {
     return static_cast<std::int32_t>(f);
 }
 
+#if OSSEL_COMPUTED_GOTO
+// The threaded code of a script's code: the handler of each entry of its executable map, rebuilt with
+// the map.
+void* const* ThreadedCode(CScriptCode* shared, void* const* table) {
+    const MapOp* map = ExecutableMap(shared);
+    if (shared->threadedLength != shared->executableLength) {
+        shared->threaded.resize(shared->executable.size());
+        for (std::size_t i = 0; i < shared->executable.size(); ++i) shared->threaded[i] = table[map[i]];
+        shared->threadedLength = shared->executableLength;
+    }
+    return shared->threaded.data();
+}
+#endif
+
 }  // namespace
 
 CVirtualMachine* GetVirtualMachine() { return gVirtualMachine; }
@@ -338,15 +352,10 @@ void CVirtualMachine::Execute(CScript* script, std::int32_t offset, std::size_t 
     Slot* const last = stackLimit_ - 1;  // the highest usable slot
     CScriptCode* shared = script->code;
     const std::uint8_t* code = shared->code.Data();  // operands are read here
-    // The executable map holds one 16-bit entry per code byte; with this base the entry of the byte at
-    // p is at base + 2 * p, one addressing mode on x86-64 (no subtraction per dispatch).
-    std::uintptr_t mapBase =
-        reinterpret_cast<std::uintptr_t>(ExecutableMap(shared)) - 2 * reinterpret_cast<std::uintptr_t>(code);
     const std::uint8_t* ip = code + offset;
     GlobalRef* globalRefs = script->globalRefs.data();
     FunctionRef* functionRefs = script->functionRefs.data();
 
-#define MAP_AT(p) (*reinterpret_cast<const MapOp*>(mapBase + 2 * reinterpret_cast<std::uintptr_t>(p)))
 #define SYNC() (stackTop_ = sp, framePointer_ = fp)
 #define RELOAD() (sp = stackTop_, fp = framePointer_)
 #define OFFSET() static_cast<std::int32_t>(ip - code)
@@ -355,9 +364,8 @@ void CVirtualMachine::Execute(CScript* script, std::int32_t offset, std::size_t 
         SYNC();                            \
         ThrowStackOverflow();              \
     }
-#define ENTER_SCRIPT(s)                                                                                              \
-    (script = (s), shared = script->code, code = shared->code.Data(),                                                \
-     mapBase = reinterpret_cast<std::uintptr_t>(ExecutableMap(shared)) - 2 * reinterpret_cast<std::uintptr_t>(code), \
+#define ENTER_SCRIPT(s)                                                                                     \
+    (script = (s), shared = script->code, code = shared->code.Data(), dispatchBase = DISPATCH_BASE(shared), \
      globalRefs = script->globalRefs.data(), functionRefs = script->functionRefs.data())
 #define INT_OPERAND() (ip += 4, ReadCodeInt32(ip - 4))
 
@@ -378,7 +386,12 @@ void CVirtualMachine::Execute(CScript* script, std::int32_t offset, std::size_t 
             tableReady.store(true, std::memory_order_release);
         }
     }
-#define DISPATCH() goto* table[MAP_AT(ip++)]
+    // Direct threading: the threaded code holds the handler of each code byte's map entry, so a
+    // dispatch is one indirect jump through base + 8 * ip (one addressing mode, no table lookup).
+#define DISPATCH_BASE(s) \
+    (reinterpret_cast<std::uintptr_t>(ThreadedCode(s, table)) - 8 * reinterpret_cast<std::uintptr_t>(code))
+    std::uintptr_t dispatchBase = DISPATCH_BASE(shared);
+#define DISPATCH() goto** reinterpret_cast<void* const*>(dispatchBase + 8 * reinterpret_cast<std::uintptr_t>(ip++))
 // A superinstruction that cannot take its fast path runs the plain instruction at its start (ip is
 // still one past it) and so the plain sequence.
 #define BAIL() goto* table[ip[-1]]
@@ -386,6 +399,11 @@ void CVirtualMachine::Execute(CScript* script, std::int32_t offset, std::size_t 
 #define CASE_F(id) op_##id
     DISPATCH();
 #else
+    // The executable map holds one 16-bit entry per code byte; with this base the entry of the byte at
+    // p is at base + 2 * p.
+#define DISPATCH_BASE(s) \
+    (reinterpret_cast<std::uintptr_t>(ExecutableMap(s)) - 2 * reinterpret_cast<std::uintptr_t>(code))
+    std::uintptr_t dispatchBase = DISPATCH_BASE(shared);
     MapOp op;
 #define DISPATCH() goto dispatch
 #define BAIL()            \
@@ -396,7 +414,7 @@ void CVirtualMachine::Execute(CScript* script, std::int32_t offset, std::size_t 
 #define CASE(id) case static_cast<MapOp>(Op::id)
 #define CASE_F(id) case id
 dispatch:
-    op = MAP_AT(ip);
+    op = *reinterpret_cast<const MapOp*>(dispatchBase + 2 * reinterpret_cast<std::uintptr_t>(ip));
     ++ip;
 dispatch_op:
     switch (op)
@@ -1388,7 +1406,7 @@ dispatch_op:
         ThrowInvalidBytecode();
     }
 
-#undef MAP_AT
+#undef DISPATCH_BASE
 #undef SYNC
 #undef RELOAD
 #undef OFFSET
