@@ -263,5 +263,24 @@ TEST_F(SuperinstructionTest, AJumpIntoAnOperandRunsItsBytesAsCode) {
     }
 }
 
+// Code that ends without returning runs into the end of its code, which is an invalid instruction
+// rather than a read past the code.
+TEST_F(SuperinstructionTest, RunningOffTheEndOfTheCodeIsInvalid) {
+    CVirtualMachine vm;
+    ScriptBuilder b(vm, "end.sc");
+    b.Function("T", CTypes::Void);
+    b.Op(Op::pushsf);
+    b.Op(Op::pushint, 1);
+    b.Op(Op::pop);
+    std::unique_ptr<CScript> script(b.Finish());
+    try {
+        vm.InvokeInternal(script.get(), &script->code->functions[0], NoArgs);
+        ADD_FAILURE() << "no error";
+    } catch (const CScriptRuntimeError& e) {
+        EXPECT_EQ(e.message, "Invalid bytecode");
+    }
+    EXPECT_EQ(vm.StackTop(), vm.StackBase());
+}
+
 }  // namespace
 }  // namespace ossel::test
