@@ -174,6 +174,8 @@ TEST_F(ParticleModifiers, UniformColorIsFixedPerParticle) {
     ParticleData b = Particle(0.1f, 0x87654321u);
     const float redA = Run(a).color[0];
     EXPECT_FLOAT_EQ(redA, RandomValue(Rows::kColorR, a.seed));
+    // Worked from the rules: row 8 picks bits 18, 19, 21, ... of 0x12345678, giving 18829; 18829 * 32769 / 2^30.
+    EXPECT_FLOAT_EQ(redA, 0.57463301f);
     a.time = 3.0f;
     EXPECT_EQ(Run(a).color[0], redA);
     EXPECT_NE(Run(b).color[0], redA);

@@ -40,10 +40,13 @@ TEST(ParticleRandom, BitTableAndDrawsMatchNumbersWorkedFromTheRules) {
     const RandomBitRow row1 = {3, 6, 15, 4, 12, 5, 7, 2, 1, 9, 8, 10, 11, 14, 13};
     const RandomBitRow row17 = {31, 30, 28, 20, 23, 19, 29, 26, 24, 25, 17, 27, 21, 22, 18};
     const RandomBitRow row63 = {21, 19, 16, 18, 13, 15, 20, 17, 14, 23, 11, 12, 10, 22, 9};
+    // Row 61 takes the 10000th swap (columns 13 and 8).
+    const RandomBitRow row61 = {17, 20, 9, 21, 10, 19, 14, 11, 18, 16, 12, 8, 13, 15, 7};
     EXPECT_EQ(table[0], row0);
     EXPECT_EQ(table[1], row1);
     EXPECT_EQ(table[17], row17);
     EXPECT_EQ(table[63], row63);
+    EXPECT_EQ(table[61], row61);
 
     struct Draw {
         int row;
