@@ -21,11 +21,6 @@ void CGuiMenu::ForgetElement(const CGuiObject* element) {
     std::erase(focusableLeaves, element);
 }
 
-void CGuiMenu::ForgetSubtree(const CGuiObject* element) {
-    ForgetElement(element);
-    for (const auto& child : element->children) ForgetSubtree(child.get());
-}
-
 void CGuiMenu::CollectFocusableLeaves() {
     focusableLeaves.clear();
     CollectFocusableLeaves(this);

@@ -22,8 +22,6 @@ public:
 
     // Drops every reference to the element from the focus and the focusable leaves.
     void ForgetElement(const CGuiObject* element);
-    // The same for the element and its whole subtree.
-    void ForgetSubtree(const CGuiObject* element);
     // Rebuilds the focusable leaves in tree order (leaves with canGetFocus, hidden ones included).
     void CollectFocusableLeaves();
     void CollectFocusableLeaves(CGuiObject* element);
