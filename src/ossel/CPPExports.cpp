@@ -121,6 +121,7 @@ void CClassHeader::AddProperty(CType* type, const std::string& name) {
     auto entry = std::make_unique<ScriptParam>();
     entry->type = type;
     entry->name = name;
+    propertyIndex_.emplace(name, entry.get());
     properties_.push_back(std::move(entry));
 }
 
@@ -129,6 +130,7 @@ CScriptFunction* CClassHeader::AddMethod(CType* returnType, const std::string& n
     auto entry = std::make_unique<CScriptFunction>();
     entry->returnType = returnType;
     entry->name = name;
+    methodIndex_.emplace(name, entry.get());
     methods_.push_back(std::move(entry));
     return methods_.back().get();
 }
@@ -136,19 +138,18 @@ CScriptFunction* CClassHeader::AddMethod(CType* returnType, const std::string& n
 bool CClassHeader::AddMethod(const CScriptFunction& function) {
     if (FindMethod(function.name)) return false;
     methods_.push_back(std::make_unique<CScriptFunction>(function));
+    methodIndex_.emplace(function.name, methods_.back().get());
     return true;
 }
 
 const ScriptParam* CClassHeader::FindProperty(const std::string& name) const {
-    for (const auto& entry : properties_)
-        if (entry->name == name) return entry.get();
-    return nullptr;
+    auto it = propertyIndex_.find(name);
+    return it == propertyIndex_.end() ? nullptr : it->second;
 }
 
 const CScriptFunction* CClassHeader::FindMethod(const std::string& name) const {
-    for (const auto& entry : methods_)
-        if (entry->name == name) return entry.get();
-    return nullptr;
+    auto it = methodIndex_.find(name);
+    return it == methodIndex_.end() ? nullptr : it->second;
 }
 
 // ---- header table -----------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,9 @@ public:
 private:
     std::vector<std::unique_ptr<ScriptParam>> properties_;
     std::vector<std::unique_ptr<CScriptFunction>> methods_;
+    // Name -> entry: the declarations of a large base script are looked up once per name compiled.
+    std::unordered_map<std::string, const ScriptParam*> propertyIndex_;
+    std::unordered_map<std::string, const CScriptFunction*> methodIndex_;
 };
 
 // Result of a member lookup in the header table: the class index where the member was found and its entry.

@@ -30,6 +30,18 @@ void EmitCondition(STNode* at, STExpr* cond, const char* voidMessage, int voidLi
                                "' to 'bool' in condition expression of " + what + ".");
 }
 
+// The type a reference is taken from: a property yields a two-slot property reference, which no
+// plain reference (one slot, an address) may be bound to, so it is named as the property reference
+// it is and fails the type comparison instead of corrupting the stack at run time.
+CType* ReferenceSourceType(STExpr* expr) {
+    CType* ref = expr->TypeOfRef();
+    return ref && ref->kind == tkPropRef ? ref : expr->TypeOf();
+}
+
+// Locals and parameters of type void (or a reference to void) would give the stack a slot that no
+// expression of type void ever pops.
+bool IsVoidValueType(CType* type) { return GetBaseType(type) == CTypes::Void; }
+
 // Compiles a statement or a braced body.
 void CompileBody(STNode* body) {
     if (body) body->Compile();
@@ -90,6 +102,9 @@ void STLVarDecl::Compile() {
     CCodeBuffer& code = ctx.Code();
     for (auto& d : decls_) {
         STInitListItem& init = *d;
+        if (IsVoidValueType(init.type_))
+            CompileError(
+                this, "Cannot declare local variable \"" + init.name_ + "\" with type '" + TypeName(init.type_) + "'.");
         if (!ctx.AddSymbolToScope(init.type_, init.name_))
             CompileCheckFailed(this, "Ctx().AddSymbolToScope(init.type_, init.name_)", 353,
                                "Multiple declaration of local variable \"" + init.name_ + "\".");
@@ -108,6 +123,7 @@ void STLVarDecl::Compile() {
         CType* expr_type = expr->TypeOf();
         if (isRef) {
             ctx.MakeReference(expr);
+            expr_type = ReferenceSourceType(expr);
             if (!(expr_type == init.type_ || expr_type == GetBaseType(init.type_)))
                 CompileCheckFailed(this, "expr_type == init.type_ || expr_type == GetBaseType(init.type_)", 379,
                                    "Could not initialize reference '" + TypeName(init.type_) + " " + init.name_ +
@@ -237,6 +253,7 @@ void STReturn::Compile() {
         CType* expr_type = expr->TypeOf();
         if (IsReference(return_type)) {
             ctx.MakeReference(expr);
+            expr_type = ReferenceSourceType(expr);
             if (!(expr_type == return_type || expr_type == GetBaseType(return_type)))
                 CompileCheckFailed(this, "expr_type == return_type || expr_type == GetBaseType(return_type)", 2044,
                                    "Could not perform implicit conversion from '" + TypeName(expr_type) + "' to '" +
@@ -350,11 +367,14 @@ void STFunction::Emit() {
         if (expr_type == CTypes::Void)
             CompileCheckFailed(this, "expr_type != CTypes::Void", 850,
                                "Argument no. " + Num(k + 1) + "to function \"" + name_ + "\" is of type 'void'.");
+        if (IsReference(par_type)) {
+            ctx.MakeReference(arg);
+            expr_type = ReferenceSourceType(arg);
+        }
         std::string conversion = "Could not perform implicit conversion from '" + TypeName(expr_type) + "' to '" +
                                  TypeName(par_type) + "' in the function call of \"" + name_ + "\" (arg. " +
                                  Num(k + 1) + ").";
         if (IsReference(par_type)) {
-            ctx.MakeReference(arg);
             if (!(expr_type == par_type || expr_type == GetBaseType(par_type)))
                 CompileCheckFailed(this, "expr_type == par_type || expr_type == GetBaseType(par_type)", 856,
                                    conversion);
@@ -385,6 +405,10 @@ void STObjMethod::Emit() {
             this, "fun_decl_ && (fun_decl_->HasEllipsis() || fun_decl_->GetParamsCount() == args_->Size())", 637,
             "Supplied " + Num(n) + " arguments to method \"" + className + "::" + name_ + "\", should be " +
                 Num(fun_decl_ ? static_cast<std::int64_t>(fun_decl_->params.size()) : 0) + ".");
+    // The argument count of a variable-argument call is one signed byte of the code.
+    if (variadic && n > kMaxVariadicArguments)
+        CompileError(this, "Supplied " + Num(n) + " arguments to method \"" + className + "::" + name_ +
+                               "\", at most " + Num(kMaxVariadicArguments) + " are allowed.");
     for (int k = 0; k < n; ++k) {
         STExpr* arg = static_cast<STExpr*>(args_->At(k));
         CType* arg_type = arg->TypeOf();
@@ -392,7 +416,14 @@ void STObjMethod::Emit() {
             CompileCheckFailed(this, "arg_type != 0", 648,
                                "The type system could not determine the type of argument #" + Num(k + 1) +
                                    " in method call of \"" + className + "::" + name_ + "\".");
+        // A void argument pushes nothing, while the call counts a slot for it.
+        if (arg_type == CTypes::Void)
+            CompileError(this, "Argument #" + Num(k + 1) + " in method call of \"" + className + "::" + name_ +
+                                   "\" is of type 'void'.");
         arg->Emit();
+        // A property value given to a variable-argument call would be two slots where the call counts
+        // one: it is passed as its value.
+        if (variadic && arg_type->kind == tkPropRef) ctx.DereferenceIfReference(arg_type);
         if (!variadic) {
             CType* par_type = fun_decl_->params[static_cast<size_t>(k)].type;
             if (!ctx.ImplicitConversion(arg_type, par_type))
@@ -410,7 +441,10 @@ void STObjMethod::Emit() {
         code.Emit(Op::dcall, ctx.AddString(name_));
         code.EmitType(TypeOf());
         code.EmitByte(static_cast<std::uint8_t>(n));
-        for (int k = 0; k < n; ++k) code.EmitType(static_cast<STExpr*>(args_->At(k))->TypeOf());
+        for (int k = 0; k < n; ++k) {
+            CType* type = static_cast<STExpr*>(args_->At(k))->TypeOf();
+            code.EmitType(type && type->kind == tkPropRef ? GetBaseType(type) : type);
+        }
     }
 }
 

@@ -147,6 +147,9 @@ enum class OperandFormat : std::uint8_t {
 };
 
 inline constexpr int kTypeOperandSize = 8;
+// The argument count of a dcall is one signed byte: the compiler refuses longer argument lists and
+// whatever walks the code treats a negative count as invalid.
+inline constexpr int kMaxVariadicArguments = 127;
 
 struct OpcodeInfo {
     const char* mnemonic;  // null for a byte outside the instruction set

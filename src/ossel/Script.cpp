@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <unordered_set>
 
 #include "ossel/CPPExports.h"
 #include "ossel/Exceptions.h"
@@ -25,18 +26,16 @@ const std::string& TypeName(const CType* type) {
     return type ? type->name : empty;
 }
 
+// Every live script that has array globals, so that the arrays of a script being destroyed can be
+// handed to the scripts whose globals still show them. Scripts are made and destroyed on the main
+// thread only.
+std::unordered_set<CScript*>& ArrayHolders() {
+    // Never destroyed: scripts held by static owners may be destroyed after every static object.
+    static auto* holders = new std::unordered_set<CScript*>;
+    return *holders;
+}
+
 }  // namespace
-
-// --- GlobalVariable ---------------------------------------------------------------------------
-
-GlobalVariable::GlobalVariable(const GlobalVariable& other)
-    : type(other.type), nameIndex(other.nameIndex), value(other.value) {
-    if (IsArray() && other.Array()) value = PtrToSlot(other.Array()->CloneEmpty());
-}
-
-GlobalVariable::~GlobalVariable() {
-    if (IsArray()) delete Array();
-}
 
 // --- CScriptCode ------------------------------------------------------------------------------
 
@@ -58,6 +57,9 @@ CScript::CScript(const CScript& source, int)
       functionRefs(source.functionRefs),
       listener(source.listener) {
     ++code->refCount;
+    // Array globals start with arrays of their own, every element zero.
+    for (GlobalVariable& global : globals)
+        if (global.IsArray()) global.value = MakeArray(global.type);
     // Own references follow the copy's globals; references into base scripts keep pointing at the
     // bases' globals, which all copies share.
     std::unordered_map<std::int32_t, std::size_t> globalByName;
@@ -78,7 +80,34 @@ CScript::~CScript() {
     functionRefs.clear();
     globalRefs.clear();
     globals.clear();
+    ReleaseArrays();
     if (--code->refCount == 0) delete code;
+}
+
+Slot CScript::MakeArray(CType* type) {
+    arrays_.push_back(std::make_unique<CArrayInt32>(static_cast<CTypeArray*>(type)->count));
+    ArrayHolders().insert(this);
+    return PtrToSlot(arrays_.back().get());
+}
+
+void CScript::ReleaseArrays() {
+    auto& holders = ArrayHolders();
+    holders.erase(this);
+    if (arrays_.empty()) return;
+    std::unordered_map<const CArrayInterface*, std::size_t> dying;
+    for (std::size_t i = 0; i < arrays_.size(); ++i) dying.emplace(arrays_[i].get(), i);
+    for (CScript* other : holders) {
+        for (GlobalVariable& global : other->globals) {
+            if (!global.IsArray()) continue;
+            auto it = dying.find(global.Array());
+            if (it == dying.end()) continue;
+            other->arrays_.push_back(std::move(arrays_[it->second]));
+            dying.erase(it);
+            if (dying.empty()) break;
+        }
+        if (dying.empty()) break;
+    }
+    arrays_.clear();
 }
 
 CScript* CScript::Clone() {
@@ -240,11 +269,10 @@ void CScript::UnlinkFrom(CScript* script) {
 // --- Lookups for the host ---------------------------------------------------------------------
 
 void CScript::IndexFunctions() const {
-    if (code->indexedCount_ == code->functions.size()) return;
-    code->byName_.clear();
-    code->byLowerName_.clear();
-    for (const CScriptFunction& function : code->functions) {
-        // emplace keeps the first of equal names, as the ordered scans would find it.
+    // Functions are only ever appended: index the ones added since the last lookup. emplace keeps the
+    // first of equal names, as the ordered scans would find it.
+    for (std::size_t i = code->indexedCount_; i < code->functions.size(); ++i) {
+        const CScriptFunction& function = code->functions[i];
         code->byName_.emplace(function.name, &function);
         code->byLowerName_.emplace(ToLowerAscii(function.name), &function);
     }
@@ -264,14 +292,18 @@ const CScriptFunction* CScript::FindFunctionNoCase(std::string_view name) const 
 }
 
 GlobalVariable* CScript::FindGlobal(std::string_view name) {
-    for (GlobalVariable& global : globals) {
-        const CStringObject* text =
-            global.nameIndex >= 0 && static_cast<std::size_t>(global.nameIndex) < code->stringConstants.size()
-                ? code->stringConstants[static_cast<std::size_t>(global.nameIndex)]
-                : nullptr;
-        if ((text ? text->View() : std::string_view()) == name) return &global;
+    // Globals are only ever appended (and copies have the same ones): index those added since.
+    for (std::size_t i = code->globalsIndexed_; i < globals.size(); ++i) {
+        const std::int32_t nameIndex = globals[i].nameIndex;
+        const CStringObject* text = nameIndex >= 0 && static_cast<std::size_t>(nameIndex) < code->stringConstants.size()
+                                        ? code->stringConstants[static_cast<std::size_t>(nameIndex)]
+                                        : nullptr;
+        code->globalIndex_.emplace(text ? std::string(text->View()) : std::string(), i);
     }
-    return nullptr;
+    if (code->globalsIndexed_ < globals.size()) code->globalsIndexed_ = globals.size();
+    auto it = code->globalIndex_.find(std::string(name));
+    if (it == code->globalIndex_.end() || it->second >= globals.size()) return nullptr;
+    return &globals[it->second];
 }
 
 GlobalVariable& CScript::GlobalForWrite(std::string_view name) {
@@ -323,12 +355,18 @@ std::string CScript::GetSignature(const CScriptFunction* function) {
 std::int32_t CScript::AddString(std::string_view text) {
     CStringObject* literal = GetStringLiteral(InternStringLiteral(std::string(text).c_str()));
     auto& constants = code->stringConstants;
-    for (std::size_t i = 0; i < constants.size(); ++i) {
-        // Literals are interned, so equal texts are the same object.
-        if (constants[i] == literal) return static_cast<std::int32_t>(i);
-    }
+    // Literals are interned, so equal texts are the same object. Constants are only ever appended:
+    // the index is extended with those added since (the first of equal entries wins).
+    for (std::size_t i = code->constantsIndexed_; i < constants.size(); ++i)
+        code->constantIndex_.emplace(constants[i], static_cast<std::int32_t>(i));
+    code->constantsIndexed_ = constants.size();
+    auto it = code->constantIndex_.find(literal);
+    if (it != code->constantIndex_.end()) return it->second;
     constants.push_back(literal);
-    return static_cast<std::int32_t>(constants.size() - 1);
+    const auto index = static_cast<std::int32_t>(constants.size() - 1);
+    code->constantIndex_.emplace(literal, index);
+    code->constantsIndexed_ = constants.size();
+    return index;
 }
 
 std::int32_t CScript::AddPropertyRef(std::string_view className, std::string_view propertyName) {
@@ -358,19 +396,13 @@ GlobalVariable* CScript::AddGlobal(CType* type, std::string_view name, Slot init
     bool isArray = type && type->kind == tkArray;
     std::unique_ptr<CArrayInterface> given(isArray ? SlotToPtr<CArrayInterface>(initialValue) : nullptr);
     if (FindGlobal(name)) return nullptr;
-    Slot value = initialValue;
-    if (isArray) {
-        value =
-            given ? PtrToSlot(given->CloneEmpty()) : PtrToSlot(new CArrayInt32(static_cast<CTypeArray*>(type)->count));
-    }
+    const Slot value = isArray ? MakeArray(type) : initialValue;
     globals.emplace_back(type, AddString(name), value);
     return &globals.back();
 }
 
 CScriptFunction* CScript::AddFunction(std::string_view name, CType* returnType) {
-    for (const CScriptFunction& function : code->functions) {
-        if (function.name == name) return nullptr;
-    }
+    if (FindFunction(name)) return nullptr;
     code->functions.emplace_back(returnType, std::string(name));
     return &code->functions.back();
 }

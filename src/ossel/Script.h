@@ -49,15 +49,12 @@ public:
     std::int32_t codeOffset = -1;
 };
 
-// One global variable. A variable of array type owns its array object: a copy gets a new zeroed
-// array of the same count, destruction deletes it. Other values are copied as they are (a copied
-// string shares the string object).
+// One global variable. The value of an array global is the array it currently shows; scripts may
+// point it at another array (`a = b` makes both globals show one array), so the variable does not
+// own it: the script keeps every array it made alive until it is destroyed (see CScript).
 class GlobalVariable {
 public:
     GlobalVariable(CType* type, std::int32_t nameIndex, Slot value) : type(type), nameIndex(nameIndex), value(value) {}
-    GlobalVariable(const GlobalVariable& other);
-    GlobalVariable& operator=(const GlobalVariable&) = delete;
-    ~GlobalVariable();
 
     bool IsArray() const { return type && type->kind == tkArray; }
     CArrayInterface* Array() const { return IsArray() ? SlotToPtr<CArrayInterface>(value) : nullptr; }
@@ -129,10 +126,17 @@ public:
 
 private:
     friend class CScript;
-    // Name -> function, built on first lookup after compilation.
+    // Name -> function, extended with the functions added since the last lookup.
     std::unordered_map<std::string, const CScriptFunction*> byName_;
     std::unordered_map<std::string, const CScriptFunction*> byLowerName_;
     std::size_t indexedCount_ = 0;
+    // Global name -> position in `globals`; every copy of the script has the same globals in the
+    // same order, so one index serves them all.
+    std::unordered_map<std::string, std::size_t> globalIndex_;
+    std::size_t globalsIndexed_ = 0;
+    // String constant -> its index (literals are interned, so one text is one object).
+    std::unordered_map<const CStringObject*, std::int32_t> constantIndex_;
+    std::size_t constantsIndexed_ = 0;
 };
 
 class CScript {
@@ -214,6 +218,16 @@ public:
 
 private:
     CScript(const CScript& source, int);
+    // A new zeroed array for an array global of this script, kept alive by the script.
+    Slot MakeArray(CType* type);
+    // Hands the arrays that globals of other live scripts still show to those scripts, and deletes
+    // the rest. An array can outlive its script only there: a derived script may store its own
+    // array into a base script's global, a script may pass one to another script's function.
+    void ReleaseArrays();
+
+    // The arrays this script made for its array globals, and those of destroyed scripts that one of
+    // its globals still showed then.
+    std::vector<std::unique_ptr<CArrayInterface>> arrays_;
     void IndexFunctions() const;
     GlobalVariable& GlobalForWrite(std::string_view name);
     void AttachBaseRecursive(CScript* base);

@@ -1,5 +1,6 @@
 #include "ossel/ScriptArray.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -8,13 +9,16 @@
 namespace ossel {
 
 CArrayCommon::CArrayCommon(std::int32_t elementSize, std::int32_t count) : elementSize_(elementSize), count_(count) {
-    if (count < 0 || count > kMaxArrayCount) {
-        throw CScriptInternalError("Array of " + std::to_string(count) + " elements refused.");
+    if (count < 0) throw CScriptInternalError("Array of " + std::to_string(count) + " elements refused.");
+    // calloc: a large array costs only the pages its elements touch.
+    data_ = static_cast<unsigned char*>(
+        std::calloc(static_cast<std::size_t>(count) + (count == 0), static_cast<std::size_t>(elementSize)));
+    if (!data_) {
+        throw CScriptRuntimeError("Not enough memory for an array of " + std::to_string(count) + " elements.");
     }
-    data_ = new unsigned char[static_cast<std::size_t>(elementSize) * static_cast<std::size_t>(count)]();
 }
 
-CArrayCommon::~CArrayCommon() { delete[] data_; }
+CArrayCommon::~CArrayCommon() { std::free(data_); }
 
 void CArrayCommon::CheckIndex(std::int32_t index) const {
     bool inRange = index >= 0 && index < count_;

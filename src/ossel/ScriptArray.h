@@ -24,7 +24,8 @@ class CArray : public CArrayInterface {};
 
 class CArrayCommon : public CArray {
 public:
-    // Throws CScriptInternalError for a count below 0 or above kMaxArrayCount.
+    // Throws CScriptInternalError for a count below 0 and CScriptRuntimeError when the memory for the
+    // elements cannot be had (a script may declare any count its type allows).
     CArrayCommon(std::int32_t elementSize, std::int32_t count);
     ~CArrayCommon() override;
     CArrayCommon(const CArrayCommon&) = delete;

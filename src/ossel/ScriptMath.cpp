@@ -11,22 +11,26 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 
-// Beyond this magnitude the stepping loops below would take thousands of steps, and from about 1.3e8 on
-// a step no longer changes a float at all (an infinity never changes): such a value is first brought
-// into one turn with an exact remainder. Ordinary angles never get here and keep the stepwise rounding.
-constexpr float kStepLimit = 32768.0f;
+// The turn arithmetic steps by one 2 pi at a time and rounds after each step, for every magnitude
+// where a step still changes the value (up to about 1.3e8). Beyond that a step leaves the float as
+// it is (an infinity never changes) and the loop would never end: only then is the value first
+// brought into one turn with an exact remainder (NaN for an infinity, which every loop then passes).
+float StepDown(float v) {
+    const float next = v - kTwoPi;
+    if (next != v) return next;
+    return static_cast<float>(std::fmod(static_cast<double>(v), static_cast<double>(kTwoPi)));
+}
 
-float ReduceHuge(float v) {
-    if (std::fabs(v) <= kStepLimit) return v;
-    // NaN for an infinity, which then passes every loop untouched.
+float StepUp(float v) {
+    const float next = v + kTwoPi;
+    if (next != v) return next;
     return static_cast<float>(std::fmod(static_cast<double>(v), static_cast<double>(kTwoPi)));
 }
 
 // c into 0..2pi, one turn at a time, rounding after each step.
 float WrapTurn(float c) {
-    c = ReduceHuge(c);
-    while (c < 0.0f) c = c + kTwoPi;
-    while (c > kTwoPi) c = c - kTwoPi;
+    while (c < 0.0f) c = StepUp(c);
+    while (c > kTwoPi) c = StepDown(c);
     return c;
 }
 
@@ -60,9 +64,9 @@ float CScriptMath::rand_f(float min, float max) {
 std::int32_t CScriptMath::rand_i(std::int32_t min, std::int32_t max) { return RandomRange(min, max); }
 
 float CScriptMath::rotationDistanceSigned(float a, float b) {
-    float r = ReduceHuge(b - a);
-    while (r < -kPi) r = r + kTwoPi;
-    while (r > kPi) r = r - kTwoPi;
+    float r = b - a;
+    while (r < -kPi) r = StepUp(r);
+    while (r > kPi) r = StepDown(r);
     return r;
 }
 

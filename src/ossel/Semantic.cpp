@@ -355,10 +355,13 @@ void STGVarDecl::Register() {
         }
         GlobalVariable* varPtr = nullptr;
         if (!script->FindGlobal(init->name_)) {
-            // The script keeps a zeroed copy of the array and destroys the one handed over.
-            if (!init->expr_ && dst_type->kind == tkArray)
-                value = PtrToSlot(new CArrayInt32(static_cast<CTypeArray*>(dst_type)->count));
-            varPtr = script->AddGlobal(dst_type, init->name_, value);
+            // An array global gets its zeroed array from the script; a count that memory cannot hold
+            // is this declaration's error.
+            try {
+                varPtr = script->AddGlobal(dst_type, init->name_, value);
+            } catch (const CScriptRuntimeError& error) {
+                CompileError(this, error.message);
+            }
         }
         if (varPtr == nullptr)
             CompileCheckFailed(this, "varPtr != 0", 293,
@@ -373,6 +376,10 @@ void STFunctionDefinition::Register() {
         CompileCheckFailed(this, "pFun != 0", 2139, "Multiple definitions of function \"" + name_ + "\"");
     functionIndex_ = static_cast<std::int32_t>(script->code->functions.size()) - 1;
     for (auto& init : params_) {
+        // A void parameter would be a slot that no expression of type void ever pops.
+        if (GetBaseType(init->type_) == CTypes::Void)
+            CompileError(this, "Cannot declare formal parameter \"" + init->name_ + "\" of function \"" + name_ +
+                                   "\" with type '" + TypeName(init->type_) + "'.");
         for (const ScriptParam& p : pFun->params)
             if (p.name == init->name_)
                 CompileCheckFailed(

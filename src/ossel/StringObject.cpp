@@ -1,5 +1,6 @@
 #include "ossel/StringObject.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +52,21 @@ CStringObject::~CStringObject() {
 
 CType* CStringObject::GetType() { return CTypes::String; }
 
+namespace {
+
+// A text whose size (length + 1) does not fit the 32-bit size field is a script error, raised before
+// anything is allocated.
+void CheckTextLength(std::int64_t length) {
+    if (length >= INT32_MAX) {
+        throw CScriptRuntimeError("String of " + std::to_string(length) +
+                                  " characters is too long (the limit is 2147483646).");
+    }
+}
+
+}  // namespace
+
 CStringObject* NewString(CVirtualMachine* vm, std::string_view text) {
+    CheckTextLength(static_cast<std::int64_t>(text.size()));
     CStringObject* s = NewPoolString(vm);
     s->buffer = CopyText(text.data(), text.size());
     s->size = s->capacity = static_cast<std::int32_t>(text.size() + 1);
@@ -65,6 +80,7 @@ CStringObject* NewString(CVirtualMachine* vm, const char* text) {
 CStringObject* NewStringConcat(CVirtualMachine* vm, const CStringObject* a, const CStringObject* b) {
     std::int32_t la = a ? a->Length() : 0;
     std::int32_t lb = b ? b->Length() : 0;
+    CheckTextLength(static_cast<std::int64_t>(la) + lb);
     CStringObject* s = NewPoolString(vm);
     Reserve(s, la + lb + 1);
     if (la) std::memcpy(s->buffer, a->buffer, static_cast<std::size_t>(la));
@@ -98,6 +114,8 @@ void Reserve(CStringObject* s, std::int32_t n) {
     std::int64_t grown = static_cast<std::int64_t>(s->capacity) + s->capacity / 2;
     std::int64_t wanted = n > grown ? n : grown;
     wanted = (wanted + 3) & ~std::int64_t{3};
+    // Growth may not pass what the 32-bit capacity holds; n itself always fits.
+    if (wanted > INT32_MAX) wanted = INT32_MAX;
     auto* buffer = static_cast<char*>(std::realloc(s->buffer, static_cast<std::size_t>(wanted)));
     if (!buffer) throw std::bad_alloc();
     if (!s->buffer) buffer[0] = '\0';

@@ -87,10 +87,8 @@ CType* MakePropRef(CType* type) {
 
 CType* MakeArray(CType* element, std::int32_t count) {
     if (!element) return nullptr;
-    if (count <= 0 || count > kMaxArrayCount) {
-        throw CCompileError("Invalid array size " + std::to_string(count) + " (allowed 1 to " +
-                            std::to_string(kMaxArrayCount) + ").");
-    }
+    if (count < 0) throw CCompileError("Invalid array size " + std::to_string(count) + ".");
+    if (element == CTypes::Void) throw CCompileError("Cannot declare an array of 'void'.");
     std::string name = element->name + "[" + std::to_string(count) + "]";
     if (CType* existing = FindType(name)) return existing;
     return RegisterType(new CTypeArray(std::move(name), element, count));

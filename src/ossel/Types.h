@@ -119,10 +119,6 @@ struct CTypes {
     static CType* Get(std::int32_t basicCode);
 };
 
-// Arrays larger than this are refused when their type is made: a script cannot ask for an absurd
-// allocation (a hex literal such as 0xFFFFFFFF reads as -1).
-inline constexpr std::int32_t kMaxArrayCount = 1 << 20;
-
 // Makes void, bool, int, float, object and the string type. Called once at start-up after the
 // virtual machine exists; the string class becomes class index 0 of the class registry.
 void CreateBasicTypes();
@@ -133,7 +129,8 @@ CType* FindType(std::string_view name);
 CType* RegisterType(CType* type);
 CType* MakeRef(CType* type);
 CType* MakePropRef(CType* type);
-// Throws CCompileError for a count of zero or less or above kMaxArrayCount.
+// Throws CCompileError for a negative count (a hex literal such as 0xFFFFFFFF reads as -1) and for
+// an element type of void, whose elements no expression could pop. A count of 0 is a valid array.
 CType* MakeArray(CType* element, std::int32_t count);
 bool IsObjectType(const CType* type);
 bool IsHostClass(const CType* type);

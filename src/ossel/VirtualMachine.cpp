@@ -195,7 +195,10 @@ void BuildExecutable(CScriptCode& shared) {
         std::int32_t size = 1 + OperandSize(info.format);
         if (info.format == OperandFormat::DCall) {
             if (at + size > n) break;
-            size += static_cast<std::int8_t>(c[at + size - 1]) * kTypeOperandSize;
+            // The count is a signed byte: a negative one would step the walk backwards (or not at all).
+            const std::int8_t argc = static_cast<std::int8_t>(c[at + size - 1]);
+            if (argc < 0) break;
+            size += argc * kTypeOperandSize;
         }
         if (std::uint8_t fused = MatchFusion(c, at, n)) out[at] = fused;
         at += size;
@@ -741,8 +744,10 @@ dispatch:
             *sp = IntToSlot(FloatToInt(SlotToFloat(*sp)));
             DISPATCH();
         }
+        // itob converts ints and object pointers alike: the whole slot is tested (an int is
+        // sign-extended, so that is its 32-bit value; a pointer's low half may be zero).
         CASE(itob) : {
-            *sp = SlotToInt(*sp) != 0;
+            *sp = *sp != 0;
             DISPATCH();
         }
         CASE(ftob) : {
@@ -845,7 +850,7 @@ dispatch:
             DISPATCH();
         }
         CASE(lognot) : {
-            *sp = SlotToInt(*sp) == 0;
+            *sp = *sp == 0;  // the whole slot: the operand may be an object pointer
             DISPATCH();
         }
         CASE(rinc) : {

@@ -73,18 +73,6 @@ double DefaultWaitClock() {
     return timer.GetTime();
 }
 
-void DestroySoundBankRecord(SoundBankRecord& record) {
-    if (record.bank) record.bank->Destroy();
-    record.bank = nullptr;
-}
-
-void DestroyWaveBankRecord(WaveBankRecord& record) {
-    if (record.bank) record.bank->Destroy();
-    record.bank = nullptr;
-    if (record.file != INVALID_HANDLE_VALUE && record.file != nullptr) CloseHandle(record.file);
-    record.file = INVALID_HANDLE_VALUE;
-}
-
 // The first free slot of a table, appending when none is free.
 template <class T>
 std::int32_t Insert(std::vector<std::unique_ptr<T>>& table, std::unique_ptr<T> record) {
@@ -112,7 +100,21 @@ SoundEngine::SoundEngine() {
     waitServices_.sleep = [](DWORD ms) { Sleep(ms); };
 }
 
-SoundEngine::~SoundEngine() = default;
+CStreamedFile::~CStreamedFile() { Reset(INVALID_HANDLE_VALUE); }
+
+void CStreamedFile::Reset(HANDLE file) {
+    if (file_ != INVALID_HANDLE_VALUE && file_ != nullptr) CloseHandle(file_);
+    file_ = file;
+}
+
+SoundEngine::~SoundEngine() {
+    // Banks still here were never destroyed through Destroy: the engine that owns them was not shut down
+    // and may be past its own end at exit, so they are let go without a call.
+    for (auto& record : soundBanks_)
+        if (record) (void)record->bank.release();
+    for (auto& record : waveBanks_)
+        if (record) (void)record->bank.release();
+}
 
 bool SoundEngine::IsInitialized() const { return xactEngine_ != nullptr; }
 
@@ -267,9 +269,9 @@ std::int32_t SoundEngine::LoadSoundBank(std::string_view directory, std::string_
     auto record = std::make_unique<SoundBankRecord>();
     record->name = LowerAscii(name);
     record->directory = LowerAscii(directory);
-    record->bank = bank;
     record->buffer = std::move(buffer);
     record->size = size;
+    record->bank.reset(bank);
     XACTINDEX count = 0;
     if (SUCCEEDED(bank->GetNumCues(&count))) {
         for (XACTINDEX i = 0; i < count; ++i) {
@@ -287,7 +289,6 @@ std::int32_t SoundEngine::UnloadSoundBank(std::int32_t slot) {
     std::lock_guard guard(lock_);
     if (!xactEngine_) return -100;
     if (slot < 0 || static_cast<std::size_t>(slot) >= soundBanks_.size() || !soundBanks_[slot]) return -1;
-    DestroySoundBankRecord(*soundBanks_[slot]);
     soundBanks_[slot].reset();
     return 0;
 }
@@ -311,44 +312,39 @@ std::int32_t SoundEngine::LoadWaveBank(std::string_view directory, std::string_v
                                              FILE_FLAG_OVERLAPPED | FILE_FLAG_NO_BUFFERING, nullptr)
                                : INVALID_HANDLE_VALUE;
         if (file == INVALID_HANDLE_VALUE) return -4;
+        // From here on the record closes the file on every way out.
+        record->file.Reset(file);
         XACT_WAVEBANK_STREAMING_PARAMETERS parameters{};
         parameters.file = file;
         parameters.offset = 0;
         parameters.flags = 0;
         parameters.packetSize = 16;
         IXACT3WaveBank* bank = nullptr;
-        if (FAILED(xactEngine_->CreateStreamingWaveBank(&parameters, &bank)) || !bank) {
-            CloseHandle(file);
-            return -5;
-        }
+        if (FAILED(xactEngine_->CreateStreamingWaveBank(&parameters, &bank)) || !bank) return -5;
+        WaveBankHandle prepared(bank);
         // Wait until the bank is ready. A bank that cannot be prepared never gets there: it is reported,
         // given back and refused, rather than waited on for ever.
         for (;;) {
-            xactEngine_->DoWork();
+            // An engine that cannot do its work never prepares the bank either.
+            if (FAILED(xactEngine_->DoWork())) return -5;
             DWORD dwState = 0;
             bool stateRead = SUCCEEDED(bank->GetState(&dwState));
             SOFT_CHECK_SITE(REPORT_CRITICAL, ~dwState & XACT_STATE_PREPAREFAILED, "~dwState & XACT_STATE_PREPAREFAILED",
                             "sound", 367)
                 .Verify();
-            if (!stateRead || (dwState & XACT_STATE_PREPAREFAILED)) {
-                bank->Destroy();
-                CloseHandle(file);
-                return -5;
-            }
+            if (!stateRead || (dwState & XACT_STATE_PREPAREFAILED)) return -5;
             if (dwState & XACT_STATE_PREPARED) break;
         }
-        record->bank = bank;
-        record->file = file;
+        record->bank = std::move(prepared);
     } else {
         std::unique_ptr<std::uint8_t[]> buffer;
         DWORD size = 0;
         if (!pathFits || !ReadWholeFile(path, buffer, size)) return -2;
         IXACT3WaveBank* bank = nullptr;
         if (FAILED(xactEngine_->CreateInMemoryWaveBank(buffer.get(), size, 0, 0, &bank)) || !bank) return -3;
-        record->bank = bank;
         record->buffer = std::move(buffer);
         record->size = size;
-        record->file = INVALID_HANDLE_VALUE;
+        record->bank.reset(bank);
     }
     record->name = LowerAscii(name);
     record->directory = LowerAscii(directory);
@@ -359,7 +355,6 @@ std::int32_t SoundEngine::UnloadWaveBank(std::int32_t slot) {
     std::lock_guard guard(lock_);
     if (!xactEngine_) return -100;
     if (slot < 0 || static_cast<std::size_t>(slot) >= waveBanks_.size() || !waveBanks_[slot]) return -2;
-    DestroyWaveBankRecord(*waveBanks_[slot]);
     waveBanks_[slot].reset();
     return 0;
 }
@@ -621,11 +616,8 @@ void SoundEngine::Destroy() {
     std::lock_guard guard(lock_);
     // Owners are not told and cues are not destroyed one by one: shutting the engine down ends them.
     while (!cues_.empty()) cues_.pop_back();
-    for (auto& bank : soundBanks_)
-        if (bank) DestroySoundBankRecord(*bank);
+    // Each record destroys its bank, then closes its file and frees its buffer.
     soundBanks_.clear();
-    for (auto& bank : waveBanks_)
-        if (bank) DestroyWaveBankRecord(*bank);
     waveBanks_.clear();
     if (xactEngine_) {
         DebugPrintf("SoundEngine::Destroy: destroying XACT\n");

@@ -50,22 +50,49 @@ struct Cue3DParams {
     TCueOwner owner;
 };
 
+// Banks end with their Destroy.
+struct XactDestroy {
+    template <class T>
+    void operator()(T* object) const {
+        object->Destroy();
+    }
+};
+using SoundBankHandle = std::unique_ptr<IXACT3SoundBank, XactDestroy>;
+using WaveBankHandle = std::unique_ptr<IXACT3WaveBank, XactDestroy>;
+
+// A file opened for a streamed wave bank, closed with its owner.
+class CStreamedFile {
+public:
+    CStreamedFile() = default;
+    explicit CStreamedFile(HANDLE file) : file_(file) {}
+    ~CStreamedFile();
+    CStreamedFile(const CStreamedFile&) = delete;
+    CStreamedFile& operator=(const CStreamedFile&) = delete;
+    HANDLE Get() const { return file_; }
+    // Closes the file held before.
+    void Reset(HANDLE file);
+
+private:
+    HANDLE file_ = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));  // INVALID_HANDLE_VALUE
+};
+
+// The bank is declared after the buffer and the file it reads, so it is destroyed before them.
 struct SoundBankRecord {
-    std::string name;       // lower-cased file name without extension
-    std::string directory;  // lower-cased
-    IXACT3SoundBank* bank = nullptr;
+    std::string name;                        // lower-cased file name without extension
+    std::string directory;                   // lower-cased
     std::unique_ptr<std::uint8_t[]> buffer;  // the engine reads the bank from it in place
     DWORD size = 0;
+    SoundBankHandle bank;
     std::vector<std::string> cueNames;  // friendly names in cue-index order
 };
 
 struct WaveBankRecord {
     std::string name;
     std::string directory;
-    IXACT3WaveBank* bank = nullptr;
     std::unique_ptr<std::uint8_t[]> buffer;  // null for a streamed bank
     DWORD size = 0;
-    HANDLE file = nullptr;  // the streamed bank's file; INVALID_HANDLE_VALUE for an in-memory bank
+    CStreamedFile file;  // the streamed bank's file; INVALID_HANDLE_VALUE for an in-memory bank
+    WaveBankHandle bank;
 };
 
 // A live cue. Its DSP settings point into its own arrays, so a record never moves.
@@ -77,6 +104,8 @@ struct CueRecord {
     CueRecord& operator=(const CueRecord&) = delete;
 
     DWORD flags = 0;
+    // Not owned by the record: Update destroys the cue of a record whose cue has ended, and shutting the
+    // engine down ends the rest.
     IXACT3Cue* cue = nullptr;
     X3DAUDIO_EMITTER emitter{};
     X3DAUDIO_DSP_SETTINGS dsp{};

@@ -34,10 +34,8 @@ TEST(ParserTest, SyntaxErrors) {
         {"int[x] a;", "syntax error, unexpected identifier, expecting integer value", 1},
         {"void f() { do x++; while (x) }", "syntax error, unexpected '}', expecting ';'", 1},
         {"void f() { if (1) else {} }", "syntax error, unexpected 'else'", 1},
-        // Array sizes outside 1..2^20 are refused where the type is written (0xFFFFFFFF reads as -1).
-        {"int a;\nint[0] b;", "Invalid array size 0 (allowed 1 to 1048576).", 2},
-        {"int[0xFFFFFFFF] b;", "Invalid array size -1 (allowed 1 to 1048576).", 1},
-        {"void f() { int[2000000] big; }", "Invalid array size 2000000 (allowed 1 to 1048576).", 1},
+        // Negative array sizes are refused where the type is written (0xFFFFFFFF reads as -1).
+        {"int a;\nint[0xFFFFFFFF] b;", "Invalid array size -1.", 2},
     };
     for (const Case& c : cases) {
         Outcome o = TryCompile(c.source);
@@ -45,6 +43,9 @@ TEST(ParserTest, SyntaxErrors) {
         EXPECT_EQ(o.message, c.message) << c.source;
         EXPECT_EQ(o.line, c.line) << c.source;
     }
+    // Empty arrays and counts beyond a million are arrays like any other.
+    for (const char* accepted : {"int a;\nint[0] b;", "void f() { int[2000000] big; }"})
+        EXPECT_EQ(TryCompile(accepted).error, "") << accepted;
     EXPECT_EQ(TryCompile("int a").what,
               "Ossel compile error (test.sc, line: 1):\nsyntax error, unexpected $end, expecting ';' or ','\n\n");
 }

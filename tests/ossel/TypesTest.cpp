@@ -60,13 +60,16 @@ TEST_F(TypesTest, DerivedTypesAreMadeOnceByName) {
     EXPECT_THROW(RegisterType(new CTypeBasic("int", bcInt)), CScriptInternalError);
 }
 
-TEST_F(TypesTest, ArraySizesOutsideTheLimitAreCompileErrors) {
-    for (std::int32_t count : {0, -1, kMaxArrayCount + 1, std::int32_t{0x7fffffff}}) {
+TEST_F(TypesTest, NegativeArraySizesAndVoidElementsAreCompileErrors) {
+    for (std::int32_t count : {-1, std::int32_t{INT32_MIN}}) {
         SCOPED_TRACE(count);
         EXPECT_THROW(MakeArray(CTypes::Integer, count), CCompileError);
         EXPECT_EQ(FindType("int[" + std::to_string(count) + "]"), nullptr);
     }
-    EXPECT_NE(MakeArray(CTypes::Integer, kMaxArrayCount), nullptr);
+    EXPECT_THROW(MakeArray(CTypes::Void, 3), CCompileError);
+    EXPECT_EQ(FindType("void[3]"), nullptr);
+    for (std::int32_t count : {0, (1 << 20) + 1, std::int32_t{0x7fffffff}})
+        EXPECT_EQ(MakeArray(CTypes::Integer, count)->name, "int[" + std::to_string(count) + "]");
 }
 
 TEST(ExceptionsTest, Texts) {

@@ -183,10 +183,13 @@ TEST_F(SoundEngineTest, WaveBanksInMemoryAndStreamed) {
     EXPECT_EQ(engine.LoadWaveBank(Dir(), "missing", false), -2);
     EXPECT_EQ(engine.LoadWaveBank(Dir(), "missing", true), -4);
     EXPECT_EQ(engine.LoadWaveBank(Dir(), "bad", false), -3);
-    xact_standin::SetFails(Call::CreateStreamingWaveBank, true);
     const int before = OpenDescriptors();
-    EXPECT_EQ(engine.LoadWaveBank(Dir(), "ui", true), -5);
-    EXPECT_EQ(OpenDescriptors(), before);
+    for (Call failing : {Call::CreateStreamingWaveBank, Call::DoWork, Call::WaveBankGetState}) {
+        xact_standin::SetFails(failing, true);
+        EXPECT_EQ(engine.LoadWaveBank(Dir(), "ui", true), -5);
+        EXPECT_EQ(OpenDescriptors(), before);
+        xact_standin::SetFails(failing, false);
+    }
 }
 
 TEST_F(SoundEngineTest, StreamedBankThatFailsPreparationIsReportedClosedAndRefused) {

@@ -1,0 +1,1 @@
+skerrow_bench(sound_bench SOURCES sound_bench.cpp DEPENDS sound)
