@@ -24,10 +24,32 @@ using skerrow::test::DdsKind;
 using skerrow::test::MakeDds;
 using skerrow::test::MakeTga;
 
+// What a test asks of D3DXCreateTextureFromFileInMemoryEx besides the file.
+struct LoadArgs {
+    UINT width = 0, height = 0, levels = 1;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    DWORD filter = D3DX_DEFAULT;
+    DWORD mipFilter = D3DX_DEFAULT;
+    D3DCOLOR colorKey = 0;
+};
+
 class D3DXTexTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetHeadlessSettings();
+        HeadlessSettings().printLeaks = false;
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        device = MakeDevice();
+        ASSERT_NE(device, nullptr);
+    }
+    void TearDown() override {
+        device->Release();
+        d3d->Release();
+        ResetHeadlessSettings();
+    }
+
+    // A device with the adapter settings of the moment (tests change the caps before calling it).
+    IDirect3DDevice9* MakeDevice() {
         D3DPRESENT_PARAMETERS pp{};
         pp.BackBufferWidth = 64;
         pp.BackBufferHeight = 64;
@@ -36,12 +58,28 @@ protected:
         pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
         pp.Windowed = 1;
         static int window;
-        ASSERT_TRUE(SUCCEEDED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(&window),
-                                                D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)));
+        IDirect3DDevice9* made = nullptr;
+        d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(&window),
+                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &made);
+        return made;
     }
-    void TearDown() override {
-        device->Release();
-        d3d->Release();
+
+    IDirect3DTexture9* Load(const std::vector<std::uint8_t>& file, const LoadArgs& a, HRESULT* result = nullptr,
+                            IDirect3DDevice9* on = nullptr) {
+        IDirect3DTexture9* tex = nullptr;
+        const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+            on ? on : device, file.data(), static_cast<UINT>(file.size()), a.width, a.height, a.levels, 0, a.format,
+            D3DPOOL_MANAGED, a.filter, a.mipFilter, a.colorKey, nullptr, nullptr, &tex);
+        if (result) *result = hr;
+        return tex;
+    }
+
+    // Level pixels of an A8R8G8B8 texture, row by row.
+    static std::vector<D3DCOLOR> Colours(IDirect3DTexture9* tex, UINT level = 0) {
+        const std::vector<BYTE> bytes = Level(tex, level);
+        std::vector<D3DCOLOR> out(bytes.size() / 4);
+        std::memcpy(out.data(), bytes.data(), out.size() * 4);
+        return out;
     }
 
     IDirect3DTexture9* Create(const std::vector<std::uint8_t>& file, UINT levels = 0, D3DFORMAT format = D3DFMT_UNKNOWN,
@@ -190,6 +228,255 @@ TEST_F(D3DXTexTest, SurfacesSaveAsTgaThatReadsBack) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(Level(again, 0), (std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8}));
     again->Release();
+}
+
+// A 32-bit TGA from D3DCOLOR pixels (their little-endian bytes are the file's B, G, R, A).
+std::vector<std::uint8_t> Tga(std::uint16_t w, std::uint16_t h, const std::vector<D3DCOLOR>& pixels) {
+    std::vector<std::uint8_t> bgra(pixels.size() * 4);
+    std::memcpy(bgra.data(), pixels.data(), bgra.size());
+    return MakeTga(w, h, bgra);
+}
+
+// Texel i of a DXT1 block by the format's definition: two 5:6:5 endpoints; with the first above the
+// second, two colours at thirds between them, otherwise their midpoint and transparent black.
+D3DCOLOR Dxt1Texel(const BYTE* block, unsigned i) {
+    const unsigned c0 = block[0] | (block[1] << 8), c1 = block[2] | (block[3] << 8);
+    auto expand = [](unsigned c, unsigned k) {
+        const unsigned r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+        const unsigned v[3] = {(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
+        return v[k];
+    };
+    const unsigned index = (block[4 + i / 4] >> (2 * (i % 4))) & 3;
+    if (index == 3 && c0 <= c1) return 0;
+    unsigned rgb[3];
+    for (unsigned k = 0; k < 3; ++k) {
+        const unsigned e0 = expand(c0, k), e1 = expand(c1, k);
+        rgb[k] = index == 0   ? e0
+                 : index == 1 ? e1
+                 : c0 > c1    ? (index == 2 ? (2 * e0 + e1) / 3 : (e0 + 2 * e1) / 3)
+                              : (e0 + e1) / 2;
+    }
+    return 0xFF000000u | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
+}
+
+TEST_F(D3DXTexTest, LoadedSizeFollowsTheRequestAndTheCaps) {
+    const auto tga3x5 = Tga(3, 5, std::vector<D3DCOLOR>(15, 0xFF204060u));
+    const auto dxt2x2 = MakeDds(2, 2, DdsKind::DXT1);
+    const auto dxt1x1 = MakeDds(1, 1, DdsKind::DXT1);
+    const auto rgb3x3 = MakeDds(3, 3, DdsKind::RGB24);
+    struct Case {
+        const std::vector<std::uint8_t>* file;
+        UINT width, height, levels;
+        DWORD textureCaps;  // of the adapter
+        UINT expectWidth, expectHeight, expectLevels;
+        D3DFORMAT expectFormat;
+    };
+    const DWORD anySize = HeadlessSettings().caps.TextureCaps;
+    const DWORD pow2 = anySize | D3DPTEXTURECAPS_POW2;
+    const std::array<Case, 11> cases = {{
+        {&tga3x5, 0, 0, 0, anySize, 4, 8, 4, D3DFMT_A8R8G8B8},
+        {&tga3x5, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, anySize, 4, 8, 4, D3DFMT_A8R8G8B8},
+        {&tga3x5, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 0, anySize, 3, 5, 3, D3DFMT_A8R8G8B8},
+        {&tga3x5, D3DX_FROM_FILE, D3DX_FROM_FILE, 1, anySize, 3, 5, 1, D3DFMT_A8R8G8B8},
+        {&tga3x5, 6, 10, 2, anySize, 6, 10, 2, D3DFMT_A8R8G8B8},
+        // An adapter that only takes powers of two gets them even when the caller asked otherwise.
+        {&tga3x5, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, pow2, 4, 8, 1, D3DFMT_A8R8G8B8},
+        {&tga3x5, 0, 0, 0, anySize | D3DPTEXTURECAPS_SQUAREONLY, 8, 8, 4, D3DFMT_A8R8G8B8},
+        // Block formats smaller than one block load at their own size.
+        {&dxt2x2, 0, 0, 0, anySize, 2, 2, 2, D3DFMT_DXT1},
+        {&dxt1x1, 0, 0, D3DX_FROM_FILE, anySize, 1, 1, 1, D3DFMT_DXT1},
+        {&rgb3x3, 0, 0, 1, anySize, 4, 4, 1, D3DFMT_X8R8G8B8},
+        {&rgb3x3, D3DX_DEFAULT_NONPOW2, 0, 1, anySize, 3, 4, 1, D3DFMT_X8R8G8B8},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file->size() << " bytes as " << c.width << "x" << c.height << " caps "
+                                        << c.textureCaps);
+        HeadlessSettings().caps.TextureCaps = c.textureCaps;
+        IDirect3DDevice9* dev = MakeDevice();
+        ASSERT_NE(dev, nullptr);
+        HRESULT hr = E_FAIL;
+        IDirect3DTexture9* tex = Load(*c.file, {c.width, c.height, c.levels}, &hr, dev);
+        ASSERT_EQ(hr, D3D_OK);
+        D3DSURFACE_DESC desc{};
+        tex->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Width, c.expectWidth);
+        EXPECT_EQ(desc.Height, c.expectHeight);
+        EXPECT_EQ(tex->GetLevelCount(), c.expectLevels);
+        EXPECT_EQ(desc.Format, c.expectFormat);
+        tex->Release();
+        dev->Release();
+    }
+
+    // A cube file is sized by its edge the same way.
+    const auto cube = MakeDds(3, 3, DdsKind::XRGB32, 1, true);
+    IDirect3DCubeTexture9* cubeTex = nullptr;
+    ASSERT_EQ(D3DXCreateCubeTextureFromFileInMemoryEx(device, cube.data(), static_cast<UINT>(cube.size()), D3DX_DEFAULT,
+                                                      1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT,
+                                                      0, nullptr, nullptr, &cubeTex),
+              D3D_OK);
+    D3DSURFACE_DESC desc{};
+    cubeTex->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 4u);
+    cubeTex->Release();
+}
+
+TEST_F(D3DXTexTest, RequirementsFollowTheCaps) {
+    struct Case {
+        DWORD textureCaps;
+        bool cube;
+        UINT width, height, levels;
+        D3DFORMAT format;
+        UINT expectWidth, expectHeight, expectLevels;
+        D3DFORMAT expectFormat;
+    };
+    const DWORD anySize = HeadlessSettings().caps.TextureCaps;
+    const std::array<Case, 7> cases = {{
+        {anySize, false, 3, 5, 0, D3DFMT_A8R8G8B8, 3, 5, 3, D3DFMT_A8R8G8B8},
+        {anySize | D3DPTEXTURECAPS_POW2, false, 3, 5, 0, D3DFMT_A8R8G8B8, 4, 8, 4, D3DFMT_A8R8G8B8},
+        // Conditional support takes other sizes for a texture without mip levels only.
+        {anySize | D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_NONPOW2CONDITIONAL, false, 3, 5, 1, D3DFMT_A8R8G8B8, 3, 5, 1,
+         D3DFMT_A8R8G8B8},
+        {anySize | D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_NONPOW2CONDITIONAL, false, 3, 5, 2, D3DFMT_A8R8G8B8, 4, 8, 2,
+         D3DFMT_A8R8G8B8},
+        {anySize | D3DPTEXTURECAPS_SQUAREONLY, false, 16, 4, 1, D3DFMT_R8G8B8, 16, 16, 1, D3DFMT_X8R8G8B8},
+        {anySize | D3DPTEXTURECAPS_CUBEMAP_POW2, true, 5, 5, 0, D3DFMT_A8R8G8B8, 8, 8, 4, D3DFMT_A8R8G8B8},
+        {anySize, false, 20000, 1, 1, D3DFMT_A8R8G8B8, 8192, 1, 1, D3DFMT_A8R8G8B8},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " caps " << c.textureCaps);
+        HeadlessSettings().caps.TextureCaps = c.textureCaps;
+        IDirect3DDevice9* dev = MakeDevice();
+        ASSERT_NE(dev, nullptr);
+        UINT w = c.width, h = c.height, levels = c.levels;
+        D3DFORMAT f = c.format;
+        if (c.cube) {
+            ASSERT_EQ(D3DXCheckCubeTextureRequirements(dev, &w, &levels, 0, &f, D3DPOOL_MANAGED), D3D_OK);
+            h = w;
+        } else {
+            ASSERT_EQ(D3DXCheckTextureRequirements(dev, &w, &h, &levels, 0, &f, D3DPOOL_MANAGED), D3D_OK);
+        }
+        EXPECT_EQ(w, c.expectWidth);
+        EXPECT_EQ(h, c.expectHeight);
+        EXPECT_EQ(levels, c.expectLevels);
+        EXPECT_EQ(f, c.expectFormat);
+        dev->Release();
+    }
+}
+
+TEST_F(D3DXTexTest, ScalingFollowsTheFilter) {
+    constexpr D3DCOLOR a = 0xFF000000u, b = 0xFF808080u, c = 0xFF336699u;
+    struct Case {
+        std::vector<std::uint8_t> file;
+        LoadArgs args;
+        std::vector<D3DCOLOR> expect;
+    };
+    std::vector<D3DCOLOR> uniform4x8(32, c), padded4x8(32, 0);
+    for (UINT y = 0; y < 5; ++y)
+        for (UINT x = 0; x < 3; ++x) padded4x8[y * 4 + x] = c;
+    const std::array<Case, 6> cases = {{
+        // Any averaging filter keeps a flat image flat.
+        {Tga(3, 5, std::vector<D3DCOLOR>(15, c)), {0, 0, 1}, uniform4x8},
+        {Tga(3, 5, std::vector<D3DCOLOR>(15, c)), {0, 0, 1, D3DFMT_UNKNOWN, D3DX_FILTER_LINEAR}, uniform4x8},
+        // Without a filter the image is not scaled; the rest is transparent black.
+        {Tga(3, 5, std::vector<D3DCOLOR>(15, c)), {0, 0, 1, D3DFMT_UNKNOWN, D3DX_FILTER_NONE}, padded4x8},
+        {Tga(2, 1, {a, b}), {4, 1, 1, D3DFMT_UNKNOWN, D3DX_FILTER_POINT}, {a, a, b, b}},
+        {Tga(4, 1, {a, a, b, b}), {2, 1, 1, D3DFMT_UNKNOWN, D3DX_FILTER_BOX}, {a, b}},
+        {Tga(2, 1, {a, b}), {1, 1, 1, D3DFMT_UNKNOWN, D3DX_FILTER_BOX}, {0xFF404040u}},
+    }};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        IDirect3DTexture9* tex = Load(cases[i].file, cases[i].args);
+        ASSERT_NE(tex, nullptr);
+        EXPECT_EQ(Colours(tex), cases[i].expect);
+        tex->Release();
+    }
+}
+
+TEST_F(D3DXTexTest, FormatsAreConvertedOnLoad) {
+    std::vector<std::uint8_t> dxt1 = MakeDds(4, 4, DdsKind::DXT1);
+    // Endpoints red and blue (four-colour mode); texel 0 takes the first, texel 1 the second.
+    const std::uint8_t fourColour[8] = {0x00, 0xF8, 0x1F, 0x00, 0x04, 0, 0, 0};
+    std::copy(fourColour, fourColour + 8, dxt1.begin() + 128);
+    std::vector<std::uint8_t> dxt1Alpha = MakeDds(4, 4, DdsKind::DXT1);
+    // Endpoints blue and red (three-colour mode): index 3 is transparent black.
+    const std::uint8_t threeColour[8] = {0x1F, 0x00, 0x00, 0xF8, 0x03, 0, 0, 0};
+    std::copy(threeColour, threeColour + 8, dxt1Alpha.begin() + 128);
+    struct Case {
+        std::vector<std::uint8_t> file;
+        D3DFORMAT format;
+        std::vector<BYTE> expect;  // the first bytes of level 0
+    };
+    const std::array<Case, 11> cases = {{
+        {Tga(1, 1, {0xFFFF00FFu}), D3DFMT_R5G6B5, {0x1F, 0xF8}},
+        {Tga(1, 1, {0x0000FF00u}), D3DFMT_A1R5G5B5, {0xE0, 0x03}},
+        {Tga(1, 1, {0xFFFFFFFFu}), D3DFMT_A4R4G4B4, {0xFF, 0xFF}},
+        {Tga(1, 1, {0x20C08040u}), D3DFMT_A8B8G8R8, {0xC0, 0x80, 0x40, 0x20}},
+        {Tga(1, 1, {0xFF808080u}), D3DFMT_L8, {0x80}},
+        {Tga(1, 1, {0x40123456u}), D3DFMT_A8, {0x40}},
+        {Tga(1, 1, {0xFFFF0000u}), D3DFMT_R32F, {0x00, 0x00, 0x80, 0x3F}},
+        {Tga(1, 1, {0xFFFFFFFFu}), D3DFMT_A16B16G16R16F, {0x00, 0x3C, 0x00, 0x3C, 0x00, 0x3C, 0x00, 0x3C}},
+        // A 24-bit file into a 32-bit format gains an opaque fourth byte.
+        {MakeDds(1, 1, DdsKind::RGB24, 1, false, 7), D3DFMT_X8R8G8B8, {7, 8, 9, 0xFF}},
+        {dxt1, D3DFMT_A8R8G8B8, {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xFF}},
+        {dxt1Alpha, D3DFMT_A8R8G8B8, {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0xFF}},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(D3DFormatName(c.format));
+        HRESULT hr = E_FAIL;
+        IDirect3DTexture9* tex = Load(c.file, {0, 0, 1, c.format}, &hr);
+        ASSERT_EQ(hr, D3D_OK);
+        D3DSURFACE_DESC desc{};
+        tex->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Format, c.format);
+        const std::vector<BYTE> bytes = Level(tex, 0);
+        ASSERT_GE(bytes.size(), c.expect.size());
+        EXPECT_EQ(std::vector<BYTE>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(c.expect.size())),
+                  c.expect);
+        tex->Release();
+    }
+
+    // Into DXT1: each texel of the block decodes to the image's colour.
+    const std::vector<D3DCOLOR> image = {0xFFFF0000u, 0xFFFF0000u, 0xFF0000FFu, 0xFF0000FFu};
+    IDirect3DTexture9* tex = Load(Tga(2, 2, image), {0, 0, 1, D3DFMT_DXT1});
+    ASSERT_NE(tex, nullptr);
+    const std::vector<BYTE> block = Level(tex, 0);
+    ASSERT_EQ(block.size(), 8u);
+    EXPECT_EQ(Dxt1Texel(block.data(), 0), image[0]);
+    EXPECT_EQ(Dxt1Texel(block.data(), 1), image[1]);
+    EXPECT_EQ(Dxt1Texel(block.data(), 4), image[2]);
+    EXPECT_EQ(Dxt1Texel(block.data(), 5), image[3]);
+    tex->Release();
+}
+
+TEST_F(D3DXTexTest, ColorKeyTurnsItsColourTransparentBlack) {
+    constexpr D3DCOLOR black = 0xFF000000u, dim = 0x80000000u, white = 0xFFFFFFFFu;
+    const auto file = Tga(3, 1, {black, dim, white});
+    struct Case {
+        LoadArgs args;
+        std::vector<D3DCOLOR> expect;
+    };
+    constexpr UINT kFile = D3DX_FROM_FILE;
+    const std::array<Case, 4> cases = {{
+        {{kFile, kFile, 1, D3DFMT_A8R8G8B8, D3DX_DEFAULT, D3DX_DEFAULT, 0}, {black, dim, white}},
+        // The key's alpha counts: the half-transparent black stays.
+        {{kFile, kFile, 1, D3DFMT_A8R8G8B8, D3DX_DEFAULT, D3DX_DEFAULT, black}, {0, dim, white}},
+        {{kFile, kFile, 1, D3DFMT_A8R8G8B8, D3DX_DEFAULT, D3DX_DEFAULT, white}, {black, dim, 0}},
+        // Keyed before scaling.
+        {{6, 1, 1, D3DFMT_A8R8G8B8, D3DX_FILTER_POINT, D3DX_DEFAULT, black}, {0, 0, dim, dim, white, white}},
+    }};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        IDirect3DTexture9* tex = Load(file, cases[i].args);
+        ASSERT_NE(tex, nullptr);
+        EXPECT_EQ(Colours(tex), cases[i].expect);
+        tex->Release();
+    }
+    // A 24-bit file loaded with an alpha format and the key of opaque black.
+    IDirect3DTexture9* tex = Load(Encoded(1, 2, 1, 3, {0, 0, 0, 255, 255, 255}),
+                                  {0, 0, 1, D3DFMT_A8R8G8B8, D3DX_DEFAULT, D3DX_DEFAULT, black});
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(Colours(tex), (std::vector<D3DCOLOR>{0, white}));
+    tex->Release();
 }
 
 }  // namespace

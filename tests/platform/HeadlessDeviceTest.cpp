@@ -769,3 +769,162 @@ TEST_F(HeadlessDevice, RenderAndLoadingThreadsShareTheDevice) {
 }
 
 }  // namespace
+
+TEST_F(HeadlessDevice, CompressedTexturesSmallerThanABlock) {
+    struct Row {
+        D3DFORMAT format;
+        UINT width, height;
+        bool cube;
+        INT pitch;  // one block per row of blocks
+    };
+    static const std::array<Row, 6> rows{{
+        {D3DFMT_DXT1, 1, 1, false, 8},
+        {D3DFMT_DXT1, 2, 2, false, 8},
+        {D3DFMT_DXT3, 2, 1, false, 16},
+        {D3DFMT_DXT5, 1, 2, false, 16},
+        {D3DFMT_DXT1, 2, 2, true, 8},
+        {D3DFMT_DXT5, 1, 1, true, 16},
+    }};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << D3DFormatName(row.format) << " " << row.width << "x" << row.height);
+        IDirect3DTexture9* texture = nullptr;
+        IDirect3DCubeTexture9* cube = nullptr;
+        D3DSURFACE_DESC desc{};
+        D3DLOCKED_RECT locked{};
+        if (row.cube) {
+            ASSERT_EQ(device->CreateCubeTexture(row.width, 1, 0, row.format, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+            ASSERT_EQ(cube->GetLevelDesc(0, &desc), D3D_OK);
+            ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACE_POSITIVE_Y, 0, &locked, nullptr, 0), D3D_OK);
+        } else {
+            ASSERT_EQ(
+                device->CreateTexture(row.width, row.height, 0, 0, row.format, D3DPOOL_MANAGED, &texture, nullptr),
+                D3D_OK);
+            ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+            ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        }
+        EXPECT_EQ(desc.Width, row.width);
+        EXPECT_EQ(desc.Height, row.height);
+        EXPECT_EQ(locked.Pitch, row.pitch);
+        // The one block is writable whole: ASan checks its last byte.
+        static_cast<BYTE*>(locked.pBits)[row.pitch - 1] = 0xAB;
+        if (row.cube) {
+            cube->UnlockRect(D3DCUBEMAP_FACE_POSITIVE_Y, 0);
+            cube->Release();
+        } else {
+            // A full chain of a 2x2 texture has a 1x1 level below it, again one block.
+            EXPECT_EQ(texture->GetLevelCount(), row.width == 2 && row.height == 2 ? 2u : row.width * row.height);
+            texture->UnlockRect(0);
+            texture->Release();
+        }
+    }
+}
+
+TEST_F(HeadlessDevice, RefusesLocksScissorsAndBackBuffersOutsideTheRules) {
+    IDirect3DTexture9* dynamic = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dynamic, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    const RECT part{0, 0, 4, 4}, whole{0, 0, 8, 8};
+    auto lock = [&](const RECT* rect, DWORD flags) {
+        D3DLOCKED_RECT locked{};
+        const HRESULT hr = dynamic->LockRect(0, &locked, rect, flags);
+        if (SUCCEEDED(hr)) dynamic->UnlockRect(0);
+        return hr;
+    };
+    auto scissor = [&](RECT r) { return device->SetScissorRect(&r); };
+    auto backBuffer = [&](D3DBACKBUFFER_TYPE type) {
+        const HRESULT hr = device->GetBackBuffer(0, 0, type, &back);
+        if (back != nullptr) back->Release();
+        return hr;
+    };
+    struct Call {
+        const char* what;
+        std::function<HRESULT()> call;
+        HRESULT expect;
+    };
+    // The windowed back buffer, and so the first render target, is 1280x720.
+    const std::array<Call, 13> calls{{
+        {"discard a part", [&] { return lock(&part, D3DLOCK_DISCARD); }, D3DERR_INVALIDCALL},
+        {"discard a rectangle of the whole", [&] { return lock(&whole, D3DLOCK_DISCARD); }, D3D_OK},
+        {"discard all", [&] { return lock(nullptr, D3DLOCK_DISCARD); }, D3D_OK},
+        {"lock a part", [&] { return lock(&part, 0); }, D3D_OK},
+        {"scissor the target",
+         [&] {
+             return scissor({0, 0, 1280, 720});
+         },
+         D3D_OK},
+        {"scissor inside",
+         [&] {
+             return scissor({10, 20, 30, 40});
+         },
+         D3D_OK},
+        {"scissor too wide",
+         [&] {
+             return scissor({0, 0, 1281, 720});
+         },
+         D3DERR_INVALIDCALL},
+        {"scissor too high",
+         [&] {
+             return scissor({0, 0, 1280, 721});
+         },
+         D3DERR_INVALIDCALL},
+        {"scissor left of it",
+         [&] {
+             return scissor({-1, 0, 10, 10});
+         },
+         D3DERR_INVALIDCALL},
+        {"scissor above it",
+         [&] {
+             return scissor({0, -5, 10, 10});
+         },
+         D3DERR_INVALIDCALL},
+        {"mono back buffer", [&] { return backBuffer(D3DBACKBUFFER_TYPE_MONO); }, D3D_OK},
+        {"left back buffer", [&] { return backBuffer(D3DBACKBUFFER_TYPE_LEFT); }, D3DERR_INVALIDCALL},
+        {"right back buffer", [&] { return backBuffer(D3DBACKBUFFER_TYPE_RIGHT); }, D3DERR_INVALIDCALL},
+    }};
+    for (const Call& c : calls) {
+        back = reinterpret_cast<IDirect3DSurface9*>(1);
+        EXPECT_EQ(c.call(), c.expect) << c.what;
+    }
+    EXPECT_EQ(back, nullptr);  // a refused back buffer hands out nothing
+    // A refused rectangle leaves the last good one.
+    RECT kept{};
+    device->GetScissorRect(&kept);
+    EXPECT_EQ(kept.right, 30);
+    EXPECT_EQ(kept.bottom, 40);
+    dynamic->Release();
+}
+
+TEST_F(HeadlessDevice, FailedResetLosesAWorkingDevice) {
+    struct Case {
+        HeadlessDeviceState before;
+        bool keepDefaultPoolResource;  // else the parameters are bad
+        HRESULT cooperative;
+    };
+    const std::array<Case, 4> cases{{
+        {HeadlessDeviceState::Operational, false, D3DERR_DEVICELOST},
+        {HeadlessDeviceState::Operational, true, D3DERR_DEVICELOST},
+        {HeadlessDeviceState::NotReset, false, D3DERR_DEVICENOTRESET},
+        {HeadlessDeviceState::NotReset, true, D3DERR_DEVICENOTRESET},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.before) << " " << c.keepDefaultPoolResource);
+        control->SetDeviceState(c.before);
+        IDirect3DSurface9* target = nullptr;
+        D3DPRESENT_PARAMETERS p = WindowedParams();
+        if (c.keepDefaultPoolResource) {
+            ASSERT_EQ(device->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &target, nullptr),
+                      D3D_OK);
+        } else {
+            p.BackBufferCount = 4;  // more than a swap chain holds
+        }
+        EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+        EXPECT_EQ(device->TestCooperativeLevel(), c.cooperative);
+        if (target != nullptr) target->Release();
+        // Once the device may be reset again, a good reset brings it back.
+        control->SetDeviceState(HeadlessDeviceState::NotReset);
+        p = WindowedParams();
+        ASSERT_EQ(device->Reset(&p), D3D_OK);
+        EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    }
+}

@@ -213,4 +213,94 @@ TEST_F(HeadlessDirect3D, CreationCanBeMadeToFail) {
     EXPECT_EQ(Direct3DCreate9(D3D_SDK_VERSION), nullptr);
 }
 
+TEST_F(HeadlessDirect3D, CapsAreThoseOfAShaderModel3Adapter) {
+    D3DCAPS9 caps{};
+    ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    struct Bits {
+        const char* field;
+        DWORD value;
+        DWORD required;
+        DWORD absent;
+    };
+    const std::array<Bits, 13> rows{{
+        {"RasterCaps", caps.RasterCaps,
+         D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_ANISOTROPY |
+             D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS,
+         0},
+        // Any size, no square-only rule; cube maps with mip levels.
+        {"TextureCaps", caps.TextureCaps,
+         D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_PROJECTED | D3DPTEXTURECAPS_CUBEMAP |
+             D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_MIPCUBEMAP,
+         D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_SQUAREONLY | D3DPTEXTURECAPS_NONPOW2CONDITIONAL |
+             D3DPTEXTURECAPS_CUBEMAP_POW2},
+        {"TextureFilterCaps", caps.TextureFilterCaps,
+         D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MINFANISOTROPIC |
+             D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT |
+             D3DPTFILTERCAPS_MAGFLINEAR,
+         0},
+        {"CubeTextureFilterCaps", caps.CubeTextureFilterCaps,
+         D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR, 0},
+        {"TextureAddressCaps", caps.TextureAddressCaps,
+         D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP | D3DPTADDRESSCAPS_BORDER |
+             D3DPTADDRESSCAPS_INDEPENDENTUV,
+         0},
+        {"SrcBlendCaps", caps.SrcBlendCaps,
+         D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCALPHA | D3DPBLENDCAPS_INVSRCALPHA |
+             D3DPBLENDCAPS_DESTCOLOR | D3DPBLENDCAPS_BLENDFACTOR,
+         0},
+        {"DestBlendCaps", caps.DestBlendCaps,
+         D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCCOLOR | D3DPBLENDCAPS_INVSRCALPHA |
+             D3DPBLENDCAPS_BLENDFACTOR,
+         0},
+        {"StencilCaps", caps.StencilCaps,
+         D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE | D3DSTENCILCAPS_INCRSAT |
+             D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT | D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR |
+             D3DSTENCILCAPS_TWOSIDED,
+         0},
+        {"DevCaps", caps.DevCaps,
+         D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_HWRASTERIZATION | D3DDEVCAPS_PUREDEVICE |
+             D3DDEVCAPS_DRAWPRIMITIVES2EX | D3DDEVCAPS_TEXTUREVIDEOMEMORY,
+         0},
+        {"PrimitiveMiscCaps", caps.PrimitiveMiscCaps,
+         D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW | D3DPMISCCAPS_COLORWRITEENABLE |
+             D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_SEPARATEALPHABLEND | D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING,
+         0},
+        {"Caps2", caps.Caps2, D3DCAPS2_DYNAMICTEXTURES | D3DCAPS2_CANAUTOGENMIPMAP | D3DCAPS2_CANMANAGERESOURCE, 0},
+        {"DevCaps2", caps.DevCaps2, D3DDEVCAPS2_STREAMOFFSET | D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES, 0},
+        {"PS20Caps", caps.PS20Caps.Caps,
+         D3DPS20CAPS_ARBITRARYSWIZZLE | D3DPS20CAPS_GRADIENTINSTRUCTIONS | D3DPS20CAPS_PREDICATION |
+             D3DPS20CAPS_NODEPENDENTREADLIMIT | D3DPS20CAPS_NOTEXINSTRUCTIONLIMIT,
+         0},
+    }};
+    for (const Bits& row : rows) {
+        EXPECT_EQ(row.value & row.required, row.required) << row.field;
+        EXPECT_EQ(row.value & row.absent, 0u) << row.field;
+    }
+    EXPECT_EQ(caps.ZCmpCaps & 0xFFu, 0xFFu);
+    EXPECT_EQ(caps.AlphaCmpCaps & 0xFFu, 0xFFu);
+    EXPECT_GE(caps.MaxPixelShader30InstructionSlots, 512u);
+    EXPECT_GE(caps.MaxVertexShader30InstructionSlots, 512u);
+    EXPECT_EQ(caps.PS20Caps.NumTemps, D3DPS20_MAX_NUMTEMPS);
+    EXPECT_GE(caps.MaxVertexShaderConst, 256u);
+    EXPECT_EQ(caps.NumSimultaneousRTs, 4u);
+    EXPECT_GE(caps.MaxAnisotropy, 2u);
+    EXPECT_EQ(caps.NumberOfAdaptersInGroup, 1u);
+
+    // A device reports its adapter's caps as they were when it was made; tests set other adapters.
+    HeadlessSettings().caps.TextureCaps |= D3DPTEXTURECAPS_POW2;
+    HeadlessSettings().caps.RasterCaps &= ~D3DPRASTERCAPS_SCISSORTEST;
+    D3DPRESENT_PARAMETERS pp{};
+    pp.Windowed = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+              D3D_OK);
+    HeadlessSettings().caps = caps;
+    D3DCAPS9 deviceCaps{};
+    ASSERT_EQ(device->GetDeviceCaps(&deviceCaps), D3D_OK);
+    EXPECT_NE(deviceCaps.TextureCaps & D3DPTEXTURECAPS_POW2, 0u);
+    EXPECT_EQ(deviceCaps.RasterCaps & D3DPRASTERCAPS_SCISSORTEST, 0u);
+    device->Release();
+}
+
 }  // namespace

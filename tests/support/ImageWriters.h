@@ -1,6 +1,6 @@
 #pragma once
 
-// Writers of small image files for tests: DDS (2D or cube, 32-bit or DXT1, with mip levels) and
+// Writers of small image files for tests: DDS (2D or cube, 32-, 24-bit or DXT1, with mip levels) and
 // uncompressed TGA. Pixels are filled with a recognisable pattern: byte i of a surface is
 // (seed + i) & 0xFF.
 
@@ -14,7 +14,7 @@ inline void PutLE32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-enum class DdsKind { ARGB32, XRGB32, DXT1 };
+enum class DdsKind { ARGB32, XRGB32, RGB24, DXT1 };
 
 // A DDS file image. `mips` levels are stored (1: none beyond the top); `cube` stores six faces.
 inline std::vector<std::uint8_t> MakeDds(std::uint32_t w, std::uint32_t h, DdsKind kind = DdsKind::ARGB32,
@@ -37,7 +37,7 @@ inline std::vector<std::uint8_t> MakeDds(std::uint32_t w, std::uint32_t h, DdsKi
     } else {
         PutLE32(f, 0x40 | (kind == DdsKind::ARGB32 ? 0x1u : 0u));
         PutLE32(f, 0);
-        PutLE32(f, 32);
+        PutLE32(f, kind == DdsKind::RGB24 ? 24 : 32);
         PutLE32(f, 0xFF0000);
         PutLE32(f, 0xFF00);
         PutLE32(f, 0xFF);
@@ -52,7 +52,9 @@ inline std::vector<std::uint8_t> MakeDds(std::uint32_t w, std::uint32_t h, DdsKi
     for (int face = 0; face < (cube ? 6 : 1); ++face) {
         for (std::uint32_t level = 0; level < mips; ++level) {
             const std::uint32_t lw = (w >> level) ? (w >> level) : 1, lh = (h >> level) ? (h >> level) : 1;
-            const std::uint32_t bytes = kind == DdsKind::DXT1 ? ((lw + 3) / 4) * ((lh + 3) / 4) * 8 : lw * lh * 4;
+            const std::uint32_t bytes = kind == DdsKind::DXT1    ? ((lw + 3) / 4) * ((lh + 3) / 4) * 8
+                                        : kind == DdsKind::RGB24 ? lw * lh * 3
+                                                                 : lw * lh * 4;
             for (std::uint32_t i = 0; i < bytes; ++i) f.push_back(value++);
         }
     }

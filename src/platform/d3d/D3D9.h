@@ -6,6 +6,7 @@
 //
 // Enumeration values are the ones the material scripts and stored files name, so they must not change.
 
+#include "platform/d3d/D3D9Caps.h"
 #include "platform/d3d/D3D9Types.h"
 #include "platform/windows/IUnknown.h"
 
@@ -652,7 +653,7 @@ struct D3DPRESENT_PARAMETERS {
     UINT PresentationInterval;
 };
 
-// The capabilities the engine reads; the headless adapter fills them from its settings.
+// What the adapter can do; the headless adapter fills it from its settings (D3D9Caps.h names the bits).
 struct D3DCAPS9 {
     D3DDEVTYPE DeviceType;
     UINT AdapterOrdinal;
@@ -660,6 +661,7 @@ struct D3DCAPS9 {
     DWORD Caps2;
     DWORD Caps3;
     DWORD PresentationIntervals;
+    DWORD CursorCaps;
     DWORD DevCaps;
     DWORD PrimitiveMiscCaps;
     DWORD RasterCaps;
@@ -667,19 +669,37 @@ struct D3DCAPS9 {
     DWORD SrcBlendCaps;
     DWORD DestBlendCaps;
     DWORD AlphaCmpCaps;
+    DWORD ShadeCaps;
     DWORD TextureCaps;
     DWORD TextureFilterCaps;
+    DWORD CubeTextureFilterCaps;
+    DWORD VolumeTextureFilterCaps;
     DWORD TextureAddressCaps;
+    DWORD VolumeTextureAddressCaps;
+    DWORD LineCaps;
     DWORD MaxTextureWidth;
     DWORD MaxTextureHeight;
+    DWORD MaxVolumeExtent;
+    DWORD MaxTextureRepeat;
     DWORD MaxTextureAspectRatio;
     DWORD MaxAnisotropy;
+    float MaxVertexW;
+    float GuardBandLeft;
+    float GuardBandTop;
+    float GuardBandRight;
+    float GuardBandBottom;
+    float ExtentsAdjust;
     DWORD StencilCaps;
     DWORD FVFCaps;
     DWORD TextureOpCaps;
     DWORD MaxTextureBlendStages;
     DWORD MaxSimultaneousTextures;
+    DWORD VertexProcessingCaps;
+    DWORD MaxActiveLights;
     DWORD MaxUserClipPlanes;
+    DWORD MaxVertexBlendMatrices;
+    DWORD MaxVertexBlendMatrixIndex;
+    float MaxPointSize;
     DWORD MaxPrimitiveCount;
     DWORD MaxVertexIndex;
     DWORD MaxStreams;
@@ -688,11 +708,22 @@ struct D3DCAPS9 {
     DWORD MaxVertexShaderConst;
     DWORD PixelShaderVersion;
     float PixelShader1xMaxValue;
-    float MaxPointSize;
+    DWORD DevCaps2;
+    float MaxNpatchTessellationLevel;
+    DWORD Reserved5;
+    UINT MasterAdapterOrdinal;
+    UINT AdapterOrdinalInGroup;
+    UINT NumberOfAdaptersInGroup;
+    DWORD DeclTypes;
     DWORD NumSimultaneousRTs;
     DWORD StretchRectFilterCaps;
+    D3DVSHADERCAPS2_0 VS20Caps;
+    D3DPSHADERCAPS2_0 PS20Caps;
+    DWORD VertexTextureFilterCaps;
     DWORD MaxVShaderInstructionsExecuted;
     DWORD MaxPShaderInstructionsExecuted;
+    DWORD MaxVertexShader30InstructionSlots;
+    DWORD MaxPixelShader30InstructionSlots;
 };
 
 struct D3DSURFACE_DESC {

@@ -156,6 +156,7 @@ public:
 
     // Lost: Present and TestCooperativeLevel answer D3DERR_DEVICELOST and Reset fails with it.
     // NotReset: TestCooperativeLevel answers D3DERR_DEVICENOTRESET and Reset may succeed.
+    // A Reset that fails makes a working device Lost and leaves a NotReset one NotReset.
     virtual void SetDeviceState(HeadlessDeviceState state) = 0;
     virtual HeadlessDeviceState DeviceState() const = 0;
     // The next count buffer Lock or surface LockRect calls of this device's resources fail.

@@ -1,7 +1,10 @@
 #include "platform/d3d/D3DX9Tex.h"
 
 #include "platform/d3d/HeadlessObjects.h"
+#include "platform/d3d/PixelCodec.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -58,23 +61,6 @@ std::uint64_t LevelBytes(D3DFORMAT format, UINT w, UINT h, UINT* rowBytes = null
     if (rowBytes) *rowBytes = static_cast<UINT>(bw * layout.blockBytes);
     if (rows) *rows = static_cast<UINT>(bh);
     return bw * bh * layout.blockBytes;
-}
-
-// Formats whose channels are whole bytes: their levels can be averaged byte by byte.
-bool ByteChannels(D3DFORMAT f) {
-    switch (f) {
-        case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8:
-        case D3DFMT_A8B8G8R8:
-        case D3DFMT_X8B8G8R8:
-        case D3DFMT_R8G8B8:
-        case D3DFMT_L8:
-        case D3DFMT_A8L8:
-        case D3DFMT_A8:
-            return true;
-        default:
-            return false;
-    }
 }
 
 struct ImageData {
@@ -260,73 +246,73 @@ D3DFORMAT CreatableFormat(D3DFORMAT f) {
     return f;
 }
 
-// One RGBA pixel (bytes r, g, b, a) in a byte-channel format.
-bool PackRgba(const BYTE* rgba, D3DFORMAT f, BYTE* out) {
-    switch (f) {
-        case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8:
-            out[0] = rgba[2], out[1] = rgba[1], out[2] = rgba[0];
-            out[3] = f == D3DFMT_X8R8G8B8 ? 0xFF : rgba[3];
-            return true;
-        case D3DFMT_A8B8G8R8:
-        case D3DFMT_X8B8G8R8:
-            out[0] = rgba[0], out[1] = rgba[1], out[2] = rgba[2];
-            out[3] = f == D3DFMT_X8B8G8R8 ? 0xFF : rgba[3];
-            return true;
-        case D3DFMT_R8G8B8:
-            out[0] = rgba[2], out[1] = rgba[1], out[2] = rgba[0];
-            return true;
-        case D3DFMT_L8:
-            out[0] = rgba[0];
-            return true;
-        case D3DFMT_A8L8:
-            out[0] = rgba[0], out[1] = rgba[3];
-            return true;
-        case D3DFMT_A8:
-            out[0] = rgba[3];
-            return true;
-        default:
-            return false;
-    }
+UINT NextPowerOfTwo(UINT v) {
+    UINT p = 1;
+    while (p < v && p < 0x80000000u) p <<= 1;
+    return p;
 }
 
-// Level 0 of one face in the target format; false when the file's data cannot be given in it.
-bool TopLevel(const ImageData& img, UINT face, D3DFORMAT target, std::vector<BYTE>& out) {
-    const UINT w = img.info.Width, h = img.info.Height;
-    if (img.rgba) {
-        const UINT bpp = LayoutOf(target).blockBytes;
-        out.resize(static_cast<std::size_t>(w) * h * bpp);
-        const std::vector<BYTE>& src = img.surfaces[0];
-        for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i)
-            if (!PackRgba(&src[i * 4], target, &out[i * bpp])) return false;
-        return true;
+bool IsBlockFormat(D3DFORMAT f) { return LayoutOf(f).blockSize > 1; }
+
+// Fits a size and level count to the device: no side beyond the caps' maximum, powers of two where the
+// adapter needs them (a conditional adapter takes other sizes only without mip levels), square where
+// it only takes squares, whole blocks for a block format whose side reaches one block, and a level
+// count of 0 or D3DX_DEFAULT (or beyond the chain) the full chain.
+void FitToCaps(const D3DCAPS9& caps, bool cube, D3DFORMAT format, UINT& w, UINT& h, UINT& levels) {
+    if (caps.MaxTextureWidth != 0) w = std::min<UINT>(w, caps.MaxTextureWidth);
+    if (caps.MaxTextureHeight != 0) h = std::min<UINT>(h, caps.MaxTextureHeight);
+    const bool pow2 = cube ? (caps.TextureCaps & D3DPTEXTURECAPS_CUBEMAP_POW2) != 0
+                           : (caps.TextureCaps & D3DPTEXTURECAPS_POW2) != 0 &&
+                                 ((caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) == 0 || levels != 1);
+    if (pow2) {
+        w = NextPowerOfTwo(w);
+        h = NextPowerOfTwo(h);
     }
-    const D3DFORMAT f = img.info.Format;
-    const bool sameLayout = f == target || ((f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8) &&
-                                            (target == D3DFMT_A8R8G8B8 || target == D3DFMT_X8R8G8B8));
-    if (!sameLayout) return false;
-    out = img.surfaces[static_cast<std::size_t>(face) * img.info.MipLevels];
-    return true;
+    if (cube || (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0) w = h = std::max(w, h);
+    if (IsBlockFormat(format)) {
+        const UINT block = LayoutOf(format).blockSize;
+        if (w > block) w = (w + block - 1) / block * block;
+        if (h > block) h = (h + block - 1) / block * block;
+    }
+    const UINT full = FullChain(w, h);
+    if (levels == 0 || levels == D3DX_DEFAULT || levels > full) levels = full;
 }
 
-// Halves a byte-channel level with a 2x2 box.
-std::vector<BYTE> BoxDown(const std::vector<BYTE>& src, UINT w, UINT h, UINT bpp) {
-    const UINT nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
-    std::vector<BYTE> dst(static_cast<std::size_t>(nw) * nh * bpp);
-    for (UINT y = 0; y < nh; ++y)
-        for (UINT x = 0; x < nw; ++x)
-            for (UINT c = 0; c < bpp; ++c) {
-                unsigned sum = 0;
-                for (UINT dy = 0; dy < 2; ++dy)
-                    for (UINT dx = 0; dx < 2; ++dx) {
-                        const UINT sx = x * 2 + dx < w ? x * 2 + dx : w - 1;
-                        const UINT sy = y * 2 + dy < h ? y * 2 + dy : h - 1;
-                        sum += src[(static_cast<std::size_t>(sy) * w + sx) * bpp + c];
-                    }
-                dst[(static_cast<std::size_t>(y) * nw + x) * bpp + c] = static_cast<BYTE>((sum + 2) / 4);
-            }
-    return dst;
+// A side asked of the texture loaders: 0 and D3DX_DEFAULT take the file's rounded up to a power of two,
+// D3DX_DEFAULT_NONPOW2 and D3DX_FROM_FILE take the file's as it is, anything else is the side wanted.
+UINT ResolveSide(UINT requested, UINT fileSide) {
+    if (requested == 0 || requested == D3DX_DEFAULT) return NextPowerOfTwo(fileSide);
+    if (requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_FROM_FILE) return fileSide;
+    return requested;
 }
+
+D3DFORMAT TargetFormat(D3DFORMAT requested, const ImageData& img) {
+    if (requested == D3DFMT_UNKNOWN || requested == D3DFMT_FROM_FILE || static_cast<DWORD>(requested) == D3DX_DEFAULT)
+        return CreatableFormat(img.info.Format);
+    return requested;
+}
+
+// What a loader creates: size, level count and format after the request and the device's caps.
+struct Plan {
+    UINT width = 0, height = 0, levels = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+};
+
+Plan MakePlan(IDirect3DDevice9* device, const ImageData& img, bool cube, UINT width, UINT height, UINT mipLevels,
+              D3DFORMAT format) {
+    Plan plan;
+    plan.width = ResolveSide(width, img.info.Width);
+    plan.height = cube ? plan.width : ResolveSide(height, img.info.Height);
+    plan.format = TargetFormat(format, img);
+    plan.levels = mipLevels == D3DX_FROM_FILE ? img.info.MipLevels : mipLevels;
+    D3DCAPS9 caps{};
+    device->GetDeviceCaps(&caps);
+    // D3DX_DEFAULT_NONPOW2 keeps the file's size only where the adapter takes it.
+    FitToCaps(caps, cube, plan.format, plan.width, plan.height, plan.levels);
+    return plan;
+}
+
+// ---- pixels ----
 
 // Writes packed level bytes into a locked level of `pitch` bytes per row of blocks.
 void CopyRows(const std::vector<BYTE>& level, D3DFORMAT format, UINT w, UINT h, const D3DLOCKED_RECT& locked) {
@@ -338,62 +324,210 @@ void CopyRows(const std::vector<BYTE>& level, D3DFORMAT format, UINT w, UINT h, 
                     level.data() + static_cast<std::size_t>(r) * rowBytes, rowBytes);
 }
 
-// Every level of one face in the target format, as many as asked for.
-bool FaceLevels(const ImageData& img, UINT face, D3DFORMAT target, UINT levels, std::vector<std::vector<BYTE>>& out) {
-    out.clear();
-    std::vector<BYTE> top;
-    if (!TopLevel(img, face, target, top)) return false;
-    out.push_back(std::move(top));
-    const UINT w = img.info.Width, h = img.info.Height;
-    for (UINT level = 1; level < levels; ++level) {
-        const UINT lw = LevelSide(w, level), lh = LevelSide(h, level);
-        if (!img.rgba && level < img.info.MipLevels) {
-            out.push_back(img.surfaces[static_cast<std::size_t>(face) * img.info.MipLevels + level]);
-        } else if (ByteChannels(target)) {
-            out.push_back(
-                BoxDown(out.back(), LevelSide(w, level - 1), LevelSide(h, level - 1), LayoutOf(target).blockBytes));
+// The conversion path holds whole levels as four floats a pixel; this bounds what one call allocates.
+constexpr std::uint64_t kMaxConvertedPixels = kMaxImageBytes / sizeof(Rgba);
+
+enum class FilterKind { None, Point, Smooth };
+
+// The low bits of a filter argument name the filter; D3DX_DEFAULT (and 0) is the triangle filter, and
+// the linear, triangle and box filters all average here.
+FilterKind KindOf(DWORD filter) {
+    if (filter == D3DX_DEFAULT) return FilterKind::Smooth;
+    switch (filter & 0xFFFF) {
+        case D3DX_FILTER_NONE:
+            return FilterKind::None;
+        case D3DX_FILTER_POINT:
+            return FilterKind::Point;
+        default:
+            return FilterKind::Smooth;
+    }
+}
+
+// Source pixels and weights that make one destination pixel along one axis. Shrinking averages the
+// source pixels under the destination pixel by how much of each it covers; growing blends the two
+// nearest pixel centres, wrapping at the edges unless the axis is mirrored.
+struct Tap {
+    UINT index;
+    float weight;
+};
+
+std::vector<std::vector<Tap>> AxisTaps(UINT from, UINT to, bool point, bool mirror) {
+    std::vector<std::vector<Tap>> taps(to);
+    const double scale = static_cast<double>(from) / to;
+    for (UINT x = 0; x < to; ++x) {
+        if (point) {
+            const auto i = static_cast<UINT>((x + 0.5) * scale);
+            taps[x].push_back({std::min(i, from - 1), 1.0f});
+        } else if (to < from) {
+            const double lo = x * scale, hi = (x + 1) * scale;
+            for (auto i = static_cast<UINT>(lo); i < from && i < hi; ++i) {
+                const double covered = std::min<double>(hi, i + 1) - std::max<double>(lo, i);
+                if (covered > 0) taps[x].push_back({i, static_cast<float>(covered / scale)});
+            }
         } else {
-            out.emplace_back(static_cast<std::size_t>(LevelBytes(target, lw, lh)), 0);
+            const double u = (x + 0.5) * scale - 0.5;
+            const double base = std::floor(u);
+            const auto f = static_cast<float>(u - base);
+            for (int k = 0; k < 2; ++k) {
+                const float w = k == 0 ? 1.0f - f : f;
+                if (w == 0.0f) continue;
+                auto i = static_cast<std::int64_t>(base) + k;
+                const auto n = static_cast<std::int64_t>(from);
+                if (mirror) {
+                    if (i < 0) i = -i - 1;
+                    if (i >= n) i = 2 * n - i - 1;
+                    i = std::clamp<std::int64_t>(i, 0, n - 1);
+                } else {
+                    i = ((i % n) + n) % n;
+                }
+                taps[x].push_back({static_cast<UINT>(i), w});
+            }
         }
     }
-    return true;
+    return taps;
 }
 
-UINT RequestedLevels(UINT mipLevels, const ImageData& img) {
-    const UINT full = FullChain(img.info.Width, img.info.Height);
-    if (mipLevels == D3DX_FROM_FILE) return img.info.MipLevels;
-    if (mipLevels == 0 || mipLevels == D3DX_DEFAULT) return full;
-    return mipLevels < full ? mipLevels : full;
+std::vector<Rgba> Resample(const std::vector<Rgba>& src, UINT sw, UINT sh, UINT dw, UINT dh, DWORD filter) {
+    if (sw == dw && sh == dh) return src;
+    std::vector<Rgba> dst(static_cast<std::size_t>(dw) * dh);
+    const FilterKind kind = KindOf(filter);
+    if (kind == FilterKind::None) {
+        // No scaling: the image keeps its place at the top left; what lies beyond it is transparent black.
+        for (UINT y = 0; y < std::min(sh, dh); ++y)
+            for (UINT x = 0; x < std::min(sw, dw); ++x)
+                dst[static_cast<std::size_t>(y) * dw + x] = src[static_cast<std::size_t>(y) * sw + x];
+        return dst;
+    }
+    const bool point = kind == FilterKind::Point;
+    const auto xs = AxisTaps(sw, dw, point, filter != D3DX_DEFAULT && (filter & D3DX_FILTER_MIRROR_U) != 0);
+    const auto ys = AxisTaps(sh, dh, point, filter != D3DX_DEFAULT && (filter & D3DX_FILTER_MIRROR_V) != 0);
+    std::vector<Rgba> rows(static_cast<std::size_t>(dw) * sh);  // scaled across first, then down
+    for (UINT y = 0; y < sh; ++y)
+        for (UINT x = 0; x < dw; ++x) {
+            Rgba sum;
+            for (const Tap& t : xs[x]) {
+                const Rgba& p = src[static_cast<std::size_t>(y) * sw + t.index];
+                sum = {sum.r + p.r * t.weight, sum.g + p.g * t.weight, sum.b + p.b * t.weight, sum.a + p.a * t.weight};
+            }
+            rows[static_cast<std::size_t>(y) * dw + x] = sum;
+        }
+    for (UINT y = 0; y < dh; ++y)
+        for (UINT x = 0; x < dw; ++x) {
+            Rgba sum;
+            for (const Tap& t : ys[y]) {
+                const Rgba& p = rows[static_cast<std::size_t>(t.index) * dw + x];
+                sum = {sum.r + p.r * t.weight, sum.g + p.g * t.weight, sum.b + p.b * t.weight, sum.a + p.a * t.weight};
+            }
+            dst[static_cast<std::size_t>(y) * dw + x] = sum;
+        }
+    return dst;
 }
 
-bool SizeAccepted(UINT requested, UINT actual) {
-    return requested == 0 || requested == D3DX_DEFAULT || requested == D3DX_DEFAULT_NONPOW2 ||
-           requested == D3DX_FROM_FILE || requested == actual;
+// A stored level of the file as pixels; false when its format cannot be read.
+bool DecodeStored(const ImageData& img, UINT face, UINT level, std::vector<Rgba>& out) {
+    const UINT w = LevelSide(img.info.Width, level), h = LevelSide(img.info.Height, level);
+    if (img.rgba) {
+        const std::vector<BYTE>& bytes = img.surfaces[0];
+        out.resize(static_cast<std::size_t>(w) * h);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = {bytes[i * 4] / 255.0f, bytes[i * 4 + 1] / 255.0f, bytes[i * 4 + 2] / 255.0f,
+                      bytes[i * 4 + 3] / 255.0f};
+        return true;
+    }
+    UINT rowBytes = 0;
+    LevelBytes(img.info.Format, w, h, &rowBytes);
+    return DecodePixels(img.info.Format,
+                        img.surfaces[static_cast<std::size_t>(face) * img.info.MipLevels + level].data(), rowBytes, w,
+                        h, out);
 }
 
-D3DFORMAT TargetFormat(D3DFORMAT requested, const ImageData& img) {
-    if (requested == D3DFMT_UNKNOWN || requested == D3DFMT_FROM_FILE || static_cast<DWORD>(requested) == D3DX_DEFAULT)
-        return CreatableFormat(img.info.Format);
-    return requested;
+// The colour key compares in A8R8G8B8, whatever the file holds; a match becomes transparent black.
+void ApplyColorKey(std::vector<Rgba>& pixels, D3DCOLOR key) {
+    if (key == 0) return;
+    for (Rgba& p : pixels)
+        if (ToD3DColor(p) == key) p = Rgba{};
 }
 
-void Clamp(UINT* value, DWORD max) {
-    if (value == nullptr) return;
-    if (*value == 0 || *value == D3DX_DEFAULT || *value == D3DX_DEFAULT_NONPOW2) *value = 256;
-    if (max != 0 && *value > max) *value = max;
+std::vector<BYTE> Encoded(const std::vector<Rgba>& pixels, D3DFORMAT format, UINT w, UINT h) {
+    UINT rowBytes = 0;
+    std::vector<BYTE> out(static_cast<std::size_t>(LevelBytes(format, w, h, &rowBytes)));
+    EncodePixels(format, pixels, w, h, out.data(), rowBytes);
+    return out;
 }
 
-HRESULT CheckRequirements(IDirect3DDevice9* device, UINT* w, UINT* h, UINT* levels, D3DFORMAT* format) {
+bool SameLayout(D3DFORMAT a, D3DFORMAT b) {
+    auto argb = [](D3DFORMAT f) { return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8; };
+    return a == b || (argb(a) && argb(b));
+}
+
+// Every level of one face as the plan wants it. Levels the file stores at the planned size are taken
+// from it (byte for byte when nothing changes, converted otherwise); the top level is scaled with
+// `filter` when the size changes; further levels are made from the one above with `mipFilter`, or left
+// zero when that is D3DX_FILTER_NONE or the format cannot be written.
+HRESULT FaceLevels(const ImageData& img, UINT face, const Plan& plan, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                   std::vector<std::vector<BYTE>>& out) {
+    out.clear();
+    const bool sameSize = plan.width == img.info.Width && plan.height == img.info.Height;
+    const bool verbatim = sameSize && !img.rgba && colorKey == 0 && SameLayout(img.info.Format, plan.format);
+    const bool convertible = CanDecodePixels(img.info.Format) || img.rgba;
+    if (!verbatim && (!convertible || !CanEncodePixels(plan.format))) return D3DXERR_INVALIDDATA;
+    if (static_cast<std::uint64_t>(plan.width) * plan.height > kMaxConvertedPixels && !verbatim) return E_OUTOFMEMORY;
+    if (static_cast<std::uint64_t>(img.info.Width) * img.info.Height > kMaxConvertedPixels && !verbatim)
+        return E_OUTOFMEMORY;
+
+    std::vector<Rgba> pixels;  // the level above, when it was made as pixels
+    bool havePixels = false;
+    for (UINT level = 0; level < plan.levels; ++level) {
+        const UINT w = LevelSide(plan.width, level), h = LevelSide(plan.height, level);
+        const bool stored = sameSize && level < img.info.MipLevels;
+        if (stored && verbatim) {
+            out.push_back(img.surfaces[static_cast<std::size_t>(face) * img.info.MipLevels + level]);
+            havePixels = false;
+            continue;
+        }
+        if (stored || level == 0) {
+            if (!DecodeStored(img, face, stored ? level : 0, pixels)) return D3DXERR_INVALIDDATA;
+            ApplyColorKey(pixels, colorKey);
+            if (!stored) pixels = Resample(pixels, img.info.Width, img.info.Height, w, h, filter);
+            out.push_back(Encoded(pixels, plan.format, w, h));
+            havePixels = true;
+            continue;
+        }
+        const bool canMake = KindOf(mipFilter) != FilterKind::None && CanEncodePixels(plan.format) &&
+                             (havePixels || CanDecodePixels(plan.format));
+        if (!canMake) {
+            out.emplace_back(static_cast<std::size_t>(LevelBytes(plan.format, w, h)), 0);
+            havePixels = false;
+            continue;
+        }
+        const UINT pw = LevelSide(plan.width, level - 1), ph = LevelSide(plan.height, level - 1);
+        if (!havePixels) {
+            UINT rowBytes = 0;
+            LevelBytes(plan.format, pw, ph, &rowBytes);
+            DecodePixels(plan.format, out.back().data(), rowBytes, pw, ph, pixels);
+        }
+        // A mip filter of D3DX_DEFAULT is the box filter.
+        pixels = Resample(pixels, pw, ph, w, h, mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter);
+        out.push_back(Encoded(pixels, plan.format, w, h));
+        havePixels = true;
+    }
+    return D3D_OK;
+}
+
+HRESULT CheckRequirements(IDirect3DDevice9* device, bool cube, UINT* w, UINT* h, UINT* levels, D3DFORMAT* format) {
     if (device == nullptr) return D3DERR_INVALIDCALL;
     D3DCAPS9 caps{};
     device->GetDeviceCaps(&caps);
-    Clamp(w, caps.MaxTextureWidth);
-    Clamp(h, caps.MaxTextureHeight);
-    if (format) *format = CreatableFormat(*format);
-    if (levels) {
-        const UINT full = FullChain(w ? *w : 1, h ? *h : 1);
-        if (*levels == 0 || *levels == D3DX_DEFAULT || *levels > full) *levels = full;
-    }
+    // A side left to the function is 256.
+    UINT width = w ? *w : 256, height = h ? *h : 256, count = levels ? *levels : 1;
+    if (width == 0 || width == D3DX_DEFAULT || width == D3DX_DEFAULT_NONPOW2) width = 256;
+    if (height == 0 || height == D3DX_DEFAULT || height == D3DX_DEFAULT_NONPOW2) height = 256;
+    const D3DFORMAT f = CreatableFormat(format ? *format : D3DFMT_UNKNOWN);
+    FitToCaps(caps, cube, f, width, height, count);
+    if (w) *w = width;
+    if (h) *h = height;
+    if (levels) *levels = count;
+    if (format) *format = f;
     return D3D_OK;
 }
 
@@ -409,42 +543,41 @@ HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_
 
 HRESULT D3DXCheckTextureRequirements(IDirect3DDevice9* device, UINT* width, UINT* height, UINT* levels, DWORD,
                                      D3DFORMAT* format, D3DPOOL) {
-    return CheckRequirements(device, width, height, levels, format);
+    return CheckRequirements(device, false, width, height, levels, format);
 }
 
 HRESULT D3DXCheckCubeTextureRequirements(IDirect3DDevice9* device, UINT* size, UINT* levels, DWORD, D3DFORMAT* format,
                                          D3DPOOL) {
-    UINT other = size ? *size : 1;
-    return CheckRequirements(device, size, &other, levels, format);
+    UINT other = size ? *size : 256;
+    return CheckRequirements(device, true, size, &other, levels, format);
 }
 
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size, UINT width,
                                             UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                            DWORD, DWORD, D3DCOLOR, D3DXIMAGE_INFO* info, PALETTEENTRY*,
-                                            IDirect3DTexture9** texture) {
+                                            DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info,
+                                            PALETTEENTRY*, IDirect3DTexture9** texture) {
     if (device == nullptr || texture == nullptr) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     ImageData img;
     HRESULT hr = ReadImage(data, size, img, false);
     if (FAILED(hr)) return hr;
     if (img.info.ResourceType != D3DRTYPE_TEXTURE) return D3DXERR_INVALIDDATA;
-    if (!SizeAccepted(width, img.info.Width) || !SizeAccepted(height, img.info.Height)) return D3DERR_INVALIDCALL;
-    const D3DFORMAT target = TargetFormat(format, img);
-    const UINT levels = RequestedLevels(mipLevels, img);
+    const Plan plan = MakePlan(device, img, false, width, height, mipLevels, format);
     std::vector<std::vector<BYTE>> bytes;
-    if (!FaceLevels(img, 0, target, levels, bytes)) return D3DXERR_INVALIDDATA;
+    hr = FaceLevels(img, 0, plan, filter, mipFilter, colorKey, bytes);
+    if (FAILED(hr)) return hr;
 
     IDirect3DTexture9* tex = nullptr;
-    hr = device->CreateTexture(img.info.Width, img.info.Height, levels, usage, target, pool, &tex, nullptr);
+    hr = device->CreateTexture(plan.width, plan.height, plan.levels, usage, plan.format, pool, &tex, nullptr);
     if (FAILED(hr)) return hr;
-    for (UINT level = 0; level < levels; ++level) {
+    for (UINT level = 0; level < plan.levels; ++level) {
         D3DLOCKED_RECT locked{};
         hr = tex->LockRect(level, &locked, nullptr, 0);
         if (FAILED(hr)) {
             tex->Release();
             return hr;
         }
-        CopyRows(bytes[level], target, LevelSide(img.info.Width, level), LevelSide(img.info.Height, level), locked);
+        CopyRows(bytes[level], plan.format, LevelSide(plan.width, level), LevelSide(plan.height, level), locked);
         tex->UnlockRect(level);
     }
     if (info) *info = img.info;
@@ -453,35 +586,35 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
 }
 
 HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT dataSize, UINT size,
-                                                UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD,
-                                                DWORD, D3DCOLOR, D3DXIMAGE_INFO* info, PALETTEENTRY*,
-                                                IDirect3DCubeTexture9** texture) {
+                                                UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                                DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info,
+                                                PALETTEENTRY*, IDirect3DCubeTexture9** texture) {
     if (device == nullptr || texture == nullptr) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     ImageData img;
     HRESULT hr = ReadImage(data, dataSize, img, false);
     if (FAILED(hr)) return hr;
     if (img.info.ResourceType != D3DRTYPE_CUBETEXTURE) return D3DXERR_INVALIDDATA;
-    if (!SizeAccepted(size, img.info.Width)) return D3DERR_INVALIDCALL;
-    const D3DFORMAT target = TargetFormat(format, img);
-    const UINT levels = RequestedLevels(mipLevels, img);
+    const Plan plan = MakePlan(device, img, true, size, size, mipLevels, format);
     std::vector<std::vector<std::vector<BYTE>>> faces(6);
-    for (UINT face = 0; face < 6; ++face)
-        if (!FaceLevels(img, face, target, levels, faces[face])) return D3DXERR_INVALIDDATA;
+    for (UINT face = 0; face < 6; ++face) {
+        hr = FaceLevels(img, face, plan, filter, mipFilter, colorKey, faces[face]);
+        if (FAILED(hr)) return hr;
+    }
 
     IDirect3DCubeTexture9* tex = nullptr;
-    hr = device->CreateCubeTexture(img.info.Width, levels, usage, target, pool, &tex, nullptr);
+    hr = device->CreateCubeTexture(plan.width, plan.levels, usage, plan.format, pool, &tex, nullptr);
     if (FAILED(hr)) return hr;
     for (UINT face = 0; face < 6; ++face) {
-        for (UINT level = 0; level < levels; ++level) {
+        for (UINT level = 0; level < plan.levels; ++level) {
             D3DLOCKED_RECT locked{};
             hr = tex->LockRect(static_cast<D3DCUBEMAP_FACES>(face), level, &locked, nullptr, 0);
             if (FAILED(hr)) {
                 tex->Release();
                 return hr;
             }
-            const UINT side = LevelSide(img.info.Width, level);
-            CopyRows(faces[face][level], target, side, side, locked);
+            const UINT side = LevelSide(plan.width, level);
+            CopyRows(faces[face][level], plan.format, side, side, locked);
             tex->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), level);
         }
     }

@@ -36,6 +36,11 @@ bool HasStencil(D3DFORMAT format) {
 
 bool IsCompressed(D3DFORMAT format) { return LayoutOf(format).blockSize > 1; }
 
+// The top level of a compressed texture is whole blocks, except that a side smaller than one block
+// (1 or 2 for DXT) is allowed: its level is stored in one block and reports the size asked for. Other
+// sides that are not whole blocks stay refused on purpose, which some drivers are not.
+bool WholeBlocks(UINT side, FormatLayout layout) { return side < layout.blockSize || side % layout.blockSize == 0; }
+
 // Reads index i of an index array of 2- or 4-byte little-endian entries.
 UINT IndexAt(const BYTE* indices, UINT indexSize, std::uint64_t i) {
     const BYTE* p = indices + i * indexSize;
@@ -456,7 +461,8 @@ HRESULT HeadlessDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     }
     D3DPRESENT_PARAMETERS completed = *params;
     if (blocked || FAILED(CompletePresentParameters(completed))) {
-        shared_->state = HeadlessDeviceState::NotReset;
+        // A failed reset loses a working device; one that was already waiting for a reset keeps waiting.
+        if (shared_->state.load() == HeadlessDeviceState::Operational) shared_->state = HeadlessDeviceState::Lost;
         return D3DERR_INVALIDCALL;
     }
     *params = completed;
@@ -483,11 +489,15 @@ HRESULT HeadlessDevice::Present(const RECT*, const RECT*, HWND, const RGNDATA*) 
     return D3D_OK;
 }
 
-HRESULT HeadlessDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface) {
+HRESULT HeadlessDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type,
+                                      IDirect3DSurface9** surface) {
     if (surface == nullptr) return D3DERR_INVALIDCALL;
     *surface = nullptr;
     std::lock_guard lock(mutex_);
-    if (swapChain != 0 || index >= params_.BackBufferCount) return D3DERR_INVALIDCALL;
+    // Stereo buffers do not exist on this device.
+    if (swapChain != 0 || index >= params_.BackBufferCount || type != D3DBACKBUFFER_TYPE_MONO) {
+        return D3DERR_INVALIDCALL;
+    }
     *surface = backBuffer_;
     backBuffer_->AddRef();
     return D3D_OK;
@@ -515,8 +525,7 @@ HRESULT HeadlessDevice::CreateTexture(UINT width, UINT height, UINT levels, DWOR
         return D3DERR_INVALIDCALL;
     }
     if ((usage & D3DUSAGE_DYNAMIC) != 0 && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
-    // The top level of a compressed texture is whole blocks.
-    if (width % layout.blockSize != 0 || height % layout.blockSize != 0) return D3DERR_INVALIDCALL;
+    if (!WholeBlocks(width, layout) || !WholeBlocks(height, layout)) return D3DERR_INVALIDCALL;
     UINT full = FullMipChain(width, height);
     if (levels == 0) levels = (usage & D3DUSAGE_AUTOGENMIPMAP) != 0 ? 1 : full;
     if (levels > full) return D3DERR_INVALIDCALL;
@@ -529,7 +538,7 @@ HRESULT HeadlessDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D
     if (texture == nullptr) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     FormatLayout layout = LayoutOf(format);
-    if (layout.blockBytes == 0 || edge == 0 || edge > caps_.MaxTextureWidth || edge % layout.blockSize != 0) {
+    if (layout.blockBytes == 0 || edge == 0 || edge > caps_.MaxTextureWidth || !WholeBlocks(edge, layout)) {
         return D3DERR_INVALIDCALL;
     }
     if ((usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0 && pool != D3DPOOL_DEFAULT) {
@@ -1065,6 +1074,13 @@ HRESULT HeadlessDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type,
 HRESULT HeadlessDevice::SetScissorRect(const RECT* rect) {
     if (rect == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
+    // The rectangle must lie within the first render target.
+    if (renderTargets_[0] == nullptr) return D3DERR_INVALIDCALL;
+    const D3DSURFACE_DESC& target = AsHeadless(renderTargets_[0])->Desc();
+    if (rect->left < 0 || rect->top < 0 || rect->right > static_cast<std::int64_t>(target.Width) ||
+        rect->bottom > static_cast<std::int64_t>(target.Height)) {
+        return D3DERR_INVALIDCALL;
+    }
     scissor_ = *rect;
     Record(D3DCall::SetScissorRect, [&](D3DCallRecord& r) {
         r.ints = {rect->left, rect->top, rect->right, rect->bottom};
@@ -1081,6 +1097,10 @@ HRESULT HeadlessDevice::GetScissorRect(RECT* rect) {
 
 // ---- draws ----
 
+// Draws are checked as the debug runtime checks them, which is stricter than the retail runtime on
+// purpose: a draw outside a scene, without a vertex layout, past the end of a buffer or with an index
+// outside its declared range fails with D3DERR_INVALIDCALL and is not logged, so that a test sees the
+// fault where it was made rather than as a wrong picture on some adapters.
 HRESULT HeadlessDevice::CheckDrawLocked() const {
     if (!inScene_) return D3DERR_INVALIDCALL;
     if (declaration_ == nullptr && fvf_ == 0) return D3DERR_INVALIDCALL;

@@ -192,6 +192,10 @@ HRESULT HeadlessSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWOR
         top = static_cast<UINT>(rect->top);
         // Compressed formats lock whole blocks only.
         if (left % layout.blockSize != 0 || top % layout.blockSize != 0) return D3DERR_INVALIDCALL;
+        // A discard throws the whole surface away, so it cannot be asked for a part of it.
+        const bool all = left == 0 && top == 0 && static_cast<UINT>(rect->right) == desc_.Width &&
+                         static_cast<UINT>(rect->bottom) == desc_.Height;
+        if ((flags & D3DLOCK_DISCARD) != 0 && !all) return D3DERR_INVALIDCALL;
     }
     if ((flags & D3DLOCK_DISCARD) != 0 && (desc_.Usage & D3DUSAGE_DYNAMIC) != 0) {
         std::fill(bytes_.begin(), bytes_.end(), kDiscardFill);
