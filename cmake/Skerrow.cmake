@@ -1,6 +1,9 @@
 # Shared build settings: warnings, sanitizers and the helpers every folder uses.
 
-set(SKERROW_WARNINGS -Wall -Wextra -Werror)
+set(SKERROW_WARNINGS -Wall -Wextra)
+if(SKERROW_WERROR)
+  list(APPEND SKERROW_WARNINGS -Werror)
+endif()
 
 set(SKERROW_SANITIZER_FLAGS "")
 if(SKERROW_SANITIZE)
@@ -9,9 +12,13 @@ if(SKERROW_SANITIZE)
   add_link_options(${SKERROW_SANITIZER_FLAGS})
 endif()
 
-if(SKERROW_FUZZ)
+if(SKERROW_FUZZ AND SKERROW_FUZZ_COVERAGE)
   # Library code gets coverage instrumentation; only the fuzz targets link the fuzzer's main.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(SKERROW_FUZZ AND NOT SKERROW_SANITIZE)
+  # Replaying inputs needs no coverage, but still the sanitizers.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

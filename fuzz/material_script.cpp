@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/Exceptions.h"
-#include "render/Material.h"
+#include "render/MaterialManager.h"
 #include "render_fuzz_device.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,7 @@
 // Scene export files: materials, cameras, lights and the node tree, loaded in both tree and index
 // modes without an engine (cameras and lights are read, checked and dropped).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // An exact-size copy, so that a read past the end is caught.
-    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size + 1]);
+    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
     std::copy_n(data, size, bytes.get());
     for (bool indexMode : {false, true}) {
         CSceneNode* root = nullptr;

@@ -136,7 +136,7 @@ public:
     std::vector<std::uint8_t> Take() { return std::move(buffer_); }
     std::size_t Size() const { return buffer_.size(); }
 
-    void U8(std::uint8_t v) { buffer_.push_back(v); }
+    void U8(std::uint8_t v) { *Grow(1) = v; }
     void I8(std::int8_t v) { U8(static_cast<std::uint8_t>(v)); }
     void U16(std::uint16_t v) { WriteLE(v); }
     void I16(std::int16_t v) { WriteLE(static_cast<std::uint16_t>(v)); }
@@ -147,9 +147,9 @@ public:
     void F32(float v) { WriteLE(std::bit_cast<std::uint32_t>(v)); }
     void F64(double v) { WriteLE(std::bit_cast<std::uint64_t>(v)); }
 
+    // `data` must not point into this writer's own buffer: growing may move it.
     void Bytes(const void* data, std::size_t n) {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        buffer_.insert(buffer_.end(), p, p + n);
+        if (n != 0) std::memcpy(Grow(n), data, n);
     }
     void Bytes(std::string_view text) { Bytes(text.data(), text.size()); }
     // The text followed by a zero byte.
@@ -161,7 +161,7 @@ public:
     void FixedString(std::string_view text, std::size_t fieldSize) {
         const std::size_t n = text.size() < fieldSize ? text.size() : fieldSize;
         Bytes(text.data(), n);
-        buffer_.insert(buffer_.end(), fieldSize - n, 0);
+        if (fieldSize > n) std::memset(Grow(fieldSize - n), 0, fieldSize - n);
     }
 
     // Overwrites 4 bytes already written at `pos` (sizes and offsets known only later).
@@ -175,7 +175,17 @@ public:
 private:
     template <typename T>
     void WriteLE(T v) {
-        for (std::size_t i = 0; i < sizeof(T); ++i) buffer_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        std::uint8_t* out = Grow(sizeof(T));
+        for (std::size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+
+    // Every write goes through here: the buffer grows by n bytes and the caller fills them. Growing
+    // with resize keeps one path through the vector's reallocation, where GCC 12 at -O3 otherwise
+    // reports overflows that cannot happen for each inlined push_back and insert.
+    std::uint8_t* Grow(std::size_t n) {
+        const std::size_t at = buffer_.size();
+        buffer_.resize(at + n);
+        return buffer_.data() + at;
     }
 
     std::vector<std::uint8_t> buffer_;

@@ -126,9 +126,29 @@ private:
 #define SOFT_CHECK(level, expr) \
     CCheck<std::remove_cv_t<std::remove_reference_t<decltype(expr)>>>((level), (expr), CHECK_FAILURE_TEXT(expr))
 
-// Builds the check record of `expr` at `level` with a failure text fixed at build time from its parts:
-// the expression as the report quotes it, the file text and the line (a number or __LINE__), joined by
-// literal concatenation, so no site builds its text at run time.
-#define SOFT_CHECK_SITE(level, expr, exprText, fileText, line)         \
-    CCheck<std::remove_cv_t<std::remove_reference_t<decltype(expr)>>>( \
-        (level), (expr), "Expression '" exprText "' failed in '" fileText "', line: " SKERROW_CHECK_STR(line))
+// The failure text of a check whose quoted expression, file text and line are fixed by the site rather
+// than by the source as formatted here:
+//     CHECK_SITE_TEXT("i<objs.size()", ".\\core\\lights", 95)
+//         -> "Expression 'i<objs.size()' failed in '.\core\lights', line: 95"
+//     CHECK_SITE_TEXT("decl", ".\\island")
+//         -> "Expression 'decl' failed in '.\island'"       (a site whose text names no line)
+// The parts are joined by literal concatenation, so the text is one constant of the program: no site
+// builds a check text at run time. The line may be a number or __LINE__. Use it directly only where a
+// helper takes the text on to a check (CCheck's failureText); a check itself is SOFT_CHECK_SITE.
+#define CHECK_SITE_TEXT(exprText, ...) \
+    SKERROW_CHECK_PICK(__VA_ARGS__, SKERROW_CHECK_SITE_LINE, SKERROW_CHECK_SITE_FILE, )(exprText, __VA_ARGS__)
+#define SKERROW_CHECK_PICK(fileText, line, which, ...) which
+#define SKERROW_CHECK_SITE_FILE(exprText, fileText) "Expression '" exprText "' failed in '" fileText "'"
+#define SKERROW_CHECK_SITE_LINE(exprText, fileText, line) \
+    "Expression '" exprText "' failed in '" fileText "', line: " SKERROW_CHECK_STR(line)
+
+// Builds the check record of `expr` (evaluated once) at `level`, quoting `exprText` as the expression,
+// with the file text and, when given, the line:
+//     if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, i < objs.size(), "i<objs.size()", ".\\core\\lights", 95).Ok()) return;
+//     SOFT_CHECK_SITE(REPORT_TRIVIAL, n > 0, "n>0", __FILE__, __LINE__).Verify();
+//     SOFT_CHECK_SITE(REPORT_CRITICAL, decl != nullptr, "decl", ".\\island").Verify();
+// This is the one way to write a check whose text is fixed; SOFT_CHECK is the same with the text taken
+// from the expression as written.
+#define SOFT_CHECK_SITE(level, expr, exprText, ...)                                    \
+    CCheck<std::remove_cv_t<std::remove_reference_t<decltype(expr)>>>((level), (expr), \
+                                                                      CHECK_SITE_TEXT(exprText, __VA_ARGS__))

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -50,20 +52,31 @@ bool IsRegularFile(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Opens a table entry's file; the disk may have changed letter case since the scan.
+// Opens a regular file for reading. Opened without blocking and checked before any read: a named pipe or
+// device put at a data file's name would otherwise hang the open or the read.
+std::FILE* OpenRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (f == nullptr) ::close(fd);
+    return f;
+}
+
+// Opens a table entry's file; the disk may have changed letter case since the scan. The disk path holds
+// the real names, so a backslash in it is part of a name: the case-blind retry must not fold it either.
 std::FILE* OpenEntryFile(const CFileEntry& e) {
     if (e.diskPath.empty()) return nullptr;
-    std::FILE* f = std::fopen(e.diskPath.c_str(), "rb");
+    std::FILE* f = OpenRegularFile(e.diskPath);
     if (f == nullptr) {
-        const std::string resolved = ResolveDiskPath(e.diskPath);
-        if (!resolved.empty()) f = std::fopen(resolved.c_str(), "rb");
-    }
-    if (f != nullptr) {
-        struct stat st {};
-        if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-            std::fclose(f);
-            f = nullptr;
-        }
+        const std::string resolved = ResolveExactDiskPath(e.diskPath);
+        if (!resolved.empty()) f = OpenRegularFile(resolved);
     }
     return f;
 }
@@ -93,9 +106,10 @@ DirectoryListing ListDirectory(const std::string& disk) {
         if (ec) return out;
         std::error_code typeError;
         const std::string name = it->path().filename().string();
+        // Only regular files become data: a named pipe or device would block or never end when read.
         if (it->is_directory(typeError)) {
             out.directories.push_back(name);
-        } else {
+        } else if (it->is_regular_file(typeError)) {
             out.files.push_back(name);
         }
     }
@@ -122,49 +136,6 @@ bool operator<(const CFileHandle& a, const CFileHandle& b) {
     const CFileHandle ua = Usable(a), ub = Usable(b);
     if (!ua.Valid() || !ub.Valid()) return !ua.Valid() && ub.Valid();
     return ua.GetEntry().name < ub.GetEntry().name;
-}
-
-// --- Paths on disk -----------------------------------------------------------------------------------------
-
-std::string ResolveDiskPath(const std::string& path) {
-    const std::string slashed = ToSlashes(path);
-    if (slashed.empty()) return {};
-    std::error_code ec;
-    if (fs::exists(slashed, ec)) return slashed;
-
-    const bool absolute = slashed[0] == '/';
-    std::string current = absolute ? "/" : "";
-    std::size_t pos = absolute ? 1 : 0;
-    while (pos <= slashed.size()) {
-        std::size_t next = slashed.find('/', pos);
-        if (next == std::string::npos) next = slashed.size();
-        const std::string part = slashed.substr(pos, next - pos);
-        pos = next + 1;
-        if (part.empty()) continue;
-        auto join = [&](const std::string& name) {
-            return current.empty() ? name : (current.back() == '/' ? current + name : current + "/" + name);
-        };
-        std::string candidate = join(part);
-        if (!fs::exists(candidate, ec)) {
-            // Several spellings may fold equal; the first in byte order wins, whatever the listing order.
-            std::string match;
-            for (fs::directory_iterator it(current.empty() ? "." : current, ec), end; !ec && it != end;
-                 it.increment(ec)) {
-                const std::string name = it->path().filename().string();
-                if (StrICmp(name, part) == 0 && (match.empty() || name < match)) match = name;
-            }
-            if (match.empty()) return {};
-            candidate = join(match);
-        }
-        current = std::move(candidate);
-    }
-    return current;
-}
-
-bool DirectoryExists(const std::string& directory) {
-    const std::string disk = ResolveDiskPath(directory);
-    std::error_code ec;
-    return !disk.empty() && fs::is_directory(disk, ec);
 }
 
 // --- Construction ------------------------------------------------------------------------------------------
@@ -255,11 +226,13 @@ void CDirLoader::AddDirectory(const std::string& directory, bool recursive) {
     if (directory.empty()) return;
     const std::string requested = AbsoluteDiskPath(directory);
     std::vector<std::string> chain;
-    AddDirectoryRecursive(requested, recursive, chain);
+    AddDirectoryRecursive(ResolveDiskPath(requested), recursive, chain);
 }
 
-void CDirLoader::AddDirectoryRecursive(const std::string& directory, bool recursive, std::vector<std::string>& chain) {
-    std::string disk = ResolveDiskPath(directory);
+// `disk` is a real path on disk: names found by the scan are appended as they are, since a backslash in a
+// file or folder name is part of the name here, and folding it into a separator would let a name such as
+// "..\..\x" reach outside the folder it was found in.
+void CDirLoader::AddDirectoryRecursive(const std::string& disk, bool recursive, std::vector<std::string>& chain) {
     std::error_code ec;
     if (disk.empty() || !fs::is_directory(disk, ec)) return;
     // Registration goes by the folder on disk: two folders whose names differ only in letter case share
@@ -273,17 +246,19 @@ void CDirLoader::AddDirectoryRecursive(const std::string& directory, bool recurs
     if (ec || std::find(chain.begin(), chain.end(), canonical) != chain.end()) return;
 
     DirectoryListing listing = ListDirectory(disk);
-    {
-        using HANDLE = void*;
-        using LONG_PTR = std::intptr_t;
-        const HANDLE handle = listing.ok ? static_cast<HANDLE>(&listing) : reinterpret_cast<HANDLE>(LONG_PTR(-1));
-        if (!(SOFT_CHECK(REPORT_TRIVIAL, handle != ((HANDLE)(LONG_PTR)-1)) << disk << "/*.*").Ok()) return;
-    }
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, listing.ok, "handle != ((HANDLE)(LONG_PTR)-1)", __FILE__, __LINE__)
+          << disk << "/*.*")
+             .Ok())
+        return;
 
     if (!registered) {
         scannedDirectories.push_back(ToFileKey(disk));
         scannedDiskDirectories.push_back(disk);
-        for (const std::string& file : listing.files) AddFile(disk + "/" + file, -1);
+        for (const std::string& file : listing.files) {
+            const std::string path = disk + "/" + file;
+            AddEntry(ToFileKey(path), path, -1, nullptr);
+            if (verbose) LogPrintf("%s\n", path.c_str());
+        }
     }
     if (recursive) {
         chain.push_back(canonical);
@@ -502,6 +477,11 @@ CFileHandle CDirLoader::Find(const std::string& requestedName, std::uint8_t grou
             TrimSeparators(fs::path(ToSlashes(requestedName)).lexically_normal().generic_string());
         const std::string normalKey = ToFileKey(normal);
         if (IsInRegisteredDirectory(normalKey)) {
+            // Asked again (say with ".." in the path) it is the entry already added, not one more.
+            for (const CFileEntry& e : fileStack) {
+                if (!e.removed && e.packageEntry == nullptr && e.filePath == normalKey)
+                    return CFileHandle{e.index, this};
+            }
             const std::string disk = ResolveDiskPath(normal);
             if (IsRegularFile(disk)) return CFileHandle{AddFile(disk, -1), this};
         }

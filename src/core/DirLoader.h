@@ -11,6 +11,7 @@
 //
 // Used from the main thread only; loading on the render thread is reported and still done.
 
+#include "core/DiskPath.h"
 #include "core/FileEntry.h"
 #include "core/Package.h"
 
@@ -143,13 +144,6 @@ private:
     void AddDirectoryRecursive(const std::string& diskDirectory, bool recursive, std::vector<std::string>& chain);
     bool IsInRegisteredDirectory(const std::string& key) const;
 };
-
-// Whether the folder exists (letter case of the disk aside).
-bool DirectoryExists(const std::string& directory);
-
-// The on-disk spelling of `path` (either separator; absolute or relative to the working directory)
-// whose components equal it without regard to A..Z case, exact spellings preferred; empty when none.
-std::string ResolveDiskPath(const std::string& path);
 
 // Reads a file of the table, from its package or from disk, into a new[] buffer that the caller frees
 // with delete[] (cast to std::uint8_t*): at most maxLength bytes from `offset`, plus a zero byte when

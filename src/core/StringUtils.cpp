@@ -2,16 +2,8 @@
 
 #include <cstdio>
 
-namespace {
-
-inline unsigned char FoldAscii(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-}  // namespace
-
 void StrToLower(std::string& text) {
-    for (char& c : text) c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+    for (char& c : text) c = AsciiToLower(c);
 }
 
 std::string ToLowerCopy(std::string_view text) {
@@ -20,11 +12,21 @@ std::string ToLowerCopy(std::string_view text) {
     return out;
 }
 
+void StrToUpper(std::string& text) {
+    for (char& c : text) c = AsciiToUpper(c);
+}
+
+std::string ToUpperCopy(std::string_view text) {
+    std::string out(text);
+    StrToUpper(out);
+    return out;
+}
+
 int StrICmp(std::string_view a, std::string_view b) {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const int ca = FoldAscii(static_cast<unsigned char>(a[i]));
-        const int cb = FoldAscii(static_cast<unsigned char>(b[i]));
+        const int ca = static_cast<unsigned char>(AsciiToLower(a[i]));
+        const int cb = static_cast<unsigned char>(AsciiToLower(b[i]));
         if (ca != cb) return ca - cb;
     }
     if (a.size() == b.size()) return 0;
@@ -70,7 +72,7 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 std::string ToFileKey(std::string_view path) {
     std::string out(path);
     for (char& c : out) {
-        c = (c == '\\') ? '/' : static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+        c = (c == '\\') ? '/' : AsciiToLower(c);
     }
     return out;
 }

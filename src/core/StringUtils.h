@@ -8,9 +8,27 @@
 #include <string>
 #include <string_view>
 
-// Lower-cases A..Z in place; every other byte (those above 0x7F included) stays.
+// The one case folding of the program: A..Z to a..z and back; every other code unit (bytes above 0x7F,
+// UTF-16 units) stays as it is.
+constexpr char AsciiToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char AsciiToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char16_t AsciiToLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+// Lower-cases (upper-cases) A..Z in place; every other byte (those above 0x7F included) stays.
 void StrToLower(std::string& text);
 std::string ToLowerCopy(std::string_view text);
+void StrToUpper(std::string& text);
+std::string ToUpperCopy(std::string_view text);
+
+// Equality folding only A..Z.
+constexpr bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiToLower(a[i]) != AsciiToLower(b[i])) return false;
+    return true;
+}
 
 // Case-insensitive comparison folding only A..Z, bytes compared unsigned: <0, 0, >0.
 int StrICmp(std::string_view a, std::string_view b);

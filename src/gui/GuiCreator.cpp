@@ -4,7 +4,7 @@
 #include "gui/GuiMenu.h"
 #include "gui/GuiRenderCommands.h"
 #include "gui/GuiValueControls.h"
-#include "render/Material.h"
+#include "render/MaterialManager.h"
 #include "render/Shaders.h"
 #include "render/TextureManager.h"
 #include "scene/EngInterface.h"

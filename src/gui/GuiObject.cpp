@@ -1,5 +1,6 @@
 #include "gui/GuiObject.h"
 
+#include <memory>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -436,7 +437,7 @@ void CGuiObject::Render() {
 
 void CGuiObject::QueueGuiFrostedPanel(float x, float y, float w, float h, const TGuiColor& colour) {
     if (!backgroundTexture || !borderTexture || !shadowTexture) return;
-    auto* c = new CGUIMydloRenderCommand;
+    auto c = std::make_unique<CGUIMydloRenderCommand>();
     c->backgroundTexture = backgroundTexture.get();
     c->borderTexture = borderTexture.get();
     c->shadowTexture = shadowTexture.get();
@@ -454,7 +455,7 @@ void CGuiObject::QueueGuiFrostedPanel(float x, float y, float w, float h, const 
     c->top = y;
     c->width = w;
     c->height = h;
-    PushRenderCommand(c);
+    PushRenderCommand(std::move(c));
 }
 
 void CGuiObject::EraseDeletedChildren() {

@@ -1,8 +1,9 @@
 #include "gui/GuiRenderCommands.h"
 
+#include <memory>
 #include <cmath>
 
-#include "render/Material.h"
+#include "render/MaterialManager.h"
 #include "render/TextureManager.h"
 #include "scene/DebugDraw.h"
 #include "scene/EngInterface.h"
@@ -202,12 +203,12 @@ void CGUIMydloRenderCommand::Execute() {
 // ---- producers ---------------------------------------------------------------------------------------------
 
 void QueueGuiLine(float fromX, float fromY, float toX, float toY, std::uint32_t colour) {
-    PushRenderCommand(new CLine2DRenderCommand(fromX, fromY, toX, toY, colour));
+    PushRenderCommand(std::make_unique<CLine2DRenderCommand>(fromX, fromY, toX, toY, colour));
 }
 
 namespace {
-CGUIRectangleRenderCommand* MakeRectangle(std::uint32_t colour, float x, float y, float w, float h) {
-    auto* c = new CGUIRectangleRenderCommand;
+std::unique_ptr<CGUIRectangleRenderCommand> MakeRectangle(std::uint32_t colour, float x, float y, float w, float h) {
+    auto c = std::make_unique<CGUIRectangleRenderCommand>();
     c->color = colour;
     c->left = x - 0.5f;
     c->top = y - 0.5f;
@@ -222,16 +223,16 @@ void QueueGuiFilledRectangle(std::uint32_t colour, float x, float y, float w, fl
 }
 
 void QueueGuiRectangleOutline(std::uint32_t colour, float x, float y, float w, float h) {
-    CGUIRectangleRenderCommand* c = MakeRectangle(colour, x, y, w, h);
+    auto c = MakeRectangle(colour, x, y, w, h);
     c->outline = true;
-    PushRenderCommand(c);
+    PushRenderCommand(std::move(c));
 }
 
 void QueueGuiScaledTexturedRectangle(TPreloadedTexture* texture, float scale, float x, float y, float w, float h,
                                      std::uint32_t colour, float offX, float offY, bool clip, bool multiply,
                                      std::uint8_t flags, float rotation) {
     if (!texture) return;
-    auto* c = new CGUIRectangleRenderCommand;
+    auto c = std::make_unique<CGUIRectangleRenderCommand>();
     c->left = scale * x - 0.5f;
     c->top = scale * y - 0.5f;
     c->right = scale * (x + w) - 0.5f;
@@ -251,7 +252,7 @@ void QueueGuiScaledTexturedRectangle(TPreloadedTexture* texture, float scale, fl
     c->multiply = multiply;
     c->flags = flags;
     c->rotation = rotation;
-    PushRenderCommand(c);
+    PushRenderCommand(std::move(c));
 }
 
 void QueueGuiTexturedRectangle(TPreloadedTexture* texture, float x, float y, float w, float h, std::uint32_t colour,
@@ -262,16 +263,17 @@ void QueueGuiTexturedRectangle(TPreloadedTexture* texture, float x, float y, flo
 void QueueGuiTiledRectangle(TPreloadedTexture* texture, float x, float y, float w, float h, std::uint32_t colour,
                             float uRight, float vBottom) {
     if (!texture) return;
-    CGUIRectangleRenderCommand* c = MakeRectangle(colour, x, y, w, h);
+    auto c = MakeRectangle(colour, x, y, w, h);
     c->texture = texture;
     c->textureMode = 2;
     c->uRight = uRight;
     c->vBottom = vBottom;
-    PushRenderCommand(c);
+    PushRenderCommand(std::move(c));
 }
 
 void QueueGuiRotatedRectangle(TPreloadedTexture* texture, float centerX, float centerY, float w, float h,
                               std::uint32_t colour, float angle) {
     if (!texture) return;
-    PushRenderCommand(new CTexturedRectangleRotatedRenderCommand(texture, centerX, centerY, w, h, colour, angle));
+    PushRenderCommand(
+        std::make_unique<CTexturedRectangleRotatedRenderCommand>(texture, centerX, centerY, w, h, colour, angle));
 }

@@ -17,12 +17,12 @@ namespace ossel {
 namespace {
 
 // The failure texts name the checked expression and its place as the reports always have.
-constexpr const char kNotAStringFailure[] = "Expression '0' failed in 'Script', line: 139";
-constexpr const char kNoFunctionFailure[] = "Expression 'funkcia' failed in 'Script', line: 152";
-constexpr const char kCountFailure[] = "Expression 'n_args==funkcia->GetParamsCount()' failed in 'Script', line: 164";
-constexpr const char kTypeFailure[] = "Expression '0' failed in 'Script', line: 213";
+constexpr const char kNotAStringFailure[] = CHECK_SITE_TEXT("0", "Script", 139);
+constexpr const char kNoFunctionFailure[] = CHECK_SITE_TEXT("funkcia", "Script", 152);
+constexpr const char kCountFailure[] = CHECK_SITE_TEXT("n_args==funkcia->GetParamsCount()", "Script", 164);
+constexpr const char kTypeFailure[] = CHECK_SITE_TEXT("0", "Script", 213);
 constexpr const char kReturnFailure[] =
-    "Expression 'funkcia->GetType() == ossel::CTypeMap<T>::TypeOf()' failed in 'Script', line: 243";
+    CHECK_SITE_TEXT("funkcia->GetType() == ossel::CTypeMap<T>::TypeOf()", "Script", 243);
 
 void Report(const char* failure, const std::string& message) {
     CCheck<bool> check(REPORT_TRIVIAL, false, failure);

@@ -266,7 +266,12 @@ void STReturn::Compile() {
                                    "Could not perform implicit conversion from '" + TypeName(expr_type) + "' to '" +
                                        TypeName(return_type) + "' in return from function \"" + def->name_ + "\".");
         }
-        if (return_type != CTypes::Void) code.EmitOp(Op::store_a);
+        // A reference result is checked as it leaves: one to the function's own locals or parameters
+        // would point into stack slots that later calls reuse (return offsets, frame pointers).
+        if (IsReference(return_type))
+            code.Emit(Op::store_ref_a, static_cast<std::int32_t>(def->params_.size()));
+        else if (return_type != CTypes::Void)
+            code.EmitOp(Op::store_a);
     } else if (return_type != CTypes::Void) {
         CompileCheckFailed(this, "return_type == CTypes::Void", 2030,
                            "Return value convertible to '" + TypeName(return_type) +

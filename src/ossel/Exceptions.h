@@ -80,7 +80,7 @@ public:
 };
 
 // A throwing check: the message parts are only formatted when the condition failed.
-//   CScriptCheck(ok, "Expression 'x' failed in 'File', line: 1") << "text" << n; ... .Throw();
+//   CScriptCheck(ok, CHECK_SITE_TEXT("x", "File", 1)) << "text" << n; ... .Throw();
 class CScriptCheck {
 public:
     CScriptCheck(bool condition, const char* failureText) : failure_(condition ? nullptr : failureText) {}

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "core/Check.h"
+
 namespace ossel {
 
 const CArgsImpl0 NoArgs;
@@ -40,8 +42,7 @@ bool CallScriptFunction(CScript* script, std::string_view name, const CArgs& arg
 }
 
 void ThrowRInvokeMismatch(const CScriptFunction* function, const CType* expected) {
-    CScriptCheck check(false,
-                       "Expression 'pFun->GetType() == CTypeMap<T>::TypeOf()' failed in 'virtualmachine', line: 314");
+    CScriptCheck check(false, CHECK_SITE_TEXT("pFun->GetType() == CTypeMap<T>::TypeOf()", "virtualmachine", 314));
     check << "RInvoke: The return type of script fuction\"" << CScript::GetSignature(function)
           << "\" is not compatible with the destination variable of '" << (expected ? expected->name : std::string())
           << "' type.";

@@ -5,8 +5,8 @@
 //
 //   void CTest::DefineScriptInterface() {
 //       ossel::CInterfaceDefinition<CTest> def;
-//       def.AddProperty(ossel::new_property<CTest>("value", &CTest::value), "The value.");
-//       def.AddMethod(ossel::new_method<CTest>("Add", &CTest::Add), "Adds two numbers.");
+//       def.Property("value", &CTest::value, "The value.");
+//       def.Method("Add", &CTest::Add, "Adds two numbers.");
 //       def.AddParamDoc("a", "First addend.");
 //       def.WriteDocXml(ossel::CClassStatics<CTest>::documentation);
 //       ossel::SetBaseClassIndex(ossel::ClassIndexOf<CTest>(), ossel::ClassIndexOf<CScriptableClass>());
@@ -92,6 +92,30 @@ public:
         CClassStatics<X>::methods.Register(binding);
         AppendMethod(binding, text);
         return binding;
+    }
+
+    // The binding of a member of X (declared by X or inherited), of a function taking X* first, or of a
+    // data member, with its type and arity taken from the pointer: no site restates either.
+    //   def.Method("Add", &X::Add, "Adds two numbers.");
+    //   def.Method("Length", &StringLength, "Length of the string.");   // int StringLength(X*)
+    //   def.Property("value", &X::value, "The value.");
+    template <class Member>
+    interface_method* Method(const char* name, Member method, const char* text) {
+        return AddMethod(new_method<X>(name, method), text);
+    }
+    // A method called without an object: R f(A...).
+    template <class Function>
+    interface_method* StaticMethod(const char* name, Function function, const char* text) {
+        return AddMethod(new_static_method<X>(name, function), text);
+    }
+    // A method that takes any number of arguments: R (B::*)(int count, const intptr_t* args, CType* const* types).
+    template <class Member>
+    interface_method* VarMethod(const char* name, Member method, const char* text) {
+        return AddMethod(new_varmethod<X>(name, method), text);
+    }
+    template <class Field>
+    interface_property* Property(const char* name, Field field, const char* text) {
+        return AddProperty(new_property<X>(name, field), text);
     }
 };
 

@@ -108,6 +108,7 @@ namespace ossel {
   X(ecall, 0x8b, Method, "ecall")                 \
   X(dcall, 0x8c, DCall, "dcall")                  \
   X(ret, 0x8d, None, "ret")                       \
+  X(store_ref_a, 0x8f, Int, "store_ref_a")        \
   X(lt, 0x90, None, "lt")                         \
   X(gt, 0x91, None, "gt")                         \
   X(leq, 0x92, None, "leq")                       \

@@ -29,8 +29,7 @@ public:
 
     // A null item is reported and not stored.
     virtual void Add(T* newItem) {
-        if (!(CCheck<T*>(REPORT_CRITICAL, newItem, "Expression 'newItem' failed in 'app', line: 631")
-              << "Array: adding item which is NULL")
+        if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, newItem, "newItem", "app", 631) << "Array: adding item which is NULL")
                  .Ok())
             return;
         items.push_back(newItem);

@@ -8,18 +8,11 @@
 #include "ossel/Exceptions.h"
 #include "ossel/ScriptArray.h"
 #include "ossel/StringObject.h"
+#include "core/StringUtils.h"
 
 namespace ossel {
 
 namespace {
-
-std::string ToLowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 const std::string& TypeName(const CType* type) {
     static const std::string empty;
@@ -274,7 +267,7 @@ void CScript::IndexFunctions() const {
     for (std::size_t i = code->indexedCount_; i < code->functions.size(); ++i) {
         const CScriptFunction& function = code->functions[i];
         code->byName_.emplace(function.name, &function);
-        code->byLowerName_.emplace(ToLowerAscii(function.name), &function);
+        code->byLowerName_.emplace(ToLowerCopy(function.name), &function);
     }
     code->indexedCount_ = code->functions.size();
 }
@@ -287,7 +280,7 @@ const CScriptFunction* CScript::FindFunction(std::string_view name) const {
 
 const CScriptFunction* CScript::FindFunctionNoCase(std::string_view name) const {
     IndexFunctions();
-    auto it = code->byLowerName_.find(ToLowerAscii(name));
+    auto it = code->byLowerName_.find(ToLowerCopy(name));
     return it == code->byLowerName_.end() ? nullptr : it->second;
 }
 

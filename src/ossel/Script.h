@@ -90,12 +90,13 @@ struct PropertyRef {
     interface_property* binding = nullptr;
 };
 
-// Told when scripts are created and destroyed (the virtual machine keeps its live-script list so).
+// Told when scripts are created and destroyed (the virtual machine keeps its live-script list so; the
+// collector walks that list, so a listener that ignored these would let it miss or revisit scripts).
 class CScriptLifeCycleListener {
 public:
     virtual ~CScriptLifeCycleListener() = default;
-    virtual void OnScriptCreated(CScript*) {}
-    virtual void OnScriptDestroyed(CScript*) {}
+    virtual void OnScriptCreated(CScript* script) = 0;
+    virtual void OnScriptDestroyed(CScript* script) = 0;
 };
 
 // The shared, read-only-after-compilation part of a script.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/Check.h"
 #include "ossel/Exceptions.h"
 
 namespace ossel {
@@ -22,7 +23,7 @@ CArrayCommon::~CArrayCommon() { std::free(data_); }
 
 void CArrayCommon::CheckIndex(std::int32_t index) const {
     bool inRange = index >= 0 && index < count_;
-    CScriptCheck check(inRange, "Expression 'false' failed in 'Array', line: 22");
+    CScriptCheck check(inRange, CHECK_SITE_TEXT("false", "Array", 22));
     if (!check.Failed()) return;
     check << "Out-of-range with index " << index << " on array of size " << count_ << ".";
     check.Throw();

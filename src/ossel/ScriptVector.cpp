@@ -14,11 +14,11 @@ float CVector::Len() const {
 void CVector::DefineScriptInterface() {
     using namespace ossel;
     CInterfaceDefinition<CVector> def;
-    def.AddProperty(new_property<CVector>("x", &D3DXVECTOR3::x), "x");
-    def.AddProperty(new_property<CVector>("y", &D3DXVECTOR3::y), "y");
-    def.AddProperty(new_property<CVector>("z", &D3DXVECTOR3::z), "z");
-    def.AddMethod(new_method<CVector>("Normalize", &CVector::Normalize), "");
-    def.AddMethod(new_method<CVector>("Len", &CVector::Len), "");
+    def.Property("x", &D3DXVECTOR3::x, "x");
+    def.Property("y", &D3DXVECTOR3::y, "y");
+    def.Property("z", &D3DXVECTOR3::z, "z");
+    def.Method("Normalize", &CVector::Normalize, "");
+    def.Method("Len", &CVector::Len, "");
     def.WriteDocXml(CClassStatics<CVector>::documentation);
     SetBaseClassIndex(ClassIndexOf<CVector>(), ClassIndexOf<CScriptableClass>());
 }

@@ -14,6 +14,7 @@
 #include "ossel/ObjectInterface.h"
 #include "ossel/ScriptArray.h"
 #include "ossel/StringObject.h"
+#include "ossel/Superinstructions.h"
 
 // Dispatch by computed goto where the compiler offers it, else by switch.
 #if defined(__GNUC__) && !defined(OSSEL_NO_COMPUTED_GOTO)
@@ -25,6 +26,8 @@
 #define OSSEL_UNLIKELY(x) __builtin_expect(!!(x), 0)
 
 namespace ossel {
+
+using namespace fused;
 
 namespace {
 
@@ -52,163 +55,6 @@ std::int32_t FloatToInt(float f) {
     // NaN fails both comparisons.
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT_MIN;
     return static_cast<std::int32_t>(f);
-}
-
-// --- Fused sequences --------------------------------------------------------------------------
-//
-// The code generator spends most of a loop on a few fixed sequences over locals: `x op= y;`,
-// `x op= 5;`, `x = 5;`, `x = y;`, `i++;` and `if/while (i < n)`. The interpreter runs a copy of the
-// code in which the first opcode of each such sequence is replaced by a private opcode from the range
-// the instruction set leaves free; its handler does the whole sequence at once. The copy has the
-// same layout, so a jump into the middle of a sequence simply runs the plain instructions there. A
-// fused handler first checks that the original code really holds the sequence's first opcode, so an
-// invalid byte of the original stays "Invalid bytecode".
-
-// Compound assignments that cannot fail, with their results over int32 a, b.
-// clang-format off
-#define OSSEL_FUSE_INT_OPS(X)             \
-  X(radd, UIntToSlot(U(a) + U(b)))        \
-  X(rsub, UIntToSlot(U(a) - U(b)))        \
-  X(rmul, UIntToSlot(U(a) * U(b)))        \
-  X(ror, IntToSlot(a | b))                \
-  X(rxor, IntToSlot(a ^ b))               \
-  X(rand, IntToSlot(a & b))               \
-  X(rshl, UIntToSlot(U(a) << (b & 31)))   \
-  X(rshr, IntToSlot(a >> (b & 31)))
-// clang-format on
-// clang-format off
-#define OSSEL_FUSE_FLOAT_OPS(X)   \
-  X(rfadd, FloatToSlot(a + b))    \
-  X(rfsub, FloatToSlot(a - b))    \
-  X(rfmul, FloatToSlot(a * b))    \
-  X(rfdiv, FloatToSlot(a / b))
-// clang-format on
-// Comparisons over the slots x, y (int compares use the low 32 bits, eq/neq whole slots).
-// clang-format off
-#define OSSEL_FUSE_CMP_OPS(X)                  \
-  X(lt, SlotToInt(x) < SlotToInt(y))           \
-  X(gt, SlotToInt(x) > SlotToInt(y))           \
-  X(leq, SlotToInt(x) <= SlotToInt(y))         \
-  X(geq, SlotToInt(x) >= SlotToInt(y))         \
-  X(eq, x == y)                                \
-  X(neq, x != y)
-// clang-format on
-
-enum FusedOp : std::uint8_t {
-    kFusedBase = 0x9f,  // the first fused opcode is 0xa0, past the instruction set
-#define OSSEL_X(op, expr) fLL_##op,
-    OSSEL_FUSE_INT_OPS(OSSEL_X) OSSEL_FUSE_FLOAT_OPS(OSSEL_X)  // load_ref A; load B; op; pop
-#undef OSSEL_X
-#define OSSEL_X(op, expr) fLK_##op,
-    OSSEL_FUSE_INT_OPS(OSSEL_X)  // load_ref A; pushint K; op; pop
-#undef OSSEL_X
-#define OSSEL_X(op, expr) fLF_##op,
-    OSSEL_FUSE_FLOAT_OPS(OSSEL_X)  // load_ref A; pushfloat K; op; pop
-#undef OSSEL_X
-    fInc,   // load_ref A; rinc or rpostinc; pop
-    fDec,   // load_ref A; rdec or rpostdec; pop
-    fSetK,  // load_ref A; pushint K; rstore; pop
-    fSetL,  // load_ref A; load B; rstore; pop
-#define OSSEL_X(op, expr) fCK_##op##_jt, fCK_##op##_jnt, fCL_##op##_jt, fCL_##op##_jnt,
-    OSSEL_FUSE_CMP_OPS(OSSEL_X)  // load A; pushint K or load B; cmp; jt_pop or jnt_pop T
-#undef OSSEL_X
-    kFusedEnd
-};
-static_assert(kFusedBase + 1 > 0x9c, "fused opcodes must not overlap the instruction set");
-static_assert(kFusedEnd <= 0xff, "fused opcodes must fit a byte");
-
-constexpr std::uint8_t B(Op op) { return static_cast<std::uint8_t>(op); }
-
-// The fused opcode of the sequence starting at `at`, or 0.
-std::uint8_t MatchFusion(const std::uint8_t* c, std::int32_t at, std::int32_t n) {
-    auto has = [&](std::int32_t offset, Op op) { return at + offset < n && c[at + offset] == B(op); };
-    if (c[at] == B(Op::load_ref)) {
-        if ((has(5, Op::rinc) || has(5, Op::rpostinc)) && has(6, Op::pop)) return fInc;
-        if ((has(5, Op::rdec) || has(5, Op::rpostdec)) && has(6, Op::pop)) return fDec;
-        if (!has(11, Op::pop)) return 0;
-        const std::uint8_t r = c[at + 10];
-        if (has(5, Op::load)) {
-            if (r == B(Op::rstore)) return fSetL;
-            switch (r) {
-#define OSSEL_X(op, expr) \
-    case B(Op::op):       \
-        return fLL_##op;
-                OSSEL_FUSE_INT_OPS(OSSEL_X)
-                OSSEL_FUSE_FLOAT_OPS(OSSEL_X)
-#undef OSSEL_X
-                default:
-                    return 0;
-            }
-        }
-        if (has(5, Op::pushint)) {
-            if (r == B(Op::rstore)) return fSetK;
-            switch (r) {
-#define OSSEL_X(op, expr) \
-    case B(Op::op):       \
-        return fLK_##op;
-                OSSEL_FUSE_INT_OPS(OSSEL_X)
-#undef OSSEL_X
-                default:
-                    return 0;
-            }
-        }
-        if (has(5, Op::pushfloat)) {
-            switch (r) {
-#define OSSEL_X(op, expr) \
-    case B(Op::op):       \
-        return fLF_##op;
-                OSSEL_FUSE_FLOAT_OPS(OSSEL_X)
-#undef OSSEL_X
-                default:
-                    return 0;
-            }
-        }
-        return 0;
-    }
-    if (c[at] == B(Op::load) && at + 16 <= n) {
-        const bool constant = c[at + 5] == B(Op::pushint);
-        if (!constant && c[at + 5] != B(Op::load)) return 0;
-        const bool jt = c[at + 11] == B(Op::jt_pop);
-        if (!jt && c[at + 11] != B(Op::jnt_pop)) return 0;
-        switch (c[at + 10]) {
-#define OSSEL_X(op, expr) \
-    case B(Op::op):       \
-        return constant ? (jt ? fCK_##op##_jt : fCK_##op##_jnt) : (jt ? fCL_##op##_jt : fCL_##op##_jnt);
-            OSSEL_FUSE_CMP_OPS(OSSEL_X)
-#undef OSSEL_X
-            default:
-                return 0;
-        }
-    }
-    return 0;
-}
-
-// Copies the code and marks the fusable sequences along the instruction walk from offset 0.
-void BuildExecutable(CScriptCode& shared) {
-    const std::uint8_t* c = shared.code.Data();
-    const std::int32_t n = shared.code.HighWater();
-    shared.executable.assign(c, c + n);
-    std::uint8_t* out = shared.executable.data();
-    for (std::int32_t at = 0; at < n;) {
-        const OpcodeInfo& info = GetOpcodeInfo(c[at]);
-        if (!info.mnemonic) break;  // the rest runs unfused and fails where it is invalid
-        std::int32_t size = 1 + OperandSize(info.format);
-        if (info.format == OperandFormat::DCall) {
-            if (at + size > n) break;
-            // The count is a signed byte: a negative one would step the walk backwards (or not at all).
-            const std::int8_t argc = static_cast<std::int8_t>(c[at + size - 1]);
-            if (argc < 0) break;
-            size += argc * kTypeOperandSize;
-        }
-        if (std::uint8_t fused = MatchFusion(c, at, n)) out[at] = fused;
-        at += size;
-    }
-    shared.executableLength = n;
-}
-
-const std::uint8_t* ExecutableCode(CScriptCode* shared) {
-    if (shared->executableLength != shared->code.HighWater()) BuildExecutable(*shared);
-    return shared->executable.empty() ? shared->code.Data() : shared->executable.data();
 }
 
 }  // namespace
@@ -380,6 +226,13 @@ void CVirtualMachine::ThrowUnresolvedFunction(const CScript* script, std::int32_
 
 void CVirtualMachine::ThrowNullArray(const CScript* script, std::int32_t offset) {
     throw CScriptRuntimeError("Trying to index a NULL array at line " + script->LineText(offset));
+}
+
+void CVirtualMachine::ThrowLocalReference(const CScript* script, std::int32_t offset) {
+    const CScriptFunction* function = script->FunctionAt(offset);
+    throw CScriptRuntimeError("Function \"" + (function ? function->name : std::string()) +
+                              "\" returns a reference to its own local variable or parameter at line " +
+                              script->LineText(offset));
 }
 
 void CVirtualMachine::ThrowNullProperty(const CScript* script, const char* what, std::int32_t index,
@@ -581,6 +434,19 @@ dispatch:
             DISPATCH();
         }
         CASE(store_a) : {
+            returnValue_ = *sp--;
+            DISPATCH();
+        }
+        // store_a of a reference result: the address may not lie in the returning call's arguments
+        // (the operand counts them), its frame or above, which the next calls overwrite.
+        CASE(store_ref_a) : {
+            const std::int32_t params = INT_OPERAND();
+            const auto target = static_cast<std::uintptr_t>(*sp);
+            if (OSSEL_UNLIKELY(target >= reinterpret_cast<std::uintptr_t>(fp - params) &&
+                               target < reinterpret_cast<std::uintptr_t>(stackLimit_))) {
+                SYNC();
+                ThrowLocalReference(script, OFFSET());
+            }
             returnValue_ = *sp--;
             DISPATCH();
         }

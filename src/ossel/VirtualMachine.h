@@ -94,6 +94,7 @@ private:
     [[noreturn]] void ThrowUnresolvedGlobal(const CScript* script, std::int32_t index);
     [[noreturn]] void ThrowUnresolvedFunction(const CScript* script, std::int32_t index);
     [[noreturn]] void ThrowNullArray(const CScript* script, std::int32_t offset);
+    [[noreturn]] void ThrowLocalReference(const CScript* script, std::int32_t offset);
     [[noreturn]] void ThrowInvalidBytecode();
     [[noreturn]] void ThrowNullProperty(const CScript* script, const char* what, std::int32_t index,
                                         std::int32_t offset);

@@ -1,12 +1,12 @@
 #include "particles/EffectParams.h"
 
-#include "particles/TextCompare.h"
+#include "core/StringUtils.h"
 
 namespace Particle {
 
 int EffectParams::FindDefine(const std::string& name) const {
     for (std::size_t i = 0; i < defines.size(); ++i) {
-        if (EqualsIgnoreCase(defines[i].name, name)) return static_cast<int>(i);
+        if (EqualsNoCase(defines[i].name, name)) return static_cast<int>(i);
     }
     return -1;
 }

@@ -7,7 +7,7 @@
 #include "particles/Counter.h"
 #include "particles/Modifiers.h"
 #include "particles/ParticleRandom.h"
-#include "particles/TextCompare.h"
+#include "core/StringUtils.h"
 
 namespace Particle {
 
@@ -191,7 +191,7 @@ int Manager::RegisterModifier(std::unique_ptr<ChannelModifier> prototype) {
 const ChannelModifier* Manager::FindModifier(const std::vector<std::unique_ptr<ChannelModifier>>& prototypes,
                                              const std::string& name) {
     for (const auto& p : prototypes) {
-        if (EqualsIgnoreCase(p->GetName(), name)) return p.get();
+        if (EqualsNoCase(p->GetName(), name)) return p.get();
     }
     return nullptr;
 }

@@ -11,7 +11,7 @@
 #include "core/DirLoader.h"
 #include "core/RenderThread.h"
 #include "render/DeviceBuffers.h"
-#include "render/Material.h"
+#include "render/MaterialManager.h"
 #include "render/RenderCommand.h"
 #include "render/Shaders.h"
 #include "render/TextureManager.h"
@@ -315,10 +315,10 @@ void CBitmapFont::Load(const std::string& glyphFile, const std::string& textureF
         if (n > 0 && data) ParseGlyphFile(data.get(), static_cast<std::size_t>(n), glyphTable);
     }
     if (ei.pd3dDevice && !fontVertexDeclaration) {
-        const HRESULT hr = ei.pd3dDevice->CreateVertexDeclaration(kDeclPos2Tex, &fontVertexDeclaration);
-        CCheck<HRESULT>(REPORT_TRIVIAL, hr,
-                        "Expression 'ei.pd3dDevice->CreateVertexDeclaration( dwDeclPos2Tex, &fontVertexDeclaration)' "
-                        "failed in 'app'")
+        const HRESULT hr =
+            ei.pd3dDevice->CreateVertexDeclaration(kDeclPos2Tex, fontVertexDeclaration.ReleaseAndGetAddressOf());
+        SOFT_CHECK_SITE(REPORT_TRIVIAL, hr,
+                        "ei.pd3dDevice->CreateVertexDeclaration( dwDeclPos2Tex, &fontVertexDeclaration)", "app")
             .Verify();
     }
     vertexStride = 16;
@@ -345,8 +345,7 @@ void CBitmapFont::Unload() {
     }
     material = 0;
     shader = 0;
-    if (fontVertexDeclaration) fontVertexDeclaration->Release();
-    fontVertexDeclaration = nullptr;
+    fontVertexDeclaration.Reset();
 }
 
 void CBitmapFont::Draw(const std::vector<std::uint16_t>& codes, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -354,7 +353,7 @@ void CBitmapFont::Draw(const std::vector<std::uint16_t>& codes, std::int32_t x, 
     IDirect3DDevice9* dev = ei.pd3dDevice;
     glyphTable.scaleX = glyphTable.scaleY = 1.0f;
     if (!dev || codes.empty() || !glyphTable.Loaded()) return;
-    dev->SetVertexDeclaration(fontVertexDeclaration);
+    dev->SetVertexDeclaration(fontVertexDeclaration.Get());
     if (gMaterialManager) gMaterialManager->ApplyMaterial(static_cast<std::uint32_t>(material), shader);
     const float c0[4] = {2.0f / static_cast<float>(ei.screenWidth), -2.0f / static_cast<float>(ei.screenHeight), -1.0f,
                          1.0f};
@@ -431,7 +430,8 @@ void QueueText(CBitmapFont* font, std::int32_t x, std::int32_t y, std::int32_t w
                D3DCOLOR colour, std::string text) {
     float c[4];
     Colour(colour, c);
-    PushRenderCommand(new CTextRenderCommand(x, y, w, h, flags, std::move(text), c[0], c[1], c[2], c[3], font));
+    PushRenderCommand(
+        std::make_unique<CTextRenderCommand>(x, y, w, h, flags, std::move(text), c[0], c[1], c[2], c[3], font));
 }
 
 }  // namespace
@@ -475,8 +475,8 @@ void PrintTextW(CBitmapFont* font, std::int32_t x, std::int32_t y, std::int32_t 
     if (font) font->glyphTable.SetScale(1.0f, 1.0f);
     float c[4];
     Colour(colour, c);
-    PushRenderCommand(
-        new CWTextRenderCommand(x, y, width, height, std::u16string(text), flags, c[0], c[1], c[2], c[3], font));
+    PushRenderCommand(std::make_unique<CWTextRenderCommand>(x, y, width, height, std::u16string(text), flags, c[0],
+                                                            c[1], c[2], c[3], font));
 }
 
 void PrintTextWAt(CBitmapFont* font, std::int32_t x, std::int32_t y, D3DCOLOR colour, std::u16string_view text) {

@@ -15,6 +15,7 @@
 
 #include "platform/d3d/D3D9.h"
 #include "platform/d3d/D3DX9Math.h"
+#include "platform/windows/ComPtr.h"
 
 struct TGlyph {
     std::uint16_t left, top, right, bottom;  // texels
@@ -105,7 +106,7 @@ public:
     TGlyphTable glyphTable;
     std::int32_t material = 0;
     std::int32_t shader = 0;
-    IDirect3DVertexDeclaration9* fontVertexDeclaration = nullptr;
+    ComPtr<IDirect3DVertexDeclaration9> fontVertexDeclaration;
     std::int32_t vertexStride = 16;
 
 private:

@@ -7,8 +7,7 @@
 #include "scene/EngInterface.h"
 
 // A soft check whose failure text names the condition as the ring's source spells it.
-#define RING_CHECK(level, value, text) \
-    CCheck<bool>((level), static_cast<bool>(value), "Expression '" text "' failed in 'utils\\vertexIndexBufferCreator'")
+#define RING_CHECK(level, value, text) SOFT_CHECK_SITE((level), (value), text, "utils\\vertexIndexBufferCreator")
 
 CDynamicVertexBuffer gDynamicVertexBuffer(kTextRingBytes);
 CDynamicVertexBuffer gParticleVertexBuffer(kParticleVertexRingBytes);

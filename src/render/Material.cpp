@@ -3,6 +3,7 @@
 #include "core/ByteStream.h"
 #include "core/Check.h"
 #include "core/StringUtils.h"
+#include "render/MaterialManager.h"
 #include "render/TextureManager.h"
 #include "scene/EngInterface.h"
 
@@ -13,7 +14,6 @@ CMaterialAnimFrames::CMaterialAnimFrames(double offset, const float params[6]) :
 }
 
 CMaterial::~CMaterial() {
-    delete animator;
     for (std::int32_t i = 0; i < numTex; ++i) ReleaseTexture(textures[i]);
 }
 
@@ -88,9 +88,7 @@ std::int32_t CMaterial::LoadFromExport(CByteReader& record) {
     if (!mats) return -1;
     if (mats->configs.empty()) {
         const HRESULT loaded = mats->LoadMaterialCfgs();
-        if (!CCheck<HRESULT>(REPORT_TRIVIAL, loaded,
-                             "Expression 'ei.mats->LoadMaterialCfgs()' failed in 'materials\\Materials'")
-                 .Ok())
+        if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, loaded, "ei.mats->LoadMaterialCfgs()", "materials\\Materials").Ok())
             return -1;
     }
     for (std::int32_t i = 0; i < numTex; ++i) ReleaseTexture(textures[i]);

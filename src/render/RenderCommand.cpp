@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "render/BitmapFont.h"
-#include "render/Material.h"
+#include "render/MaterialManager.h"
 #include "render/Shaders.h"
 #include "scene/Camera.h"
 #include "scene/DebugDraw.h"
@@ -22,19 +22,28 @@ IRenderCommandSink* SetRenderCommandSink(IRenderCommandSink* sink) {
 
 IRenderCommandSink* GetRenderCommandSink() { return gSink; }
 
-void PushRenderCommand(CRenderCommand* command) {
+void PushRenderCommand(std::unique_ptr<CRenderCommand> command) {
     if (!command) return;
     if (gSink) {
-        gSink->Push(command);
+        gSink->Push(std::move(command));
         return;
     }
     command->Execute();
-    delete command;
+}
+
+TFrameRecord* NewFrameViewRecord(CCamera* camera, std::uint32_t frameNumber) {
+    auto* record = new TFrameRecord;
+    record->frameNumber = frameNumber;
+    record->camera = camera;
+    record->heldCamera = camera;
+    if (camera) camera->AddPoolRef();
+    return record;
 }
 
 void DeleteFrameViewRecord(TFrameRecord* record) {
     if (!record) return;
     if (ei.frameData == record) ei.frameData = nullptr;
+    if (record->heldCamera) record->heldCamera->ReleasePoolRef();
     delete record;
 }
 
@@ -150,7 +159,7 @@ void CLineListRenderCommand::Execute() {
 
 void DrawDebugCircle(const float* centre, float radius, D3DCOLOR colour, float z) {
     if (!centre) return;
-    PushRenderCommand(new CCircleRenderCommand(centre[0], centre[1], z, radius, colour));
+    PushRenderCommand(std::make_unique<CCircleRenderCommand>(centre[0], centre[1], z, radius, colour));
 }
 
 void DrawDebugPoint3D(const float* point, float size, D3DCOLOR colour) {
@@ -161,7 +170,7 @@ void DrawDebugPoint3D(const float* point, float size, D3DCOLOR colour) {
     if (s.z < 0.0f || s.z > 1.0f || std::isnan(s.z)) return;
     const float xs = (s.x * 0.5f + 0.5f) * static_cast<float>(ei.screenWidth);
     const float ys = (0.5f - s.y * 0.5f) * static_cast<float>(ei.screenHeight);
-    PushRenderCommand(new CPointRenderCommand(xs, ys, s.z, size, colour));
+    PushRenderCommand(std::make_unique<CPointRenderCommand>(xs, ys, s.z, size, colour));
 }
 
 void DrawDebugPoint3DAt(D3DCOLOR colour, float x, float y, float z, float size) {
@@ -170,5 +179,5 @@ void DrawDebugPoint3DAt(D3DCOLOR colour, float x, float y, float z, float size) 
 }
 
 void DrawDebugPoint2D(float x, float y, float size, D3DCOLOR colour) {
-    PushRenderCommand(new CPointRenderCommand(x, y, 0.0f, size, colour));
+    PushRenderCommand(std::make_unique<CPointRenderCommand>(x, y, 0.0f, size, colour));
 }

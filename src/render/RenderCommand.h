@@ -2,15 +2,17 @@
 
 // Render commands: small heap objects that carry copies of what they draw and do the device work in
 // Execute, on the thread that draws. A command is executed once and deleted by whoever took it from the
-// queue; nothing refers to it afterwards.
+// queue (it travels as a std::unique_ptr); nothing refers to it afterwards.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/d3d/D3D9.h"
 
 class CBitmapFont;
+class CCamera;
 struct TFrameRecord;
 
 class CRenderCommand {
@@ -25,7 +27,7 @@ public:
 // one every command is executed and deleted at once on the calling thread.
 class IRenderCommandSink {
 public:
-    virtual void Push(CRenderCommand* command) = 0;
+    virtual void Push(std::unique_ptr<CRenderCommand> command) = 0;
 
 protected:
     ~IRenderCommandSink() = default;
@@ -35,10 +37,11 @@ protected:
 IRenderCommandSink* SetRenderCommandSink(IRenderCommandSink* sink);
 // The installed sink, or null when commands execute at once.
 IRenderCommandSink* GetRenderCommandSink();
-// Takes ownership of the command.
-void PushRenderCommand(CRenderCommand* command);
+void PushRenderCommand(std::unique_ptr<CRenderCommand> command);
 
-// Frees a frame view record (ei's, when it is the one given, is cleared).
+// A frame view record of the camera, holding one pool reference on it.
+TFrameRecord* NewFrameViewRecord(CCamera* camera, std::uint32_t frameNumber);
+// Gives back the record's camera reference and frees it (ei's, when it is the one given, is cleared).
 void DeleteFrameViewRecord(TFrameRecord* record);
 
 class CSetTimeCommand : public CRenderCommand {

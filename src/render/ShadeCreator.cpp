@@ -1,6 +1,8 @@
 #include "render/ShadeCreator.h"
 
 #include "core/ByteStream.h"
+#include "core/StringUtils.h"
+#include "render/TextureManager.h"
 #include "scene/EngInterface.h"
 
 namespace {
@@ -37,6 +39,20 @@ std::int32_t CRkShaderService::GetShader(const std::string& name, std::uint32_t 
 void CRkShaderService::SetLightConstants(const float diffuse[4], const float direction[4]) {
     light.worldVector = D3DXVECTOR4(direction[0], direction[1], direction[2], 0.0f);
     light.diffuseRange = D3DXVECTOR4(diffuse[0], diffuse[1], diffuse[2], light.diffuseRange.w);
+}
+
+void CRkShaderService::SetupDraw(const TRenderQueueEntry* entry, std::uint32_t, std::uint32_t) {
+    if (!entry) return;
+    impl.SetObjectConstants(entry->world, entry->invWorld, entry->random);
+}
+
+void CRkShaderService::SetupSkinnedDraw(const TRenderQueueEntry* entry) {
+    impl.SetFrameConstants(entry ? entry->random : 0.0f);
+}
+
+std::uint32_t CRkShaderService::GetShaderFlags(std::int32_t shader) {
+    const CShader* s = shader >= 0 ? impl.Get(static_cast<std::uint32_t>(shader)) : nullptr;
+    return s ? s->GetFlags() : 0;
 }
 
 CRkMaterialService::CRkMaterialService() {
@@ -92,6 +108,47 @@ void CRkMaterialService::Release(std::int32_t index) {
     impl.Release(handle);
 }
 
+bool CRkMaterialService::GetMaterialInfo(std::int32_t index, TMaterialInfo& out) {
+    const CMaterial* m = index >= 0 ? impl.Get(static_cast<std::uint32_t>(index)) : nullptr;
+    if (!m) return false;
+    out = TMaterialInfo{};
+    m->GetShaderName(out.shaderName);
+    out.shaderFlags = m->featureBits;
+    out.shadows = m->GetShadows();
+    out.scriptIndex = m->scriptIndex;
+    out.transparent = m->needSorting;
+    out.needFaceSorting = m->needFaceSorting;
+    out.inReflections = m->flag;
+    out.alphaTested = impl.UsesAlphaTest(static_cast<std::uint32_t>(index));
+    out.texture = m->DeviceTexture(0);
+    return true;
+}
+
+void CRkMaterialService::AddRef(std::int32_t index) {
+    if (index >= 0) impl.GetAddRef(static_cast<std::uint32_t>(index));
+}
+
+void CRkMaterialService::RegisterNamedTexture(const std::string& name, IDirect3DBaseTexture9* texture) {
+    if (!texture) return;
+    UnregisterNamedTexture(name);
+    auto* entry = new TPreloadedTexture;
+    entry->texture = texture;
+    texture->AddRef();
+    entry->owned = true;
+    RegisterTextureAs(entry, name);
+}
+
+void CRkMaterialService::UnregisterNamedTexture(const std::string& name) {
+    std::string key = name;
+    StrToLower(key);
+    const auto& names = TextureNameMap();
+    const auto it = names.find(key);
+    if (it == names.end()) return;
+    TPreloadedTexture* entry = it->second;
+    // Every reference materials took goes with the engine's texture.
+    while (TextureRegistrationMap().count(entry)) ReleaseTexture(entry);
+}
+
 void CRkMaterialService::ApplyMaterial(std::int32_t material, std::int32_t shader) {
     impl.lockOwner = lockToken;
     impl.ApplyMaterial(static_cast<std::uint32_t>(material), shader);
@@ -107,15 +164,7 @@ void CRkMaterialService::UnbindAll() {
     impl.UnbindAll();
 }
 
-CRkShadowMasterService::~CRkShadowMasterService() {
-    if (gShaderService && gShaderService->impl.shadowMaster == this) gShaderService->impl.shadowMaster = nullptr;
-}
-
 IShaders* CRkShadeCreator::CreateShaders() { return new CRkShaderService; }
 IMaterialManager* CRkShadeCreator::CreateMaterialManager() { return new CRkMaterialService; }
 
-IShadowMaster* CRkShadeCreator::CreateShadowMaster(std::int32_t size) {
-    auto* master = new CRkShadowMasterService(size);
-    if (gShaderService) gShaderService->impl.shadowMaster = master;
-    return master;
-}
+IShadowMaster* CRkShadeCreator::CreateShadowMaster(std::int32_t size) { return new CRkShadowMaster(size); }

@@ -6,8 +6,9 @@
 
 #include <string>
 
-#include "render/Material.h"
+#include "render/MaterialManager.h"
 #include "render/Shaders.h"
+#include "render/ShadowMaster.h"
 #include "scene/RenderServices.h"
 
 class CRkShaderService : public IShaders {
@@ -20,6 +21,11 @@ public:
     void AddCreatedShader() override { impl.Add(new CShader); }
     void LoadShaderCache(const std::string& fileName) override { impl.LoadShaderCache(fileName.c_str()); }
     void SetLightConstants(const float diffuse[4], const float direction[4]) override;
+    // Mesh vertices are in object space: the entry's per-object constants.
+    void SetupDraw(const TRenderQueueEntry* entry, std::uint32_t flagsOr, std::uint32_t flagsAnd) override;
+    // The palette puts skinned vertices in world space: the frame constants.
+    void SetupSkinnedDraw(const TRenderQueueEntry* entry) override;
+    std::uint32_t GetShaderFlags(std::int32_t shader) override;
 
     CRkShaders impl;
     TLight light;
@@ -38,20 +44,15 @@ public:
     std::int32_t AddExportMaterial(CByteReader& record, CNodeLoaderMaterialCallBack* callback) override;
     bool WriteExportMaterial(std::int32_t index, CByteWriter& out) override;
     void Release(std::int32_t index) override;
+    bool GetMaterialInfo(std::int32_t index, TMaterialInfo& out) override;
+    void AddRef(std::int32_t index) override;
+    void RegisterNamedTexture(const std::string& name, IDirect3DBaseTexture9* texture) override;
+    void UnregisterNamedTexture(const std::string& name) override;
     void ApplyMaterial(std::int32_t material, std::int32_t shader) override;
     void ResetCurrentMaterial() override;
     void UnbindAll() override;
 
     CMaterialManager impl;
-};
-
-class CRkShadowMasterService : public IShadowMaster, public CShadowMaster {
-public:
-    explicit CRkShadowMasterService(std::int32_t size) : CShadowMaster(size) {}
-    ~CRkShadowMasterService() override;
-    void ResetCounter() override { rendered = false; }
-    // The shadow pass and its debug view belong to the shadow master proper, not built here.
-    void DrawDebugView() override {}
 };
 
 class CRkShadeCreator : public CShadeCreator {

@@ -10,6 +10,7 @@
 #include "core/LogFile.h"
 #include "core/RenderThread.h"
 #include "core/StringUtils.h"
+#include "render/ShadowMaster.h"
 #include "render/TextureManager.h"
 #include "scene/Camera.h"
 #include "scene/EngInterface.h"
@@ -86,10 +87,8 @@ HRESULT CIncludeTextureManager::Close(const void* data) {
 CRkShader::~CRkShader() { ReleaseDevice(); }
 
 void CRkShader::ReleaseDevice() {
-    if (vshader) vshader->Release();
-    if (pshader) pshader->Release();
-    vshader = nullptr;
-    pshader = nullptr;
+    vshader.Reset();
+    pshader.Reset();
 }
 
 bool CRkShader::Setup(const std::string& shaderName, std::uint32_t flagWord, const TShaderDefines* defineMap) {
@@ -149,51 +148,51 @@ bool CRkShader::Compile() {
 
     const double start = Now();
     double compileSeconds = 0;
-    ID3DXBuffer* code = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    ID3DXConstantTable* vsTable = nullptr;
-    ID3DXConstantTable* psTable = nullptr;
+    ComPtr<ID3DXBuffer> code;
+    ComPtr<ID3DXBuffer> errors;
+    ComPtr<ID3DXConstantTable> vsTable;
+    ComPtr<ID3DXConstantTable> psTable;
     auto errorText = [&]() -> std::string {
         return errors && errors->GetBufferPointer() ? std::string(static_cast<const char*>(errors->GetBufferPointer()))
                                                     : std::string();
     };
     auto dropSource = [&]() { manager->sources.erase(name); };
-    auto release = [](auto*& p) {
-        if (p) p->Release();
-        p = nullptr;
-    };
 
     CIncludeTextureManager vsInclude;
     double t = Now();
     HRESULT hr = D3DXCompileShader(source.bytes.data(), static_cast<UINT>(source.length), macros.data(), &vsInclude,
-                                   "vsMain", "vs_3_0", D3DXSHADER_OPTIMIZATION_LEVEL3, &code, &errors, &vsTable);
+                                   "vsMain", "vs_3_0", D3DXSHADER_OPTIMIZATION_LEVEL3, code.ReleaseAndGetAddressOf(),
+                                   errors.ReleaseAndGetAddressOf(), vsTable.ReleaseAndGetAddressOf());
     compileSeconds += Now() - t;
     if (FAILED(hr)) {
         (SOFT_CHECK(REPORT_TRIVIAL, hr) << "Error compiling vertex shader " << name << ": " << errorText()).Verify();
-        release(code), release(errors), release(vsTable);
         dropSource();
         return false;
     }
-    ei.pd3dDevice->CreateVertexShader(static_cast<const DWORD*>(code->GetBufferPointer()), &vshader);
-    release(code), release(errors);
+    ei.pd3dDevice->CreateVertexShader(static_cast<const DWORD*>(code->GetBufferPointer()),
+                                      vshader.ReleaseAndGetAddressOf());
+    code.Reset();
+    errors.Reset();
 
     CIncludeTextureManager psInclude;
     t = Now();
     hr = D3DXCompileShader(source.bytes.data(), static_cast<UINT>(source.length), macros.data(), &psInclude, "psMain",
-                           "ps_3_0", 0, &code, &errors, &psTable);
+                           "ps_3_0", 0, code.ReleaseAndGetAddressOf(), errors.ReleaseAndGetAddressOf(),
+                           psTable.ReleaseAndGetAddressOf());
     compileSeconds += Now() - t;
     if (FAILED(hr)) {
         (SOFT_CHECK(REPORT_TRIVIAL, hr) << "Error compiling pixel shader " << name << ": " << errorText()).Verify();
-        release(code), release(errors), release(vsTable), release(psTable);
         dropSource();
         return false;
     }
-    ei.pd3dDevice->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &pshader);
-    release(code), release(errors);
+    ei.pd3dDevice->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()),
+                                     pshader.ReleaseAndGetAddressOf());
+    code.Reset();
+    errors.Reset();
 
     manager->loadTime += Now() - start;
     manager->compileTime += compileSeconds;
-    for (auto [table, map] : {std::pair{vsTable, &vsConstants}, std::pair{psTable, &psConstants}}) {
+    for (auto [table, map] : {std::pair{vsTable.Get(), &vsConstants}, std::pair{psTable.Get(), &psConstants}}) {
         D3DXCONSTANTTABLE_DESC desc{};
         table->GetDesc(&desc);
         for (UINT i = 0; i < desc.Constants; ++i) {
@@ -203,7 +202,6 @@ bool CRkShader::Compile() {
                 (*map)[c.Name] = static_cast<std::int32_t>(c.RegisterIndex);
         }
     }
-    release(vsTable), release(psTable);
     LogText("OK\n");
     return true;
 }
@@ -217,11 +215,11 @@ void CRkShader::Apply() {
     CHECK_ON_RENDER_THREAD().Verify();
     if (!vshader) Compile();
     if (!ei.pd3dDevice) return;
-    SOFT_CHECK_SITE(REPORT_TRIVIAL, ei.pd3dDevice->SetVertexShader(vshader),
+    SOFT_CHECK_SITE(REPORT_TRIVIAL, ei.pd3dDevice->SetVertexShader(vshader.Get()),
                     "ei.pd3dDevice->SetVertexShader( vshader )", __FILE__, __LINE__)
         .Verify();
-    SOFT_CHECK_SITE(REPORT_TRIVIAL, ei.pd3dDevice->SetPixelShader(pshader), "ei.pd3dDevice->SetPixelShader( pshader )",
-                    __FILE__, __LINE__)
+    SOFT_CHECK_SITE(REPORT_TRIVIAL, ei.pd3dDevice->SetPixelShader(pshader.Get()),
+                    "ei.pd3dDevice->SetPixelShader( pshader )", __FILE__, __LINE__)
         .Verify();
 }
 
@@ -291,7 +289,7 @@ std::int32_t CRkShaders::CreateShader(std::string name, std::uint32_t flags, con
 void CRkShaders::BeginShader(std::int32_t i) {
     CHECK_ON_RENDER_THREAD().Verify();
     const bool inPool = i >= 0 && static_cast<std::size_t>(i) < objs.size();
-    if (!CCheck<bool>(REPORT_TRIVIAL, inPool, "Expression 'i<objs.size()' failed in 'rkShaders'").Ok()) return;
+    if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, inPool, "i<objs.size()", "rkShaders").Ok()) return;
     if (i == current) return;
     if (CShader* s = objs[static_cast<std::size_t>(i)]) s->Apply();
     current = i;
@@ -347,7 +345,7 @@ void CRkShaders::SetObjectConstants(const D3DXMATRIX& world, const D3DXMATRIX& i
     dev->SetVertexShaderConstantF(6, c6, 1);
     const float c5[4] = {world._41, world._42, world._43, world._44};
     dev->SetVertexShaderConstantF(5, c5, 1);
-    const D3DXVECTOR4 lightDir = shadowMaster ? shadowMaster->lightDirection : D3DXVECTOR4(0, 0, -1, 0);
+    const D3DXVECTOR4 lightDir = shadowMaster ? shadowMaster->lightVector : D3DXVECTOR4(0, 0, -1, 0);
     dev->SetVertexShaderConstantF(14, &lightDir.x, 1);
     D3DXMATRIX shadow;
     D3DXMatrixIdentity(&shadow);
@@ -379,7 +377,7 @@ void CRkShaders::SetFrameConstants(float random) {
     const float c6[4] = {camera ? camera->invView._41 : 0.0f, camera ? camera->invView._42 : 0.0f,
                          camera ? camera->invView._43 : 0.0f, 1.0f};
     dev->SetVertexShaderConstantF(6, c6, 1);
-    const D3DXVECTOR4 lightDir = shadowMaster ? shadowMaster->lightDirection : D3DXVECTOR4(0, 0, -1, 0);
+    const D3DXVECTOR4 lightDir = shadowMaster ? shadowMaster->lightVector : D3DXVECTOR4(0, 0, -1, 0);
     dev->SetVertexShaderConstantF(14, &lightDir.x, 1);
     D3DXMatrixIdentity(&m);
     if (ei.frameData) m = ei.frameData->matrices[1];
@@ -392,11 +390,11 @@ void CRkShaders::SetFrameConstants(float random) {
 
 namespace {
 
-// A length check of the cache reader, reported under its own expression; false stops the reading.
-bool Fits(bool ok, const char* expression) {
-    std::string text = std::string("Expression '") + expression + "' failed in 'rkShaders'";
-    return CCheck<bool>(REPORT_TRIVIAL, ok, text.c_str()).Ok();
-}
+// The failure text of a length check of the cache reader, which names its own expression.
+#define CACHE_CHECK_TEXT(expression) CHECK_SITE_TEXT(expression, "rkShaders")
+
+// A length check of the cache reader; false stops the reading.
+bool Fits(bool ok, const char* failureText) { return CCheck<bool>(REPORT_TRIVIAL, ok, failureText).Ok(); }
 
 bool ReadMap(CByteReader& r, std::map<std::string, std::int32_t>& out, const char* countCheck, const char* valueCheck) {
     if (!Fits(r.Has(4), countCheck)) return false;
@@ -441,32 +439,38 @@ void CRkShaders::LoadShaderCache(const char* fileName) {
 
 void CRkShaders::ReadShaderCache(const std::uint8_t* data, std::size_t len) {
     CByteReader r(data, len);
-    if (!Fits(r.Has(4), "(sizeof(numShaders)<=len)")) return;
+    if (!Fits(r.Has(4), CACHE_CHECK_TEXT("(sizeof(numShaders)<=len)"))) return;
     const std::int32_t numShaders = r.I32();
     LogPrintf("loading shader cache for %i shaders:\n", numShaders);
     for (std::int32_t slot = 1; slot < numShaders; ++slot) {
         // A record that fails a check ends the reading; nothing of it is kept.
         auto shader = std::make_unique<CRkShader>(this);
         shader->name = std::string(r.CString());
-        if (!Fits(r.Ok(), "(shader->name)")) break;
-        if (!Fits(r.Has(4), "(sizeof(shader->flags)<=len)")) break;
+        if (!Fits(r.Ok(), CACHE_CHECK_TEXT("(shader->name)"))) break;
+        if (!Fits(r.Has(4), CACHE_CHECK_TEXT("(sizeof(shader->flags)<=len)"))) break;
         shader->flags = r.U32();
-        if (!ReadMap(r, shader->defines, "(sizeof(numDefs)<=len)", "(sizeof(defValue)<=len)")) break;
-        if (!ReadMap(r, shader->vsConstants, "(sizeof(numVSconstants)<=len)", "(sizeof(constIndex)<=len)")) break;
-        if (!ReadMap(r, shader->psConstants, "(sizeof(numPSconstants)<=len)", "(sizeof(constIndex)<=len)")) break;
-        if (!ReadCode(r, shader->codeVSLen, shader->codeVS, "(sizeof(shader->codeVSLen)<=len)",
-                      "(shader->codeVSLen<=len)"))
+        if (!ReadMap(r, shader->defines, CACHE_CHECK_TEXT("(sizeof(numDefs)<=len)"),
+                     CACHE_CHECK_TEXT("(sizeof(defValue)<=len)")))
             break;
-        if (!ReadCode(r, shader->codePSLen, shader->codePS, "(sizeof(shader->codePSLen)<=len)",
-                      "(shader->codePSLen<=len)"))
+        if (!ReadMap(r, shader->vsConstants, CACHE_CHECK_TEXT("(sizeof(numVSconstants)<=len)"),
+                     CACHE_CHECK_TEXT("(sizeof(constIndex)<=len)")))
+            break;
+        if (!ReadMap(r, shader->psConstants, CACHE_CHECK_TEXT("(sizeof(numPSconstants)<=len)"),
+                     CACHE_CHECK_TEXT("(sizeof(constIndex)<=len)")))
+            break;
+        if (!ReadCode(r, shader->codeVSLen, shader->codeVS, CACHE_CHECK_TEXT("(sizeof(shader->codeVSLen)<=len)"),
+                      CACHE_CHECK_TEXT("(shader->codeVSLen<=len)")))
+            break;
+        if (!ReadCode(r, shader->codePSLen, shader->codePS, CACHE_CHECK_TEXT("(sizeof(shader->codePSLen)<=len)"),
+                      CACHE_CHECK_TEXT("(shader->codePSLen<=len)")))
             break;
         LogPrintf("shader %i : %s\n", static_cast<int>(slot), shader->name.c_str());
         // Byte code from the file reaches the device only when it is a whole token stream.
         if (ei.pd3dDevice) {
             if (TokenStreamLength(shader->codeVS.data(), shader->codeVS.size(), 0xFFFE0000u) != 0)
-                ei.pd3dDevice->CreateVertexShader(shader->codeVS.data(), &shader->vshader);
+                ei.pd3dDevice->CreateVertexShader(shader->codeVS.data(), shader->vshader.ReleaseAndGetAddressOf());
             if (TokenStreamLength(shader->codePS.data(), shader->codePS.size(), 0xFFFF0000u) != 0)
-                ei.pd3dDevice->CreatePixelShader(shader->codePS.data(), &shader->pshader);
+                ei.pd3dDevice->CreatePixelShader(shader->codePS.data(), shader->pshader.ReleaseAndGetAddressOf());
         }
         shader->codeVS.clear();
         shader->codePS.clear();
@@ -491,14 +495,14 @@ std::vector<std::uint8_t> WriteShaderCache(const CShaders& shaders) {
                 w.I32(value);
             }
         }
-        for (auto* shader : {static_cast<IUnknown*>(s->vshader), static_cast<IUnknown*>(s->pshader)}) {
+        for (auto* shader : {static_cast<IUnknown*>(s->vshader.Get()), static_cast<IUnknown*>(s->pshader.Get())}) {
             std::vector<std::uint8_t> code;
             UINT size = 0;
-            if (shader == s->vshader && s->vshader) {
+            if (shader == s->vshader.Get() && s->vshader) {
                 s->vshader->GetFunction(nullptr, &size);
                 code.resize(size);
                 s->vshader->GetFunction(code.data(), &size);
-            } else if (shader == s->pshader && s->pshader) {
+            } else if (shader == s->pshader.Get() && s->pshader) {
                 s->pshader->GetFunction(nullptr, &size);
                 code.resize(size);
                 s->pshader->GetFunction(code.data(), &size);

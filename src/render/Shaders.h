@@ -15,8 +15,11 @@
 #include "platform/d3d/D3D9.h"
 #include "platform/d3d/D3DX9Math.h"
 #include "platform/d3d/D3DX9Shader.h"
+#include "platform/windows/ComPtr.h"
 #include "scene/Lights.h"
 #include "scene/ObjGroup.h"
+
+class CShadowMaster;
 
 using TShaderDefines = std::map<std::string, std::int32_t>;
 
@@ -36,16 +39,6 @@ const char* ShaderFlagDefine(std::uint32_t bit);
 
 inline constexpr std::uint32_t kShaderLightDir = 0x8000;
 inline constexpr std::uint32_t kShaderReceiveShadows = 0x20000;
-
-// The part of the shadow master the shader manager reads. The shadow pass itself lives elsewhere.
-class CShadowMaster {
-public:
-    explicit CShadowMaster(std::int32_t size = 1024) : mapSize(size) {}
-    virtual ~CShadowMaster() = default;
-    std::int32_t mapSize;
-    D3DXVECTOR4 lightDirection{0, 0, -1, 0};
-    bool rendered = false;
-};
 
 class CShader {
 public:
@@ -82,8 +75,8 @@ public:
     bool Compile();
 
     bool Recompile() override;
-    IDirect3DPixelShader9* GetPixelShader() const override { return pshader; }
-    IDirect3DVertexShader9* GetVertexShader() const override { return vshader; }
+    IDirect3DPixelShader9* GetPixelShader() const override { return pshader.Get(); }
+    IDirect3DVertexShader9* GetVertexShader() const override { return vshader.Get(); }
     std::int32_t GetVSConstantRegister(const std::string& constant) const override;
     std::int32_t GetPSConstantRegister(const std::string& constant) const override;
     void Apply() override;
@@ -96,8 +89,8 @@ public:
     std::int32_t codePSLen = 0;
     std::vector<DWORD> codeVS;
     std::vector<DWORD> codePS;
-    IDirect3DPixelShader9* pshader = nullptr;
-    IDirect3DVertexShader9* vshader = nullptr;
+    ComPtr<IDirect3DPixelShader9> pshader;
+    ComPtr<IDirect3DVertexShader9> vshader;
     std::string name;
     std::uint32_t flags = 0;
 

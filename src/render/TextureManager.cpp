@@ -235,15 +235,16 @@ TPreloadedTexture* LoadTexture(const std::string& path, bool optional) {
         ++known->second->refCount;
         return known->second;
     }
+    CDirLoader* loader = TextureDirLoader();
     CFileHandle fhandle;
-    if (gLoader) fhandle = gLoader->FindImage(path);
+    if (loader) fhandle = loader->FindImage(path);
     if (!fhandle.Valid()) {
         if (optional) return nullptr;
         (SOFT_CHECK(REPORT_TRIVIAL, fhandle.Valid()) << "File not found: " << path).Verify();
         return nullptr;
     }
     void* bytes = nullptr;
-    const std::int32_t size = LoadFileIntoMemory(gLoader, &bytes, false, 0x7FFFFFFF, 0, fhandle);
+    const std::int32_t size = LoadFileIntoMemory(loader, &bytes, false, 0x7FFFFFFF, 0, fhandle);
     auto* data = static_cast<std::uint8_t*>(bytes);
     if (size <= 0 || !data) {
         delete[] data;
@@ -289,8 +290,9 @@ TPreloadedTexture* LoadTextureFromStream(std::FILE* file, const std::string& nam
 }
 
 std::int32_t LoadTexturePack(const std::string& packName, std::vector<TPreloadedTexture*>* out) {
-    if (!gLoader) return -1;
-    CPackage* pack = gLoader->OpenPackageStream(packName);
+    CDirLoader* loader = TextureDirLoader();
+    if (!loader) return -1;
+    CPackage* pack = loader->OpenPackageStream(packName);
     if (!pack) return -1;
     std::int32_t loaded = 0;
     for (std::int32_t i = 0; i < pack->count && pack->file; ++i) {
@@ -330,6 +332,18 @@ TPreloadedTexture* RegisterLocalTexture(TPreloadedTexture* tx) {
     NameMap()[tx->name] = tx;
     RegistrationMap()[tx] = 1;
     return tx;
+}
+
+TPreloadedTexture* RegisterTextureAs(TPreloadedTexture* texture, const std::string& name) {
+    if (!RegisterLocalTexture(texture)) return nullptr;
+    std::string key = name;
+    StrToLower(key);
+    const auto generated = NameMap().find(texture->name);
+    if (generated != NameMap().end() && generated->second == texture) NameMap().erase(generated);
+    texture->name = key;
+    texture->path.clear();
+    NameMap()[key] = texture;
+    return texture;
 }
 
 void ReleaseTexture(TPreloadedTexture* texture) {
@@ -375,15 +389,16 @@ std::uint64_t GetFileLastWriteTime(const std::string& path) {
 }
 
 void CheckTexturesForModification() {
+    CDirLoader* loader = TextureDirLoader();
     for (auto& [name, entry] : NameMap()) {
         (void)name;
-        if (entry->path.empty() || !gLoader) continue;
+        if (entry->path.empty() || !loader) continue;
         const std::uint64_t now = GetFileLastWriteTime(entry->path + "." + entry->extension);
         if (now == entry->fileTime) continue;
-        CFileHandle fh = gLoader->FindImage(entry->path);
+        CFileHandle fh = loader->FindImage(entry->path);
         if (!fh.Valid()) continue;
         void* bytes = nullptr;
-        const std::int32_t size = LoadFileIntoMemory(gLoader, &bytes, false, 0x7FFFFFFF, 0, fh);
+        const std::int32_t size = LoadFileIntoMemory(loader, &bytes, false, 0x7FFFFFFF, 0, fh);
         std::unique_ptr<std::uint8_t[]> data(static_cast<std::uint8_t*>(bytes));
         if (size <= 0 || !data) continue;
         UnscrambleZlmImage(data.get(), static_cast<std::size_t>(size));

@@ -76,6 +76,8 @@ TPreloadedTexture* LoadTextureFromStream(std::FILE* file, const std::string& nam
 // number loaded, or -1 when the pack cannot be opened.
 std::int32_t LoadTexturePack(const std::string& packName, std::vector<TPreloadedTexture*>* out);
 TPreloadedTexture* RegisterLocalTexture(TPreloadedTexture* texture);
+// Registers a texture made in code under a lower-cased name that materials load it by.
+TPreloadedTexture* RegisterTextureAs(TPreloadedTexture* texture, const std::string& name);
 void ReleaseTexture(TPreloadedTexture* texture);
 void ReleaseAllTextures();
 // Takes the new[] buffer in every case.

@@ -153,8 +153,7 @@ bool CAnimNode::LoadFromBuffer(const std::uint8_t* data, std::size_t size) {
 HRESULT CAnimNode::LoadFile(const std::string& fileName) {
     CDirLoader* loader = ei.dirLoader;
     animFHandle = loader ? loader->FindFile(fileName) : CFileHandle{};
-    if (!(CCheck<bool>(REPORT_TRIVIAL, animFHandle.Valid(),
-                       "Expression 'animFHandle.Valid()' failed in '.\\kinetics\\Animation', line: 113")
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, animFHandle.Valid(), "animFHandle.Valid()", ".\\kinetics\\Animation", 113)
           << "Animation file not found: " << fileName)
              .Ok()) {
         return E_INVALIDARG;
@@ -171,7 +170,7 @@ HRESULT CAnimNode::LoadFile(const std::string& fileName) {
     const bool ok =
         length > 0 && LoadFromBuffer(static_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(length));
     delete[] static_cast<std::uint8_t*>(buffer);
-    if (!(CCheck<bool>(REPORT_TRIVIAL, ok, "Expression 'ok' failed in '.\\kinetics\\Animation', line: 130")
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, ok, "ok", ".\\kinetics\\Animation", 130)
           << "Corrupt animation file: " << fileName)
              .Ok()) {
         return E_INVALIDARG;
@@ -182,18 +181,14 @@ HRESULT CAnimNode::LoadFile(const std::string& fileName) {
 
 std::int32_t CAnimNode::SaveFile(const std::string& fileName) const {
     std::FILE* f = std::fopen(fileName.c_str(), "wb");
-    if (!CCheck<std::FILE*>(REPORT_TRIVIAL, f, "Expression 'f' failed in '.\\kinetics\\Animation', line: 203").Ok())
-        return 0;
+    if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, f, "f", ".\\kinetics\\Animation", 203).Ok()) return 0;
     DebugPrintf("Saving animation to file %s", fileName.c_str());
     // Staged in a buffer that grows with the tree, so no size of tree can overrun it.
     CByteWriter out;
     WriteFile(out);
     const std::size_t wb = std::fwrite(out.Buffer().data(), out.Size(), 1, f);
     const bool closed = std::fclose(f) == 0;
-    if (!CCheck<bool>(REPORT_TRIVIAL, wb == 1 && closed,
-                      "Expression 'wb==1' failed in '.\\kinetics\\Animation', line: 240")
-             .Ok())
-        return 0;
+    if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, wb == 1 && closed, "wb==1", ".\\kinetics\\Animation", 240).Ok()) return 0;
     return static_cast<std::int32_t>(out.Size());
 }
 
@@ -245,10 +240,7 @@ void CAnimContainer::Evaluate(double u, TMotionState& out) const {
 }
 
 void CAnimContainer::Play(CAnimNode* node, bool loopFlag, double start, double blend, double duration) {
-    if (!CCheck<bool>(REPORT_TRIVIAL, node != nullptr,
-                      "Expression 'animIn' failed in '.\\kinetics\\Animation', line: 393")
-             .Ok())
-        return;
+    if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, node != nullptr, "animIn", ".\\kinetics\\Animation", 393).Ok()) return;
     changed = 1;
     if (duration == -1.0) duration = node->GetDuration();
     // A zero, negative or unusable length would make the time infinite or undefined: such an animation
@@ -336,5 +328,18 @@ void PlayAnimationTree(CSceneNode* node, CAnimNode* anim, bool loop, double star
 void StopAnimationTree(CSceneNode* node) {
     if (!node) return;
     for (CSceneNode* child : node->children) StopAnimationTree(child);
-    if (node->animMotion && node->animMotion->GetKind() == 1) static_cast<CAnimContainer*>(node->animMotion)->Stop();
+    StopNodeAnimation(node);
+}
+
+void StopNodeAnimation(CSceneNode* node) {
+    if (node && node->animMotion && node->animMotion->GetKind() == 1)
+        static_cast<CAnimContainer*>(node->animMotion)->Stop();
+}
+
+bool StopNodeAnimationIfPlaying(CSceneNode* node, const CAnimNode* anim) {
+    if (!node || !anim || !node->animMotion || node->animMotion->GetKind() != 1) return false;
+    auto* container = static_cast<CAnimContainer*>(node->animMotion);
+    if (container->playing != anim) return false;
+    container->Stop();
+    return true;
 }

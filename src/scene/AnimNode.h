@@ -120,3 +120,7 @@ private:
 void PlayAnimationTree(CSceneNode* node, CAnimNode* anim, bool loop, double start, double blend, double duration);
 // Children first, then the node: a playing animation container stops at its current pose.
 void StopAnimationTree(CSceneNode* node);
+// The node alone: its playing container stops at its current pose.
+void StopNodeAnimation(CSceneNode* node);
+// The same, only while the container plays `anim`; true when it stopped.
+bool StopNodeAnimationIfPlaying(CSceneNode* node, const CAnimNode* anim);

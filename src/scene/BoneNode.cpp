@@ -10,12 +10,14 @@
 #include "core/LogFile.h"
 #include "core/RenderThread.h"
 #include "scene/Camera.h"
+#include "scene/NodeLoader.h"
 #include "scene/DebugDraw.h"
 #include "scene/EngInterface.h"
 #include "scene/EngMath.h"
 #include "scene/Engine3D.h"
 #include "scene/RenderQueue.h"
 #include "scene/RenderServices.h"
+#include "scene/VertexLayout.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ void CameraAxes(D3DXVECTOR3& right, D3DXVECTOR3& up) {
 
 float BlendWeight(const std::uint8_t* vertex) {
     float w;
-    std::memcpy(&w, vertex + 32, 4);
+    std::memcpy(&w, vertex + VertexOffset::kBlendWeight, 4);
     return w;
 }
 
@@ -71,6 +73,9 @@ CBoneRootNode::~CBoneRootNode() {
     for (CBoneNode* bone : bones)
         if (bone && bone->broot == this) bone->broot = nullptr;
     bones.clear();
+    for (CSkinNode* skin : skins)
+        if (skin->broot == this) skin->broot = nullptr;
+    skins.clear();
     if (gCurrentBoneRoot == this) gCurrentBoneRoot = nullptr;
 }
 
@@ -104,7 +109,7 @@ float CBoneRootNode::GetHeading() const {
 
 bool CBoneRootNode::RegisterBone(CBoneNode* bone) {
     const bool room = bones.size() < kMaxPaletteBones;
-    if (!(CCheck<bool>(REPORT_CRITICAL, room, "Expression 'bones.size()<75' failed in '.\\nodes\\BoneNode'")
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, room, "bones.size()<75", ".\\nodes\\BoneNode")
           << "bone " << bone->name << " does not fit the 75-bone palette of " << name)
              .Ok())
         return false;
@@ -219,7 +224,7 @@ std::int32_t CBoneRootNode::Render(std::int32_t /*pass*/, const TRenderQueueEntr
     u *= 5.0f;
     const D3DXVECTOR3 p(world._41, world._42, world._43);
     const D3DXVECTOR3 lines[4] = {p - r - u, p + r + u, p + r - u, p - r + u};
-    DrawLines(lines, 4, 0xFFFF8000u, "Expression 'DrawPrimitiveUP' failed in '.\\nodes\\BoneNode', line: 256");
+    DrawLines(lines, 4, 0xFFFF8000u, CHECK_SITE_TEXT("DrawPrimitiveUP", ".\\nodes\\BoneNode", 256));
     return 0;
 }
 
@@ -289,8 +294,7 @@ std::int32_t CBoneNode::Create() {
             }
         }
     }
-    if (!CCheck<bool>(REPORT_TRIVIAL, broot != nullptr, "Expression 'broot' failed in '.\\nodes\\BoneNode', line: 432")
-             .Ok())
+    if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, broot != nullptr, "broot", ".\\nodes\\BoneNode", 432).Ok())
         return static_cast<std::int32_t>(E_FAIL);
     return 0;
 }
@@ -319,9 +323,9 @@ std::int32_t CBoneNode::Render(std::int32_t /*pass*/, const TRenderQueueEntry* /
     D3DXVECTOR3 r, u;
     CameraAxes(r, u);
     const D3DXVECTOR3 bone[2] = {startPoint, endPoint};
-    DrawLines(bone, 2, 0xFFFFFFFFu, "Expression 'DrawPrimitiveUP' failed in '.\\nodes\\BoneNode', line: 539");
+    DrawLines(bone, 2, 0xFFFFFFFFu, CHECK_SITE_TEXT("DrawPrimitiveUP", ".\\nodes\\BoneNode", 539));
     const D3DXVECTOR3 cross[4] = {endPoint - (r + u), endPoint + (r + u), endPoint + (r - u), endPoint - (r - u)};
-    DrawLines(cross, 4, 0xFF202020u, "Expression 'DrawPrimitiveUP' failed in '.\\nodes\\BoneNode', line: 539");
+    DrawLines(cross, 4, 0xFF202020u, CHECK_SITE_TEXT("DrawPrimitiveUP", ".\\nodes\\BoneNode", 539));
     return 0;
 }
 
@@ -330,6 +334,7 @@ std::int32_t CBoneNode::Render(std::int32_t /*pass*/, const TRenderQueueEntry* /
 CSkinNode::CSkinNode() : lastSkinTime(-static_cast<double>(FLT_MAX)) {}
 
 CSkinNode::~CSkinNode() {
+    BindRoot(nullptr);
     ReleaseMaterials();
     UnCreate();
 }
@@ -356,7 +361,7 @@ std::int32_t CSkinNode::GetChunkSize() const {
 
 bool CSkinNode::SaveData(CByteWriter& out, const TMaterialTable& materials) const {
     WriteMeshGeometry(out, vertexOffset, vertices, faces, matgr, vertexCount, faceCount, materials,
-                      "Expression 'it!=matTable.end()' failed in '.\\nodes\\BoneNode', line: 640");
+                      CHECK_SITE_TEXT("it!=matTable.end()", ".\\nodes\\BoneNode", 640));
     return true;
 }
 
@@ -387,7 +392,11 @@ D3DXVECTOR3 CSkinNode::SkinnedPosition(std::uint32_t vertex) const {
 
 CSceneNode* CSkinNode::LoadFromChunk(CByteReader& record) {
     if (ReadNodeBaseRecord(*this, record) < 0) return nullptr;
-    broot = gCurrentBoneRoot;
+    // The skin's own skeleton is the root above it in the file; another model's root loaded last is not.
+    CBoneRootNode* own = nullptr;
+    for (CSceneNode* n = LoaderCurrentParent(); n && !own; n = n->parent)
+        if (n->GetType() == NODE_BONE_ROOT) own = static_cast<CBoneRootNode*>(n);
+    BindRoot(own ? own : gCurrentBoneRoot);
     std::int32_t stride = 0;
     std::vector<std::uint8_t> v;
     std::vector<std::uint16_t> f;
@@ -414,7 +423,7 @@ CSceneNode* CSkinNode::LoadFromChunk(CByteReader& record) {
         }
         if (vertexCount == 0) maxBlendIndex = 0;
     } else {
-        (CCheck<bool>(REPORT_CRITICAL, false, "Expression '0' failed in '.\\nodes\\BoneNode', line: 669")
+        (SOFT_CHECK_SITE(REPORT_CRITICAL, false, "0", ".\\nodes\\BoneNode", 669)
          << "SkinNode " << name << " has invalid vertex format.")
             .Verify();
     }
@@ -489,19 +498,25 @@ void CSkinNode::CopyFrom(const CSceneNode& source) {
         vertexDepths.assign(faceSort ? vertexCount : 0, 0.0f);
         sortItems.assign(faceSort ? faceCount : 0, TFaceSortItem{});
     }
-    broot = gCurrentBoneRoot;
+    BindRoot(gCurrentBoneRoot);
+}
+
+void CSkinNode::BindRoot(CBoneRootNode* root) {
+    if (root == broot) return;
+    if (broot) std::erase(broot->skins, this);
+    broot = root;
+    if (broot) broot->skins.push_back(this);
 }
 
 std::int32_t CSkinNode::CreateBuffers() {
-    (CCheck<bool>(REPORT_TRIVIAL, gRenderThreadID == 0 || gRenderThreadID == GetCurrentThreadId(),
-                  "Expression 'gRenderThreadID==0 || gRenderThreadID==GetCurrentThreadId()' failed in "
-                  "'.\\nodes\\BoneNode', line: 752"))
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, gRenderThreadID == 0 || gRenderThreadID == GetCurrentThreadId(),
+                     "gRenderThreadID==0 || gRenderThreadID==GetCurrentThreadId()", ".\\nodes\\BoneNode", 752))
         .Verify();
     if (vertexBuffer && indexBuffer) return 0;
     UnCreate();
     for (CSceneNode* n = parent; n; n = n->parent)
         if (n->GetType() == NODE_BONE_ROOT) {
-            broot = static_cast<CBoneRootNode*>(n);
+            BindRoot(static_cast<CBoneRootNode*>(n));
             break;
         }
     IDirect3DDevice9* dev = ei.pd3dDevice;
@@ -550,8 +565,7 @@ bool CSkinNode::PrepareDraw(const char* rootSite) {
     if (!vertexBuffer || !indexBuffer) CreateBuffers();
     if (!CCheck<bool>(REPORT_TRIVIAL, broot != nullptr, rootSite).Ok()) return false;
     // Blend indices that name no bone of the root would read past the palette.
-    if (!(CCheck<bool>(REPORT_TRIVIAL, CanSkin(),
-                       "Expression 'maxBlendIndex<bones.size()' failed in '.\\nodes\\BoneNode'")
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, CanSkin(), "maxBlendIndex<bones.size()", ".\\nodes\\BoneNode")
           << "SkinNode " << name << " names bones its root does not have")
              .Ok())
         return false;
@@ -560,8 +574,7 @@ bool CSkinNode::PrepareDraw(const char* rootSite) {
 }
 
 std::int32_t CSkinNode::Render(std::int32_t pass, const TRenderQueueEntry* entry) {
-    if (!PrepareDraw("Expression 'broot' failed in '.\\nodes\\BoneNode', line: 795"))
-        return static_cast<std::int32_t>(E_FAIL);
+    if (!PrepareDraw(CHECK_SITE_TEXT("broot", ".\\nodes\\BoneNode", 795))) return static_cast<std::int32_t>(E_FAIL);
     IDirect3DDevice9* dev = ei.pd3dDevice;
     if (pass == 1) {
         if (!castsShadows) return 0;
@@ -574,8 +587,8 @@ std::int32_t CSkinNode::Render(std::int32_t pass, const TRenderQueueEntry* entry
         if (ei.mats && ei.shadowMaster)
             ei.mats->ApplyMaterial(ei.shadowMaster->GetMaterial(),
                                    ei.shadowMaster->GetTechnique(IShadowMaster::TECHNIQUE_SKINNED));
-        CCheck<HRESULT>(REPORT_TRIVIAL, dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, faceCount),
-                        "Expression 'hr' failed in '.\\nodes\\BoneNode', line: 931")
+        SOFT_CHECK_SITE(REPORT_TRIVIAL, dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, faceCount),
+                        "hr", ".\\nodes\\BoneNode", 931)
             .Verify();
         return 0;
     }
@@ -600,8 +613,8 @@ std::int32_t CSkinNode::Render(std::int32_t pass, const TRenderQueueEntry* entry
         }
         if (ei.shaders) ei.shaders->SetupSkinnedDraw(entry);
         SetTintConstants(this);
-        CCheck<HRESULT>(REPORT_TRIVIAL, dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, faceCount),
-                        "Expression 'hr' failed in '.\\nodes\\BoneNode', line: 868")
+        SOFT_CHECK_SITE(REPORT_TRIVIAL, dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, faceCount),
+                        "hr", ".\\nodes\\BoneNode", 868)
             .Verify();
         return 0;
     }
@@ -615,11 +628,11 @@ std::int32_t CSkinNode::Render(std::int32_t pass, const TRenderQueueEntry* entry
     for (const TMaterialGroup& g : matgr) {
         if (ei.mats) ei.mats->ApplyMaterial(g.material, g.shaderIndex + v);
         SetTintConstants(this);
-        CCheck<HRESULT>(
+        SOFT_CHECK_SITE(
             REPORT_TRIVIAL,
             dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(g.vertexStart),
                                       static_cast<UINT>(g.vertexCount), startIndex, static_cast<UINT>(g.tris)),
-            "Expression 'hr' failed in '.\\nodes\\BoneNode', line: 908")
+            "hr", ".\\nodes\\BoneNode", 908)
             .Verify();
         startIndex += 3 * static_cast<UINT>(g.tris);
     }
@@ -628,12 +641,11 @@ std::int32_t CSkinNode::Render(std::int32_t pass, const TRenderQueueEntry* entry
 }
 
 std::int32_t CSkinNode::DrawGeometry(const TRenderQueueEntry* /*entry*/) {
-    if (!PrepareDraw("Expression 'broot' failed in '.\\nodes\\BoneNode', line: 877"))
-        return static_cast<std::int32_t>(E_FAIL);
+    if (!PrepareDraw(CHECK_SITE_TEXT("broot", ".\\nodes\\BoneNode", 877))) return static_cast<std::int32_t>(E_FAIL);
     if (ei.mats && ei.eng) ei.mats->ApplyMaterial(ei.eng->depthMaterial, ei.eng->depthShaders[0]);
-    CCheck<HRESULT>(REPORT_TRIVIAL,
-                    ei.pd3dDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, faceCount),
-                    "Expression 'hr' failed in '.\\nodes\\BoneNode', line: 884")
+    SOFT_CHECK_SITE(REPORT_TRIVIAL,
+                    ei.pd3dDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, faceCount), "hr",
+                    ".\\nodes\\BoneNode", 884)
         .Verify();
     return 0;
 }

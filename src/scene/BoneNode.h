@@ -42,6 +42,9 @@ public:
     void PreprocessTree() override;
     std::int32_t Render(std::int32_t pass, const TRenderQueueEntry* entry) override;
 
+    // Skins bound to this root; their links are cleared when the root dies.
+    std::vector<class CSkinNode*> skins;
+
     // False when the palette is full (the bone is then not registered).
     bool RegisterBone(CBoneNode* bone);
     void SetRootAngle(float angle);
@@ -121,6 +124,8 @@ public:
     std::int32_t GetFaceCount() const override { return static_cast<std::int32_t>(faceCount); }
     virtual std::int32_t CreateBuffers();
 
+    // Binds the skin to a root (null: none), leaving the root it was bound to.
+    void BindRoot(CBoneRootNode* root);
     // True when the skin has the blend layout and every blend index names a bone of its root.
     bool CanSkin() const;
     // Position of a vertex moved by its two bones.

@@ -136,7 +136,7 @@ std::uint8_t CBoundingBox::GetMinorAxesMask() const {
 }
 
 void CBoundingBox::ComputeFromCorners() {
-    if (!CheckInit(init, "Expression 'init' failed in '.\\core\\bbox', line: 179")) return;
+    if (!CheckInit(init, CHECK_SITE_TEXT("init", ".\\core\\bbox", 179))) return;
     centre = Mean(corners);
     AxesFromCorners(corners, axes, halfExtents);
     for (float& h : halfExtents) h *= 0.5f;
@@ -146,7 +146,7 @@ void CBoundingBox::ComputeFromCorners() {
 }
 
 void CBoundingBox::ComputeCorners() {
-    if (!CheckInit(init, "Expression 'init' failed in '.\\core\\bbox', line: 234")) return;
+    if (!CheckInit(init, CHECK_SITE_TEXT("init", ".\\core\\bbox", 234))) return;
     for (int i = 0; i < 8; ++i) {
         corners[i] = centre + Sign(i, 4) * halfExtents[0] * axes[0] + Sign(i, 2) * halfExtents[1] * axes[1] +
                      Sign(i, 1) * halfExtents[2] * axes[2];
@@ -237,7 +237,7 @@ bool CBoundingBox::Intersects(const CBoundingBox& a, const CBoundingBox& b) {
 }
 
 void CBoundingBox::DrawDebug(D3DCOLOR colour) {
-    if (!CheckInit(init, "Expression 'init' failed in '.\\core\\bbox', line: 40")) return;
+    if (!CheckInit(init, CHECK_SITE_TEXT("init", ".\\core\\bbox", 40))) return;
     if (!ei.pd3dDevice) return;
     if (ei.eng) ei.eng->SetWorldDrawState();
     static constexpr int kEdges[12][2] = {{0, 1}, {0, 2}, {0, 4}, {1, 3}, {1, 5}, {2, 3},
@@ -252,9 +252,9 @@ void CBoundingBox::DrawDebug(D3DCOLOR colour) {
         }
     }
     const HRESULT hr = ei.pd3dDevice->DrawPrimitiveUP(D3DPT_LINELIST, 12, lvertices, sizeof(TVertexPosCol));
-    (CCheck<HRESULT>(REPORT_TRIVIAL, &hr,
-                     "Expression 'ei.pd3dDevice->DrawPrimitiveUP( D3DPT_LINELIST,12, lvertices, "
-                     "sizeof(TVertexPosCol))' failed in '.\\core\\bbox', line: 56"))
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, hr,
+                     "ei.pd3dDevice->DrawPrimitiveUP( D3DPT_LINELIST,12, lvertices, sizeof(TVertexPosCol))",
+                     ".\\core\\bbox", 56))
         .Verify();
     if (colour != 0) return;
     DrawWorldCircle(worldCentre, 5.0f, 0xFFFF0000u);

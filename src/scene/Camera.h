@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,7 +137,7 @@ public:
     std::int32_t renderTQueueSize = 0;
     std::int32_t renderTQueueNum = 0;
     std::int32_t forcedBBoxVisibility = 0;
-    CNodeEvaluatorForCamera* evaluator = nullptr;  // owned
+    std::unique_ptr<CNodeEvaluatorForCamera> evaluator;
     float fovY = 0.0f;
     float fovX = 0.0f;
     float farPlane = 5000.0f;

@@ -18,17 +18,11 @@ void EngInterface::QueryDevice(bool force) {
     deviceQueried = true;
     screenWidth = 100;
     screenHeight = 100;
-    if (!CCheck<IDirect3DDevice9*>(REPORT_TRIVIAL, &pd3dDevice,
-                                   "Expression 'pd3dDevice' failed in '.\\core\\eng_interface', line: 79")
-             .Ok())
-        return;
+    if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, pd3dDevice, "pd3dDevice", ".\\core\\eng_interface", 79).Ok()) return;
 
     IDirect3DSurface9* sf = nullptr;
     const HRESULT hr = pd3dDevice->GetRenderTarget(0, &sf);
-    if (!CCheck<HRESULT>(
-             REPORT_CRITICAL, &hr,
-             "Expression 'pd3dDevice->GetRenderTarget(0, &sf)' failed in '.\\core\\eng_interface', line: 82")
-             .Ok())
+    if (!SOFT_CHECK_SITE(REPORT_CRITICAL, hr, "pd3dDevice->GetRenderTarget(0, &sf)", ".\\core\\eng_interface", 82).Ok())
         return;
     if (sf) {
         D3DSURFACE_DESC desc{};
@@ -40,8 +34,7 @@ void EngInterface::QueryDevice(bool force) {
     }
 
     const HRESULT capsResult = pd3dDevice->GetDeviceCaps(&caps);
-    (CCheck<HRESULT>(REPORT_TRIVIAL, &capsResult,
-                     "Expression 'ei.pd3dDevice->GetDeviceCaps(&caps)' failed in '.\\core\\eng_interface', line: 89"))
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, capsResult, "ei.pd3dDevice->GetDeviceCaps(&caps)", ".\\core\\eng_interface", 89))
         .Verify();
     hwShadowMapSupport = 0;
 

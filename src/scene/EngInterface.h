@@ -30,7 +30,11 @@ struct TFrameRecord {
     }
 
     std::uint32_t frameNumber = 0;
+    // The camera of the pass being drawn; each pass points it at its own camera.
     CCamera* camera = nullptr;
+    // The camera whose pool reference the record holds (the frame's main camera), released with the
+    // record whatever `camera` points at by then.
+    CCamera* heldCamera = nullptr;
     D3DXMATRIX matrices[2];
     CBoundingBox shadowBounds;  // chooses the shadow-receiving technique variant
 };
@@ -80,7 +84,12 @@ struct EngInterface {
     std::int32_t showShadowMap = 0;
     D3DCAPS9 caps{};
     std::int32_t hwShadowMapSupport = 0;
+    // Hardware shadow maps switched off (when supported).
     std::int32_t hwShadows = 0;
+    // World units per shadow texel at map size 1024; the main loop sets it from the camera distance.
+    float shadowScale = 3.0f;
+    // Added to the map depth in the shadow texture matrix.
+    float shadowBias = -0.01f;
 };
 
 extern EngInterface ei;

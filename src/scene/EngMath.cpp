@@ -4,11 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-void StrToUpper(std::string& s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-}
-
 void MatrixFromRotPosScale(const TRotPosScaleData& pose, D3DXMATRIX& out) {
     D3DXMatrixRotationQuaternion(&out, &pose.rotation);
     // Exact compares on purpose: an almost-unit scale still takes the scaling path.

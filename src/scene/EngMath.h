@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/StringUtils.h"
 #include "platform/d3d/D3DX9Math.h"
 
 // Rotation and position of a pose: 28 bytes, the layout that animation keys carry.
@@ -20,9 +21,6 @@ struct TRotPosScaleData {
     D3DXVECTOR3 position;
     D3DXVECTOR3 scale;
 };
-
-// Upper-cases the ASCII letters a..z in place; every other byte stays.
-void StrToUpper(std::string& s);
 
 // Rotation matrix of the quaternion, scaled first unless the scale is exactly (1, 1, 1), with the
 // position as translation.

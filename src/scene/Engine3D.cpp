@@ -12,6 +12,7 @@
 #include "scene/Lights.h"
 #include "scene/ObjectNode.h"
 #include "scene/RenderServices.h"
+#include "scene/VertexLayout.h"
 #include "scene/SceneNode.h"
 
 CShadeCreator* shadeCreator = nullptr;
@@ -23,16 +24,16 @@ constexpr El E(WORD offset, BYTE type, BYTE usage, BYTE index = 0) {
     return {0, offset, type, D3DDECLMETHOD_DEFAULT, usage, index};
 }
 constexpr El kPos = E(0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION);
-constexpr El kNorm = E(12, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL);
+constexpr El kNorm = E(VertexOffset::kNormal, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL);
 constexpr El kTex0At12 = E(12, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD);
-constexpr El kTex0At24 = E(24, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD);
+constexpr El kTex0At24 = E(VertexOffset::kTexCoord0, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD);
 constexpr El Colour(WORD at) { return E(at, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR); }
 constexpr El Tex1(WORD at, BYTE type) { return E(at, type, D3DDECLUSAGE_TEXCOORD, 1); }
 constexpr El Tangent(WORD at) { return E(at, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TANGENT); }
 constexpr El Binormal(WORD at) { return E(at, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_BINORMAL); }
 constexpr El kEnd = D3DDECL_END();
-constexpr El kWeight = E(32, D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_BLENDWEIGHT);
-constexpr El kIndices = E(36, D3DDECLTYPE_UBYTE4, D3DDECLUSAGE_BLENDINDICES);
+constexpr El kWeight = E(VertexOffset::kBlendWeight, D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_BLENDWEIGHT);
+constexpr El kIndices = E(VertexOffset::kBlendIndices, D3DDECLTYPE_UBYTE4, D3DDECLUSAGE_BLENDINDICES);
 
 constexpr El dwDeclPosColor[] = {kPos, Colour(12), kEnd};
 constexpr El dwDeclPosTex[] = {kPos, kTex0At12, kEnd};
@@ -40,23 +41,54 @@ constexpr El dwDeclPosTex2[] = {kPos, kTex0At12, Tex1(20, D3DDECLTYPE_FLOAT2), k
 constexpr El dwDeclPosTex2Col[] = {kPos, kTex0At12, Tex1(20, D3DDECLTYPE_FLOAT2), Colour(28), kEnd};
 constexpr El dwDeclPosColorTex[] = {kPos, Colour(12), E(16, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD), kEnd};
 constexpr El dwDeclPosNormTex[] = {kPos, kNorm, kTex0At24, kEnd};
-constexpr El dwDeclPosNormTexColor[] = {kPos, kNorm, kTex0At24, Colour(32), kEnd};
-constexpr El dwDeclPosNormTexTangent[] = {kPos, kNorm, kTex0At24, Tangent(32), Binormal(44), kEnd};
-constexpr El dwDeclPosNormTexTangentColor[] = {kPos, kNorm, kTex0At24, Tangent(32), Binormal(44), Colour(56), kEnd};
-constexpr El dwDeclPosNormTexGroup[] = {kPos, kNorm, kTex0At24, Tex1(32, D3DDECLTYPE_FLOAT1), kEnd};
-constexpr El dwDeclPosNormTexColorGroup[] = {kPos, kNorm, kTex0At24, Colour(32), Tex1(36, D3DDECLTYPE_FLOAT1), kEnd};
-constexpr El dwDeclPosNormTexTangentGroup[] = {
-    kPos, kNorm, kTex0At24, Tangent(32), Binormal(44), Tex1(56, D3DDECLTYPE_FLOAT1), kEnd};
-constexpr El dwDeclPosNormTexTangentColorGroup[] = {
-    kPos, kNorm, kTex0At24, Tangent(32), Binormal(44), Colour(56), Tex1(60, D3DDECLTYPE_FLOAT1), kEnd};
-constexpr El dwDeclPosNormTexLightmap[] = {kPos, kNorm, kTex0At24, Tex1(32, D3DDECLTYPE_FLOAT2), kEnd};
-constexpr El dwDeclPosNormTexTangentLightmap[] = {
-    kPos, kNorm, kTex0At24, Tangent(32), Binormal(44), Tex1(56, D3DDECLTYPE_FLOAT2), kEnd};
-constexpr El dwDeclPosNormTexLightmapTangent[] = {kPos,        kNorm,        kTex0At24, Tex1(32, D3DDECLTYPE_FLOAT2),
-                                                  Tangent(40), Binormal(52), kEnd};
+constexpr El dwDeclPosNormTexColor[] = {kPos, kNorm, kTex0At24, Colour(VertexOffset::kColour), kEnd};
+constexpr El dwDeclPosNormTexTangent[] = {
+    kPos, kNorm, kTex0At24, Tangent(VertexOffset::kTangent), Binormal(VertexOffset::kBinormal), kEnd};
+constexpr El dwDeclPosNormTexTangentColor[] = {kPos,
+                                               kNorm,
+                                               kTex0At24,
+                                               Tangent(VertexOffset::kTangent),
+                                               Binormal(VertexOffset::kBinormal),
+                                               Colour(VertexOffset::kTangentColour),
+                                               kEnd};
+constexpr El dwDeclPosNormTexGroup[] = {kPos, kNorm, kTex0At24, Tex1(VertexOffset::kBase, D3DDECLTYPE_FLOAT1), kEnd};
+constexpr El dwDeclPosNormTexColorGroup[] = {
+    kPos, kNorm, kTex0At24, Colour(VertexOffset::kColour), Tex1(VertexOffset::kColour + 4, D3DDECLTYPE_FLOAT1), kEnd};
+constexpr El dwDeclPosNormTexTangentGroup[] = {kPos,
+                                               kNorm,
+                                               kTex0At24,
+                                               Tangent(VertexOffset::kTangent),
+                                               Binormal(VertexOffset::kBinormal),
+                                               Tex1(VertexOffset::kTangentEnd, D3DDECLTYPE_FLOAT1),
+                                               kEnd};
+constexpr El dwDeclPosNormTexTangentColorGroup[] = {kPos,
+                                                    kNorm,
+                                                    kTex0At24,
+                                                    Tangent(VertexOffset::kTangent),
+                                                    Binormal(VertexOffset::kBinormal),
+                                                    Colour(VertexOffset::kTangentColour),
+                                                    Tex1(VertexOffset::kTangentColour + 4, D3DDECLTYPE_FLOAT1),
+                                                    kEnd};
+constexpr El dwDeclPosNormTexLightmap[] = {kPos, kNorm, kTex0At24,
+                                           Tex1(VertexOffset::kLightmapCoord, D3DDECLTYPE_FLOAT2), kEnd};
+constexpr El dwDeclPosNormTexTangentLightmap[] = {kPos,
+                                                  kNorm,
+                                                  kTex0At24,
+                                                  Tangent(VertexOffset::kTangent),
+                                                  Binormal(VertexOffset::kBinormal),
+                                                  Tex1(VertexOffset::kTangentEnd, D3DDECLTYPE_FLOAT2),
+                                                  kEnd};
+constexpr El dwDeclPosNormTexLightmapTangent[] = {kPos,
+                                                  kNorm,
+                                                  kTex0At24,
+                                                  Tex1(VertexOffset::kLightmapCoord, D3DDECLTYPE_FLOAT2),
+                                                  Tangent(VertexOffset::kSkinEnd),
+                                                  Binormal(VertexOffset::kSkinEnd + 12),
+                                                  kEnd};
 constexpr El dwDeclPosNormTexSkin[] = {kPos, kNorm, kTex0At24, kWeight, kIndices, kEnd};
-constexpr El dwDeclPosNormTexTangentSkin[] = {kPos,     kNorm,       kTex0At24,    kWeight,
-                                              kIndices, Tangent(40), Binormal(52), kEnd};
+constexpr El dwDeclPosNormTexTangentSkin[] = {
+    kPos, kNorm, kTex0At24, kWeight, kIndices, Tangent(VertexOffset::kSkinEnd), Binormal(VertexOffset::kSkinEnd + 12),
+    kEnd};
 
 void SetScreenConstant(IDirect3DDevice9* dev, std::int32_t width, std::int32_t height) {
     if (width < 0) width = ei.screenWidth;
@@ -128,8 +160,7 @@ CEngine3D::CEngine3D(CDirLoader* loader, IDirect3DDevice9* dev, IDirect3D9* dire
     (SOFT_CHECK(REPORT_TRIVIAL, shadeCreator)).Verify();
     if (mats) {
         const std::int32_t default0 = mats->AddScriptMaterial("default0.mtl", "default0", "");
-        (CCheck<bool>(REPORT_TRIVIAL, default0 == 0,
-                      "Expression 'ei.mats->Add(default0)==0' failed in '.\\core\\Engine3D', line: 218")
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, default0 == 0, "ei.mats->Add(default0)==0", ".\\core\\Engine3D", 218)
          << "default0 material nema ID 0!")
             .Verify();
     }
@@ -159,13 +190,13 @@ CEngine3D::CEngine3D(CDirLoader* loader, IDirect3DDevice9* dev, IDirect3D9* dire
     CreateDeclarations();
 
     if (device) {
-        const HRESULT hr =
-            device->CreateTexture(static_cast<UINT>(ei.screenWidth), static_cast<UINT>(ei.screenHeight), 1,
-                                  D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT, &depthTexture, nullptr);
-        if (FAILED(hr)) depthTexture = nullptr;
+        const HRESULT hr = device->CreateTexture(static_cast<UINT>(ei.screenWidth), static_cast<UINT>(ei.screenHeight),
+                                                 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT,
+                                                 depthTexture.ReleaseAndGetAddressOf(), nullptr);
+        if (FAILED(hr)) (void)depthTexture.Detach();  // a failed call leaves no reference in the slot
     }
-    (CCheck<bool>(REPORT_TRIVIAL, depthTexture != nullptr,
-                  "Expression 'depthTexture.Tex()!=0' failed in '.\\core\\Engine3D', line: 470"))
+    if (mats && depthTexture) mats->RegisterNamedTexture(kDepthTextureName, depthTexture.Get());
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, depthTexture != nullptr, "depthTexture.Tex()!=0", ".\\core\\Engine3D", 470))
         .Verify();
 
     if (mats) {
@@ -184,11 +215,9 @@ void CEngine3D::CreateDeclarations() {
         const char* check;
     };
     const Entry entries[] = {
-#define SKERROW_DECLARATION_ENTRY(n)                                            \
-    {"vd" #n, dwDecl##n + 0, &this->vd##n,                                      \
-     "Expression 'ei.pd3dDevice->CreateVertexDeclaration( dwDecl" #n ", &vd" #n \
-     ")' failed in '.\\core\\Engine3D', "                                       \
-     "line: 275"},
+#define SKERROW_DECLARATION_ENTRY(n)       \
+    {"vd" #n, dwDecl##n + 0, &this->vd##n, \
+     CHECK_SITE_TEXT("ei.pd3dDevice->CreateVertexDeclaration( dwDecl" #n ", &vd" #n ")", ".\\core\\Engine3D", 275)},
         SKERROW_VERTEX_DECLARATIONS(SKERROW_DECLARATION_ENTRY)
 #undef SKERROW_DECLARATION_ENTRY
     };
@@ -205,8 +234,8 @@ void CEngine3D::CreateDeclarations() {
 }
 
 CEngine3D::~CEngine3D() {
-    if (depthTexture) depthTexture->Release();
-    depthTexture = nullptr;
+    if (mats && depthTexture) mats->UnregisterNamedTexture(kDepthTextureName);
+    depthTexture.Reset();
 #define SKERROW_DECLARATION_RELEASE(n) \
     if (vd##n) vd##n->Release();       \
     vd##n = nullptr;
@@ -295,19 +324,19 @@ void CEngine3D::SetDevice(IDirect3DDevice9* newDevice) {
 std::int32_t CEngine3D::CreateReflectionTarget() {
     if (ei.reflectionsOff || !device || reflectionTarget) return 0;
     if (FAILED(device->CreateTexture(1024, 512, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
-                                     &reflectionTarget, nullptr)))
-        reflectionTarget = nullptr;
-    if (FAILED(device->CreateDepthStencilSurface(1024, 512, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0, 1, &reflectionDepth,
-                                                 nullptr)))
-        reflectionDepth = nullptr;
+                                     reflectionTarget.ReleaseAndGetAddressOf(), nullptr)))
+        (void)reflectionTarget.Detach();  // a failed call leaves no reference in the slot
+    if (FAILED(device->CreateDepthStencilSurface(1024, 512, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0, 1,
+                                                 reflectionDepth.ReleaseAndGetAddressOf(), nullptr)))
+        (void)reflectionDepth.Detach();
+    if (mats && reflectionTarget) mats->RegisterNamedTexture(kReflectionTextureName, reflectionTarget.Get());
     return 0;
 }
 
 void CEngine3D::ReleaseReflectionTarget() {
-    if (reflectionTarget) reflectionTarget->Release();
-    if (reflectionDepth) reflectionDepth->Release();
-    reflectionTarget = nullptr;
-    reflectionDepth = nullptr;
+    if (mats && reflectionTarget) mats->UnregisterNamedTexture(kReflectionTextureName);
+    reflectionTarget.Reset();
+    reflectionDepth.Reset();
 }
 
 std::int32_t CEngine3D::RegisterParticleNode(CParticleNode* node) {
@@ -322,9 +351,9 @@ void CEngine3D::UnregisterParticleNode(CParticleNode* node) {
     const bool listed = index >= 0 && static_cast<std::size_t>(index) < particles.size() &&
                         particles[static_cast<std::size_t>(index)] == node;
     // A node whose index does not name it is left alone; the list is not touched.
-    if (!(CCheck<bool>(REPORT_CRITICAL, listed,
-                       "Expression 'node->particleIndex<particles.size() && particles[node->particleIndex]==node' "
-                       "failed in '.\\core\\Engine3D', line: 1256"))
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, listed,
+                          "node->particleIndex<particles.size() && particles[node->particleIndex]==node",
+                          ".\\core\\Engine3D", 1256))
              .Ok())
         return;
     CParticleNode* last = particles.back();

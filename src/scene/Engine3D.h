@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/d3d/D3D9.h"
+#include "platform/windows/ComPtr.h"
 #include "scene/EngInterface.h"
 #include "scene/RenderQueue.h"
 
@@ -47,6 +48,10 @@ struct TLight;
     X(PosNormTexSkin)                  \
     X(PosNormTexTangentSkin)
 // clang-format on
+
+// The names under which materials find the engine's scene-depth texture and its reflection target.
+inline constexpr const char* kDepthTextureName = "depth_engine";
+inline constexpr const char* kReflectionTextureName = "reflection_engine";
 
 // A camera-and-light set: the named cameras and the lights that scene files add.
 struct TCameraLightSet {
@@ -135,7 +140,7 @@ public:
 #undef SKERROW_DECLARATION_MEMBER
     std::map<IDirect3DVertexDeclaration9*, std::string> vertexFormatDeclarationToName;
     std::map<std::string, IDirect3DVertexDeclaration9*> vertexFormatNameToDeclaration;
-    IDirect3DTexture9* depthTexture = nullptr;
+    ComPtr<IDirect3DTexture9> depthTexture;
     struct TMaterialShader {
         std::int32_t material = 0;
         std::int32_t shader = 0;
@@ -164,8 +169,8 @@ public:
     std::string name;
     std::uint32_t frameCounter = 0;
     // The reflection target and its depth surface; null while reflections are off.
-    IDirect3DTexture9* reflectionTarget = nullptr;
-    IDirect3DSurface9* reflectionDepth = nullptr;
+    ComPtr<IDirect3DTexture9> reflectionTarget;
+    ComPtr<IDirect3DSurface9> reflectionDepth;
 
 private:
     void CreateDeclarations();

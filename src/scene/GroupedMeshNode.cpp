@@ -11,17 +11,12 @@
 #include "scene/ObjectNode.h"
 #include "scene/RenderQueue.h"
 #include "scene/RenderServices.h"
+#include "scene/VertexLayout.h"
 
 namespace {
 
 CSceneNode* gGroupObjectRoot = nullptr;
 bool (*gWorldSettled)() = nullptr;
-
-const char* kSite = "'.\\island', line: ";
-
-std::string Site(const char* expression, int line) {
-    return std::string("Expression '") + expression + "' failed in " + kSite + std::to_string(line);
-}
 
 D3DXVECTOR3 ReadVec(const std::uint8_t* p) {
     float f[3];
@@ -46,6 +41,118 @@ void CGroupedMeshNode::UploadGroupData() const {
     ei.pd3dDevice->SetVertexShaderConstantF(kGroupFirstRegister, &groupData[0].x, static_cast<UINT>(n));
 }
 
+namespace {
+
+struct TMergeSource {
+    const CTriangleMesh* mesh;
+    std::size_t index;  // of the placement
+};
+
+// The placed meshes that take part in a merge, their placements' matrices, and what they share.
+struct TMergePlan {
+    std::vector<TMergeSource> sources;
+    std::vector<D3DXMATRIX> matrices;
+    std::uint64_t vertices = 0;
+    std::uint64_t faces = 0;
+    std::int32_t shaderIndex = -1;
+    std::int32_t material = -1;
+    std::int32_t vertexOffset = -1;
+};
+
+// Finds each placement's mesh by name under the group object root; a mesh of another layout than the
+// first stays out of the merge, since it would be copied with the wrong stride.
+TMergePlan GatherSources(const std::vector<TGroupPlacement>& placements) {
+    TMergePlan plan;
+    plan.matrices.resize(placements.size());
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        const TGroupPlacement& p = placements[i];
+        std::vector<CSceneNode*> nodes;
+        if (gGroupObjectRoot) gGroupObjectRoot->CollectNodesIf(NameEquals, nodes, p.modelName.c_str());
+        if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, !nodes.empty(), "!nodes.empty()", ".\\island", 917)
+              << "Missing group object with name " << p.modelName)
+                 .Ok())
+            continue;  // nothing to place
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, nodes.size() == 1, "nodes.size()==1", ".\\island", 918)
+         << "There are more objects with name " << p.modelName)
+            .Verify();
+        const auto* source = dynamic_cast<const CMeshNode*>(nodes[0]);
+        if (!SOFT_CHECK_SITE(REPORT_CRITICAL, nodes[0]->GetType() == NODE_MESH && source != nullptr,
+                             "nodes[0]->GetType()==1", ".\\island", 919)
+                 .Ok())
+            continue;
+        const CTriangleMesh* sm = source->mesh;
+        if (!sm || sm->matgr.empty()) continue;  // a mesh without a material group has nothing to merge
+        SOFT_CHECK_SITE(REPORT_CRITICAL, plan.shaderIndex == -1 || plan.shaderIndex == sm->matgr[0].shaderIndex,
+                        "oldShaderIndex==-1 || oldShaderIndex==meshNode->mesh->matgr[0].shaderIndex", ".\\island", 926)
+            .Verify();
+        plan.shaderIndex = sm->matgr[0].shaderIndex;
+        SOFT_CHECK_SITE(REPORT_CRITICAL, plan.material == -1 || plan.material == sm->matgr[0].material,
+                        "oldMaterial==-1 || oldMaterial == meshNode->mesh->matgr[0].material", ".\\island", 929)
+            .Verify();
+        plan.material = sm->matgr[0].material;
+        if (!SOFT_CHECK_SITE(
+                 REPORT_CRITICAL,
+                 plan.vertexOffset == -1 || plan.vertexOffset == static_cast<std::int32_t>(sm->vertexOffset),
+                 "oldVertexOffset==-1 || oldVertexOffset==meshNode->mesh->vertexOffset", ".\\island", 932)
+                 .Ok())
+            continue;
+        plan.vertexOffset = static_cast<std::int32_t>(sm->vertexOffset);
+        plan.vertices += sm->vertexCount;
+        plan.faces += sm->faceCount;
+        TRotPosScaleData pose;
+        D3DXQuaternionRotationYawPitchRoll(&pose.rotation, 0.0f, 0.0f, p.rotation - 1.5707964f);
+        pose.position = p.position;
+        pose.scale = p.scale;
+        MatrixFromRotPosScale(pose, plan.matrices[i]);
+        plan.sources.push_back({sm, i});
+    }
+    return plan;
+}
+
+// The engine's declaration of a mergeable layout, with or without the group index.
+IDirect3DVertexDeclaration9* CEngine3D::*DeclarationOf(const TMeshVertexLayout& layout, bool grouped) {
+    if (layout.tangents) {
+        if (layout.colour)
+            return grouped ? &CEngine3D::vdPosNormTexTangentColorGroup : &CEngine3D::vdPosNormTexTangentColor;
+        return grouped ? &CEngine3D::vdPosNormTexTangentGroup : &CEngine3D::vdPosNormTexTangent;
+    }
+    if (layout.colour) return grouped ? &CEngine3D::vdPosNormTexColorGroup : &CEngine3D::vdPosNormTexColor;
+    return grouped ? &CEngine3D::vdPosNormTexGroup : &CEngine3D::vdPosNormTex;
+}
+
+// Copies every source's vertices, moved by its placement, and its faces, shifted past the vertices
+// before it. A grouped merge appends the placement index to each vertex.
+void CopyTransformedVertices(const TMergePlan& plan, CTriangleMesh& m, std::uint32_t srcStride, bool tangents,
+                             bool grouped) {
+    const std::uint32_t dstStride = m.vertexOffset;
+    m.vertices.assign(static_cast<std::size_t>(dstStride) * m.vertexCount, 0);
+    m.faces.reserve(static_cast<std::size_t>(m.faceCount) * 3);
+    std::uint32_t base = 0;
+    for (const TMergeSource& s : plan.sources) {
+        const D3DXMATRIX& t = plan.matrices[s.index];
+        for (std::uint32_t v = 0; v < s.mesh->vertexCount; ++v) {
+            std::uint8_t* d = m.vertices.data() + static_cast<std::size_t>(base + v) * dstStride;
+            const std::uint8_t* src = s.mesh->vertices.data() + static_cast<std::size_t>(v) * srcStride;
+            std::memcpy(d, src, srcStride);
+            using namespace VertexOffset;
+            WriteVec(d + kPosition, TransformCoord(ReadVec(d + kPosition), t));
+            WriteVec(d + kNormal, TransformNormal(ReadVec(d + kNormal), t));
+            if (tangents) {
+                WriteVec(d + kTangent, TransformNormal(ReadVec(d + kTangent), t));
+                WriteVec(d + kBinormal, TransformNormal(ReadVec(d + kBinormal), t));
+            }
+            if (grouped) {
+                const float index = static_cast<float>(s.index);
+                std::memcpy(d + srcStride, &index, 4);
+            }
+        }
+        for (std::uint16_t f : s.mesh->faces) m.faces.push_back(static_cast<std::uint16_t>(f + base));
+        base += s.mesh->vertexCount;
+    }
+}
+
+}  // namespace
+
 void CGroupedMeshNode::MergeGroupObjects(const std::vector<TGroupPlacement>& placements, bool groupedFlag) {
     grouped = groupedFlag ? 1 : 0;
     auto* m = new CTriangleMesh();
@@ -57,150 +164,60 @@ void CGroupedMeshNode::MergeGroupObjects(const std::vector<TGroupPlacement>& pla
     groupData.clear();
     groupCount = 0;
 
-    if (grouped && !(CCheck<bool>(REPORT_CRITICAL, static_cast<std::int64_t>(placements.size()) <= kMaxGroupRecords,
-                                  "Expression 'placements.size()<=226' failed in '.\\island'")
+    if (grouped && !(SOFT_CHECK_SITE(REPORT_CRITICAL, static_cast<std::int64_t>(placements.size()) <= kMaxGroupRecords,
+                                     "placements.size()<=226", ".\\island")
                      << "a grouped island group holds at most " << kMaxGroupRecords << " placements")
                         .Ok())
         return;
-
-    std::int32_t oldShaderIndex = -1, oldMaterial = -1, oldVertexOffset = -1;
-    struct TSource {
-        const CTriangleMesh* mesh;
-        std::size_t index;
-    };
-    std::vector<TSource> sources;
-    std::vector<D3DXMATRIX> matrices(placements.size());
-    std::uint64_t totalVertices = 0, totalFaces = 0;
     if (grouped) {
         groupCount = static_cast<std::int32_t>(placements.size());
         groupData.assign(placements.size(), D3DXVECTOR4(0, 0, 0, 0));
+        for (std::size_t i = 0; i < placements.size(); ++i) {
+            const D3DXVECTOR3& at = placements[i].position;
+            groupData[i] = D3DXVECTOR4(at.x, at.y, at.z, 0);
+        }
     }
-    for (std::size_t i = 0; i < placements.size(); ++i) {
-        const TGroupPlacement& p = placements[i];
-        if (grouped) groupData[i] = D3DXVECTOR4(p.position.x, p.position.y, p.position.z, 0);
-        std::vector<CSceneNode*> nodes;
-        if (gGroupObjectRoot) gGroupObjectRoot->CollectNodesIf(NameEquals, nodes, p.modelName.c_str());
-        if (!(CCheck<bool>(REPORT_CRITICAL, !nodes.empty(),
-                           "Expression '!nodes.empty()' failed in '.\\island', line: 917")
-              << "Missing group object with name " << p.modelName)
-                 .Ok())
-            continue;  // nothing to place
-        (CCheck<bool>(REPORT_TRIVIAL, nodes.size() == 1,
-                      "Expression 'nodes.size()==1' failed in '.\\island', line: 918")
-         << "There are more objects with name " << p.modelName)
-            .Verify();
-        const auto* source = dynamic_cast<const CMeshNode*>(nodes[0]);
-        if (!CCheck<bool>(REPORT_CRITICAL, nodes[0]->GetType() == NODE_MESH && source != nullptr,
-                          "Expression 'nodes[0]->GetType()==1' failed in '.\\island', line: 919")
-                 .Ok())
-            continue;
-        const CTriangleMesh* sm = source->mesh;
-        if (!sm || sm->matgr.empty()) continue;  // a mesh without a material group has nothing to merge
-        CCheck<bool>(REPORT_CRITICAL, oldShaderIndex == -1 || oldShaderIndex == sm->matgr[0].shaderIndex,
-                     "Expression 'oldShaderIndex==-1 || oldShaderIndex==meshNode->mesh->matgr[0].shaderIndex' "
-                     "failed in '.\\island', line: 926")
-            .Verify();
-        oldShaderIndex = sm->matgr[0].shaderIndex;
-        CCheck<bool>(REPORT_CRITICAL, oldMaterial == -1 || oldMaterial == sm->matgr[0].material,
-                     "Expression 'oldMaterial==-1 || oldMaterial == meshNode->mesh->matgr[0].material' failed in "
-                     "'.\\island', line: 929")
-            .Verify();
-        oldMaterial = sm->matgr[0].material;
-        // A source of another layout would be copied with the wrong stride: it stays out of the merge.
-        if (!CCheck<bool>(REPORT_CRITICAL,
-                          oldVertexOffset == -1 || oldVertexOffset == static_cast<std::int32_t>(sm->vertexOffset),
-                          "Expression 'oldVertexOffset==-1 || oldVertexOffset==meshNode->mesh->vertexOffset' failed "
-                          "in '.\\island', line: 932")
-                 .Ok())
-            continue;
-        oldVertexOffset = static_cast<std::int32_t>(sm->vertexOffset);
-        totalVertices += sm->vertexCount;
-        totalFaces += sm->faceCount;
-        TRotPosScaleData pose;
-        D3DXQuaternionRotationYawPitchRoll(&pose.rotation, 0.0f, 0.0f, p.rotation - 1.5707964f);
-        pose.position = p.position;
-        pose.scale = p.scale;
-        MatrixFromRotPosScale(pose, matrices[i]);
-        sources.push_back({sm, i});
-    }
-    if (sources.empty()) return;
+
+    const TMergePlan plan = GatherSources(placements);
+    if (plan.sources.empty()) return;
     // 16-bit indices reach 65536 vertices; a larger merge would wrap them onto the wrong vertices.
-    if (!(CCheck<bool>(REPORT_CRITICAL, totalVertices <= kMaxMergedVertices,
-                       "Expression 'vertexCount<=65536' failed in '.\\island'")
-          << "merged island group has " << static_cast<int>(totalVertices) << " vertices")
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, plan.vertices <= kMaxMergedVertices, "vertexCount<=65536", ".\\island")
+          << "merged island group has " << static_cast<int>(plan.vertices) << " vertices")
              .Ok())
         return;
-    m->vertexCount = static_cast<std::uint32_t>(totalVertices);
-    m->faceCount = static_cast<std::uint32_t>(totalFaces);
+    m->vertexCount = static_cast<std::uint32_t>(plan.vertices);
+    m->faceCount = static_cast<std::uint32_t>(plan.faces);
 
     TMaterialGroup group;
     group.tris = static_cast<std::int32_t>(m->faceCount);
-    group.material = oldMaterial;
+    group.material = plan.material;
     group.vertexStart = 0;
     group.vertexCount = static_cast<std::int32_t>(m->vertexCount);
-    if (ei.mats) ei.mats->AddRef(oldMaterial);
+    if (ei.mats) ei.mats->AddRef(plan.material);
 
+    // The merged layout is the sources', with the group index appended when grouped.
     const CEngine3D* eng = ei.eng;
-    const std::uint32_t srcStride = static_cast<std::uint32_t>(oldVertexOffset);
-    bool tangents = false;
-    if (!grouped) {
-        m->vertexOffset = srcStride;
-        switch (srcStride) {
-            case 32:
-                m->vertexDecl = eng ? eng->vdPosNormTex : nullptr;
-                break;
-            case 36:
-                m->vertexDecl = eng ? eng->vdPosNormTexColor : nullptr;
-                break;
-            case 56:
-                m->vertexDecl = eng ? eng->vdPosNormTexTangent : nullptr;
-                tangents = true;
-                break;
-            case 60:
-                m->vertexDecl = eng ? eng->vdPosNormTexTangentColor : nullptr;
-                tangents = true;
-                break;
-            default:
-                (CCheck<bool>(REPORT_CRITICAL, false, "Expression '0' failed in '.\\island', line: 988")
-                 << "unknown vertex format.")
-                    .Verify();
-        }
+    const std::uint32_t srcStride = static_cast<std::uint32_t>(plan.vertexOffset);
+    m->vertexOffset = grouped ? srcStride + 4 : srcStride;
+    const TMeshVertexLayout* layout = FindMergeableVertexLayout(srcStride);
+    if (layout) {
+        m->vertexDecl = eng ? eng->*DeclarationOf(*layout, grouped) : nullptr;
+    } else if (!grouped) {
+        (SOFT_CHECK_SITE(REPORT_CRITICAL, false, "0", ".\\island", 988) << "unknown vertex format.").Verify();
     } else {
-        m->vertexOffset = srcStride + 4;
-        switch (m->vertexOffset) {
-            case 36:
-                m->vertexDecl = eng ? eng->vdPosNormTexGroup : nullptr;
-                break;
-            case 40:
-                m->vertexDecl = eng ? eng->vdPosNormTexColorGroup : nullptr;
-                break;
-            case 60:
-                m->vertexDecl = eng ? eng->vdPosNormTexTangentGroup : nullptr;
-                tangents = true;
-                break;
-            case 64:
-                m->vertexDecl = eng ? eng->vdPosNormTexTangentColorGroup : nullptr;
-                tangents = true;
-                break;
-            default:
-                (CCheck<bool>(REPORT_CRITICAL, false, "Expression '0' failed in '.\\island', line: 973")
-                 << "unknown vertex format")
-                    .Verify();
-        }
+        (SOFT_CHECK_SITE(REPORT_CRITICAL, false, "0", ".\\island", 973) << "unknown vertex format").Verify();
     }
+    const bool tangents = layout && layout->tangents;
 
     IMaterialManager::TMaterialInfo info;
-    const bool hasInfo = ei.mats && ei.mats->GetMaterialInfo(oldMaterial, info);
+    const bool hasInfo = ei.mats && ei.mats->GetMaterialInfo(plan.material, info);
     std::uint32_t flags = hasInfo ? info.shaderFlags : 0;
-    if (eng && m->vertexDecl &&
-        (m->vertexDecl == eng->vdPosNormTexColor || m->vertexDecl == eng->vdPosNormTexTangentColor ||
-         m->vertexDecl == eng->vdPosNormTexColorGroup || m->vertexDecl == eng->vdPosNormTexTangentColorGroup))
-        flags |= MD_VERTEXCOLOR;
+    if (eng && m->vertexDecl && layout && layout->colour) flags |= MD_VERTEXCOLOR;
     if (grouped) flags |= MD_GROUP;
-    group.shaderIndex = ei.mats ? ei.mats->GetMaterialShader(oldMaterial, flags) : 0;
+    group.shaderIndex = ei.mats ? ei.mats->GetMaterialShader(plan.material, flags) : 0;
     const std::uint32_t script = hasInfo ? static_cast<std::uint32_t>(info.scriptIndex) : 0u;
-    m->sortKey =
-        ((static_cast<std::uint32_t>(group.shaderIndex) << 8 | script) << 14) | static_cast<std::uint32_t>(oldMaterial);
+    m->sortKey = ((static_cast<std::uint32_t>(group.shaderIndex) << 8 | script) << 14) |
+                 static_cast<std::uint32_t>(plan.material);
     m->matgr = {group};
     m->matgrCount = 1;
     m->shaderFlagsOr = 0;
@@ -208,30 +225,7 @@ void CGroupedMeshNode::MergeGroupObjects(const std::vector<TGroupPlacement>& pla
     transparent = 0;
     if (hasInfo && info.alphaTested) m->alphaTested = 1;
 
-    const std::uint32_t dstStride = m->vertexOffset;
-    m->vertices.assign(static_cast<std::size_t>(dstStride) * m->vertexCount, 0);
-    m->faces.reserve(static_cast<std::size_t>(m->faceCount) * 3);
-    std::uint32_t base = 0;
-    for (const TSource& s : sources) {
-        const D3DXMATRIX& t = matrices[s.index];
-        for (std::uint32_t v = 0; v < s.mesh->vertexCount; ++v) {
-            std::uint8_t* d = m->vertices.data() + static_cast<std::size_t>(base + v) * dstStride;
-            const std::uint8_t* src = s.mesh->vertices.data() + static_cast<std::size_t>(v) * srcStride;
-            std::memcpy(d, src, srcStride);
-            WriteVec(d, TransformCoord(ReadVec(d), t));
-            WriteVec(d + 12, TransformNormal(ReadVec(d + 12), t));
-            if (tangents) {
-                WriteVec(d + 32, TransformNormal(ReadVec(d + 32), t));
-                WriteVec(d + 44, TransformNormal(ReadVec(d + 44), t));
-            }
-            if (grouped) {
-                const float index = static_cast<float>(s.index);
-                std::memcpy(d + srcStride, &index, 4);
-            }
-        }
-        for (std::uint16_t f : s.mesh->faces) m->faces.push_back(static_cast<std::uint16_t>(f + base));
-        base += s.mesh->vertexCount;
-    }
+    CopyTransformedVertices(plan, *m, srcStride, tangents, grouped);
     m->FitBoundingBox(box);
     hasBox = 1;
 }
@@ -241,7 +235,7 @@ std::int32_t CGroupedMeshNode::GetChunkSize() const {
     if (mesh && ei.eng) {
         const auto it = ei.eng->vertexFormatDeclarationToName.find(mesh->vertexDecl);
         const bool found = it != ei.eng->vertexFormatDeclarationToName.end();
-        CCheck<bool>(REPORT_CRITICAL, found, Site("it!=ei.eng->vertexFormatDeclarationToName.end()", 1243).c_str())
+        SOFT_CHECK_SITE(REPORT_CRITICAL, found, "it!=ei.eng->vertexFormatDeclarationToName.end()", ".\\island", 1243)
             .Verify();
         if (found) size += static_cast<std::int32_t>(it->second.size());
     }
@@ -262,7 +256,7 @@ bool CGroupedMeshNode::SaveData(CByteWriter& out, const TMaterialTable& material
     if (mesh && ei.eng) {
         const auto it = ei.eng->vertexFormatDeclarationToName.find(mesh->vertexDecl);
         const bool found = it != ei.eng->vertexFormatDeclarationToName.end();
-        CCheck<bool>(REPORT_CRITICAL, found, Site("it!=ei.eng->vertexFormatDeclarationToName.end()", 1261).c_str())
+        SOFT_CHECK_SITE(REPORT_CRITICAL, found, "it!=ei.eng->vertexFormatDeclarationToName.end()", ".\\island", 1261)
             .Verify();
         if (found) declName = it->second;
     }
@@ -301,7 +295,7 @@ CSceneNode* CGroupedMeshNode::LoadFromChunk(CByteReader& record) {
     }
     DebugPrintf("island %s has vertexDeclaration %s\n", name.c_str(), std::string(declName).c_str());
     // A layout the engine does not know cannot be drawn or checked: the record is refused.
-    if (!(CCheck<bool>(REPORT_CRITICAL, decl != nullptr, "Expression 'decl' failed in '.\\island'")
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, decl != nullptr, "decl", ".\\island")
           << "island " << name << " has unknown vertexDeclaration " << std::string(declName))
              .Ok()) {
         record.Fail();
@@ -349,7 +343,7 @@ void CGroupedMeshNode::InstanceFrom(const CSceneNode& source) {
 }
 
 std::int32_t CGroupedMeshNode::Render(std::int32_t pass, const TRenderQueueEntry* entry) {
-    if (!(CCheck<bool>(REPORT_TRIVIAL, mesh && mesh->ib, Site("mesh->ib", 1134).c_str())
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, mesh && mesh->ib, "mesh->ib", ".\\island", 1134)
           << "mesh not Create-d: " << name)
              .Ok())
         return static_cast<std::int32_t>(E_FAIL);

@@ -105,8 +105,7 @@ void TLight::DrawDebug(float radius) const {
 }
 
 void ApplyLight(const TLight& light) {
-    const bool typeSet = light.light.Type != 0;
-    (CCheck<bool>(REPORT_CRITICAL, &typeSet, "Expression 'light.Type != 0' failed in '.\\core\\lights', line: 20")
+    (SOFT_CHECK_SITE(REPORT_CRITICAL, light.light.Type != 0, "light.Type != 0", ".\\core\\lights", 20)
      << "Light type cannot be 0.")
         .Verify();
 }
@@ -122,9 +121,7 @@ void ApplyLights(const CLightGroup& group) {
 }
 
 void ApplyLightAt(const CLightGroup& group, std::uint32_t index) {
-    const bool inTable = index < group.Slots().size();
-    if (!CCheck<bool>(REPORT_TRIVIAL, &inTable, "Expression 'i<objs.size()' failed in '.\\core\\lights', line: 95")
-             .Ok())
+    if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, index < group.Slots().size(), "i<objs.size()", ".\\core\\lights", 95).Ok())
         return;
     // A freed slot holds no light to apply.
     if (const TLight* light = group.Slots()[index]) ApplyLight(*light);

@@ -26,8 +26,7 @@ CObjectNode::~CObjectNode() {
 }
 
 void CObjectNode::CopyFrom(const CSceneNode& source) {
-    (CCheck<bool>(REPORT_TRIVIAL, attachments.empty(),
-                  "Expression 'attachments.size()==0' failed in '.\\nodes\\BoundaryNode', line: 109"))
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, attachments.empty(), "attachments.size()==0", ".\\nodes\\BoundaryNode", 109))
         .Verify();
     if (const auto* object = dynamic_cast<const CObjectNode*>(&source)) dynamic = object->dynamic;
     CSceneNode::CopyFrom(source);
@@ -95,8 +94,8 @@ std::int32_t CObjectNode::Render(std::int32_t /*pass*/, const TRenderQueueEntry*
 
 namespace {
 bool AddChildBounds(const CSceneNode* node, D3DXVECTOR3& min, D3DXVECTOR3& max) {
-    (CCheck<bool>(REPORT_TRIVIAL, node->GetType() != NODE_OBJECT,
-                  "Expression 'node->GetType()!=9' failed in '.\\nodes\\BoundaryNode', line: 50"))
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, node->GetType() != NODE_OBJECT, "node->GetType()!=9", ".\\nodes\\BoundaryNode",
+                     50))
         .Verify();
     bool added = false;
     if (node->hasBox && node->box.init) {
@@ -113,8 +112,7 @@ bool AddChildBounds(const CSceneNode* node, D3DXVECTOR3& min, D3DXVECTOR3& max) 
 }  // namespace
 
 void CObjectNode::UpdateBoundary(CObjectNode* object) {
-    (CCheck<bool>(REPORT_TRIVIAL, object->NumChildren() > 0,
-                  "Expression 'NumChildren()>0' failed in '.\\nodes\\BoundaryNode', line: 25"))
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, object->NumChildren() > 0, "NumChildren()>0", ".\\nodes\\BoundaryNode", 25))
         .Verify();
     D3DXVECTOR3 min(FLT_MAX, FLT_MAX, FLT_MAX);
     D3DXVECTOR3 max(-FLT_MAX, -FLT_MAX, -FLT_MAX);
@@ -156,9 +154,7 @@ CQuadtreeNode::CQuadtreeNode(std::int32_t cellData_, std::int32_t value_) : cell
 }
 
 CQuadtreeNode::CQuadtreeNode(Unchecked) : cellData(0), value(0) {
-    (CCheck<bool>(REPORT_CRITICAL, false, "Expression '0' failed in '.\\nodes\\SceneNode', line: 843")
-     << "dont use this constructor")
-        .Verify();
+    (SOFT_CHECK_SITE(REPORT_CRITICAL, false, "0", ".\\nodes\\SceneNode", 843) << "dont use this constructor").Verify();
     visible = 0;
 }
 

@@ -41,11 +41,11 @@ public:
     virtual void SetLightConstants(const float diffuse[4], const float direction[4]) = 0;
 
     // Per-draw set-up of a mesh draw: the entry's matrices and the flag words of the mesh's techniques.
-    virtual void SetupDraw(const TRenderQueueEntry* /*entry*/, std::uint32_t /*flagsOr*/, std::uint32_t /*flagsAnd*/) {}
-    // The same for a skinned draw (the palette is uploaded by the skin).
-    virtual void SetupSkinnedDraw(const TRenderQueueEntry* /*entry*/) {}
-    // The flag word a shader index was made with.
-    virtual std::uint32_t GetShaderFlags(std::int32_t /*shader*/) { return 0; }
+    virtual void SetupDraw(const TRenderQueueEntry* entry, std::uint32_t flagsOr, std::uint32_t flagsAnd) = 0;
+    // The same for a skinned draw, whose vertices the palette (uploaded by the skin) puts in world space.
+    virtual void SetupSkinnedDraw(const TRenderQueueEntry* entry) = 0;
+    // The flag word a shader index was made with; 0 for an index that holds no shader.
+    virtual std::uint32_t GetShaderFlags(std::int32_t shader) = 0;
 };
 
 // The shadow master (ei.shadowMaster).
@@ -64,9 +64,11 @@ public:
         TECHNIQUE_GROUPED_ALPHA_TESTED = 3,
         TECHNIQUE_SKINNED = 4,
     };
-    virtual bool IsEnabled() const { return false; }
-    virtual std::int32_t GetMaterial() const { return 0; }
-    virtual std::int32_t GetTechnique(std::int32_t /*which*/) const { return 0; }
+    // True while the frame being drawn has a valid shadow map: receivers then draw their shadowed variant.
+    virtual bool IsEnabled() const = 0;
+    // The "shadow" material and its shader index for one of the techniques above.
+    virtual std::int32_t GetMaterial() const = 0;
+    virtual std::int32_t GetTechnique(std::int32_t which) const = 0;
 };
 
 // The material manager (ei.mats). Material indices are handles of a counting object group: index 0 is
@@ -108,9 +110,15 @@ public:
         IDirect3DBaseTexture9* texture = nullptr;
     };
     // False when the index holds no material.
-    virtual bool GetMaterialInfo(std::int32_t /*index*/, TMaterialInfo& /*out*/) { return false; }
-    // Takes one more reference of a material index.
-    virtual void AddRef(std::int32_t /*index*/) {}
+    virtual bool GetMaterialInfo(std::int32_t index, TMaterialInfo& out) = 0;
+    // Takes one more reference of a material index (an index that holds no material is left alone).
+    virtual void AddRef(std::int32_t index) = 0;
+
+    // Publishes a texture the engine made (the depth texture, the reflection target) to the texture
+    // manager under the name materials give it; the manager holds one device reference until the name is
+    // unregistered.
+    virtual void RegisterNamedTexture(const std::string& name, IDirect3DBaseTexture9* texture) = 0;
+    virtual void UnregisterNamedTexture(const std::string& name) = 0;
 
     virtual void ApplyMaterial(std::int32_t material, std::int32_t shader) = 0;
     virtual void ResetCurrentMaterial() = 0;

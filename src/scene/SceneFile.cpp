@@ -78,8 +78,7 @@ std::unique_ptr<TSceneIndex> LoadNodeBuffer(CSceneNode** out, const std::uint8_t
     if (ok) *ok = false;
     InitNodePrototypes();
     const bool magicOk = size >= 14 && std::memcmp(data + 4, kMagic, sizeof kMagic) == 0;
-    if (!(CCheck<bool>(REPORT_CRITICAL, magicOk,
-                       "Expression 'strcmp(data, \"ZLMEXPORT\")==0' failed in '.\\core\\NodeLoader', line: 239")
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, magicOk, "strcmp(data, \"ZLMEXPORT\")==0", ".\\core\\NodeLoader", 239)
           << "Incorrect version of file " << fileName)
              .Ok())
         return nullptr;
@@ -180,8 +179,7 @@ std::unique_ptr<TSceneIndex> LoadNodeFile(CSceneNode** out, const std::string& n
     if (ei.mats) ei.mats->LoadMaterialCfgsOnce();
     CFileHandle fhandle;
     if (ei.dirLoader) fhandle = ei.dirLoader->FindFile(name);
-    if (!(CCheck<bool>(REPORT_TRIVIAL, fhandle.Valid(),
-                       "Expression 'fhandle.Valid()' failed in '.\\core\\NodeLoader', line: 225")
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, fhandle.Valid(), "fhandle.Valid()", ".\\core\\NodeLoader", 225)
           << "File not found: " << name)
              .Ok())
         return nullptr;

@@ -123,19 +123,19 @@ void CEngine3D::PreprocessScene() {
         for (CSceneNode* child : root->children)
             if (child) child->PreprocessTree();
     for (CCamera* camera : ei.cams)
-        (CCheck<bool>(REPORT_TRIVIAL, camera->forcedBBoxVisibility == 0,
-                      "Expression 'ei.cams[i]->forcedBBoxVisibility == 0' failed in '.\\core\\Engine3D', line: 892"))
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, camera->forcedBBoxVisibility == 0, "ei.cams[i]->forcedBBoxVisibility == 0",
+                         ".\\core\\Engine3D", 892))
             .Verify();
 }
 
 void CopyCameraQueues(CEngine3D* engine, CCamera* camera) {
     engine->zObjNum = camera->renderQueueNum;
     engine->zTransparentObjNum = camera->renderTQueueNum;
-    (CCheck<bool>(REPORT_CRITICAL, engine->zObjNum < CEngine3D::kSnapshotOpaque,
-                  "Expression 'zObjNum<10000' failed in '.\\core\\Engine3D', line: 149"))
+    (SOFT_CHECK_SITE(REPORT_CRITICAL, engine->zObjNum < CEngine3D::kSnapshotOpaque, "zObjNum<10000",
+                     ".\\core\\Engine3D", 149))
         .Verify();
-    (CCheck<bool>(REPORT_CRITICAL, engine->zTransparentObjNum < CEngine3D::kSnapshotTransparent,
-                  "Expression 'zTransparentObjNum<5000' failed in '.\\core\\Engine3D', line: 150"))
+    (SOFT_CHECK_SITE(REPORT_CRITICAL, engine->zTransparentObjNum < CEngine3D::kSnapshotTransparent,
+                     "zTransparentObjNum<5000", ".\\core\\Engine3D", 150))
         .Verify();
     // The snapshot has room for exactly its size: longer queues are cut, never written past its end.
     engine->zObjNum = std::clamp(engine->zObjNum, 0, CEngine3D::kSnapshotOpaque);
@@ -163,13 +163,14 @@ void CEngine3D::RenderCamera(CCamera* camera) {
     }
     if (dev) dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, ei.clearColour, 1.0f, 0);
 
-    // Depth pre-pass into the depth texture.
-    if (dev) {
-        IDirect3DSurface9* previous = nullptr;
-        dev->GetRenderTarget(0, &previous);
-        IDirect3DSurface9* depthSurface = nullptr;
-        if (depthTexture) depthTexture->GetSurfaceLevel(0, &depthSurface);
-        if (depthSurface) dev->SetRenderTarget(0, depthSurface);
+    // Depth pre-pass into the depth texture. Without one there is nowhere to draw it: clearing and
+    // drawing depth into the visible frame would wipe the picture, so the pass is skipped.
+    ComPtr<IDirect3DSurface9> depthSurface;
+    if (dev && depthTexture) depthTexture->GetSurfaceLevel(0, depthSurface.ReleaseAndGetAddressOf());
+    if (dev && depthSurface) {
+        ComPtr<IDirect3DSurface9> previous;
+        dev->GetRenderTarget(0, previous.ReleaseAndGetAddressOf());
+        dev->SetRenderTarget(0, depthSurface.Get());
         dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFFu, 1.0f, 0);
         if (mats) mats->ResetCurrentMaterial();
         SetScreenDrawState(ei.screenWidth, ei.screenHeight);
@@ -190,9 +191,7 @@ void CEngine3D::RenderCamera(CCamera* camera) {
             entry.node->DrawGeometry(&entry);
             ei.drawNode = nullptr;
         }
-        dev->SetRenderTarget(0, previous);
-        if (depthSurface) depthSurface->Release();
-        if (previous) previous->Release();
+        if (previous) dev->SetRenderTarget(0, previous.Get());
     }
 
     // Texture-size debug view: every node draws with the mip material while the token is held.

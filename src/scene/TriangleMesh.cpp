@@ -51,7 +51,7 @@ IDirect3DVertexDeclaration9* MeshDeclarationForStride(std::uint32_t stride) {
 std::int32_t MaterialFromFileIndex(std::int32_t fileIndex) {
     const std::vector<std::int32_t>& table = LoaderMaterialTable();
     const bool known = fileIndex >= 0 && static_cast<std::size_t>(fileIndex) < table.size();
-    if (!(CCheck<bool>(REPORT_TRIVIAL, known, "Expression 'material<matTable.size()' failed in '.\\nodes\\TriBaseNode'")
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, known, "material<matTable.size()", ".\\nodes\\TriBaseNode")
           << "material index " << fileIndex << " outside the file's material table")
              .Ok())
         return 0;
@@ -197,8 +197,7 @@ std::int32_t CTriangleMesh::ReleaseBuffers() {
 
 void CTriangleMesh::Release() {
     --refCount;
-    CCheck<bool>(REPORT_TRIVIAL, refCount >= 0, "Expression 'refCount>=0' failed in '.\\nodes\\TriBaseNode', line: 130")
-        .Verify();
+    SOFT_CHECK_SITE(REPORT_TRIVIAL, refCount >= 0, "refCount>=0", ".\\nodes\\TriBaseNode", 130).Verify();
     if (refCount <= 0) delete this;
 }
 
@@ -219,7 +218,7 @@ bool CTriangleMesh::LoadFromChunk(CByteReader& in) {
     if (!vertexDecl) {
         vertexDecl = MeshDeclarationForStride(static_cast<std::uint32_t>(stride));
         const bool known = stride == 32 || stride == 36 || stride == 40 || stride == 56 || stride == 60 || stride == 64;
-        (CCheck<bool>(REPORT_CRITICAL, known, "Expression '0' failed in '.\\nodes\\TriBaseNode', line: 253")
+        (SOFT_CHECK_SITE(REPORT_CRITICAL, known, "0", ".\\nodes\\TriBaseNode", 253)
          << "Mesh has invalid vertex format.")
             .Verify();
     }
@@ -299,7 +298,7 @@ void CTriangleMesh::SetUpMaterials() {
 
 bool CTriangleMesh::SaveToFile(CByteWriter& out, const TMaterialTable& matTable) const {
     WriteMeshGeometry(out, vertexOffset, vertices, faces, matgr, vertexCount, faceCount, matTable,
-                      "Expression 'it!=matTable.end()' failed in '.\\nodes\\TriBaseNode', line: 217");
+                      CHECK_SITE_TEXT("it!=matTable.end()", ".\\nodes\\TriBaseNode", 217));
     return true;
 }
 
@@ -312,8 +311,7 @@ void CTriangleMesh::CollectMaterials(TMaterialTable& materials) const {
 }
 
 void CTriangleMesh::CopyFrom(const CTriangleMesh& source) {
-    (CCheck<bool>(REPORT_TRIVIAL, false, "Expression '0' failed in '.\\nodes\\TriBaseNode', line: 351")
-     << "this function should not be called")
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", ".\\nodes\\TriBaseNode", 351) << "this function should not be called")
         .Verify();
     ReleaseMaterials();
     ReleaseBuffers();
@@ -445,8 +443,7 @@ std::int32_t CTriangleMesh::Draw(const TRenderQueueEntry* entry) {
 }
 
 std::int32_t CTriangleMesh::DrawSorted(const TRenderQueueEntry* entry, IDirect3DIndexBuffer9* instanceBuffer) {
-    CCheck<bool>(REPORT_TRIVIAL, instanceBuffer != nullptr,
-                 "Expression 'instanceBuffer!=0' failed in '.\\nodes\\TriBaseNode', line: 483")
+    SOFT_CHECK_SITE(REPORT_TRIVIAL, instanceBuffer != nullptr, "instanceBuffer!=0", ".\\nodes\\TriBaseNode", 483)
         .Verify();
     IDirect3DIndexBuffer9* target = instanceBuffer ? instanceBuffer : ib;
     const CSceneNode* node = entry ? entry->node : nullptr;

@@ -13,6 +13,7 @@
 #include "core/DirLoader.h"
 #include "core/LogFile.h"
 #include "text/TextDB.h"
+#include "text/TextReader.h"
 
 namespace fs = std::filesystem;
 
@@ -81,8 +82,8 @@ int ConvertTextDb(CDirLoader& loader) {
         const std::int32_t size = LoadFileIntoMemory(&loader, &buffer, false, INT_MAX, 0, handle);
         std::unique_ptr<std::uint8_t[]> data(static_cast<std::uint8_t*>(buffer));
         if (size < 0) continue;
-        int length = size;
-        while (length > 0 && data[length - 1] == 0) --length;
+        const int length =
+            static_cast<int>(TextReader::LengthWithoutPadding(data.get(), static_cast<std::size_t>(size)));
 
         TextDB db;
         if (db.LoadTextFile(length, data.get()) != 0) {

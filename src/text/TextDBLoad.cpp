@@ -9,6 +9,7 @@
 #include "core/LogFile.h"
 #include "core/Package.h"
 #include "text/TextDB.h"
+#include "text/TextReader.h"
 
 namespace {
 
@@ -17,17 +18,15 @@ struct FileBytes {
     int size = -1;
 };
 
-// The whole file; size -1 when it cannot be read. Dialogue files have trailing zero bytes cut from their
-// length; XML keeps them, since the last character of UTF-16 text may end in a zero byte.
+// The whole file; size -1 when it cannot be read. Dialogue files have trailing zero padding cut from their
+// length by whole code units; XML keeps it all.
 FileBytes LoadTextData(CDirLoader& loader, CFileHandle handle, bool cutZeros) {
     FileBytes file;
     void* buffer = nullptr;
     const std::int32_t size = LoadFileIntoMemory(&loader, &buffer, false, INT_MAX, 0, handle);
     file.data.reset(static_cast<std::uint8_t*>(buffer));
     if (size < 0) return file;
-    int n = size;
-    while (cutZeros && n > 0 && file.data[n - 1] == 0) --n;
-    file.size = n;
+    file.size = cutZeros ? static_cast<int>(TextReader::LengthWithoutPadding(file.data.get(), size)) : size;
     return file;
 }
 

@@ -32,6 +32,20 @@ TextReader::TextReader(const void* data, std::size_t size) {
     length_ = rest - rest % unit_;
 }
 
+std::size_t TextReader::LengthWithoutPadding(const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    if (p == nullptr) return 0;
+    const bool utf16 = size >= 2 && ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE));
+    if (!utf16) {
+        while (size > 0 && p[size - 1] == 0) --size;
+        return size;
+    }
+    // A lone last byte belongs to no unit and is never read; the mark itself is never padding.
+    std::size_t n = size - (size - 2) % 2;
+    while (n > 2 && p[n - 1] == 0 && p[n - 2] == 0) n -= 2;
+    return n;
+}
+
 bool TextReader::IsWhiteSpace(char16_t c) {
     if ((c >= 9 && c <= 13) || c == 32) return true;
     if (c < 0x85) return false;

@@ -32,6 +32,10 @@ public:
 
     TextReader(const void* data, std::size_t size);
 
+    // The length of `data` without its trailing zero padding, cut by whole code units: in UTF-16 text a
+    // unit's high (or low) byte may be zero, so only units that are zero in both bytes are padding.
+    static std::size_t LengthWithoutPadding(const void* data, std::size_t size);
+
     Encoding GetEncoding() const { return encoding_; }
     bool AtEnd() const { return position_ >= length_; }
 

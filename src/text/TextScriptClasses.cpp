@@ -4,7 +4,6 @@
 #include "text/TextScriptClasses.h"
 
 #include "ossel/InterfaceDefinition.h"
-#include "ossel/InterfaceImpl.h"
 #include "ossel/RegisterClasses.h"
 #include "text/Dialogue.h"
 #include "text/StringWrap.h"
@@ -13,47 +12,35 @@ using namespace ossel;
 
 void CStringWrap::DefineScriptInterface() {
     CInterfaceDefinition<CStringWrap> def;
-    def.AddMethod(new interface_method_impl0<CStringWrap, CStringWrap*>("GetCopy", &CStringWrap::GetCopy),
-                  "Returns a new string with a copy of this text.");
-    def.AddMethod(new interface_method_impl0<CStringWrap, void>("Release", &CStringWrap::Release), "");
+    def.Method("GetCopy", &CStringWrap::GetCopy, "Returns a new string with a copy of this text.");
+    def.Method("Release", &CStringWrap::Release, "");
     def.WriteDocXml(CClassStatics<CStringWrap>::documentation);
     SetBaseClassIndex(ClassIndexOf<CStringWrap>(), ClassIndexOf<CScriptableClass>());
 }
 
 void CDialogueSentence::DefineScriptInterface() {
     CInterfaceDefinition<CDialogueSentence> def;
-    def.AddProperty(new interface_property_impl<CDialogueSentence, std::string>("who", &CDialogueSentence::who),
-                    "Id of the speaker.");
-    def.AddProperty(
-        new interface_property_impl<CDialogueSentence, CStringWrap*>("message", &CDialogueSentence::message),
-        "Text of the sentence.");
-    def.AddMethod(
-        new interface_method_impl0<CDialogueSentence, bool>("IsMessageEmpty", &CDialogueSentence::IsMessageEmpty),
-        "True when the text of the sentence is empty.");
-    def.AddMethod(new interface_method_impl0<CDialogueSentence, CStringWrap*>("GetMessageCopy",
-                                                                              &CDialogueSentence::GetMessageCopy),
-                  "Returns a new string with a copy of the text of the sentence, to be handed to a GUI object.");
-    def.AddMethod(
-        new interface_method_impl0<CDialogueSentence, int>("GetMessageLength", &CDialogueSentence::GetMessageLength),
-        "Number of characters of the text of the sentence.");
-    def.AddProperty(new interface_property_impl<CDialogueSentence, std::string>("sound", &CDialogueSentence::sound),
-                    "Id of the sound played with the sentence.");
-    def.AddProperty(new interface_property_impl<CDialogueSentence, float>("pause", &CDialogueSentence::pause),
-                    "How long the sentence stays after its sound has finished, in seconds.");
+    def.Property("who", &CDialogueSentence::who, "Id of the speaker.");
+    def.Property("message", &CDialogueSentence::message, "Text of the sentence.");
+    def.Method("IsMessageEmpty", &CDialogueSentence::IsMessageEmpty, "True when the text of the sentence is empty.");
+    def.Method("GetMessageCopy", &CDialogueSentence::GetMessageCopy,
+               "Returns a new string with a copy of the text of the sentence, to be handed to a GUI object.");
+    def.Method("GetMessageLength", &CDialogueSentence::GetMessageLength,
+               "Number of characters of the text of the sentence.");
+    def.Property("sound", &CDialogueSentence::sound, "Id of the sound played with the sentence.");
+    def.Property("pause", &CDialogueSentence::pause,
+                 "How long the sentence stays after its sound has finished, in seconds.");
     def.WriteDocXml(CClassStatics<CDialogueSentence>::documentation);
     SetBaseClassIndex(ClassIndexOf<CDialogueSentence>(), ClassIndexOf<CScriptableClass>());
 }
 
 void CDialogue::DefineScriptInterface() {
     CInterfaceDefinition<CDialogue> def;
-    def.AddMethod(
-        new interface_method_impl1<CDialogue, CDialogueSentence*, int>("GetSentence", &CDialogue::GetSentence),
-        "Returns the sentence at the position (from 0); it stays owned by the dialogue.");
+    def.Method("GetSentence", &CDialogue::GetSentence,
+               "Returns the sentence at the position (from 0); it stays owned by the dialogue.");
     def.AddParamDoc("i", "Position of the sentence.");
-    def.AddMethod(new interface_method_impl0<CDialogue, int>("GetSentencesCount", &CDialogue::GetSentencesCount),
-                  "Number of sentences.");
-    def.AddMethod(new interface_method_impl0<CDialogue, void>("Release", &CDialogue::Release),
-                  "Deletes the dialogue and its sentences.");
+    def.Method("GetSentencesCount", &CDialogue::GetSentencesCount, "Number of sentences.");
+    def.Method("Release", &CDialogue::Release, "Deletes the dialogue and its sentences.");
     def.WriteDocXml(CClassStatics<CDialogue>::documentation);
     SetBaseClassIndex(ClassIndexOf<CDialogue>(), ClassIndexOf<CScriptableClass>());
 }

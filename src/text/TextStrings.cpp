@@ -1,5 +1,7 @@
 #include "text/TextStrings.h"
 
+#include "core/StringUtils.h"
+
 #include <cstdint>
 
 std::string WideToNarrow(std::u16string_view text) {
@@ -81,25 +83,17 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     return out;
 }
 
-namespace {
-template <class C>
-unsigned FoldAscii(C c) {
-    const auto u = static_cast<unsigned>(c);
-    return (u >= 'A' && u <= 'Z') ? u + ('a' - 'A') : u;
-}
-}  // namespace
-
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(static_cast<unsigned char>(a[i])) != FoldAscii(static_cast<unsigned char>(b[i]))) return false;
+        if (AsciiToLower(a[i]) != AsciiToLower(b[i])) return false;
     return true;
 }
 
 bool EqualsNoCaseAscii(std::u16string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(static_cast<unsigned char>(b[i]))) return false;
+        if (AsciiToLower(a[i]) != static_cast<unsigned char>(AsciiToLower(b[i]))) return false;
     return true;
 }
 

@@ -77,6 +77,35 @@ TEST(SoftCheck, FailureTextNamesExpressionFileAndLine) {
     EXPECT_EQ(capture.Texts()[1], "Locus: " + expected + "\n");
 }
 
+TEST(SoftCheck, SiteTextIsOneConstantBuiltFromItsParts) {
+    // The quoted expression, the file text and the line are the site's, whatever the source spells.
+    struct Row {
+        const char* text;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {CHECK_SITE_TEXT("i<objs.size()", ".\\core\\lights", 95),
+         "Expression 'i<objs.size()' failed in '.\\core\\lights', line: 95"},
+        {CHECK_SITE_TEXT("decl", ".\\island"), "Expression 'decl' failed in '.\\island'"},
+        {CHECK_SITE_TEXT("str==\"NULL\"", "materials\\Materials"),
+         "Expression 'str==\"NULL\"' failed in 'materials\\Materials'"},
+    };
+    for (const Row& row : rows) EXPECT_STREQ(row.text, row.expected);
+    static_assert(sizeof(CHECK_SITE_TEXT("x", "f", 7)) == sizeof("Expression 'x' failed in 'f', line: 7"),
+                  "a site text is a literal");
+
+    CLogCapture capture;
+    const int count = 0;
+    const int line = __LINE__ + 1;
+    EXPECT_FALSE((SOFT_CHECK_SITE(REPORT_INFO, count > 0, "count>0", __FILE__, __LINE__) << "empty").Ok());
+    EXPECT_FALSE(SOFT_CHECK_SITE(REPORT_INFO, count, "n", "File").Ok());
+    ASSERT_EQ(capture.Texts().size(), 4u);
+    EXPECT_EQ(capture.Texts()[0], "Report: empty\n");
+    EXPECT_EQ(capture.Texts()[1], std::string("Locus: Expression 'count>0' failed in '") + __FILE__ +
+                                      "', line: " + std::to_string(line) + "\n");
+    EXPECT_EQ(capture.Texts()[3], "Locus: Expression 'n' failed in 'File'\n");
+}
+
 TEST(SoftCheck, ConstantZeroAlwaysFailsAndValueIsNeverChanged) {
     CLogCapture capture;
     auto check = SOFT_CHECK(REPORT_INFO, 0);

@@ -4,7 +4,7 @@
 #include "core/ConfigParser.h"
 #include "core/DirLoader.h"
 #include "core/Exceptions.h"
-#include "pack/PackageWriter.h"
+#include "writers/PackageWriter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ protected:
         std::string broken = kMission;
         broken.replace(broken.find("player {"), 8, "player\n\t{");
         dir.Write("skerrowData/scripts/broken/harbour.cfg", broken);
-        ASSERT_TRUE(skerrow::pack::WritePackage(
+        ASSERT_TRUE(skerrow::writers::WritePackage(
             dir.Path() / "skerrowData/scripts/levels.all",
             {{"levelSetup\\packed.cfg", {kMission, kMission + std::strlen(kMission)}}}, true));
         loader.AddDirectory(dir.Str(), false);

@@ -3,10 +3,11 @@
 #include "core/LogFile.h"
 #include "core/RenderThread.h"
 #include "core/StringUtils.h"
-#include "pack/PackageWriter.h"
+#include "writers/PackageWriter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -461,6 +462,70 @@ TEST(RenderThread, RulesPassEverywhereWhenNotThreaded) {
     EXPECT_NE(text.find("Trivial error: scene edit"), std::string::npos);
     EXPECT_NE(text.find("Trivial error: draw"), std::string::npos);
     EXPECT_NE(text.find("gRenderThreadID==0 || gRenderThreadID==GetCurrentThreadId()"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A backslash is an ordinary character of a name on disk. Folded into a separator, a file named
+// "..\..\x" or a folder named "x\..\..\private" would make the loader read (and the tools write) outside
+// the folder where the name was found.
+TEST(DirLoader, BackslashesInNamesOnDiskStayPartOfTheName) {
+    TempDir dir;
+    dir.Write("victim.txt", "outside");
+    dir.Write("private/secret.txt", "outside secret");
+    const auto named = dir.Write("tree/data/lang/..\\..\\..\\victim.txt", "inside file");
+    dir.Write("tree/data/x\\..\\..\\..\\private/inner.txt", "inside folder");
+    CDirLoader l;
+    l.AddDirectory(dir.Str() + "/tree/data", true);
+
+    EXPECT_FALSE(l.FindFile("secret.txt").Valid());
+    const CFileHandle file = l.FindFile("victim.txt");
+    ASSERT_TRUE(file.Valid());
+    EXPECT_EQ(file->diskPath, named.string());
+    EXPECT_EQ(Load(l, file), "inside file");
+    const CFileHandle inner = l.FindFile("inner.txt");
+    ASSERT_TRUE(inner.Valid());
+    EXPECT_EQ(Load(l, inner), "inside folder");
+    for (const CFileEntry& e : l.fileStack) {
+        EXPECT_EQ(e.diskPath.rfind(dir.Str() + "/tree/data/", 0), 0u) << e.diskPath;
+    }
+}
+
+// Reading a named pipe blocks until a writer comes, which in a data folder is never.
+TEST(DirLoader, NamedPipesAreNeitherRegisteredNorOpened) {
+    TempDir dir;
+    dir.Write("data/plain.txt", "plain");
+    dir.Write("data/late.txt", "late");
+    ASSERT_EQ(::mkfifo((dir.Path() / "data/pipe.txt").c_str(), 0600), 0);
+    CDirLoader l;
+    l.AddDirectory(dir.Str() + "/data", false);
+    EXPECT_FALSE(l.FindFile("pipe.txt").Valid());
+    EXPECT_FALSE(l.FindFile(dir.Str() + "/data/pipe.txt").Valid());
+
+    // A pipe put at a scanned file's name after the scan is refused when opened.
+    const CFileHandle late = l.FindFile("late.txt");
+    ASSERT_TRUE(late.Valid());
+    fs::remove(dir.Path() / "data/late.txt");
+    ASSERT_EQ(::mkfifo((dir.Path() / "data/late.txt").c_str(), 0600), 0);
+    CLogCapture log;
+    EXPECT_EQ(Load(l, late), "<error -1>");
+    EXPECT_EQ(l.GetFileSize(late), -1);
+    EXPECT_EQ(Load(l, l.FindFile("plain.txt")), "plain");
+}
+
+TEST_F(DataTree, AbsolutePathsWithDotDotFindTheExistingEntry) {
+    dir.Write("skerrowData/data/textures/Late.dds", "late");
+    const std::size_t before = loader.fileStack.size();
+    const CFileHandle boat = loader.FindFile(dir.Str() + "/skerrowData/data/sound/../textures/boat.dds");
+    ASSERT_TRUE(boat.Valid());
+    EXPECT_EQ(Load(loader, boat), "data boat dds");
+    const std::string late = dir.Str() + "/skerrowData/data/sound/../textures/late.dds";
+    const CFileHandle first = loader.FindFile(late);
+    ASSERT_TRUE(first.Valid());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(loader.FindFile(late).index, first.index);
+    EXPECT_EQ(loader.fileStack.size(), before + 1);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "core/ByteStream.h"
 #include "core/DirLoader.h"
 #include "core/LogFile.h"
-#include "pack/PackageWriter.h"
+#include "writers/PackageWriter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 
 namespace {
 
-using skerrow::pack::PackEntry;
+using skerrow::writers::PackEntry;
 
 std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
@@ -29,7 +29,7 @@ std::vector<PackEntry> ThreeEntries() {
 
 std::vector<std::uint8_t> Build(const std::vector<PackEntry>& entries, bool scrambled) {
     std::vector<std::uint8_t> image;
-    EXPECT_TRUE(skerrow::pack::BuildPackage(entries, scrambled, image));
+    EXPECT_TRUE(skerrow::writers::BuildPackage(entries, scrambled, image));
     return image;
 }
 
@@ -178,7 +178,7 @@ TEST(Package, StreamRefusesScrambledAndTruncatedPackages) {
 TEST(Package, WriterRefusesWhatTheFormatCannotHold) {
     std::vector<std::uint8_t> image;
     std::string error;
-    EXPECT_FALSE(skerrow::pack::BuildPackage({{std::string("a\0b", 3), {}}}, false, image, &error));
+    EXPECT_FALSE(skerrow::writers::BuildPackage({{std::string("a\0b", 3), {}}}, false, image, &error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -187,11 +187,11 @@ TEST(Package, WriterCollectsFoldersWithBackslashPaths) {
     dir.Write("src/textures/b.dds", "B");
     dir.Write("src/a.txt", "A");
     std::vector<PackEntry> entries;
-    ASSERT_TRUE(skerrow::pack::CollectFiles(dir.Path() / "src", dir.Path() / "src", entries));
+    ASSERT_TRUE(skerrow::writers::CollectFiles(dir.Path() / "src", dir.Path() / "src", entries));
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].path, "a.txt");
     EXPECT_EQ(entries[1].path, "textures\\b.dds");
-    ASSERT_TRUE(skerrow::pack::WritePackage(dir.Path() / "out.all", entries, true));
+    ASSERT_TRUE(skerrow::writers::WritePackage(dir.Path() / "out.all", entries, true));
     const std::string written = skerrow::test::ReadFile(dir.Path() / "out.all");
     auto p = Parse(std::vector<std::uint8_t>(written.begin(), written.end()));
     ASSERT_TRUE(p);
@@ -230,7 +230,7 @@ protected:
     }
 
     void WritePack(const std::string& relative, const std::vector<PackEntry>& entries, bool scrambled) {
-        ASSERT_TRUE(skerrow::pack::WritePackage(dir.Path() / relative, entries, scrambled));
+        ASSERT_TRUE(skerrow::writers::WritePackage(dir.Path() / relative, entries, scrambled));
     }
 
     skerrow::test::TempDir dir;

@@ -13,6 +13,11 @@ TEST(StringUtils, LowerCaseFoldsOnlyAsciiLetters) {
     EXPECT_EQ(s, "azaz[\\]^_`@\xC4\xE4\x80\xFF boat.dds");
     EXPECT_EQ(ToFileKey("Data\\Ships\\BOAT.dds"), "data/ships/boat.dds");
     EXPECT_EQ(ToSlashes("Data\\Ships\\BOAT.dds"), "Data/Ships/BOAT.dds");
+    EXPECT_EQ(ToUpperCopy("azAZ{`@\xE4\xC4 boat"), "AZAZ{`@\xE4\xC4 BOAT");
+    EXPECT_TRUE(EqualsNoCase("Boat.DDS", "bOAT.dds"));
+    EXPECT_FALSE(EqualsNoCase("\xE4", "\xC4"));  // only A..Z fold
+    EXPECT_FALSE(EqualsNoCase("boat", "boats"));
+    EXPECT_EQ(AsciiToLower(u'\u00C4'), u'\u00C4');
 }
 
 TEST(StringUtils, CaseInsensitiveOrdering) {

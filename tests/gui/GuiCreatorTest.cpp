@@ -8,7 +8,7 @@
 #include "GuiFixture.h"
 #include "gui/GuiMenu.h"
 #include "gui/GuiValueControls.h"
-#include "render/Material.h"
+#include "render/MaterialManager.h"
 #include "render/ShadeCreator.h"
 #include "render/Shaders.h"
 #include "text/StringWrap.h"

@@ -63,7 +63,7 @@ struct HostDouble : IGuiHost {
 
 // Keeps what is pushed instead of executing it.
 struct RecordingSink : IRenderCommandSink {
-    void Push(CRenderCommand* c) override { commands.emplace_back(c); }
+    void Push(std::unique_ptr<CRenderCommand> c) override { commands.push_back(std::move(c)); }
 
     template <class T>
     std::vector<T*> Of() const {

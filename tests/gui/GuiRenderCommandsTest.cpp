@@ -2,6 +2,7 @@
 
 #include "gui/GuiRenderCommands.h"
 
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -221,7 +222,7 @@ TEST_F(GuiCommands, RotatedQuadRunsFromBottomRightToTopLeft) {
 TEST_F(GuiCommands, FrostedPanelIsSixteenVerticesAndFiftyFourIndices) {
     WriteImage("slice8", 8, 8);
     TPreloadedTexture* slice = LoadTexture("slice8", false);
-    auto* c = new CGUIMydloRenderCommand;
+    auto c = std::make_unique<CGUIMydloRenderCommand>();
     c->backgroundTexture = texture;
     c->borderTexture = slice;
     c->shadowTexture = slice;
@@ -239,7 +240,7 @@ TEST_F(GuiCommands, FrostedPanelIsSixteenVerticesAndFiftyFourIndices) {
     c->top = 10;
     c->width = 64;
     c->height = 8;
-    PushRenderCommand(c);
+    PushRenderCommand(std::move(c));
 
     const auto draws = Calls(D3DCall::DrawIndexedPrimitiveUP);
     ASSERT_EQ(draws.size(), 1u);
@@ -282,7 +283,7 @@ TEST_F(GuiCommands, FrostedPanelIsSixteenVerticesAndFiftyFourIndices) {
 }
 
 TEST_F(GuiCommands, NarrowPanelKeepsItsCrossingColumns) {
-    auto* c = new CGUIMydloRenderCommand;
+    auto c = std::make_unique<CGUIMydloRenderCommand>();
     c->backgroundTexture = texture;
     c->backgroundWidth = 32;
     c->backgroundHeight = 16;
@@ -290,7 +291,7 @@ TEST_F(GuiCommands, NarrowPanelKeepsItsCrossingColumns) {
     c->cornerWidth = c->cornerHeight = 6;
     c->width = 10;
     c->height = 10;
-    PushRenderCommand(c);
+    PushRenderCommand(std::move(c));
     const auto v = Vertices<TVertexPosTex2>(Calls(D3DCall::DrawIndexedPrimitiveUP).at(0));
     ASSERT_EQ(v.size(), 16u);
     EXPECT_EQ(v[1].x, 6);

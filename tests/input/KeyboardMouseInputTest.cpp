@@ -2,8 +2,10 @@
 
 #include "InputTestSupport.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace skerrow::test {
@@ -312,6 +314,26 @@ TEST_F(KeyboardMouseInputTest, FailedDirectInputLeavesAReaderThatAnswersReleased
     EXPECT_FALSE(gKeyboardMouseInput.IsKeyPressed(W));
     EXPECT_TRUE(gKeyboardMouseInput.IsKeyReleased(W));
     EXPECT_EQ(gKeyboardMouseInput.GetDirectInput(), nullptr);
+}
+
+// The loading screen's thread updates the reader while the window procedure clears and acquires it.
+TEST_F(KeyboardMouseInputTest, UpdatesOnAnotherThreadInterleaveWithNothing) {
+    std::atomic<bool> stop{false};
+    std::thread loadingScreen([&] {
+        while (!stop.load()) {
+            gKeyboardMouseInput.Update();
+            gKeyboardMouseInput.IsKeyJustPressed(DIK_SPACE);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        Keyboard().Key(DIK_SPACE, i % 2 == 0);
+        if (i % 3 == 0) gKeyboardMouseInput.ClearKeyStates();
+        if (i % 5 == 0) gKeyboardMouseInput.Acquire();
+    }
+    stop = true;
+    loadingScreen.join();
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(gKeyboardMouseInput.GetKeyState(DIK_SPACE), KEY_RELEASED);
 }
 
 }  // namespace

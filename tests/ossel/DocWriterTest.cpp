@@ -34,12 +34,12 @@ TEST_F(DocWriterTest, MembersAreGroupedBySectionIdentity) {
     static const char kB[] = "B";
     Def def;
     def.SetSection(kA);
-    def.AddMethod(ossel::new_method<CDocScratch>("s1", &CDocScratch::F0), "one");
-    def.AddMethod(ossel::new_method<CDocScratch>("s2", &CDocScratch::F0), "two");
+    def.Method("s1", &CDocScratch::F0, "one");
+    def.Method("s2", &CDocScratch::F0, "two");
     def.SetSection(kB);
-    def.AddMethod(ossel::new_method<CDocScratch>("s3", &CDocScratch::F0), "three");
+    def.Method("s3", &CDocScratch::F0, "three");
     def.SetSection(kA);
-    def.AddMethod(ossel::new_method<CDocScratch>("s4", &CDocScratch::F0), "four");
+    def.Method("s4", &CDocScratch::F0, "four");
     std::string doc;
     def.WriteDocXml(doc);
     EXPECT_EQ(doc,
@@ -57,8 +57,8 @@ TEST_F(DocWriterTest, MembersAreGroupedBySectionIdentity) {
 
 TEST_F(DocWriterTest, PropertiesComeFirstAndShareAnAdjacentSectionWithMethods) {
     Def def;  // default section "Members" for everything
-    def.AddMethod(ossel::new_method<CDocScratch>("p1", &CDocScratch::F0), "m");
-    def.AddProperty(ossel::new_property<CDocScratch>("pa", &CDocScratch::a), "pa text");
+    def.Method("p1", &CDocScratch::F0, "m");
+    def.Property("pa", &CDocScratch::a, "pa text");
     def.AddParamDoc("ignored", "after a property nothing is documented");
     std::string doc;
     def.WriteDocXml(doc);
@@ -71,10 +71,10 @@ TEST_F(DocWriterTest, PropertiesComeFirstAndShareAnAdjacentSectionWithMethods) {
 
 TEST_F(DocWriterTest, ParameterLines) {
     Def def;
-    def.AddMethod(ossel::new_method<CDocScratch>("q1", &CDocScratch::F2), "two params, one text");
+    def.Method("q1", &CDocScratch::F2, "two params, one text");
     def.AddParamDoc("x", "the x");
     def.AddReturnDoc("nothing");
-    def.AddMethod(ossel::new_varmethod<CDocScratch>("q2", &CDocScratch::V), "open list");
+    def.VarMethod("q2", &CDocScratch::V, "open list");
     def.AddParamDoc("y", "ignored on an open list");
     std::string doc;
     def.WriteDocXml(doc);

@@ -251,6 +251,31 @@ TEST_F(ScriptSafetyTest, ArraysShownByOtherScriptsOutliveTheirScript) {
     ExpectMachineRunsNextScript();
 }
 
+// A reference result may point at the caller's variables, globals or array elements, never at the
+// returning function's own locals or parameters: their slots are reused by the next call (here as
+// its return offset).
+TEST_F(ScriptSafetyTest, ReferencesToTheReturningFunctionsOwnSlotsAreRefused) {
+    ScriptPtr script = Compile(
+        "int g;\nint[2] a;\n"
+        "int& Local() { int l = 0;\n return l; }\n"
+        "int& Param(int p) {\n return p; }\n"
+        "int& Through(int& r) { int& same = r; return same; }\n"
+        "int& Global() { return g; }\n"
+        "int& Element() { return a[1]; }\n"
+        "void Set(int& p) { p = 123456; }\n"
+        "int UseLocal() { int& r = Local(); Set(r); return 1; }\n"
+        "int UseParam() { Set(Param(5)); return 1; }\n"
+        "int UseOthers() { int x = 1; Set(Through(x)); Set(Global()); Element() = 7; return x + g + a[1]; }\n");
+    EXPECT_EQ(RunError(script.get(), "UseLocal"),
+              "Function \"Local\" returns a reference to its own local variable or parameter at line 4");
+    vm->ResetStack();
+    EXPECT_EQ(RunError(script.get(), "UseParam"),
+              "Function \"Param\" returns a reference to its own local variable or parameter at line 6");
+    vm->ResetStack();
+    EXPECT_EQ(SlotToInt(Run(script.get(), "UseOthers")), 123456 * 2 + 7);
+    ExpectMachineRunsNextScript();
+}
+
 TEST_F(ScriptSafetyTest, ArrayCountsOfZeroAndLargeCountsAreAccepted) {
     ScriptPtr script = Compile(
         "int[0] none;\nint[2000000] big;\n"

@@ -5,21 +5,14 @@
 #include <array>
 #include <cstring>
 
+#include "support/MathExpect.h"
+
 namespace {
 
 constexpr float kHalfPi = D3DX_PI / 2.0f;
 constexpr float kTol = 1e-5f;
 
-void ExpectNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float tol = kTol) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
-
-void ExpectNear(const D3DXMATRIX& a, const D3DXMATRIX& b, float tol = kTol) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_NEAR(a.m[i][j], b.m[i][j], tol) << "element " << i + 1 << j + 1;
-}
+using skerrow::test::ExpectNear;
 
 // q and -q are the same rotation.
 void ExpectSameRotation(const D3DXQUATERNION& a, const D3DXQUATERNION& b, float tol = kTol) {

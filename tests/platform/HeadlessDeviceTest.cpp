@@ -928,3 +928,107 @@ TEST_F(HeadlessDevice, FailedResetLosesAWorkingDevice) {
         EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
     }
 }
+
+TEST_F(HeadlessDevice, ClearHonoursTheScissorTest) {
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, &target, nullptr), D3D_OK);
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(4, 4, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, 1, &depth, nullptr),
+              D3D_OK);
+    IDirect3DSurface9 *savedTarget = nullptr, *savedDepth = nullptr;
+    device->GetRenderTarget(0, &savedTarget);
+    device->GetDepthStencilSurface(&savedDepth);
+    ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
+    ASSERT_EQ(device->SetDepthStencilSurface(depth), D3D_OK);
+
+    constexpr DWORD kOld = 0x11111111u, kNew = 0xFF00FF00u;
+    struct Case {
+        BOOL scissorOn;
+        RECT scissor;
+        std::vector<D3DRECT> rects;
+        std::array<const char*, 4> expect;  // rows of the target: '#' cleared, '.' untouched
+    };
+    const std::array<Case, 5> cases{{
+        {0, {1, 1, 3, 3}, {}, {"####", "####", "####", "####"}},
+        {1, {1, 1, 3, 3}, {}, {"....", ".##.", ".##.", "...."}},
+        {1, {1, 1, 3, 3}, {{2, 0, 4, 4}}, {"....", "..#.", "..#.", "...."}},
+        {1, {0, 0, 4, 1}, {{0, 0, 1, 4}, {3, 0, 4, 4}}, {"#..#", "....", "....", "...."}},
+        {1, {0, 0, 2, 2}, {{2, 2, 4, 4}}, {"....", "....", "....", "...."}},
+    }};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        device->SetRenderState(D3DRS_SCISSORTESTENABLE, 0);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kOld, 0.0f, 0),
+                  D3D_OK);
+        ASSERT_EQ(device->SetScissorRect(&c.scissor), D3D_OK);
+        device->SetRenderState(D3DRS_SCISSORTESTENABLE, c.scissorOn);
+        ASSERT_EQ(device->Clear(static_cast<DWORD>(c.rects.size()), c.rects.empty() ? nullptr : c.rects.data(),
+                                D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kNew, 1.0f, 0x7F),
+                  D3D_OK);
+        HeadlessSurfaceBytes colour, z;
+        ASSERT_TRUE(HeadlessReadSurface(target, &colour));
+        ASSERT_TRUE(HeadlessReadSurface(depth, &z));
+        for (UINT y = 0; y < 4; ++y) {
+            for (UINT x = 0; x < 4; ++x) {
+                const bool cleared = c.expect[y][x] == '#';
+                DWORD pixel, depthStencil;
+                std::memcpy(&pixel, colour.bytes.data() + y * colour.pitch + x * 4, 4);
+                std::memcpy(&depthStencil, z.bytes.data() + y * z.pitch + x * 4, 4);
+                EXPECT_EQ(pixel, cleared ? kNew : kOld) << x << "," << y;
+                // The depth and stencil planes are cut the same way.
+                EXPECT_EQ(depthStencil, cleared ? 0xFFFFFF7Fu : 0u) << x << "," << y;
+            }
+        }
+    }
+    device->SetRenderState(D3DRS_SCISSORTESTENABLE, 0);
+    ASSERT_EQ(device->SetRenderTarget(0, savedTarget), D3D_OK);
+    ASSERT_EQ(device->SetDepthStencilSurface(savedDepth), D3D_OK);
+    for (IUnknown* object : std::initializer_list<IUnknown*>{savedTarget, savedDepth, target, depth}) object->Release();
+}
+
+TEST_F(HeadlessDevice, RenderStatesStartAtTheirDocumentedDefaults) {
+    auto bits = [](float f) {
+        DWORD d;
+        std::memcpy(&d, &f, 4);
+        return d;
+    };
+    struct Row {
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+    };
+    const std::array<Row, 12> rows{{
+        {D3DRS_ZENABLE, D3DZB_TRUE},  // the device has an automatic depth surface
+        {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+        {D3DRS_SRCBLEND, D3DBLEND_ONE},
+        {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+        {D3DRS_SCISSORTESTENABLE, 0},
+        {D3DRS_POINTSIZE, bits(1.0f)},
+        {D3DRS_POINTSIZE_MIN, bits(1.0f)},
+        {D3DRS_POINTSIZE_MAX, bits(64.0f)},
+        {D3DRS_POINTSCALE_A, bits(1.0f)},
+        {D3DRS_COLORWRITEENABLE, 0xFu},
+        {D3DRS_BLENDFACTOR, 0xFFFFFFFFu},
+    }};
+    auto check = [&](IDirect3DDevice9* dev) {
+        for (const Row& row : rows) {
+            DWORD value = 0xDEADBEEFu;
+            ASSERT_EQ(dev->GetRenderState(row.state, &value), D3D_OK);
+            EXPECT_EQ(value, row.value) << "state " << row.state;
+        }
+    };
+    check(device);
+    // Again after a reset, and on an adapter with another largest point size.
+    device->SetRenderState(D3DRS_POINTSIZE_MAX, bits(2.0f));
+    D3DPRESENT_PARAMETERS p = WindowedParams();
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    check(device);
+    HeadlessSettings().caps.MaxPointSize = 256.0f;
+    IDirect3DDevice9* other = nullptr;
+    p = WindowedParams();
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &other),
+              D3D_OK);
+    check(other);
+    other->Release();
+}

@@ -8,11 +8,12 @@
 
 #include "RenderFixture.h"
 #include "render/DeviceBuffers.h"
-#include "render/Material.h"
+#include "render/MaterialManager.h"
 #include "render/RenderCommand.h"
 #include "render/Shaders.h"
 #include "scene/Camera.h"
 #include "support/ImageWriters.h"
+#include "support/ScopedValue.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ TEST_F(FontTest, TextIsDrawnAsOneTriangleListFromTheRing) {
     EXPECT_EQ(draws[0].draw.type, D3DPT_TRIANGLELIST);
     EXPECT_EQ(draws[0].draw.primitiveCount, 4u);
     EXPECT_EQ(draws[0].draw.stride, 16u);
-    EXPECT_EQ(draws[0].draw.declaration, font.fontVertexDeclaration);
+    EXPECT_EQ(draws[0].draw.declaration, font.fontVertexDeclaration.Get());
     EXPECT_EQ(draws[0].draw.textures[0], mats->Get(static_cast<std::uint32_t>(font.material))->DeviceTexture(0));
 
     std::map<DWORD, std::vector<float>> vs;
@@ -238,7 +239,7 @@ TEST_F(FontTest, TextIsDrawnAsOneTriangleListFromTheRing) {
 
 TEST_F(FontTest, WideTextIsOwnedByItsCommandAndPrintedWithoutFormatting) {
     struct Keep : IRenderCommandSink {
-        void Push(CRenderCommand* c) override { kept.reset(c); }
+        void Push(std::unique_ptr<CRenderCommand> c) override { kept = std::move(c); }
         std::unique_ptr<CRenderCommand> kept;
     } sink;
     IRenderCommandSink* previous = SetRenderCommandSink(&sink);
@@ -251,9 +252,10 @@ TEST_F(FontTest, WideTextIsOwnedByItsCommandAndPrintedWithoutFormatting) {
     sink.kept.reset();
 
     CCamera camera;
-    ei.mainCamera = &camera;
-    for (float z : {0.0f, 1.0f, 0.5f}) PrintText3D(&font, D3DXVECTOR3(0, 0, z), 3, 4, 0xFFFFFFFFu, "z");
-    ei.mainCamera = nullptr;
+    {
+        skerrow::test::ScopedValue<CCamera*> mainCamera(ei.mainCamera, &camera);
+        for (float z : {0.0f, 1.0f, 0.5f}) PrintText3D(&font, D3DXVECTOR3(0, 0, z), 3, 4, 0xFFFFFFFFu, "z");
+    }
     auto* t = dynamic_cast<CTextRenderCommand*>(sink.kept.get());
     ASSERT_NE(t, nullptr);  // only the point strictly inside 0..1 was queued
     EXPECT_EQ(t->x, 3 + 320);

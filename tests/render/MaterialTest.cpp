@@ -1,4 +1,4 @@
-#include "render/Material.h"
+#include "render/MaterialManager.h"
 
 #include <gtest/gtest.h>
 

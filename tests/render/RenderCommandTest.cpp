@@ -13,7 +13,7 @@ namespace {
 
 // Keeps what is pushed instead of executing it.
 struct Collector : IRenderCommandSink {
-    void Push(CRenderCommand* c) override { commands.emplace_back(c); }
+    void Push(std::unique_ptr<CRenderCommand> c) override { commands.push_back(std::move(c)); }
     std::vector<std::unique_ptr<CRenderCommand>> commands;
 };
 
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(RenderCommandTest, ARectangleIsAStripOfTwoTrianglesInItsOwnCornerOrder) {
-    PushRenderCommand(new CColoredRectangleRenderCommand(0xFF112233u, 10, 20, 30, 40));
+    PushRenderCommand(std::make_unique<CColoredRectangleRenderCommand>(0xFF112233u, 10, 20, 30, 40));
     const auto draws = Calls(D3DCall::DrawPrimitiveUP);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].draw.type, D3DPT_TRIANGLESTRIP);
@@ -79,12 +79,12 @@ TEST_F(RenderCommandTest, ACircleHas33VerticesEvenAtRadiusZero) {
 }
 
 TEST_F(RenderCommandTest, LineListsSetTheWorldStateForEveryLineAndNothingWhenEmpty) {
-    PushRenderCommand(new CLineListRenderCommand);
+    PushRenderCommand(std::make_unique<CLineListRenderCommand>());
     EXPECT_TRUE(control->Log().empty());
-    auto* list = new CLineListRenderCommand;
+    auto list = std::make_unique<CLineListRenderCommand>();
     list->lines.push_back({{0, 0, 0}, {1, 2, 3}, 0xFF0000FFu, 0xFF00FF00u});
     list->lines.push_back({{4, 5, 6}, {7, 8, 9}, 1, 2});
-    PushRenderCommand(list);
+    PushRenderCommand(std::move(list));
     const auto log = control->Log();
     std::vector<D3DCall> calls;
     for (const auto& r : log) calls.push_back(r.call);
@@ -122,7 +122,7 @@ TEST_F(RenderCommandTest, PresentFreesTheFrameRecordAndUnbindsEverything) {
     EXPECT_EQ(ei.renderTimeDelta, 0.02);
     device->EndScene();
     control->ClearLog();
-    PushRenderCommand(new CPresentRenderCommand);
+    PushRenderCommand(std::make_unique<CPresentRenderCommand>());
     EXPECT_EQ(ei.frameData, nullptr);
     EXPECT_EQ(Calls(D3DCall::Present).size(), 1u);
     EXPECT_EQ(Calls(D3DCall::SetTexture).size(), 16u);
@@ -140,10 +140,10 @@ TEST_F(RenderCommandTest, PresentFreesTheFrameRecordAndUnbindsEverything) {
 }
 
 TEST_F(RenderCommandTest, OutlinesAndPointsGoThroughTheEngineHelpers) {
-    PushRenderCommand(new C2DWireframeRectRenderCommand(1, 2, 3, 4));
-    PushRenderCommand(new CPointRenderCommand(10, 10, 0.5f, 4, 0xFF00FF00u));
-    PushRenderCommand(new CStartEventRenderCommand("guiRendering"));
-    PushRenderCommand(new CEndEventRenderCommand);
+    PushRenderCommand(std::make_unique<C2DWireframeRectRenderCommand>(1, 2, 3, 4));
+    PushRenderCommand(std::make_unique<CPointRenderCommand>(10, 10, 0.5f, 4, 0xFF00FF00u));
+    PushRenderCommand(std::make_unique<CStartEventRenderCommand>("guiRendering"));
+    PushRenderCommand(std::make_unique<CEndEventRenderCommand>());
     const auto draws = Calls(D3DCall::DrawPrimitiveUP);
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(Vertices(draws[0])[0].colour, 0x80FFFFFFu);

@@ -1,4 +1,5 @@
 #include "render/Shaders.h"
+#include "render/ShadowMaster.h"
 
 #include <gtest/gtest.h>
 

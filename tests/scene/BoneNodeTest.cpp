@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "DeviceFixture.h"
 #include "MeshFakes.h"
 #include "SceneTestUtil.h"
 #include "core/ByteStream.h"
@@ -14,6 +13,9 @@
 #include "scene/RenderQueue.h"
 #include "scene/AnimNode.h"
 #include "scene/ControllerKinds.h"
+#include "support/DeviceFixture.h"
+
+using skerrow::test::EngineTest;
 
 namespace {
 
@@ -73,10 +75,10 @@ std::vector<std::uint8_t> SkinPayload(const std::vector<SkinVertex>& vs, std::ui
 const std::vector<SkinVertex> kSkin = {
     {{1, 0, 0}, 1.0f, 0, 0}, {{1, 0, 2}, 1.0f, 1, 1}, {{0, 1, 2}, 0.25f, 0, 1}, {{0, 0, 3}, 1.0f, 1, 1}};
 
-class BoneTest : public DeviceTest {
+class BoneTest : public EngineTest {
 protected:
     void SetUp() override {
-        DeviceTest::SetUp();
+        EngineTest::SetUp();
         SetLoaderMaterialTable({10});
         services = std::make_unique<MeshServices>();
         services->Material(10, "skin", MD_VERTEXCOLOR | MD_MAP_LIGHTMAP | MD_MAP_DIFFUSE).scriptIndex = 2;
@@ -90,7 +92,7 @@ protected:
         services.reset();
         SetLoaderMaterialTable({});
         FreeNodePrototypes();
-        DeviceTest::TearDown();
+        EngineTest::TearDown();
     }
 
     // root { boneA { boneB }, skin }, loaded through the prototypes.
@@ -111,13 +113,6 @@ protected:
         boneB = dynamic_cast<CBoneNode*>(boneA->children[0]);
         skinNode = dynamic_cast<CSkinNode*>(root->children[1]);
         ASSERT_NE(skinNode, nullptr);
-    }
-
-    std::vector<D3DCallRecord> Calls(D3DCall which) const {
-        std::vector<D3DCallRecord> out;
-        for (auto& r : control->Log())
-            if (r.call == which) out.push_back(r);
-        return out;
     }
 
     std::unique_ptr<MeshServices> services;

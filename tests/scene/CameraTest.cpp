@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -10,22 +11,20 @@
 #include "scene/Controller.h"
 #include "scene/SceneNode.h"
 #include "SceneTestUtil.h"
-#include "ZlmWriter.h"
+#include "support/ScopedValue.h"
+#include "writers/ZlmWriter.h"
+
+using skerrow::writers::WriteZlmCamera;
+using skerrow::writers::ZlmCamera;
 
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
+// A 45-degree vertical view at 4:3 for the life of the object.
 struct TangentGuard {
-    TangentGuard() : v(gViewTangentVertical), h(gViewTangentHorizontal) {
-        gViewTangentVertical = std::tan(kPi / 8);
-        gViewTangentHorizontal = std::tan(kPi / 8) * 4.0f / 3.0f;
-    }
-    ~TangentGuard() {
-        gViewTangentVertical = v;
-        gViewTangentHorizontal = h;
-    }
-    float v, h;
+    skerrow::test::ScopedValue<float> v{gViewTangentVertical, std::tan(kPi / 8)};
+    skerrow::test::ScopedValue<float> h{gViewTangentHorizontal, std::tan(kPi / 8) * 4.0f / 3.0f};
 };
 
 }  // namespace
@@ -90,14 +89,14 @@ TEST(Camera, CloneOfAParallelCameraIsALookAtCameraWithItsMatrices) {
     CCameraParalell parallel;
     parallel.eye = {1, 2, 3};
     parallel.parallelHalfWidth = 50;
-    parallel.evaluator = new CShadowEvaluator();
+    parallel.evaluator = std::make_unique<CShadowEvaluator>();
     parallel.Update();
     std::unique_ptr<CCamera> copy(parallel.Clone(nullptr));
     EXPECT_EQ(copy->GetType(), 2);
     EXPECT_EQ(std::memcmp(&copy->projection, &parallel.projection, sizeof(D3DXMATRIX)), 0);
     EXPECT_FLOAT_EQ(copy->parallelHalfWidth, 50);
-    ASSERT_NE(copy->evaluator, nullptr);
-    EXPECT_NE(copy->evaluator, parallel.evaluator);
+    ASSERT_NE(copy->evaluator.get(), nullptr);
+    EXPECT_NE(copy->evaluator.get(), parallel.evaluator.get());
     EXPECT_NE(copy->id, parallel.id);
     EXPECT_FLOAT_EQ(parallel.projection._11, 1.0f / 50);
     EXPECT_FLOAT_EQ(parallel.projection._34, 0.0f);  // orthographic
@@ -153,7 +152,7 @@ TEST(Camera, TruncatedRecordsFailWithoutReadingPastTheEnd) {
     const std::vector<std::uint8_t> full = out.Take();
     for (std::size_t n = 0; n < full.size(); ++n) {
         // A heap copy of exactly n bytes, so any read past it is caught.
-        std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[n + 1]);
+        std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[n]);
         std::copy_n(full.begin(), n, bytes.get());
         CByteReader reader(bytes.get(), n);
         CCameraDescent cam;

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "DeviceFixture.h"
 #include "SceneTestUtil.h"
 #include "core/LogFile.h"
 #include "scene/Camera.h"
 #include "scene/Engine3D.h"
 #include "scene/Lights.h"
+#include "support/DeviceFixture.h"
+
+using skerrow::test::EngineTest;
 
 namespace {
 
@@ -23,7 +25,7 @@ std::vector<TVertexPosCol> Vertices(const D3DCallRecord& draw) {
 
 }  // namespace
 
-using DebugDraw = DeviceTest;
+using DebugDraw = EngineTest;
 
 TEST_F(DebugDraw, DefaultRenderStatesAreLeftAsSpecified) {
     // Disturb a few so the call has something to do.

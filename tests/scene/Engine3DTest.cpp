@@ -9,16 +9,18 @@
 #include "scene/Camera.h"
 #include "scene/Lights.h"
 #include "scene/ObjectNode.h"
-#include "DeviceFixture.h"
 #include "FakeRenderServices.h"
+#include "support/DeviceFixture.h"
+
+using skerrow::test::EngineTest;
 
 namespace {
 
 // An engine built with recording render services on the headless device.
-class EngineWithServices : public DeviceTest {
+class EngineWithServices : public EngineTest {
 protected:
     void SetUp() override {
-        DeviceTest::SetUp();
+        EngineTest::SetUp();
         engine.reset();
         creator = new FakeShadeCreator(log);
         shadeCreator = creator;
@@ -26,7 +28,7 @@ protected:
         control->ClearLog();
     }
     void TearDown() override {
-        DeviceTest::TearDown();
+        EngineTest::TearDown();
         EXPECT_EQ(shadeCreator, nullptr);  // the engine deletes the global creator
     }
     FakeServiceLog log;
@@ -66,7 +68,7 @@ TEST_F(EngineWithServices, ConstructionPublishesTheEngineAndMakesTheDefaultMater
     EXPECT_NEAR(light.light.Direction.x, -0.4975f, 1e-4);
     EXPECT_NEAR(light.light.Direction.y, 0.4975f, 1e-4);
     EXPECT_NEAR(light.light.Direction.z, -0.7107f, 1e-4);
-    EXPECT_NE(engine->depthTexture, nullptr);
+    EXPECT_NE(engine->depthTexture.Get(), nullptr);
 }
 
 TEST_F(EngineWithServices, DeclarationsAreFoundOnlyByTheirLowerCasedNames) {
@@ -117,10 +119,10 @@ TEST_F(EngineWithServices, Default0AtAnotherIndexIsReported) {
 TEST_F(EngineWithServices, ReflectionTargetOnlyWhenReflectionsAreOn) {
     ei.reflectionsOff = 1;
     engine->CreateReflectionTarget();
-    EXPECT_EQ(engine->reflectionTarget, nullptr);
+    EXPECT_EQ(engine->reflectionTarget.Get(), nullptr);
     ei.reflectionsOff = 0;
     engine->CreateReflectionTarget();
-    ASSERT_NE(engine->reflectionTarget, nullptr);
+    ASSERT_NE(engine->reflectionTarget.Get(), nullptr);
     D3DSURFACE_DESC desc{};
     engine->reflectionTarget->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Width, 1024u);
@@ -243,8 +245,6 @@ TEST_F(EngineWithServices, FrustumLinesDrawTwelveEdges) {
     cam.UpdateAll();
     control->ClearLog();
     cam.DrawFrustumLines();
-    int draws = 0;
-    for (const auto& r : control->Log())
-        if (r.call == D3DCall::DrawIndexedPrimitiveUP) ++draws;
-    EXPECT_EQ(draws, 1);
+    const auto draws = Calls(D3DCall::DrawIndexedPrimitiveUP).size();
+    EXPECT_EQ(draws, 1u);
 }

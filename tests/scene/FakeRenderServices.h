@@ -36,6 +36,10 @@ public:
             lastDirection[i] = direction[i];
         }
     }
+    // Per-draw set-up is not logged: draw tests read the device's call log instead.
+    void SetupDraw(const TRenderQueueEntry*, std::uint32_t, std::uint32_t) override {}
+    void SetupSkinnedDraw(const TRenderQueueEntry*) override {}
+    std::uint32_t GetShaderFlags(std::int32_t) override { return 0; }
     FakeServiceLog& log;
     std::int32_t next = 1;
     float lastDiffuse[4] = {};
@@ -47,6 +51,9 @@ public:
     explicit FakeShadowMaster(FakeServiceLog& log_) : log(log_) {}
     void ResetCounter() override { log.calls.push_back("ResetCounter"); }
     void DrawDebugView() override { log.calls.push_back("DrawDebugView"); }
+    bool IsEnabled() const override { return false; }
+    std::int32_t GetMaterial() const override { return 0; }
+    std::int32_t GetTechnique(std::int32_t) const override { return 0; }
     FakeServiceLog& log;
 };
 
@@ -84,6 +91,13 @@ public:
     void Release(std::int32_t index) override {
         log.calls.push_back("Release " + std::to_string(index));
         if (index >= 0 && static_cast<std::size_t>(index) < refs.size() && refs[index] > 0) --refs[index];
+    }
+    // Materials are names only: meshes learn nothing about them.
+    void RegisterNamedTexture(const std::string&, IDirect3DBaseTexture9*) override {}
+    void UnregisterNamedTexture(const std::string&) override {}
+    bool GetMaterialInfo(std::int32_t, TMaterialInfo&) override { return false; }
+    void AddRef(std::int32_t index) override {
+        if (index >= 0 && static_cast<std::size_t>(index) < refs.size() && refs[index] > 0) ++refs[index];
     }
     void ApplyMaterial(std::int32_t material, std::int32_t shader) override {
         if (lockToken != 0) return;

@@ -4,20 +4,22 @@
 
 #include <cstring>
 
-#include "DeviceFixture.h"
 #include "MeshFakes.h"
 #include "SceneTestUtil.h"
 #include "core/ByteStream.h"
 #include "core/LogFile.h"
 #include "scene/NodeLoader.h"
 #include "scene/RenderQueue.h"
+#include "support/DeviceFixture.h"
+
+using skerrow::test::EngineTest;
 
 namespace {
 
-class GroupedMeshTest : public DeviceTest {
+class GroupedMeshTest : public EngineTest {
 protected:
     void SetUp() override {
-        DeviceTest::SetUp();
+        EngineTest::SetUp();
         SetLoaderMaterialTable({10, 11});
         services = std::make_unique<MeshServices>();
         services->Material(10, "std", 0x1).scriptIndex = 1;
@@ -32,7 +34,7 @@ protected:
         services.reset();
         SetLoaderMaterialTable({});
         FreeNodePrototypes();
-        DeviceTest::TearDown();
+        EngineTest::TearDown();
     }
 
     // An object mesh node under the object root.
@@ -46,13 +48,6 @@ protected:
         node->SetMesh(mesh);
         objects->AddChild(node);
         return node;
-    }
-
-    std::vector<D3DCallRecord> Calls(D3DCall which) const {
-        std::vector<D3DCallRecord> out;
-        for (auto& r : control->Log())
-            if (r.call == which) out.push_back(r);
-        return out;
     }
 
     std::unique_ptr<MeshServices> services;

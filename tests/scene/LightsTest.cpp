@@ -162,7 +162,8 @@ TEST(Lights, ApplyLightsLooksAtEightOccupiedSlots) {
     for (int i = 0; i < 11; ++i) {
         auto* light = new TLight;
         light->light.Type = static_cast<D3DLIGHTTYPE>(0);  // every applied light reports
-        light->name = "l" + std::to_string(i);
+        light->name = "l";
+        light->name += std::to_string(i);  // "l" + temporary trips a false -Wrestrict in GCC 12 at -O3
         group.Add(light);
     }
     std::uint32_t freed = 2;

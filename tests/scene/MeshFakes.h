@@ -29,6 +29,8 @@ public:
     void AddRef(std::int32_t index) override { ++refs[index]; }
     void ApplyMaterial(std::int32_t material, std::int32_t shader) override { applied.push_back({material, shader}); }
     void ResetCurrentMaterial() override {}
+    void RegisterNamedTexture(const std::string&, IDirect3DBaseTexture9*) override {}
+    void UnregisterNamedTexture(const std::string&) override {}
     void UnbindAll() override {}
     bool GetMaterialInfo(std::int32_t index, TMaterialInfo& out) override {
         const auto it = infos.find(index);

@@ -4,20 +4,22 @@
 
 #include <cfloat>
 
-#include "DeviceFixture.h"
 #include "MeshFakes.h"
 #include "SceneTestUtil.h"
 #include "core/ByteStream.h"
 #include "scene/Camera.h"
 #include "scene/NodeLoader.h"
 #include "scene/RenderQueue.h"
+#include "support/DeviceFixture.h"
+
+using skerrow::test::EngineTest;
 
 namespace {
 
-class MeshNodeTest : public DeviceTest {
+class MeshNodeTest : public EngineTest {
 protected:
     void SetUp() override {
-        DeviceTest::SetUp();
+        EngineTest::SetUp();
         SetLoaderMaterialTable({10, 11, 12});
         services = std::make_unique<MeshServices>();
         services->Material(10);
@@ -30,7 +32,7 @@ protected:
         services.reset();
         SetLoaderMaterialTable({});
         FreeNodePrototypes();
-        DeviceTest::TearDown();
+        EngineTest::TearDown();
     }
 
     // A node of the kind with the payload's mesh, made the way the loader makes it.
@@ -55,13 +57,6 @@ protected:
         EXPECT_NE(fresh, nullptr);
         delete fresh;
         return node;
-    }
-
-    std::vector<D3DCallRecord> Calls(D3DCall which) const {
-        std::vector<D3DCallRecord> out;
-        for (auto& r : control->Log())
-            if (r.call == which) out.push_back(r);
-        return out;
     }
 
     std::unique_ptr<MeshServices> services;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -19,7 +20,10 @@
 #include "support/TempDir.h"
 #include "FakeRenderServices.h"
 #include "SceneTestUtil.h"
-#include "ZlmWriter.h"
+#include "writers/ZlmWriter.h"
+
+using skerrow::writers::WriteZlm;
+using skerrow::writers::ZlmNode;
 
 namespace {
 
@@ -331,7 +335,7 @@ TEST_F(SceneFiles, EveryTruncationOfAFileIsRefused) {
     const std::vector<std::uint8_t> full = WriteZlm(TwoModels(), {"hull"}, {{"cam"}}, {{"lamp"}});
     for (std::size_t n = 0; n < full.size(); ++n) {
         // An exact-size heap copy, so a read past the end is caught.
-        std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[n + 1]);
+        std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[n]);
         std::copy_n(full.begin(), n, bytes.get());
         CSceneNode* root = nullptr;
         bool ok = true;

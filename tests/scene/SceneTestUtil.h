@@ -9,12 +9,9 @@
 #include "platform/d3d/D3DX9Math.h"
 #include "scene/EngMath.h"
 #include "scene/SceneNode.h"
+#include "support/MathExpect.h"
 
-inline void ExpectNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using skerrow::test::ExpectNear;
 
 // A node whose world matrix rotates by `rotation` (row-vector form) and then moves to `position`,
 // carrying the box min..max in its local space.

@@ -11,8 +11,10 @@
 #include "scene/Engine3D.h"
 #include "scene/ObjectNode.h"
 #include "scene/SceneNode.h"
-#include "DeviceFixture.h"
 #include "SceneTestUtil.h"
+#include "support/DeviceFixture.h"
+
+using skerrow::test::EngineTest;
 
 namespace {
 
@@ -44,16 +46,16 @@ void SetBox(CSceneNode& node, const D3DXVECTOR3& min, const D3DXVECTOR3& max) {
     node.box.SetFromMinMax(max, min);
 }
 
-class SceneFrame : public DeviceTest {
+class SceneFrame : public EngineTest {
 protected:
     void SetUp() override {
-        DeviceTest::SetUp();
+        EngineTest::SetUp();
         engine->root = new CSceneNode();
         engine->root->name = "root";
     }
     void TearDown() override {
         ei.cams.clear();
-        DeviceTest::TearDown();
+        EngineTest::TearDown();
     }
     std::vector<std::string> Queued(const CCamera& cam) const {
         std::vector<std::string> names;
@@ -197,7 +199,7 @@ TEST_F(SceneFrame, CullingQueuesExactlyTheVisibleNodesPerCamera) {
     EXPECT_EQ(right.forcedBBoxVisibility, 0);
 
     // Evaluators filter per camera.
-    right.evaluator = new CShadowEvaluator();
+    right.evaluator = std::make_unique<CShadowEvaluator>();
     farPart->castsShadows = 0;
     engine->PreprocessScene();
     EXPECT_EQ(Queued(right), (std::vector<std::string>{"unboxed"}));
@@ -257,10 +259,8 @@ TEST_F(SceneFrame, RenderCameraDrawsPassesInTheirOrders) {
     ei.frameData = nullptr;
 
     // The depth pre-pass went to the depth texture and came back.
-    int targetSwitches = 0;
-    for (const auto& r : control->Log())
-        if (r.call == D3DCall::SetRenderTarget) ++targetSwitches;
-    EXPECT_EQ(targetSwitches, 2);
+    const auto targetSwitches = Calls(D3DCall::SetRenderTarget).size();
+    EXPECT_EQ(targetSwitches, 2u);
 }
 
 TEST_F(SceneFrame, OpaqueSortIsAStrictOrderForAnyKeys) {

@@ -5,20 +5,22 @@
 #include <cfloat>
 #include <cstring>
 
-#include "DeviceFixture.h"
 #include "MeshFakes.h"
 #include "SceneTestUtil.h"
 #include "core/LogFile.h"
 #include "scene/Camera.h"
 #include "scene/NodeLoader.h"
 #include "scene/RenderQueue.h"
+#include "support/DeviceFixture.h"
+
+using skerrow::test::EngineTest;
 
 namespace {
 
-class TriangleMeshTest : public DeviceTest {
+class TriangleMeshTest : public EngineTest {
 protected:
     void SetUp() override {
-        DeviceTest::SetUp();
+        EngineTest::SetUp();
         SetLoaderMaterialTable({10, 11, 12});
         services = std::make_unique<MeshServices>();
         services->Material(10);
@@ -29,7 +31,7 @@ protected:
         services.reset();
         SetLoaderMaterialTable({});
         FreeNodePrototypes();
-        DeviceTest::TearDown();
+        EngineTest::TearDown();
     }
 
     // Loads a payload into a new mesh with one reference; null when refused.
@@ -44,13 +46,6 @@ protected:
         }
         EXPECT_TRUE(in.AtEnd());
         return mesh;
-    }
-
-    std::vector<D3DCallRecord> Calls(D3DCall which) const {
-        std::vector<D3DCallRecord> out;
-        for (auto& r : control->Log())
-            if (r.call == which) out.push_back(r);
-        return out;
     }
 
     std::unique_ptr<MeshServices> services;

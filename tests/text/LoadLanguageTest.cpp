@@ -9,7 +9,7 @@
 #include "TextTestSupport.h"
 #include "core/DirLoader.h"
 #include "core/LogFile.h"
-#include "pack/PackageWriter.h"
+#include "writers/PackageWriter.h"
 #include "support/TempDir.h"
 #include "text/ConvertTextDb.h"
 #include "text/TextDB.h"
@@ -40,15 +40,15 @@ TEST_F(LoadLanguage, DialoguesThenPackagesThenResolve) {
     dir.Write("skerrowData/languages/russian/dialogues/intro.dlg",
               std::string("dialog INTRO\n a s 1.5\n b\nend\n\0\0", 32));
     dir.Write("skerrowData/languages/russian/loose.xml", Xml("<String id=\"LOOSE\" text=\"not read\"/>"));
-    ASSERT_TRUE(skerrow::pack::WritePackage(
+    ASSERT_TRUE(skerrow::writers::WritePackage(
         dir.Path() / "skerrowData/languages/russian/russian.all",
         {{"texts\\a.xml", Bytes(Xml("<String id=\"INTRO_01\" text=\"one\"/><String id=\"DUP\" text=\"first\"/>"))},
          {"texts\\b.xml", Bytes(Utf16LE(W(Xml("<String id=\"HELLO\" text=\"Hi\"/>")), true))}},
         false));
-    ASSERT_TRUE(skerrow::pack::WritePackage(dir.Path() / "skerrowData/languages/russian/newlang.all",
-                                            {{"new.xml", Bytes(Xml("<String id=\"DUP\" text=\"second\"/>"
-                                                                   "<String id=\"NEW\" text=\"new\"/>"))}},
-                                            true));
+    ASSERT_TRUE(skerrow::writers::WritePackage(dir.Path() / "skerrowData/languages/russian/newlang.all",
+                                               {{"new.xml", Bytes(Xml("<String id=\"DUP\" text=\"second\"/>"
+                                                                      "<String id=\"NEW\" text=\"new\"/>"))}},
+                                               true));
     Register();
     log.Attach(db);
     EXPECT_EQ(db.LoadLanguage(loader, "russian"), -1);
@@ -63,6 +63,22 @@ TEST_F(LoadLanguage, DialoguesThenPackagesThenResolve) {
     ASSERT_EQ(intro->sentences.size(), 2u);
     EXPECT_EQ(intro->sentences[0]->text, u"one");
     EXPECT_EQ(intro->sentences[1]->text, u"<<INTRO_02>>");
+}
+
+TEST_F(LoadLanguage, Utf16DialogueWithoutFinalLineFeedKeepsItsLastCharacter) {
+    // "end" ends in 'd' 00: cutting zero bytes one by one would leave "en" and a stray sentence "en".
+    dir.Write("skerrowData/languages/russian/dialogues/u.dlg", Utf16LE(W("dialog U\n a\nend"), true));
+    dir.Write("skerrowData/languages/russian/dialogues/p.dlg",
+              Utf16LE(W("dialog P\n b\nend"), true) + std::string("\0\0\0\0", 4));
+    Register();
+    log.Attach(db);
+    EXPECT_EQ(db.LoadLanguage(loader, "russian"), 0);
+    EXPECT_TRUE(log.errors.empty());
+    for (const char* id : {"U", "P"}) {
+        const DialogueEntry* d = db.GetDialogue(id);
+        ASSERT_NE(d, nullptr) << id;
+        EXPECT_EQ(d->sentences.size(), 1u) << id;
+    }
 }
 
 TEST_F(LoadLanguage, LooseXmlInALanguagesFolderWithoutPackage) {
@@ -113,6 +129,31 @@ TEST(ConvertTextDb, LegacyFilesBecomeXmlAndDialogueFiles) {
     EXPECT_EQ(texts.LoadXml(dialogueXml.data(), static_cast<int>(dialogueXml.size())), 0);
     EXPECT_EQ(Text(texts, "D_01"), u"line one");
     EXPECT_EQ(Text(texts, "D_02"), u"two");
+}
+
+TEST(ConvertTextDb, Utf16LegacyFileWithoutFinalLineFeedKeepsItsLastCharacter) {
+    TempDir dir;
+    dir.Write("languages/x/menu.txt", Utf16LE(W("A = 'a'\nB = 'end'"), true) + std::string("\0\0", 2));
+    CDirLoader loader;
+    loader.AddDirectory(dir.Str(), true);
+    EXPECT_EQ(ConvertTextDb(loader), 1);
+    const std::string xml = skerrow::test::ReadFile(dir.Path() / "languages/x/menu.xml");
+    TextDB db;
+    EXPECT_EQ(db.LoadXml(xml.data(), static_cast<int>(xml.size())), 0);
+    EXPECT_EQ(Text(db, "B"), u"end");
+}
+
+TEST(ConvertTextDb, BackslashNamesAreConvertedWhereTheyStand) {
+    TempDir dir;
+    dir.Write("victim.txt", "V = 'outside'\n");
+    const auto named = dir.Write("tree/languages/x/..\\..\\..\\victim.txt", "A = 'inside'\n");
+    CDirLoader loader;
+    loader.AddDirectory(dir.Str() + "/tree", true);
+    EXPECT_EQ(ConvertTextDb(loader), 1);
+    EXPECT_EQ(skerrow::test::ReadFile(dir.Path() / "victim.txt"), "V = 'outside'\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "victim.xml"));
+    EXPECT_FALSE(std::filesystem::exists(named));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "tree/languages/x/..\\..\\..\\victim.xml"));
 }
 
 TEST(ConvertTextDb, SourceStaysWhenTheNewFileCannotBeWritten) {

@@ -123,9 +123,12 @@ TEST_F(TextDBLookup, SixteenBuffersAreUsedInTurn) {
     EXPECT_EQ(std::set<const char16_t*>(results.begin(), results.begin() + 16).size(), 16u);
     EXPECT_EQ(results[16], results[0]);
     // A lookup in place still advances the ring.
+    // The ring is shared by every database, so where it stands depends on the lookups before this test.
     const char16_t* before = db.GetText("NOPE");
     db.GetText("PLAIN");
-    EXPECT_EQ(db.GetText("NOPE"), before + 2 * TextDB::kResultBufferLength);
+    const auto at = std::find(results.begin(), results.begin() + 16, before) - results.begin();
+    ASSERT_LT(at, 16);
+    EXPECT_EQ(db.GetText("NOPE"), results[static_cast<std::size_t>((at + 2) % 16)]);
 }
 
 TEST_F(TextDBLookup, LongResultsAreCutToTheBuffer) {

@@ -4,7 +4,7 @@
 //   skerrow-pack --list PACKAGE
 
 #include "core/Package.h"
-#include "pack/PackageWriter.h"
+#include "writers/PackageWriter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -66,17 +66,17 @@ int main(int argc, char** argv) {
     if (argc - i < 2) return Usage();
     const std::filesystem::path output = argv[i++];
 
-    std::vector<skerrow::pack::PackEntry> entries;
+    std::vector<skerrow::writers::PackEntry> entries;
     std::string error;
     for (; i < argc; ++i) {
         const std::filesystem::path input = argv[i];
         const std::filesystem::path base = root.empty() ? input.parent_path() : std::filesystem::path(root);
-        if (!skerrow::pack::CollectFiles(input, base, entries, &error)) {
+        if (!skerrow::writers::CollectFiles(input, base, entries, &error)) {
             std::fprintf(stderr, "skerrow-pack: %s\n", error.c_str());
             return 1;
         }
     }
-    if (!skerrow::pack::WritePackage(output, entries, scrambled, &error)) {
+    if (!skerrow::writers::WritePackage(output, entries, scrambled, &error)) {
         std::fprintf(stderr, "skerrow-pack: %s\n", error.c_str());
         return 1;
     }

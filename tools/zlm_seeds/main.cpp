@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ZlmWriter.h"
+#include "writers/ZlmWriter.h"
+
+using namespace skerrow::writers;
 
 namespace {
 

@@ -161,6 +161,9 @@ public:
     virtual HeadlessDeviceState DeviceState() const = 0;
     // The next count buffer Lock or surface LockRect calls of this device's resources fail.
     virtual void FailLocks(int count) = 0;
+    // While set, creating a texture, render target or depth surface of this format fails with
+    // D3DERR_OUTOFVIDEOMEMORY (the device's own refusals are unchanged).
+    virtual void FailCreation(D3DFORMAT format, bool fail) = 0;
     // Descriptions of the resources of this device that are alive now.
     virtual std::vector<std::string> LiveResources() const = 0;
     virtual UINT PresentCount() const = 0;

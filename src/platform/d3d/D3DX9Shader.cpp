@@ -1,6 +1,7 @@
 #include "platform/d3d/D3DX9Shader.h"
 
-#include <atomic>
+#include "platform/d3d/D3DX9Preprocessor.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -14,33 +15,6 @@
 namespace {
 
 // ---- buffers and the constant table ----
-
-template <class Interface>
-class RefCounted : public Interface {
-public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (riid == IID_IUnknown) {
-            *object = static_cast<IUnknown*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-protected:
-    virtual ~RefCounted() = default;
-
-private:
-    std::atomic<ULONG> refs_{1};
-};
 
 class Buffer final : public RefCounted<ID3DXBuffer> {
 public:
@@ -107,318 +81,6 @@ private:
     std::deque<Constant> constants_;
 };
 
-// ---- the preprocessor ----
-
-bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-// Comments become blanks; line feeds stay so that line numbers hold.
-std::string StripComments(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (text.compare(i, 2, "//") == 0) {
-            while (i < text.size() && text[i] != '\n') ++i;
-        } else if (text.compare(i, 2, "/*") == 0) {
-            i += 2;
-            while (i < text.size() && text.compare(i, 2, "*/") != 0) {
-                if (text[i] == '\n') out += '\n';
-                ++i;
-            }
-            i = i < text.size() ? i + 2 : i;
-            out += ' ';
-        } else if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\n') {
-            i += 2;  // line continuation
-        } else {
-            out += text[i++];
-        }
-    }
-    return out;
-}
-
-class Preprocessor {
-public:
-    Preprocessor(ID3DXInclude* include, std::map<std::string, std::string> macros)
-        : include_(include), macros_(std::move(macros)) {}
-
-    bool Run(std::string_view source, const void* parentData, int depth);
-    const std::string& Output() const { return out_; }
-    const std::string& Error() const { return error_; }
-    const std::map<std::string, std::string>& Macros() const { return macros_; }
-
-private:
-    struct Branch {
-        bool parentActive;
-        bool active;
-        bool taken;
-    };
-
-    bool Fail(std::string message) {
-        if (error_.empty()) error_ = std::move(message);
-        return false;
-    }
-    bool Active() const { return branches_.empty() || branches_.back().active; }
-    bool Directive(std::string_view line, const void* parentData, int depth, std::size_t& branchBase);
-    long long Evaluate(std::string_view expression);
-
-    ID3DXInclude* include_;
-    std::map<std::string, std::string> macros_;
-    std::vector<Branch> branches_;
-    std::string out_;
-    std::string error_;
-};
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
-std::string_view TakeIdent(std::string_view& s) {
-    s = Trim(s);
-    std::size_t n = 0;
-    while (n < s.size() && IsIdentChar(s[n])) ++n;
-    std::string_view id = s.substr(0, n);
-    s.remove_prefix(n);
-    return id;
-}
-
-bool Preprocessor::Run(std::string_view source, const void* parentData, int depth) {
-    if (depth > 32) return Fail("error X1504: #include nested too deeply");
-    const std::string text = StripComments(source);
-    const std::size_t branchBase = branches_.size();
-    std::size_t base = branchBase;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view line(text.data() + start, end - start);
-        const std::string_view trimmed = Trim(line);
-        if (!trimmed.empty() && trimmed.front() == '#') {
-            if (!Directive(trimmed.substr(1), parentData, depth, base)) return false;
-        } else if (Active()) {
-            out_.append(line);
-            out_ += '\n';
-        }
-        start = end + 1;
-    }
-    if (branches_.size() != branchBase) return Fail("error X1507: unterminated conditional directive");
-    return true;
-}
-
-bool Preprocessor::Directive(std::string_view line, const void* parentData, int depth, std::size_t& branchBase) {
-    std::string_view rest = line;
-    const std::string_view name = TakeIdent(rest);
-    rest = Trim(rest);
-    if (name == "ifdef" || name == "ifndef" || name == "if") {
-        const bool parent = Active();
-        bool value = false;
-        if (parent) {
-            if (name == "if") {
-                value = Evaluate(rest) != 0;
-            } else {
-                std::string_view r = rest;
-                const bool defined = macros_.count(std::string(TakeIdent(r))) != 0;
-                value = name == "ifdef" ? defined : !defined;
-            }
-        }
-        branches_.push_back({parent, parent && value, parent && value});
-        return true;
-    }
-    if (name == "elif" || name == "else" || name == "endif") {
-        if (branches_.size() <= branchBase) return Fail("error X1509: unexpected #" + std::string(name));
-        Branch& b = branches_.back();
-        if (name == "endif") {
-            branches_.pop_back();
-        } else if (name == "else") {
-            b.active = b.parentActive && !b.taken;
-            b.taken = true;
-        } else {
-            const bool value = b.parentActive && !b.taken && Evaluate(rest) != 0;
-            b.active = value;
-            b.taken = b.taken || value;
-        }
-        return true;
-    }
-    if (!Active()) return true;
-    if (name == "include") {
-        if (rest.size() < 2 || !((rest.front() == '"' && rest.find('"', 1) != std::string_view::npos) ||
-                                 (rest.front() == '<' && rest.find('>', 1) != std::string_view::npos)))
-            return Fail("error X1508: bad #include");
-        const char close = rest.front() == '"' ? '"' : '>';
-        const std::string file(rest.substr(1, rest.find(close, 1) - 1));
-        if (include_ == nullptr) return Fail("error X1507: failed to open source file: '" + file + "'");
-        const void* data = nullptr;
-        UINT bytes = 0;
-        const HRESULT hr =
-            include_->Open(close == '"' ? D3DXINC_LOCAL : D3DXINC_SYSTEM, file.c_str(), parentData, &data, &bytes);
-        if (FAILED(hr) || (data == nullptr && bytes != 0))
-            return Fail("error X1507: failed to open source file: '" + file + "'");
-        std::string_view included(static_cast<const char*>(data), bytes);
-        // A terminating zero counted in the length is not source text.
-        const std::size_t zero = included.find('\0');
-        if (zero != std::string_view::npos) included = included.substr(0, zero);
-        const bool ok = Run(included, data, depth + 1);
-        include_->Close(data);
-        return ok;
-    }
-    if (name == "define") {
-        const std::string macro(TakeIdent(rest));
-        if (macro.empty()) return Fail("error X1510: bad #define");
-        macros_[macro] = std::string(Trim(rest));
-        return true;
-    }
-    if (name == "undef") {
-        macros_.erase(std::string(TakeIdent(rest)));
-        return true;
-    }
-    if (name == "error") return Fail("error X1503: #error " + std::string(rest));
-    // #pragma, #line and anything else take no part here.
-    (void)branchBase;
-    return true;
-}
-
-// #if expressions: integers, defined(X), macro names, ! ~ unary -, * / % + - < > <= >= == != && || and
-// parentheses. An undefined name is 0.
-class ExprParser {
-public:
-    ExprParser(std::string_view text, const std::map<std::string, std::string>& macros, int depth)
-        : s_(text), macros_(macros), depth_(depth) {}
-
-    long long Parse() { return Or(); }
-
-private:
-    void Skip() {
-        while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
-    }
-    bool Eat(std::string_view op) {
-        Skip();
-        if (s_.compare(i_, op.size(), op) == 0) {
-            // "<" must not eat the first half of "<=", and so on.
-            if (op.size() == 1 && i_ + 1 < s_.size() && (op == "<" || op == ">" || op == "!") && s_[i_ + 1] == '=')
-                return false;
-            if ((op == "&" || op == "|") && i_ + 1 < s_.size() && s_[i_ + 1] == op[0]) return false;
-            i_ += op.size();
-            return true;
-        }
-        return false;
-    }
-    long long Or() {
-        long long v = And();
-        while (Eat("||")) v = (And() != 0) || v != 0;
-        return v;
-    }
-    long long And() {
-        long long v = Equality();
-        while (Eat("&&")) v = (Equality() != 0) && v != 0;
-        return v;
-    }
-    long long Equality() {
-        long long v = Relation();
-        for (;;) {
-            if (Eat("=="))
-                v = v == Relation();
-            else if (Eat("!="))
-                v = v != Relation();
-            else
-                return v;
-        }
-    }
-    long long Relation() {
-        long long v = Sum();
-        for (;;) {
-            if (Eat("<="))
-                v = v <= Sum();
-            else if (Eat(">="))
-                v = v >= Sum();
-            else if (Eat("<"))
-                v = v < Sum();
-            else if (Eat(">"))
-                v = v > Sum();
-            else
-                return v;
-        }
-    }
-    long long Sum() {
-        long long v = Product();
-        for (;;) {
-            if (Eat("+"))
-                v = static_cast<long long>(static_cast<unsigned long long>(v) +
-                                           static_cast<unsigned long long>(Product()));
-            else if (Eat("-"))
-                v = static_cast<long long>(static_cast<unsigned long long>(v) -
-                                           static_cast<unsigned long long>(Product()));
-            else
-                return v;
-        }
-    }
-    long long Product() {
-        long long v = Unary();
-        for (;;) {
-            if (Eat("*")) {
-                v = static_cast<long long>(static_cast<unsigned long long>(v) *
-                                           static_cast<unsigned long long>(Unary()));
-            } else if (Eat("/") || Eat("%")) {
-                const bool div = s_[i_ - 1] == '/';
-                const long long d = Unary();
-                v = d == 0 || (d == -1 && v == LLONG_MIN) ? 0 : (div ? v / d : v % d);
-            } else {
-                return v;
-            }
-        }
-    }
-    long long Unary() {
-        if (Eat("!")) return Unary() == 0;
-        if (Eat("-")) return static_cast<long long>(0ull - static_cast<unsigned long long>(Unary()));
-        if (Eat("~")) return ~Unary();
-        if (Eat("+")) return Unary();
-        return Primary();
-    }
-    long long Primary() {
-        Skip();
-        if (Eat("(")) {
-            const long long v = Or();
-            Eat(")");
-            return v;
-        }
-        if (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) {
-            std::size_t n = i_;
-            while (n < s_.size() && IsIdentChar(s_[n])) ++n;
-            const std::string digits(s_.substr(i_, n - i_));
-            i_ = n;
-            return static_cast<long long>(std::strtoull(digits.c_str(), nullptr, 0));
-        }
-        if (i_ < s_.size() && IsIdentStart(s_[i_])) {
-            std::size_t n = i_;
-            while (n < s_.size() && IsIdentChar(s_[n])) ++n;
-            const std::string id(s_.substr(i_, n - i_));
-            i_ = n;
-            if (id == "defined") {
-                const bool paren = Eat("(");
-                Skip();
-                std::size_t m = i_;
-                while (m < s_.size() && IsIdentChar(s_[m])) ++m;
-                const std::string name(s_.substr(i_, m - i_));
-                i_ = m;
-                if (paren) Eat(")");
-                return macros_.count(name) != 0;
-            }
-            const auto it = macros_.find(id);
-            if (it == macros_.end() || depth_ > 16) return 0;
-            return ExprParser(it->second, macros_, depth_ + 1).Parse();
-        }
-        if (i_ < s_.size()) ++i_;  // anything else counts as nothing
-        return 0;
-    }
-
-    std::string_view s_;
-    const std::map<std::string, std::string>& macros_;
-    int depth_;
-    std::size_t i_ = 0;
-};
-
-long long Preprocessor::Evaluate(std::string_view expression) { return ExprParser(expression, macros_, 0).Parse(); }
-
 // ---- declarations ----
 
 std::vector<std::string> Tokenize(std::string_view text) {
@@ -427,9 +89,9 @@ std::vector<std::string> Tokenize(std::string_view text) {
         const char c = text[i];
         if (std::isspace(static_cast<unsigned char>(c))) {
             ++i;
-        } else if (IsIdentChar(c)) {
+        } else if (hlsl::IsIdentChar(c)) {
             std::size_t n = i;
-            while (n < text.size() && (IsIdentChar(text[n]) || text[n] == '.')) ++n;
+            while (n < text.size() && (hlsl::IsIdentChar(text[n]) || text[n] == '.')) ++n;
             tokens.emplace_back(text.substr(i, n - i));
             i = n;
         } else if (c == '"') {
@@ -508,7 +170,7 @@ bool DescribeType(const std::string& type, bool rowMajor, D3DXCONSTANT_DESC& d) 
 
 // An array size: an integer expression over the macros; 0 when it is not 1..4096.
 UINT ParseCount(const std::string& expression, const std::map<std::string, std::string>& macros) {
-    const long long v = ExprParser(expression, macros, 0).Parse();
+    const long long v = hlsl::EvaluateExpression(expression, macros);
     if (v <= 0 || v > 4096) return 0;
     return static_cast<UINT>(v);
 }
@@ -527,7 +189,7 @@ void Declare(const std::vector<std::string>& t, const std::map<std::string, std:
         else if (t[i] != "uniform" && t[i] != "extern" && t[i] != "shared" && t[i] != "const" && t[i] != "column_major")
             break;
     }
-    if (i + 1 >= t.size() || !IsIdentStart(t[i + 1][0])) return;
+    if (i + 1 >= t.size() || !hlsl::IsIdentStart(t[i + 1][0])) return;
     Declaration d;
     if (!DescribeType(t[i], rowMajor, d.desc)) return;
     d.name = t[i + 1];
@@ -628,9 +290,9 @@ void AllocateRegisters(std::vector<Declaration>& decls) {
 
 bool HasEntryPoint(const std::string& text, const std::string& name) {
     for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
-        if (at > 0 && IsIdentChar(text[at - 1])) continue;
+        if (at > 0 && hlsl::IsIdentChar(text[at - 1])) continue;
         std::size_t n = at + name.size();
-        if (n < text.size() && IsIdentChar(text[n])) continue;
+        if (n < text.size() && hlsl::IsIdentChar(text[n])) continue;
         while (n < text.size() && std::isspace(static_cast<unsigned char>(text[n]))) ++n;
         if (n < text.size() && text[n] == '(') return true;
     }
@@ -684,7 +346,7 @@ HRESULT D3DXCompileShader(const char* source, UINT sourceLength, const D3DXMACRO
     std::string_view text(source, sourceLength);
     const std::size_t zero = text.find('\0');
     if (zero != std::string_view::npos) text = text.substr(0, zero);
-    Preprocessor pre(include, std::move(macros));
+    hlsl::Preprocessor pre(include, std::move(macros));
     if (!pre.Run(text, nullptr, 0)) {
         SetError(errorMsgs, pre.Error());
         return E_FAIL;

@@ -1,12 +1,11 @@
 #include "platform/d3d/HeadlessDevice.h"
+#include "platform/d3d/HeadlessPixels.h"
+#include "platform/d3d/HeadlessStates.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace {
-
-DWORD FloatBits(float f) { return std::bit_cast<DWORD>(f); }
 
 // Vertices (or indices) that primitiveCount primitives of a type use; 0 for an unknown type.
 std::uint64_t VerticesOf(D3DPRIMITIVETYPE type, UINT primitiveCount) {
@@ -30,12 +29,6 @@ std::uint64_t VerticesOf(D3DPRIMITIVETYPE type, UINT primitiveCount) {
 
 bool KnownPrimitive(D3DPRIMITIVETYPE type) { return type >= D3DPT_POINTLIST && type <= D3DPT_TRIANGLEFAN; }
 
-bool HasStencil(D3DFORMAT format) {
-    return format == D3DFMT_D24S8 || format == D3DFMT_D24X4S4 || format == D3DFMT_D15S1 || format == D3DFMT_D24FS8;
-}
-
-bool IsCompressed(D3DFORMAT format) { return LayoutOf(format).blockSize > 1; }
-
 // The top level of a compressed texture is whole blocks, except that a side smaller than one block
 // (1 or 2 for DXT) is allowed: its level is stored in one block and reports the size asked for. Other
 // sides that are not whole blocks stay refused on purpose, which some drivers are not.
@@ -57,91 +50,6 @@ bool IndicesInRange(const BYTE* indices, UINT indexSize, std::uint64_t n, UINT m
         if (v < minIndex || v >= end) return false;
     }
     return true;
-}
-
-// The bytes a colour clear writes into one pixel of a format; 0 when the format is not cleared here.
-UINT EncodeColor(D3DFORMAT format, D3DCOLOR color, BYTE* out) {
-    DWORD a = color >> 24, r = (color >> 16) & 0xff, g = (color >> 8) & 0xff, b = color & 0xff;
-    auto put16 = [out](DWORD v) {
-        out[0] = static_cast<BYTE>(v);
-        out[1] = static_cast<BYTE>(v >> 8);
-        return 2u;
-    };
-    auto put32 = [out](DWORD v) {
-        for (int i = 0; i < 4; ++i) out[i] = static_cast<BYTE>(v >> (8 * i));
-        return 4u;
-    };
-    switch (format) {
-        case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8:
-            return put32(color);
-        case D3DFMT_A8B8G8R8:
-        case D3DFMT_X8B8G8R8:
-            return put32((a << 24) | (b << 16) | (g << 8) | r);
-        case D3DFMT_R8G8B8:
-            out[0] = static_cast<BYTE>(b);
-            out[1] = static_cast<BYTE>(g);
-            out[2] = static_cast<BYTE>(r);
-            return 3;
-        case D3DFMT_R5G6B5:
-            return put16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-        case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5:
-            return put16(((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-        case D3DFMT_A4R4G4B4:
-        case D3DFMT_X4R4G4B4:
-            return put16(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
-        case D3DFMT_A8:
-            out[0] = static_cast<BYTE>(a);
-            return 1;
-        case D3DFMT_L8:
-            out[0] = static_cast<BYTE>(r);
-            return 1;
-        case D3DFMT_R32F:
-            return put32(FloatBits(static_cast<float>(r) / 255.0f));
-        default:
-            return 0;
-    }
-}
-
-struct Box {
-    UINT left, top, right, bottom;
-};
-
-// The viewport, or each rectangle clipped to it.
-std::vector<Box> ClearBoxes(const D3DVIEWPORT9& vp, DWORD count, const D3DRECT* rects) {
-    Box view{vp.X, vp.Y, vp.X + vp.Width, vp.Y + vp.Height};
-    std::vector<Box> boxes;
-    if (count == 0) {
-        boxes.push_back(view);
-        return boxes;
-    }
-    for (DWORD i = 0; i < count; ++i) {
-        auto clamp = [](LONG v, UINT lo, UINT hi) { return static_cast<UINT>(std::clamp<std::int64_t>(v, lo, hi)); };
-        Box b{clamp(rects[i].x1, view.left, view.right), clamp(rects[i].y1, view.top, view.bottom),
-              clamp(rects[i].x2, view.left, view.right), clamp(rects[i].y2, view.top, view.bottom)};
-        if (b.left < b.right && b.top < b.bottom) boxes.push_back(b);
-    }
-    return boxes;
-}
-
-bool FullRect(const RECT* rect, const D3DSURFACE_DESC& desc, Box* out) {
-    if (rect == nullptr) {
-        *out = {0, 0, desc.Width, desc.Height};
-        return true;
-    }
-    if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
-        static_cast<UINT>(rect->right) > desc.Width || static_cast<UINT>(rect->bottom) > desc.Height) {
-        return false;
-    }
-    *out = {static_cast<UINT>(rect->left), static_cast<UINT>(rect->top), static_cast<UINT>(rect->right),
-            static_cast<UINT>(rect->bottom)};
-    return true;
-}
-
-bool SameLayoutFormats(D3DFORMAT a, D3DFORMAT b) {
-    auto argb = [](D3DFORMAT f) { return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8; };
-    return a == b || (argb(a) && argb(b));
 }
 
 // Walks a shader token stream from its version token to the end token; 0 when it is malformed.
@@ -167,37 +75,20 @@ std::size_t ShaderLength(const DWORD* function, DWORD versionTag) {
 // ---- life cycle ----
 
 HeadlessDevice::HeadlessDevice(IDirect3D9* d3d, const D3DPRESENT_PARAMETERS& params, const D3DCAPS9& caps)
-    : shared_(std::make_shared<DeviceShared>()), d3d_(d3d), params_(params), caps_(caps) {
-    d3d_->AddRef();
+    : shared_(std::make_shared<DeviceShared>()), d3d_(ComPtr<IDirect3D9>::Retain(d3d)), params_(params), caps_(caps) {
     shared_->device = this;
     vsConstants_.f.assign(kVertexFloatRegisters * 4, 0.0f);
     psConstants_.f.assign(kPixelFloatRegisters * 4, 0.0f);
     std::lock_guard lock(mutex_);
     MakeImplicitSurfacesLocked();
     ResetStatesLocked();
-    Bind(renderTargets_[0], static_cast<IDirect3DSurface9*>(backBuffer_));
-    Bind(depthStencil_, static_cast<IDirect3DSurface9*>(autoDepth_));
+    Bind(renderTargets_[0], static_cast<IDirect3DSurface9*>(backBuffer_.Get()));
+    Bind(depthStencil_, static_cast<IDirect3DSurface9*>(autoDepth_.Get()));
 }
 
 HeadlessDevice::~HeadlessDevice() = default;
 
-HRESULT HeadlessDevice::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown) {
-        *object = static_cast<IUnknown*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG HeadlessDevice::AddRef() { return ++refs_; }
-
-ULONG HeadlessDevice::Release() {
-    ULONG left = --refs_;
-    if (left != 0) return left;
-
+void HeadlessDevice::LastReleased() {
     std::vector<std::string> report;
     {
         std::lock_guard lock(mutex_);
@@ -219,10 +110,8 @@ ULONG HeadlessDevice::Release() {
     }
     std::sort(report.begin(), report.end());
     StoreLeakReport(std::move(report));
-    IDirect3D9* d3d = d3d_;
+    ComPtr<IDirect3D9> d3d = std::move(d3d_);
     delete this;
-    d3d->Release();
-    return 0;
 }
 
 HRESULT HeadlessDevice::MakeImplicitSurfacesLocked() {
@@ -235,101 +124,27 @@ HRESULT HeadlessDevice::MakeImplicitSurfacesLocked() {
     desc.MultiSampleQuality = params_.MultiSampleQuality;
     desc.Width = params_.BackBufferWidth;
     desc.Height = params_.BackBufferHeight;
-    backBuffer_ =
-        new HeadlessSurface(shared_, desc, (params_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0, nullptr, false);
+    backBuffer_ = ComPtr<HeadlessSurface>::Adopt(
+        new HeadlessSurface(shared_, desc, (params_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0, nullptr, false));
     if (params_.EnableAutoDepthStencil) {
         desc.Format = params_.AutoDepthStencilFormat;
         desc.Usage = D3DUSAGE_DEPTHSTENCIL;
         bool lockable = desc.Format == D3DFMT_D16_LOCKABLE || desc.Format == D3DFMT_D32F_LOCKABLE;
-        autoDepth_ = new HeadlessSurface(shared_, desc, lockable, nullptr, false);
+        autoDepth_ = ComPtr<HeadlessSurface>::Adopt(new HeadlessSurface(shared_, desc, lockable, nullptr, false));
     }
     return D3D_OK;
 }
 
 void HeadlessDevice::ReleaseImplicitSurfacesLocked() {
-    if (backBuffer_ != nullptr) backBuffer_->Release();
-    if (autoDepth_ != nullptr) autoDepth_->Release();
-    backBuffer_ = nullptr;
-    autoDepth_ = nullptr;
+    backBuffer_.Reset();
+    autoDepth_.Reset();
 }
 
 void HeadlessDevice::ResetStatesLocked() {
-    renderStates_.fill(0);
-    auto rs = [this](D3DRENDERSTATETYPE s, DWORD v) { renderStates_[s] = v; };
-    rs(D3DRS_ZENABLE, params_.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE);
-    rs(D3DRS_FILLMODE, D3DFILL_SOLID);
-    rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-    rs(D3DRS_ZWRITEENABLE, 1);
-    rs(D3DRS_LASTPIXEL, 1);
-    rs(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    rs(D3DRS_DESTBLEND, D3DBLEND_ZERO);
-    rs(D3DRS_CULLMODE, D3DCULL_CCW);
-    rs(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-    rs(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
-    rs(D3DRS_FOGEND, FloatBits(1.0f));
-    rs(D3DRS_FOGDENSITY, FloatBits(1.0f));
-    rs(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
-    rs(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
-    rs(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-    rs(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    rs(D3DRS_STENCILMASK, 0xFFFFFFFF);
-    rs(D3DRS_STENCILWRITEMASK, 0xFFFFFFFF);
-    rs(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
-    rs(D3DRS_CLIPPING, 1);
-    rs(D3DRS_LIGHTING, 1);
-    rs(D3DRS_COLORVERTEX, 1);
-    rs(D3DRS_LOCALVIEWER, 1);
-    rs(D3DRS_DIFFUSEMATERIALSOURCE, 1);
-    rs(D3DRS_SPECULARMATERIALSOURCE, 2);
-    rs(D3DRS_POINTSIZE, FloatBits(1.0f));
-    rs(D3DRS_POINTSIZE_MIN, FloatBits(1.0f));
-    rs(D3DRS_POINTSCALE_A, FloatBits(1.0f));
-    rs(D3DRS_MULTISAMPLEANTIALIAS, 1);
-    rs(D3DRS_MULTISAMPLEMASK, 0xFFFFFFFF);
-    rs(D3DRS_POINTSIZE_MAX, FloatBits(caps_.MaxPointSize));
-    rs(D3DRS_COLORWRITEENABLE, 0xF);
-    rs(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-    rs(D3DRS_POSITIONDEGREE, 3);
-    rs(D3DRS_NORMALDEGREE, 1);
-    rs(D3DRS_MINTESSELLATIONLEVEL, FloatBits(1.0f));
-    rs(D3DRS_MAXTESSELLATIONLEVEL, FloatBits(1.0f));
-    rs(D3DRS_ADAPTIVETESS_Z, FloatBits(1.0f));
-    rs(D3DRS_CCW_STENCILFAIL, D3DSTENCILOP_KEEP);
-    rs(D3DRS_CCW_STENCILZFAIL, D3DSTENCILOP_KEEP);
-    rs(D3DRS_CCW_STENCILPASS, D3DSTENCILOP_KEEP);
-    rs(D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS);
-    rs(D3DRS_COLORWRITEENABLE1, 0xF);
-    rs(D3DRS_COLORWRITEENABLE2, 0xF);
-    rs(D3DRS_COLORWRITEENABLE3, 0xF);
-    rs(D3DRS_BLENDFACTOR, 0xFFFFFFFF);
-    rs(D3DRS_SRCBLENDALPHA, D3DBLEND_ONE);
-    rs(D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO);
-    rs(D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD);
-
-    for (auto& sampler : samplerStates_) {
-        sampler.fill(0);
-        sampler[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
-        sampler[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
-        sampler[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
-        sampler[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
-        sampler[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
-        sampler[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
-        sampler[D3DSAMP_MAXANISOTROPY] = 1;
-    }
-    for (DWORD i = 0; i < kD3DTextureStageCount; ++i) {
-        auto& stage = stageStates_[i];
-        stage.fill(0);
-        stage[D3DTSS_COLOROP] = i == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-        stage[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-        stage[D3DTSS_COLORARG2] = D3DTA_CURRENT;
-        stage[D3DTSS_ALPHAOP] = i == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-        stage[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-        stage[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-        stage[D3DTSS_TEXCOORDINDEX] = i;
-        stage[D3DTSS_COLORARG0] = D3DTA_CURRENT;
-        stage[D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
-        stage[D3DTSS_RESULTARG] = D3DTA_CURRENT;
-    }
+    FillDefaultRenderStates(renderStates_, params_.EnableAutoDepthStencil != 0,
+                            64.0f);  // whatever the caps' MaxPointSize
+    for (auto& sampler : samplerStates_) FillDefaultSamplerStates(sampler);
+    for (DWORD i = 0; i < kD3DTextureStageCount; ++i) FillDefaultStageStates(i, stageStates_[i]);
     std::fill(vsConstants_.f.begin(), vsConstants_.f.end(), 0.0f);
     std::fill(psConstants_.f.begin(), psConstants_.f.end(), 0.0f);
     vsConstants_.i.fill(0);
@@ -421,7 +236,7 @@ HRESULT HeadlessDevice::TestCooperativeLevel() {
 
 HRESULT HeadlessDevice::GetDirect3D(IDirect3D9** d3d) {
     if (d3d == nullptr) return D3DERR_INVALIDCALL;
-    *d3d = d3d_;
+    *d3d = d3d_.Get();
     d3d_->AddRef();
     return D3D_OK;
 }
@@ -470,8 +285,8 @@ HRESULT HeadlessDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     ReleaseImplicitSurfacesLocked();
     MakeImplicitSurfacesLocked();
     ResetStatesLocked();
-    Bind(renderTargets_[0], static_cast<IDirect3DSurface9*>(backBuffer_));
-    Bind(depthStencil_, static_cast<IDirect3DSurface9*>(autoDepth_));
+    Bind(renderTargets_[0], static_cast<IDirect3DSurface9*>(backBuffer_.Get()));
+    Bind(depthStencil_, static_cast<IDirect3DSurface9*>(autoDepth_.Get()));
     shared_->state = HeadlessDeviceState::Operational;
     Record(D3DCall::Reset, [&](D3DCallRecord& r) {
         r.value = completed.BackBufferWidth;
@@ -498,17 +313,29 @@ HRESULT HeadlessDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_
     if (swapChain != 0 || index >= params_.BackBufferCount || type != D3DBACKBUFFER_TYPE_MONO) {
         return D3DERR_INVALIDCALL;
     }
-    *surface = backBuffer_;
-    backBuffer_->AddRef();
+    *surface = ComPtr<IDirect3DSurface9>(backBuffer_).Detach();
     return D3D_OK;
 }
 
 // ---- resource creation ----
 
+void HeadlessDevice::FailCreation(D3DFORMAT format, bool fail) {
+    std::lock_guard lock(mutex_);
+    auto at = std::find(failedFormats_.begin(), failedFormats_.end(), format);
+    if (fail && at == failedFormats_.end()) failedFormats_.push_back(format);
+    if (!fail && at != failedFormats_.end()) failedFormats_.erase(at);
+}
+
+bool HeadlessDevice::CreationFails(D3DFORMAT format) const {
+    std::lock_guard lock(mutex_);
+    return std::find(failedFormats_.begin(), failedFormats_.end(), format) != failedFormats_.end();
+}
+
 HRESULT HeadlessDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                       IDirect3DTexture9** texture, HANDLE*) {
     if (texture == nullptr) return D3DERR_INVALIDCALL;
     *texture = nullptr;
+    if (CreationFails(format)) return D3DERR_OUTOFVIDEOMEMORY;
     FormatLayout layout = LayoutOf(format);
     if (layout.blockBytes == 0 || width == 0 || height == 0 || width > caps_.MaxTextureWidth ||
         height > caps_.MaxTextureHeight) {
@@ -537,6 +364,7 @@ HRESULT HeadlessDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D
                                           IDirect3DCubeTexture9** texture, HANDLE*) {
     if (texture == nullptr) return D3DERR_INVALIDCALL;
     *texture = nullptr;
+    if (CreationFails(format)) return D3DERR_OUTOFVIDEOMEMORY;
     FormatLayout layout = LayoutOf(format);
     if (layout.blockBytes == 0 || edge == 0 || edge > caps_.MaxTextureWidth || !WholeBlocks(edge, layout)) {
         return D3DERR_INVALIDCALL;
@@ -595,6 +423,7 @@ HRESULT HeadlessDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT fo
                                            DWORD quality, BOOL lockable, IDirect3DSurface9** surface, HANDLE*) {
     if (surface == nullptr) return D3DERR_INVALIDCALL;
     *surface = nullptr;
+    if (CreationFails(format)) return D3DERR_OUTOFVIDEOMEMORY;
     if (LayoutOf(format).blockBytes == 0 || IsDepthFormat(format) || IsCompressed(format) || width == 0 ||
         height == 0 || width > caps_.MaxTextureWidth || height > caps_.MaxTextureHeight) {
         return D3DERR_INVALIDCALL;
@@ -610,6 +439,7 @@ HRESULT HeadlessDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFO
                                                   IDirect3DSurface9** surface, HANDLE*) {
     if (surface == nullptr) return D3DERR_INVALIDCALL;
     *surface = nullptr;
+    if (CreationFails(format)) return D3DERR_OUTOFVIDEOMEMORY;
     if (!IsDepthFormat(format) || width == 0 || height == 0 || width > caps_.MaxTextureWidth ||
         height > caps_.MaxTextureHeight) {
         return D3DERR_INVALIDCALL;
@@ -625,6 +455,7 @@ HRESULT HeadlessDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3D
                                                     IDirect3DSurface9** surface, HANDLE*) {
     if (surface == nullptr) return D3DERR_INVALIDCALL;
     *surface = nullptr;
+    if (CreationFails(format)) return D3DERR_OUTOFVIDEOMEMORY;
     if (LayoutOf(format).blockBytes == 0 || width == 0 || height == 0 || pool == D3DPOOL_MANAGED ||
         width > caps_.MaxTextureWidth || height > caps_.MaxTextureHeight) {
         return D3DERR_INVALIDCALL;
@@ -696,7 +527,7 @@ HRESULT HeadlessDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDi
         return D3DERR_INVALIDCALL;
     }
     std::lock_guard lock(mutex_);
-    std::memcpy(dst->Bits(), src->Bits(), src->Bytes().size());
+    CopyWholeSurface(*src, *dst);
     Record(D3DCall::GetRenderTargetData, [&](D3DCallRecord& r) {
         r.object = renderTarget;
         r.object2 = dest;
@@ -709,10 +540,10 @@ HRESULT HeadlessDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourc
     HeadlessSurface* src = AsHeadless(source);
     HeadlessSurface* dst = AsHeadless(dest);
     if (src == nullptr || dst == nullptr || src == dst) return D3DERR_INVALIDCALL;
-    Box from{}, to{};
+    PixelBox from{}, to{};
     if (!FullRect(sourceRect, src->Desc(), &from) || !FullRect(destRect, dst->Desc(), &to)) return D3DERR_INVALIDCALL;
     D3DFORMAT sf = src->Desc().Format, df = dst->Desc().Format;
-    UINT fw = from.right - from.left, fh = from.bottom - from.top, tw = to.right - to.left, th = to.bottom - to.top;
+    UINT fw = from.Width(), fh = from.Height(), tw = to.Width(), th = to.Height();
     bool special = IsDepthFormat(sf) || IsDepthFormat(df) || IsCompressed(sf) || IsCompressed(df);
     if (special && (sf != df || fw != tw || fh != th || sourceRect != nullptr || destRect != nullptr)) {
         return D3DERR_INVALIDCALL;  // depth and compressed surfaces copy whole, unscaled, unconverted
@@ -720,22 +551,10 @@ HRESULT HeadlessDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourc
 
     std::lock_guard lock(mutex_);
     if (special) {
-        std::memcpy(dst->Bits(), src->Bits(), src->Bytes().size());
-    } else if (SameLayoutFormats(sf, df)) {
-        // Nearest texel for each destination pixel; the filter only changes what a GPU would blend.
-        UINT bpp = LayoutOf(sf).blockBytes;
-        for (UINT y = 0; y < th; ++y) {
-            UINT sy = from.top + static_cast<UINT>(static_cast<std::uint64_t>(y) * fh / th);
-            BYTE* drow = dst->Bits() + static_cast<std::size_t>(to.top + y) * dst->Pitch();
-            const BYTE* srow = src->Bits() + static_cast<std::size_t>(sy) * src->Pitch();
-            for (UINT x = 0; x < tw; ++x) {
-                UINT sx = from.left + static_cast<UINT>(static_cast<std::uint64_t>(x) * fw / tw);
-                std::memcpy(drow + static_cast<std::size_t>(to.left + x) * bpp,
-                            srow + static_cast<std::size_t>(sx) * bpp, bpp);
-            }
-        }
+        CopyWholeSurface(*src, *dst);
+    } else {
+        StretchNearest(*src, from, *dst, to);
     }
-    // Between other formats a GPU converts; the copy is recorded but the bytes are left alone.
     Record(D3DCall::StretchRect, [&](D3DCallRecord& r) {
         r.object = source;
         r.object2 = dest;
@@ -773,7 +592,7 @@ HRESULT HeadlessDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surface
     if (index >= kRenderTargets) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
     if (renderTargets_[index] == nullptr) return D3DERR_NOTFOUND;
-    *surface = renderTargets_[index];
+    *surface = renderTargets_[index].Get();
     (*surface)->AddRef();
     return D3D_OK;
 }
@@ -792,7 +611,7 @@ HRESULT HeadlessDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
 HRESULT HeadlessDevice::GetDepthStencilSurface(IDirect3DSurface9** surface) {
     if (surface == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    *surface = depthStencil_;
+    *surface = depthStencil_.Get();
     if (depthStencil_ == nullptr) return D3DERR_NOTFOUND;
     depthStencil_->AddRef();
     return D3D_OK;
@@ -816,87 +635,24 @@ HRESULT HeadlessDevice::EndScene() {
     return D3D_OK;
 }
 
-void HeadlessDevice::ClearSurfaceLocked(HeadlessSurface* surface, DWORD count, const D3DRECT* rects, DWORD flags,
-                                        D3DCOLOR color, float z, DWORD stencil) {
-    const D3DSURFACE_DESC& desc = surface->Desc();
-    D3DVIEWPORT9 vp = viewport_;
-    vp.Width = std::min(vp.Width, desc.Width > vp.X ? desc.Width - vp.X : 0);
-    vp.Height = std::min(vp.Height, desc.Height > vp.Y ? desc.Height - vp.Y : 0);
-    std::vector<Box> boxes = ClearBoxes(vp, count, rects);
-
-    BYTE pixel[16] = {};
-    UINT bpp = 0;
-    DWORD keepMask = 0;  // bits of a 32-bit depth pixel that this clear leaves alone
-    if ((desc.Usage & D3DUSAGE_DEPTHSTENCIL) != 0) {
-        bool depth = (flags & D3DCLEAR_ZBUFFER) != 0, sten = (flags & D3DCLEAR_STENCIL) != 0;
-        float zc = std::clamp(z, 0.0f, 1.0f);
-        switch (desc.Format) {
-            case D3DFMT_D24S8:
-            case D3DFMT_D24X8:
-            case D3DFMT_D24X4S4: {
-                // In double: 2^24 - 1 + 0.5 rounds up to 2^24 in float and would carry out of the 24 bits.
-                DWORD v = (static_cast<DWORD>(static_cast<double>(zc) * 16777215.0 + 0.5) << 8) | (stencil & 0xFF);
-                keepMask = (depth ? 0 : 0xFFFFFF00u) | (sten ? 0 : 0xFFu);
-                std::memcpy(pixel, &v, 4);
-                bpp = 4;
-                break;
-            }
-            case D3DFMT_D16:
-            case D3DFMT_D16_LOCKABLE: {
-                if (!depth) return;
-                std::uint16_t v = static_cast<std::uint16_t>(static_cast<double>(zc) * 65535.0 + 0.5);
-                std::memcpy(pixel, &v, 2);
-                bpp = 2;
-                break;
-            }
-            case D3DFMT_D32F_LOCKABLE:
-                if (!depth) return;
-                std::memcpy(pixel, &zc, 4);
-                bpp = 4;
-                break;
-            default:
-                return;
-        }
-    } else {
-        if ((flags & D3DCLEAR_TARGET) == 0) return;
-        bpp = EncodeColor(desc.Format, color, pixel);
-        if (bpp == 0) return;
-    }
-
-    for (const Box& box : boxes) {
-        for (UINT y = box.top; y < box.bottom; ++y) {
-            BYTE* row = surface->Bits() + static_cast<std::size_t>(y) * surface->Pitch();
-            for (UINT x = box.left; x < box.right; ++x) {
-                BYTE* p = row + static_cast<std::size_t>(x) * bpp;
-                if (keepMask != 0) {
-                    DWORD old, fresh;
-                    std::memcpy(&old, p, 4);
-                    std::memcpy(&fresh, pixel, 4);
-                    fresh = (old & keepMask) | (fresh & ~keepMask);
-                    std::memcpy(p, &fresh, 4);
-                } else {
-                    std::memcpy(p, pixel, bpp);
-                }
-            }
-        }
-    }
-}
-
 HRESULT HeadlessDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
     if (count != 0 && rects == nullptr) return D3DERR_INVALIDCALL;
     if ((flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) == 0) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    HeadlessSurface* depth = depthStencil_ != nullptr ? AsHeadless(depthStencil_) : nullptr;
+    HeadlessSurface* depth = depthStencil_ != nullptr ? AsHeadless(depthStencil_.Get()) : nullptr;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 && depth == nullptr) return D3DERR_INVALIDCALL;
     if ((flags & D3DCLEAR_STENCIL) != 0 && !HasStencil(depth->Desc().Format)) return D3DERR_INVALIDCALL;
+    // The scissor test, when on, limits clears as it limits drawing.
+    const RECT* scissor = renderStates_[D3DRS_SCISSORTESTENABLE] != 0 ? &scissor_ : nullptr;
 
     if ((flags & D3DCLEAR_TARGET) != 0) {
-        for (IDirect3DSurface9* target : renderTargets_) {
-            if (target != nullptr) ClearSurfaceLocked(AsHeadless(target), count, rects, flags, color, z, stencil);
+        for (const ComPtr<IDirect3DSurface9>& target : renderTargets_) {
+            if (target != nullptr)
+                ClearSurface(*AsHeadless(target.Get()), viewport_, scissor, count, rects, flags, color, z, stencil);
         }
     }
     if (depth != nullptr && (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0) {
-        ClearSurfaceLocked(depth, count, rects, flags, color, z, stencil);
+        ClearSurface(*depth, viewport_, scissor, count, rects, flags, color, z, stencil);
     }
     Record(D3DCall::Clear, [&](D3DCallRecord& r) {
         r.value = flags;
@@ -938,7 +694,7 @@ HRESULT HeadlessDevice::SetViewport(const D3DVIEWPORT9* viewport) {
     if (viewport == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
     if (renderTargets_[0] == nullptr) return D3DERR_INVALIDCALL;  // only after a failed reset
-    const D3DSURFACE_DESC& target = AsHeadless(renderTargets_[0])->Desc();
+    const D3DSURFACE_DESC& target = AsHeadless(renderTargets_[0].Get())->Desc();
     if (static_cast<std::uint64_t>(viewport->X) + viewport->Width > target.Width ||
         static_cast<std::uint64_t>(viewport->Y) + viewport->Height > target.Height) {
         return D3DERR_INVALIDCALL;
@@ -1012,7 +768,7 @@ HRESULT HeadlessDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
     int slot = SamplerSlot(stage);
     if (slot < 0) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    *texture = textures_[slot];
+    *texture = textures_[slot].Get();
     if (*texture != nullptr) (*texture)->AddRef();
     return D3D_OK;
 }
@@ -1076,7 +832,7 @@ HRESULT HeadlessDevice::SetScissorRect(const RECT* rect) {
     std::lock_guard lock(mutex_);
     // The rectangle must lie within the first render target.
     if (renderTargets_[0] == nullptr) return D3DERR_INVALIDCALL;
-    const D3DSURFACE_DESC& target = AsHeadless(renderTargets_[0])->Desc();
+    const D3DSURFACE_DESC& target = AsHeadless(renderTargets_[0].Get())->Desc();
     if (rect->left < 0 || rect->top < 0 || rect->right > static_cast<std::int64_t>(target.Width) ||
         rect->bottom > static_cast<std::int64_t>(target.Height)) {
         return D3DERR_INVALIDCALL;
@@ -1111,16 +867,16 @@ void HeadlessDevice::FillDrawLocked(D3DDrawState& draw, D3DPRIMITIVETYPE type, U
     draw.type = type;
     draw.primitiveCount = primitiveCount;
     draw.vertexCount = static_cast<UINT>(VerticesOf(type, primitiveCount));
-    draw.declaration = declaration_;
+    draw.declaration = declaration_.Get();
     draw.fvf = fvf_;
-    draw.vertexShader = vertexShader_;
-    draw.pixelShader = pixelShader_;
-    std::copy(textures_.begin(), textures_.begin() + draw.textures.size(), draw.textures.begin());
-    draw.stream0 = streams_[0].buffer;
+    draw.vertexShader = vertexShader_.Get();
+    draw.pixelShader = pixelShader_.Get();
+    for (std::size_t i = 0; i < draw.textures.size(); ++i) draw.textures[i] = textures_[i].Get();
+    draw.stream0 = streams_[0].buffer.Get();
     draw.stream0Offset = streams_[0].offset;
     draw.stride = streams_[0].stride;
-    draw.indices = indices_;
-    draw.renderTarget = renderTargets_[0];
+    draw.indices = indices_.Get();
+    draw.renderTarget = renderTargets_[0].Get();
 }
 
 HRESULT HeadlessDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
@@ -1129,7 +885,7 @@ HRESULT HeadlessDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, U
     if (HRESULT hr = CheckDrawLocked(); FAILED(hr)) return hr;
     const Stream& stream = streams_[0];
     if (stream.buffer == nullptr || stream.stride == 0) return D3DERR_INVALIDCALL;
-    auto* buffer = static_cast<HeadlessVertexBuffer*>(stream.buffer);
+    auto* buffer = static_cast<HeadlessVertexBuffer*>(stream.buffer.Get());
     std::uint64_t end =
         stream.offset + (static_cast<std::uint64_t>(startVertex) + VerticesOf(type, primitiveCount)) * stream.stride;
     if (end > buffer->Store().Length()) return D3DERR_INVALIDCALL;
@@ -1147,8 +903,8 @@ HRESULT HeadlessDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVert
     if (HRESULT hr = CheckDrawLocked(); FAILED(hr)) return hr;
     const Stream& stream = streams_[0];
     if (stream.buffer == nullptr || stream.stride == 0 || indices_ == nullptr) return D3DERR_INVALIDCALL;
-    auto* vertices = static_cast<HeadlessVertexBuffer*>(stream.buffer);
-    auto* indices = static_cast<HeadlessIndexBuffer*>(indices_);
+    auto* vertices = static_cast<HeadlessVertexBuffer*>(stream.buffer.Get());
+    auto* indices = static_cast<HeadlessIndexBuffer*>(indices_.Get());
 
     std::uint64_t count = VerticesOf(type, primitiveCount);
     UINT indexSize = indices->IndexSize();
@@ -1239,7 +995,7 @@ HRESULT HeadlessDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) 
 HRESULT HeadlessDevice::GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) {
     if (decl == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    *decl = declaration_;
+    *decl = declaration_.Get();
     if (*decl != nullptr) (*decl)->AddRef();
     return D3D_OK;
 }
@@ -1270,7 +1026,7 @@ HRESULT HeadlessDevice::SetVertexShader(IDirect3DVertexShader9* shader) {
 HRESULT HeadlessDevice::GetVertexShader(IDirect3DVertexShader9** shader) {
     if (shader == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    *shader = vertexShader_;
+    *shader = vertexShader_.Get();
     if (*shader != nullptr) (*shader)->AddRef();
     return D3D_OK;
 }
@@ -1285,7 +1041,7 @@ HRESULT HeadlessDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
 HRESULT HeadlessDevice::GetPixelShader(IDirect3DPixelShader9** shader) {
     if (shader == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    *shader = pixelShader_;
+    *shader = pixelShader_.Get();
     if (*shader != nullptr) (*shader)->AddRef();
     return D3D_OK;
 }
@@ -1399,7 +1155,7 @@ HRESULT HeadlessDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buf
 HRESULT HeadlessDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) {
     if (stream >= kStreams || buffer == nullptr || offset == nullptr || stride == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    *buffer = streams_[stream].buffer;
+    *buffer = streams_[stream].buffer.Get();
     if (*buffer != nullptr) (*buffer)->AddRef();
     *offset = streams_[stream].offset;
     *stride = streams_[stream].stride;
@@ -1417,7 +1173,7 @@ HRESULT HeadlessDevice::SetIndices(IDirect3DIndexBuffer9* indices) {
 HRESULT HeadlessDevice::GetIndices(IDirect3DIndexBuffer9** indices) {
     if (indices == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    *indices = indices_;
+    *indices = indices_.Get();
     if (*indices != nullptr) (*indices)->AddRef();
     return D3D_OK;
 }

@@ -3,18 +3,14 @@
 // The headless device. Private to the platform folder; tests reach it through HeadlessControl.
 
 #include "platform/d3d/HeadlessObjects.h"
+#include "platform/windows/ComPtr.h"
 
 #include <map>
 
-class HeadlessDevice final : public IDirect3DDevice9, public HeadlessDeviceControl {
+class HeadlessDevice final : public RefCounted<IDirect3DDevice9>, public HeadlessDeviceControl {
 public:
     // Takes a reference to d3d. params must already be validated and completed by the caller.
     HeadlessDevice(IDirect3D9* d3d, const D3DPRESENT_PARAMETERS& params, const D3DCAPS9& caps);
-
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     // HeadlessDeviceControl
     void SetLogging(bool on) override;
@@ -24,6 +20,7 @@ public:
     void SetDeviceState(HeadlessDeviceState state) override;
     HeadlessDeviceState DeviceState() const override { return shared_->state.load(); }
     void FailLocks(int count) override { shared_->lockFailures = count; }
+    void FailCreation(D3DFORMAT format, bool fail) override;
     std::vector<std::string> LiveResources() const override;
     UINT PresentCount() const override;
 
@@ -130,17 +127,17 @@ public:
 
 private:
     ~HeadlessDevice() override;
+    // Unbinds everything, reports what is still alive, then goes, releasing its Direct3D object last.
+    void LastReleased() override;
 
     // A reference the device holds on something bound to it.
     template <class T>
-    static void Bind(T*& slot, T* object) {
-        if (object != nullptr) object->AddRef();
-        if (slot != nullptr) slot->Release();
-        slot = object;
+    static void Bind(ComPtr<T>& slot, T* object) {
+        slot = ComPtr<T>::Retain(object);
     }
 
     struct Stream {
-        IDirect3DVertexBuffer9* buffer = nullptr;
+        ComPtr<IDirect3DVertexBuffer9> buffer;
         UINT offset = 0;
         UINT stride = 0;
     };
@@ -165,13 +162,12 @@ private:
     HRESULT SetConstantsF(D3DCall call, ConstantFile& file, UINT registers, UINT start, const float* data, UINT count);
     HRESULT SetConstantsI(D3DCall call, ConstantFile& file, UINT start, const int* data, UINT count);
     HRESULT SetConstantsB(D3DCall call, ConstantFile& file, UINT start, const BOOL* data, UINT count);
-    void ClearSurfaceLocked(HeadlessSurface* surface, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
-                            float z, DWORD stencil);
 
     mutable std::mutex mutex_;
-    std::atomic<ULONG> refs_{1};
+    std::vector<D3DFORMAT> failedFormats_;  // guarded by mutex_
+    bool CreationFails(D3DFORMAT format) const;
     std::shared_ptr<DeviceShared> shared_;
-    IDirect3D9* d3d_;
+    ComPtr<IDirect3D9> d3d_;
     D3DPRESENT_PARAMETERS params_;
     D3DCAPS9 caps_;
 
@@ -180,25 +176,25 @@ private:
     UINT presents_ = 0;
     bool inScene_ = false;
 
-    HeadlessSurface* backBuffer_ = nullptr;  // the device holds one reference of each implicit surface
-    HeadlessSurface* autoDepth_ = nullptr;
+    ComPtr<HeadlessSurface> backBuffer_;  // the device holds one reference of each implicit surface
+    ComPtr<HeadlessSurface> autoDepth_;
 
     std::array<DWORD, kD3DRenderStateCount> renderStates_{};
     std::array<std::array<DWORD, kD3DSamplerStateCount>, kSamplers> samplerStates_{};
     std::array<std::array<DWORD, kD3DTextureStageStateCount>, kD3DTextureStageCount> stageStates_{};
-    std::array<IDirect3DBaseTexture9*, kSamplers> textures_{};
+    std::array<ComPtr<IDirect3DBaseTexture9>, kSamplers> textures_{};
     std::array<Stream, kStreams> streams_{};
-    IDirect3DIndexBuffer9* indices_ = nullptr;
-    IDirect3DVertexDeclaration9* declaration_ = nullptr;
+    ComPtr<IDirect3DIndexBuffer9> indices_;
+    ComPtr<IDirect3DVertexDeclaration9> declaration_;
     DWORD fvf_ = 0;
-    IDirect3DVertexShader9* vertexShader_ = nullptr;
-    IDirect3DPixelShader9* pixelShader_ = nullptr;
+    ComPtr<IDirect3DVertexShader9> vertexShader_;
+    ComPtr<IDirect3DPixelShader9> pixelShader_;
     ConstantFile vsConstants_;
     ConstantFile psConstants_;
     std::map<DWORD, D3DMATRIX> transforms_;
     std::array<std::array<float, 4>, kClipPlanes> clipPlanes_{};
-    std::array<IDirect3DSurface9*, kRenderTargets> renderTargets_{};
-    IDirect3DSurface9* depthStencil_ = nullptr;
+    std::array<ComPtr<IDirect3DSurface9>, kRenderTargets> renderTargets_{};
+    ComPtr<IDirect3DSurface9> depthStencil_;
     D3DVIEWPORT9 viewport_{};
     RECT scissor_{};
 };

@@ -150,25 +150,8 @@ bool BackBufferFormat(D3DFORMAT format) {
     }
 }
 
-class HeadlessDirect3D final : public IDirect3D9 {
+class HeadlessDirect3D final : public RefCounted<IDirect3D9> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (riid == IID_IUnknown) {
-            *object = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
     UINT GetAdapterCount() override { return 1; }
 
     UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override {
@@ -268,8 +251,6 @@ public:
 
 private:
     ~HeadlessDirect3D() override = default;
-
-    std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -37,7 +37,7 @@ struct DeviceShared {
     bool ConsumeLockFailure();
 };
 
-// The bookkeeping every object has besides its interface: the reference count and its entry in the
+// The bookkeeping every object has besides its interface and its reference count: its entry in the
 // device's registry.
 class HeadlessResource {
 public:
@@ -48,39 +48,20 @@ public:
 
     virtual std::string Describe() const = 0;
     D3DPOOL Pool() const { return pool_; }
-    ULONG RefCount() const { return refs_.load(); }
 
 protected:
     HRESULT DeviceOf(IDirect3DDevice9** device) const;
 
     std::shared_ptr<DeviceShared> shared_;
-    std::atomic<ULONG> refs_{1};
     D3DPOOL pool_;
     bool registered_;
 };
 
-// IUnknown for an interface, over HeadlessResource.
+// An interface's object with its count and its registry entry.
 template <class Interface>
-class HeadlessObject : public Interface, public HeadlessResource {
+class HeadlessObject : public RefCounted<Interface>, public HeadlessResource {
 public:
     using HeadlessResource::HeadlessResource;
-
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (riid == IID_IUnknown) {
-            *object = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
 };
 
 // Resource methods whose answers do not depend on the kind.

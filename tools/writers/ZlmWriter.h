@@ -9,6 +9,8 @@
 
 #include "core/ByteStream.h"
 
+namespace skerrow::writers {
+
 struct ZlmNode {
     std::int32_t kind = 0;
     std::string name;
@@ -31,9 +33,11 @@ struct ZlmLight {
     float range = 20000.0f;
 };
 
-inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node) {
+// `payload`: the kind's own bytes after the chunks (mesh geometry and the like), none when null.
+inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node, const std::vector<std::uint8_t>* payload = nullptr) {
     std::int32_t chunkBytes = 0;
     for (const auto& c : node.chunks) chunkBytes += 8 + static_cast<std::int32_t>(c.second.size());
+    if (payload) chunkBytes += static_cast<std::int32_t>(payload->size());
     out.I32(node.kind);
     out.I32(73 + static_cast<std::int32_t>(node.name.size()) + chunkBytes);
     out.I32(static_cast<std::int32_t>(node.children.size()));
@@ -46,6 +50,7 @@ inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node) {
         out.I32(static_cast<std::int32_t>(c.second.size()));
         out.Bytes(c.second);
     }
+    if (payload) out.Bytes(payload->data(), payload->size());
     for (const ZlmNode& child : node.children) WriteZlmNode(out, child);
 }
 
@@ -97,7 +102,8 @@ inline void WriteZlmMaterial(CByteWriter& out, const std::string& name) {
 
 inline std::vector<std::uint8_t> WriteZlm(const ZlmNode& root, const std::vector<std::string>& materials = {},
                                           const std::vector<ZlmCamera>& cameras = {},
-                                          const std::vector<ZlmLight>& lights = {}) {
+                                          const std::vector<ZlmLight>& lights = {},
+                                          const std::vector<std::uint8_t>* rootPayload = nullptr) {
     CByteWriter out;
     out.I32(0);
     out.Bytes("ZLMEXPORT", 10);
@@ -107,7 +113,9 @@ inline std::vector<std::uint8_t> WriteZlm(const ZlmNode& root, const std::vector
     for (const auto& c : cameras) WriteZlmCamera(out, c);
     out.I32(static_cast<std::int32_t>(lights.size()));
     for (const auto& l : lights) WriteZlmLight(out, l);
-    WriteZlmNode(out, root);
+    WriteZlmNode(out, root, rootPayload);
     out.PatchI32(0, static_cast<std::int32_t>(out.Size()));
     return out.Take();
 }
+
+}  // namespace skerrow::writers

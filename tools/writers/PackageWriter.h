@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace skerrow::pack {
+namespace skerrow::writers {
 
 struct PackEntry {
     // The stored path; readers keep only the part after its last backslash or slash.
@@ -29,4 +29,4 @@ bool WritePackage(const std::filesystem::path& file, const std::vector<PackEntry
 bool CollectFiles(const std::filesystem::path& input, const std::filesystem::path& root, std::vector<PackEntry>& out,
                   std::string* error = nullptr);
 
-}  // namespace skerrow::pack
+}  // namespace skerrow::writers

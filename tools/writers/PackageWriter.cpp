@@ -1,4 +1,4 @@
-#include "pack/PackageWriter.h"
+#include "writers/PackageWriter.h"
 
 #include "core/ByteStream.h"
 #include "core/Package.h"
@@ -9,7 +9,7 @@
 #include <limits>
 #include <system_error>
 
-namespace skerrow::pack {
+namespace skerrow::writers {
 
 namespace {
 
@@ -118,4 +118,4 @@ bool CollectFiles(const std::filesystem::path& input, const std::filesystem::pat
     return true;
 }
 
-}  // namespace skerrow::pack
+}  // namespace skerrow::writers

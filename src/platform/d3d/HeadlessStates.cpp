@@ -1,0 +1,98 @@
+#include "platform/d3d/HeadlessStates.h"
+
+#include <bit>
+
+namespace {
+
+constexpr DWORD kOneF = std::bit_cast<DWORD>(1.0f);
+
+struct StateDefault {
+    D3DRENDERSTATETYPE state;
+    DWORD value;
+};
+
+// The render states whose default is not zero and does not depend on the device.
+constexpr StateDefault kRenderStateDefaults[] = {
+    {D3DRS_FILLMODE, D3DFILL_SOLID},
+    {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+    {D3DRS_ZWRITEENABLE, 1},
+    {D3DRS_LASTPIXEL, 1},
+    {D3DRS_SRCBLEND, D3DBLEND_ONE},
+    {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+    {D3DRS_CULLMODE, D3DCULL_CCW},
+    {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+    {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
+    {D3DRS_FOGEND, kOneF},
+    {D3DRS_FOGDENSITY, kOneF},
+    {D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_STENCILPASS, D3DSTENCILOP_KEEP},
+    {D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
+    {D3DRS_STENCILMASK, 0xFFFFFFFF},
+    {D3DRS_STENCILWRITEMASK, 0xFFFFFFFF},
+    {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},
+    {D3DRS_CLIPPING, 1},
+    {D3DRS_LIGHTING, 1},
+    {D3DRS_COLORVERTEX, 1},
+    {D3DRS_LOCALVIEWER, 1},
+    {D3DRS_DIFFUSEMATERIALSOURCE, 1},
+    {D3DRS_SPECULARMATERIALSOURCE, 2},
+    {D3DRS_POINTSIZE, kOneF},
+    {D3DRS_POINTSIZE_MIN, kOneF},
+    {D3DRS_POINTSCALE_A, kOneF},
+    {D3DRS_MULTISAMPLEANTIALIAS, 1},
+    {D3DRS_MULTISAMPLEMASK, 0xFFFFFFFF},
+    {D3DRS_COLORWRITEENABLE, 0xF},
+    {D3DRS_BLENDOP, D3DBLENDOP_ADD},
+    {D3DRS_POSITIONDEGREE, 3},
+    {D3DRS_NORMALDEGREE, 1},
+    {D3DRS_MINTESSELLATIONLEVEL, kOneF},
+    {D3DRS_MAXTESSELLATIONLEVEL, kOneF},
+    {D3DRS_ADAPTIVETESS_Z, kOneF},
+    {D3DRS_CCW_STENCILFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_CCW_STENCILZFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_CCW_STENCILPASS, D3DSTENCILOP_KEEP},
+    {D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS},
+    {D3DRS_COLORWRITEENABLE1, 0xF},
+    {D3DRS_COLORWRITEENABLE2, 0xF},
+    {D3DRS_COLORWRITEENABLE3, 0xF},
+    {D3DRS_BLENDFACTOR, 0xFFFFFFFF},
+    {D3DRS_SRCBLENDALPHA, D3DBLEND_ONE},
+    {D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO},
+    {D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD},
+};
+
+}  // namespace
+
+void FillDefaultRenderStates(std::array<DWORD, kD3DRenderStateCount>& states, bool autoDepthStencil,
+                             float maxPointSize) {
+    states.fill(0);
+    for (const StateDefault& row : kRenderStateDefaults) states[row.state] = row.value;
+    states[D3DRS_ZENABLE] = autoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+    states[D3DRS_POINTSIZE_MAX] = std::bit_cast<DWORD>(maxPointSize);
+}
+
+void FillDefaultSamplerStates(std::array<DWORD, kD3DSamplerStateCount>& sampler) {
+    sampler.fill(0);
+    sampler[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
+    sampler[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
+    sampler[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
+    sampler[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+    sampler[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+    sampler[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+    sampler[D3DSAMP_MAXANISOTROPY] = 1;
+}
+
+void FillDefaultStageStates(DWORD index, std::array<DWORD, kD3DTextureStageStateCount>& stage) {
+    stage.fill(0);
+    stage[D3DTSS_COLOROP] = index == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+    stage[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+    stage[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+    stage[D3DTSS_ALPHAOP] = index == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+    stage[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+    stage[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    stage[D3DTSS_TEXCOORDINDEX] = index;
+    stage[D3DTSS_COLORARG0] = D3DTA_CURRENT;
+    stage[D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
+    stage[D3DTSS_RESULTARG] = D3DTA_CURRENT;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// The sun's shadow map. The shadow master owns the map, an orthographic light camera that follows a
+// focus point on the sea, the matrix that takes world positions into the map, and the "shadow" material
+// with the shader variants casters draw themselves into the map with.
+//
+// The main thread fits the camera every frame; the render thread renders the casters that the frame's
+// clone of that camera queued and binds the map to sampler 7 for the receivers. The render thread reads
+// the matrices and bounds only through the frame record's copies, so the next fit may change them freely.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/d3d/D3D9.h"
+#include "platform/d3d/D3DX9Math.h"
+#include "scene/Camera.h"
+#include "scene/RenderServices.h"
+
+class CBoundingBox;
+class CSceneNode;
+struct TPreloadedTexture;
+struct TRenderTarget;
+
+// The light camera: orthographic, its view sheared along the light so that its x and y axes stay
+// horizontal and every map texel covers the same area of the sea.
+class CCameraShadow : public CCameraParalell {
+public:
+    CCamera* CreateInstance() const override { return new CCameraShadow(); }
+    CCamera* Clone(CCamera* target) const override;
+    // Divides the light direction by its z and stores it back; the camera-to-world matrix has the rows
+    // (1,0,0), (0,1,0), (-dx/dz, -dy/dz, -1) and the position.
+    void BuildView() override;
+
+    D3DXVECTOR3 lightDirection{0, 0, -1};
+};
+
+// The base of the shadow masters: the map size and the values receivers and the shader manager read.
+// Its operations do nothing; a back end gives them their work.
+class CShadowMaster {
+public:
+    explicit CShadowMaster(std::int32_t size = 1024) : mapSize(size) {}
+    virtual ~CShadowMaster() = default;
+    CShadowMaster(const CShadowMaster&) = delete;
+    CShadowMaster& operator=(const CShadowMaster&) = delete;
+
+    virtual HRESULT Create() { return S_OK; }
+    virtual HRESULT UnCreate() { return S_OK; }
+    virtual CCamera* FitShadowCamera(CCamera* /*mainCamera*/, float /*x*/, float /*y*/, float /*z*/) { return nullptr; }
+    virtual HRESULT Idle(std::int32_t /*value*/) { return S_OK; }
+    virtual HRESULT RenderShadowMap(CCamera* /*shadowCamera*/) { return S_OK; }
+    virtual void DrawDebugView() {}
+    virtual HRESULT BindShadowMap() { return S_OK; }
+
+    std::string name = "shadowMaster";
+    // Width and height of the map in texels; shaders receive it as SHADOWMAP_SIZE.
+    std::int32_t mapSize;
+    CBoundingBox* shadowBounds = nullptr;
+    float shadowDistance = 500.0f;
+    // 1 while the frame being drawn has a valid map (render thread).
+    std::int32_t rendered = 0;
+    // (light direction, 0): vertex constant c14 of every shader.
+    D3DXVECTOR4 lightVector{0, 0, -1, 0};
+};
+
+class CRkShadowMaster : public CShadowMaster, public IShadowMaster {
+public:
+    static constexpr std::uint32_t kCasterFlags[5] = {0, 1, 0x400, 0x401, 0x80};
+
+    explicit CRkShadowMaster(std::int32_t size);
+    ~CRkShadowMaster() override;
+
+    HRESULT Create() override;
+    HRESULT UnCreate() override;
+    CCamera* FitShadowCamera(CCamera* mainCamera, float x, float y, float z) override;
+    HRESULT RenderShadowMap(CCamera* shadowCamera) override;
+    void DrawDebugView() override;
+    HRESULT BindShadowMap() override;
+
+    // What the engine core asks of it.
+    void ResetCounter() override { counter = 0; }
+    bool IsEnabled() const override { return rendered != 0; }
+    std::int32_t GetMaterial() const override { return shadowMaterial; }
+    std::int32_t GetTechnique(std::int32_t which) const override {
+        return which >= 0 && which < 5 ? shaders[which] : 0;
+    }
+
+    // 1 no hardware shadow maps, 2 hardware shadow maps, 3 supported but switched off.
+    static std::int32_t CurrentMode();
+
+    std::int32_t shadowMaterial = 0;
+    // Shader indices of "shadowShader" by IShadowMaster technique: plain, alpha-tested, grouped, grouped
+    // alpha-tested, skinned.
+    std::int32_t shaders[5] = {0, 0, 0, 0, 0};
+    D3DXVECTOR3 lightDirection{0, 0, -1};
+    D3DXMATRIX shadowMatrix;
+    D3DXMATRIX shadowMatrixT;
+    std::int32_t mode = 0;
+    std::int32_t previousMode = 0;
+    std::int32_t notCreated = 1;
+    std::int32_t counter = 0;
+    TRenderTarget* colourTarget = nullptr;
+    TPreloadedTexture* depthTexture = nullptr;
+    CCameraShadow camera;
+
+private:
+    CSceneNode* boundsOwner = nullptr;
+};
+
+// The point where the 2D lines through a, b and through c, d cross (no caller in the frame paths).
+D3DXVECTOR2 IntersectLines2D(const D3DXVECTOR2& a, const D3DXVECTOR2& b, const D3DXVECTOR2& c, const D3DXVECTOR2& d);

@@ -1,0 +1,78 @@
+#pragma once
+
+// Writers of small image files for tests and fuzz seeds: DDS (2D or cube, 32-, 24-bit or DXT1, with mip
+// levels) and uncompressed TGA. Pixels are filled with a recognisable pattern: byte i of a surface is
+// (seed + i) & 0xFF.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace skerrow::writers {
+
+inline void PutLE32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+enum class DdsKind { ARGB32, XRGB32, RGB24, DXT1 };
+
+// A DDS file image. `mips` levels are stored (1: none beyond the top); `cube` stores six faces.
+inline std::vector<std::uint8_t> MakeDds(std::uint32_t w, std::uint32_t h, DdsKind kind = DdsKind::ARGB32,
+                                         std::uint32_t mips = 1, bool cube = false, std::uint8_t seed = 0) {
+    std::vector<std::uint8_t> f = {'D', 'D', 'S', ' '};
+    PutLE32(f, 124);
+    PutLE32(f, 0x1 | 0x2 | 0x4 | 0x1000 | (mips > 1 ? 0x20000u : 0u));
+    PutLE32(f, h);
+    PutLE32(f, w);
+    PutLE32(f, 0);
+    PutLE32(f, 0);
+    PutLE32(f, mips);
+    for (int i = 0; i < 11; ++i) PutLE32(f, 0);
+    // pixel format
+    PutLE32(f, 32);
+    if (kind == DdsKind::DXT1) {
+        PutLE32(f, 0x4);
+        PutLE32(f, 0x31545844);
+        for (int i = 0; i < 5; ++i) PutLE32(f, 0);
+    } else {
+        PutLE32(f, 0x40 | (kind == DdsKind::ARGB32 ? 0x1u : 0u));
+        PutLE32(f, 0);
+        PutLE32(f, kind == DdsKind::RGB24 ? 24 : 32);
+        PutLE32(f, 0xFF0000);
+        PutLE32(f, 0xFF00);
+        PutLE32(f, 0xFF);
+        PutLE32(f, kind == DdsKind::ARGB32 ? 0xFF000000u : 0u);
+    }
+    PutLE32(f, 0x1000 | (mips > 1 ? 0x400008u : 0u) | (cube ? 0x8u : 0u));
+    PutLE32(f, cube ? 0x200u | 0xFC00u : 0u);
+    PutLE32(f, 0);
+    PutLE32(f, 0);
+    PutLE32(f, 0);
+    std::uint8_t value = seed;
+    for (int face = 0; face < (cube ? 6 : 1); ++face) {
+        for (std::uint32_t level = 0; level < mips; ++level) {
+            const std::uint32_t lw = (w >> level) ? (w >> level) : 1, lh = (h >> level) ? (h >> level) : 1;
+            const std::uint32_t bytes = kind == DdsKind::DXT1    ? ((lw + 3) / 4) * ((lh + 3) / 4) * 8
+                                        : kind == DdsKind::RGB24 ? lw * lh * 3
+                                                                 : lw * lh * 4;
+            for (std::uint32_t i = 0; i < bytes; ++i) f.push_back(value++);
+        }
+    }
+    return f;
+}
+
+// An uncompressed 32-bit TGA, rows top first; pixels given as BGRA bytes.
+inline std::vector<std::uint8_t> MakeTga(std::uint16_t w, std::uint16_t h, const std::vector<std::uint8_t>& bgra) {
+    std::vector<std::uint8_t> f(18, 0);
+    f[2] = 2;
+    f[12] = static_cast<std::uint8_t>(w), f[13] = static_cast<std::uint8_t>(w >> 8);
+    f[14] = static_cast<std::uint8_t>(h), f[15] = static_cast<std::uint8_t>(h >> 8);
+    f[16] = 32;
+    f[17] = 0x28;
+    f.insert(f.end(), bgra.begin(), bgra.end());
+    return f;
+}
+
+inline std::string AsString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace skerrow::writers
