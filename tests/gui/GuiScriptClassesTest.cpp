@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GuiFixture.h"
+#include "GuiScriptWorld.h"
 #include "gui/GuiArgs.h"
 #include "gui/GuiCreator.h"
 #include "gui/GuiMenu.h"
@@ -29,31 +30,6 @@
 namespace guitest {
 namespace {
 
-// String literals live in one global table for the life of the program; empty it at the end so that the
-// leak check sees only real leaks.
-class LiteralTableCleanup : public ::testing::Environment {
-public:
-    void TearDown() override { ossel::ClearStringLiteralTable(); }
-};
-::testing::Environment* const kLiteralTableCleanup = ::testing::AddGlobalTestEnvironment(new LiteralTableCleanup);
-
-ossel::CVirtualMachine* Machine() {
-    static ossel::CVirtualMachine* vm = new ossel::CVirtualMachine;
-    return vm;
-}
-
-void EnsureRegistered() {
-    static const bool done = [] {
-        Machine();
-        if (!ossel::CTypes::Void) ossel::CreateBasicTypes();
-        ProvideTextScriptClasses();
-        ProvideGuiScriptClasses();
-        ossel::RegisterScriptClasses();
-        return true;
-    }();
-    (void)done;
-}
-
 std::vector<std::string> MemberNames(int classIndex) {
     std::vector<std::string> out;
     const ossel::TClassRecord* record = ossel::GetClassRecord(classIndex);
@@ -73,7 +49,7 @@ class GuiScripts : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        EnsureRegistered();
+        EnsureScriptClasses();
     }
 };
 
@@ -222,7 +198,7 @@ TEST_F(GuiScripts, PropertiesConvertColoursAndFlags) {
 
 TEST_F(GuiScripts, AScriptBuildsAndQueriesElementsThroughGui) {
     using namespace ossel;
-    static CPPExports* exports = BuildClassHeaderTable();
+    CPPExports* exports = Exports();
     const char* source =
         "CGuiCreator gui;\n"
         "CGuiObject frame;\n"
@@ -256,7 +232,7 @@ TEST_F(GuiScripts, AScriptBuildsAndQueriesElementsThroughGui) {
 
 TEST_F(GuiScripts, EventPacksCarryTheirScriptTypes) {
     using namespace ossel;
-    static CPPExports* exports = BuildClassHeaderTable();
+    CPPExports* exports = Exports();
     const char* source =
         "int seen = 0;\n"
         "void OnA(CGuiObject o) { if (o == NULL) seen = -1; else seen = o.userData; }\n"
