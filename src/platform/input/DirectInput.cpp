@@ -1,8 +1,8 @@
 #include "platform/input/DirectInput.h"
 
 #include "platform/input/FakeInput.h"
+#include "platform/windows/IUnknown.h"
 
-#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -13,32 +13,9 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// The reference count shared by the stand-in's objects; the last Release deletes.
-template <class Interface>
-class CRefCounted : public Interface {
-public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown) return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<IUnknown*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> refs_{1};
-};
-
 // One device object over the system keyboard or mouse. Its state lives in the fake hardware, so that
 // scripting needs no pointer to the object.
-class CFakeDevice final : public CRefCounted<IDirectInputDevice8A> {
+class CFakeDevice final : public RefCounted<IDirectInputDevice8A> {
 public:
     explicit CFakeDevice(bool keyboard) : keyboard_(keyboard) {
         Lock lock(FakeInputHardware().lock);
@@ -162,7 +139,7 @@ private:
     bool keyboard_;
 };
 
-class CFakeDirectInput final : public CRefCounted<IDirectInput8A> {
+class CFakeDirectInput final : public RefCounted<IDirectInput8A> {
 public:
     CFakeDirectInput() {
         Lock lock(FakeInputHardware().lock);

@@ -3,6 +3,7 @@
 #include "platform/sound/X3DAudio.h"
 #include "platform/sound/XactBankFormats.h"
 #include "platform/windows/FileIO.h"
+#include "platform/windows/IUnknown.h"
 
 #include <algorithm>
 #include <array>
@@ -125,27 +126,12 @@ private:
     DWORD state_;
 };
 
-class CEngine final : public IXACT3Engine {
+class CEngine final : public RefCounted<IXACT3Engine> {
 public:
     CEngine() { liveEngines.fetch_add(1); }
-    ~CEngine() {
+    ~CEngine() override {
         ShutDownLocked();
         liveEngines.fetch_sub(1);
-    }
-
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown) return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<IUnknown*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return refs_.fetch_add(1) + 1; }
-    ULONG Release() override {
-        ULONG left = refs_.fetch_sub(1) - 1;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT GetFinalMixFormat(WAVEFORMATEXTENSIBLE* format) override;
@@ -227,7 +213,6 @@ private:
         initialized_ = false;
     }
 
-    std::atomic<ULONG> refs_{1};
     bool initialized_ = false;
     TGlobalSettings settings_;
     std::vector<TCategory> categories_;
