@@ -127,12 +127,17 @@ CGuiMenu::~CGuiMenu() {
         }
     }
     script.reset();
-    // Submenus outlive their maker; neither keeps a pointer to the other once it is gone.
+    // Submenus outlive their maker; neither keeps a pointer to the other once it is gone. A deleted
+    // submenu has already left `submenus` but may still name this menu until its own frame end.
     for (CGuiMenu* submenu : submenus) submenu->uberMenu = nullptr;
     submenus.clear();
     if (uberMenu) std::erase(uberMenu->submenus, this);
     uberMenu = nullptr;
-    if (IGuiHost* host = GuiHost(); host && host->GetModalMenu() == this) host->SetModalMenu(nullptr);
+    if (IGuiHost* host = GuiHost()) {
+        for (const auto& other : host->GetMenuList())
+            if (other && other->uberMenu == this) other->uberMenu = nullptr;
+        if (host->GetModalMenu() == this) host->SetModalMenu(nullptr);
+    }
     focusedObject = nullptr;
     DestroyChildren();
 }

@@ -116,10 +116,14 @@ protected:
         return ref;
     }
 
-    // A menu of that script (written to the data folder), made and initialised: it joins the host's list.
-    CGuiMenu* OpenMenu(const std::string& name, const std::string& source) {
+    // A menu of that script (written to the data folder), not initialised: the caller owns it until Init.
+    CGuiMenu* MakeMenu(const std::string& name, const std::string& source) {
         Write(name, source);
-        auto* menu = new CGuiMenu(name);
+        return new CGuiMenu(name);
+    }
+    // The same, initialised: it joins the host's list.
+    CGuiMenu* OpenMenu(const std::string& name, const std::string& source) {
+        CGuiMenu* menu = MakeMenu(name, source);
         menu->Init();
         return menu;
     }
