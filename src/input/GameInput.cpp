@@ -1,6 +1,7 @@
 #include "input/GameInput.h"
 
 #include "core/ByteStream.h"
+#include "input/InputHost.h"
 #include "input/LayoutFile.h"
 
 CGameInput::CGameInput(IInputHost& host) : host_(host) {}
@@ -59,6 +60,8 @@ void CGameInput::RestoreDefaultLayout() {
 }
 
 void CGameInput::SaveLayout() { ::SaveLayout(*this); }
+
+CStringWrap* CGameInput::GetLocalizedName() { return host_.CreateLocalizedString(name.c_str()); }
 
 std::string CGameInput::GetInstanceGuidString() const { return DeviceIdText(instanceId); }
 std::string CGameInput::GetProductGuidString() const { return DeviceIdText(productId); }

@@ -20,6 +20,7 @@
 
 class CByteReader;
 class CByteWriter;
+class CStringWrap;
 class CWeapon;
 class IInputHost;
 
@@ -154,6 +155,12 @@ public:
     // Writes the layout files named by the instance and the product id.
     void SaveLayout();
     int GetLayoutIndex() const { return layoutIndex; }
+    // Rebuilds an XInput pad's fixed layout; nothing on the other kinds.
+    void SetLayoutIndex(int index) { ApplyLayout(index); }
+    bool CaptureNewButtonForAction(int action) { return CaptureBinding(action); }
+    // A new text object with the name menus show: the localised text whose key is the device's name;
+    // a DirectInput pad shows its own name.
+    virtual CStringWrap* GetLocalizedName();
     // The file-name texts of the two ids (32 or 38 characters).
     std::string GetInstanceGuidString() const;
     std::string GetProductGuidString() const;

@@ -5,6 +5,7 @@
 // from its user's record. Scripts know the class, but nothing hands them a record.
 
 #include "ossel/ScriptableClass.h"
+#include "platform/input/XInput.h"
 #include "platform/windows/Win32.h"
 
 #include <cstdint>
@@ -57,6 +58,12 @@ public:
     std::int32_t ButtonState(int index) const {
         return index >= 0 && index < XBOX_BUTTON_COUNT ? buttons[index] : PAD_RELEASED;
     }
+    // The script member: as ButtonState, but an index outside 0 to 11 is reported first.
+    std::int32_t Button(int index);
+
+    // One frame of the pad: `state` is what this frame's poll read, or null when the pad did not answer
+    // (the record is then disconnected, with sticks, directions and buttons at rest).
+    void UpdateFromPad(const XINPUT_STATE* state);
 
     bool isConnected = false;
     // The stick angles as polled, kept by the game tick before it turns the angles into world directions.

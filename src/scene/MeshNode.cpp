@@ -254,11 +254,23 @@ CRainRootNode::CRainRootNode() { castsShadows = 0; }
 
 // ---- CSkyboxNode ----
 
-CSkyboxNode::CSkyboxNode() { name = "SkyboxNode"; }
+CSkyboxNode::CSkyboxNode() {
+    name = "SkyboxNode";
+    SetSkyDefaults();
+}
+
+void CSkyboxNode::SetSkyDefaults() {
+    sortKey = kSkySortKey;
+    receivesShadows = 0;
+    castsShadows = 0;
+    layer = -1;
+}
 
 CSceneNode* CSkyboxNode::LoadFromChunk(CByteReader& record) {
     CSceneNode* fresh = CMeshNode::LoadFromChunk(record);
     hasBox = 0;
+    // The mesh's materials set shadow flags and a key of their own: the sky keeps its own.
+    SetSkyDefaults();
     return fresh;
 }
 

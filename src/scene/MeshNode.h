@@ -123,11 +123,20 @@ public:
     std::int32_t GetType() const override { return NODE_SKYBOX; }
     std::string GetTypeName() const override { return "SKYBOX_NODE"; }
     CSceneNode* LoadFromChunk(CByteReader& record) override;
+    // Rays never hit the sky.
+    bool RayIntersect(TRayHit&, const D3DXVECTOR3&, const D3DXVECTOR3&) override { return false; }
+    // The sky sorts with one fixed key whatever its mesh's materials are.
+    std::uint64_t GetSortKey() const override { return kSkySortKey; }
     bool UpdateWorldMatrix(bool force) override;
     // Passes 1 and 3 draw nothing; nor does a camera at height 5000 or above.
     std::int32_t Render(std::int32_t pass, const TRenderQueueEntry* entry) override;
 
+    static constexpr std::uint64_t kSkySortKey = 0x3FFF;
     float skyHeight = 0.0f;
+
+private:
+    // Neither casts nor receives shadows, and draws in layer -1 (the reflection pass draws it anyway).
+    void SetSkyDefaults();
 };
 
 // Puts the mesh, sky, bone and skin kinds into the node prototype table.

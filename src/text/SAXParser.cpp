@@ -44,6 +44,7 @@ const char* ExpatEncodingName(Encoding e) {
 struct Session {
     XML_Parser parser = nullptr;
     ISAXCallback* callback = nullptr;
+    const XMLParser::CommentHandler* commentHandler = nullptr;
     bool inCData = false;
     bool stopped = false;  // a callback failed
     std::u16string scratch;
@@ -125,6 +126,14 @@ void XMLCALL EndCData(void* userData) {
     s.Check(s.callback->OnCDataEnd());
 }
 
+void XMLCALL Comment(void* userData, const XML_Char* text) {
+    Session& s = Of(userData);
+    if (s.stopped) return;
+    s.UpdatePosition();
+    s.scratch = Utf8ToUtf16(text);
+    (*s.commentHandler)(s.scratch);
+}
+
 }  // namespace
 
 HRESULT XMLParser::ParseXMLBuffer(const void* data, std::uint32_t size) {
@@ -164,6 +173,10 @@ HRESULT XMLParser::ParseXMLBuffer(const void* data, std::uint32_t size) {
     XML_SetElementHandler(parser, &StartElement, &EndElement);
     XML_SetCharacterDataHandler(parser, &CharacterData);
     XML_SetCdataSectionHandler(parser, &StartCData, &EndCData);
+    if (commentHandler_) {
+        session.commentHandler = &commentHandler_;
+        XML_SetCommentHandler(parser, &Comment);
+    }
 
     const XML_Status status = XML_Parse(parser, reinterpret_cast<const char*>(bytes + sniffed.skip),
                                         static_cast<int>(size - sniffed.skip), XML_TRUE);

@@ -16,7 +16,10 @@
 // (from 0, in characters; a carriage return, alone or before a line feed, ends a line and is not counted).
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/windows/Win32.h"
 
@@ -62,12 +65,18 @@ public:
     void RegisterSAXCallbackInterface(ISAXCallback* callback) { callback_ = callback; }
     ISAXCallback* GetSAXCallbackInterface() const { return callback_; }
 
+    // Optional: receives the text of every comment (between "<!--" and "-->", line ends as the parser
+    // normalised them), in document order. The callback interface itself has no slot for comments.
+    using CommentHandler = std::function<void(std::u16string_view text)>;
+    void SetCommentHandler(CommentHandler handler) { commentHandler_ = std::move(handler); }
+
     // Parses `size` bytes in place. S_OK for a complete document; E_FAIL after an error (reported through
     // OnError first) or when a callback stopped the parse; E_INVALIDARG without a callback.
     HRESULT ParseXMLBuffer(const void* data, std::uint32_t size);
 
 private:
     ISAXCallback* callback_ = nullptr;
+    CommentHandler commentHandler_;
 };
 
 }  // namespace ATG_COPY

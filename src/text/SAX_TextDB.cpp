@@ -74,41 +74,16 @@ void SAX_TextDB::OnError(HRESULT /*code*/, const char* message) {
 
 // ---- TextDB: XML reading and writing ----------------------------------------------------------------------
 
-int TextDB::LoadXml(const void* data, int size) {
+int TextDB::LoadXml(const void* data, int size, std::vector<std::u16string>* comments) {
     ATG_COPY::XMLParser parser;
     SAX_TextDB callback(this);
     parser.RegisterSAXCallbackInterface(&callback);
+    if (comments != nullptr) parser.SetCommentHandler([comments](std::u16string_view c) { comments->emplace_back(c); });
     parser.ParseXMLBuffer(data, size < 0 ? 0u : static_cast<std::uint32_t>(size));
     return -callback.GetErrorCount();
 }
 
 namespace {
-
-// XML forbids "--" inside a comment and a "-" right before its end; comments carry no data the reader uses,
-// so such a comment is written with a space between the dashes rather than as a file that cannot be read.
-std::u16string CommentSafe(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (char16_t c : text) {
-        if (c == u'-' && !out.empty() && out.back() == u'-') out.push_back(u' ');
-        out.push_back(c);
-    }
-    if (!out.empty() && out.back() == u'-') out.push_back(u' ');
-    return out;
-}
-
-void WriteComments(std::u16string& out, const std::vector<std::u16string>& comments) {
-    for (const std::u16string& comment : comments)
-        WriteWideFormatted(false, out, u"<!-- %s -->\n", {CommentSafe(comment)});
-}
-
-void WriteStringLine(std::u16string& out, std::u16string_view id, std::u16string_view storedText) {
-    WriteWideFormatted(false, out, u"\t<String id=\"");
-    WriteWideFormatted(true, out, u"%s", {id});
-    WriteWideFormatted(false, out, u"\" text=\"");
-    WriteWideFormatted(true, out, u"%s", {UndoublePercent(storedText)});
-    WriteWideFormatted(false, out, u"\" />\n");
-}
 
 // Entries in ascending source line; entries of equal line keep their id order.
 template <class Map>
@@ -121,37 +96,87 @@ std::vector<typename Map::const_pointer> BySourceLine(const Map& map) {
     return items;
 }
 
+// Writes the pieces of a file and refuses, one by one, those that XML cannot hold: such a character written
+// raw makes the parser stop there and lose everything after it, and no character reference can stand for it.
+class XmlWriter {
+public:
+    XmlWriter(const TextDB& db, std::u16string& out) : db_(db), out_(out) {}
+
+    void Comments(const std::vector<std::u16string>& comments, const char* owner, const std::string& id,
+                  int sourceLine) {
+        for (const std::u16string& comment : comments) {
+            const std::string what = std::string("a comment of ") + owner + " " + id;
+            if (!Holdable(comment, what, sourceLine)) continue;
+            WriteWideFormatted(false, out_, u"<!-- %s -->\n", {XmlCommentText(comment)});
+        }
+    }
+
+    void StringLine(const std::string& id, std::u16string_view storedText, int sourceLine) {
+        const std::u16string wideId = NarrowToWide(id);
+        if (!Holdable(wideId, "the id " + id, sourceLine)) return;
+        if (!Holdable(storedText, "text " + id, sourceLine)) return;
+        WriteWideFormatted(false, out_, u"\t<String id=\"");
+        WriteWideFormatted(true, out_, u"%s", {wideId});
+        WriteWideFormatted(false, out_, u"\" text=\"");
+        WriteWideFormatted(true, out_, u"%s", {UndoublePercent(storedText)});
+        WriteWideFormatted(false, out_, u"\" />\n");
+    }
+
+    int Refused() const { return refused_; }
+
+private:
+    bool Holdable(std::u16string_view text, const std::string& what, int sourceLine) {
+        const std::size_t at = FindCharacterXmlCannotHold(text);
+        if (at == std::u16string_view::npos) return true;
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(text[at]));
+        const std::string message = "XML cannot hold the character " + std::string(code) + " at position " +
+                                    std::to_string(at) + " of " + what + "; it was not written";
+        db_.ReportError(message.c_str(), sourceLine, static_cast<int>(at));
+        ++refused_;
+        return false;
+    }
+
+    const TextDB& db_;
+    std::u16string& out_;
+    int refused_ = 0;
+};
+
 }  // namespace
 
+std::vector<const TextDB::TextMap::value_type*> TextDB::TextsInFileOrder() const { return BySourceLine(texts_); }
+
+std::vector<const TextDB::DialogueMap::value_type*> TextDB::DialoguesInFileOrder() const {
+    return BySourceLine(dialogues_);
+}
+
 int TextDB::SaveXml(std::u16string& out) const {
+    XmlWriter writer(*this, out);
     out.push_back(u'\xFEFF');
     WriteWideFormatted(false, out, u"<?xml version=\"1.0\"?>\n");
     WriteWideFormatted(false, out, u"<LocaleXml>\n");
 
     if (!texts_.empty()) {
         WriteWideFormatted(false, out, u"\n\n<!-- TEXTS -->\n\n\n");
-        for (const auto* item : BySourceLine(texts_)) {
+        for (const auto* item : TextsInFileOrder()) {
             const TextEntry& entry = *item->second;
-            WriteComments(out, entry.comments);
-            WriteStringLine(out, NarrowToWide(item->first), entry.rawText);
+            writer.Comments(entry.comments, "text", item->first, entry.sourceLine);
+            writer.StringLine(item->first, entry.rawText, entry.sourceLine);
         }
     }
 
     if (!dialogues_.empty()) {
         WriteWideFormatted(false, out, u"\n\n<!-- DIALOGS -->\n\n\n");
-        for (const auto* item : BySourceLine(dialogues_)) {
+        for (const auto* item : DialoguesInFileOrder()) {
             const DialogueEntry& dialogue = *item->second;
-            WriteComments(out, dialogue.comments);
+            writer.Comments(dialogue.comments, "dialogue", item->first, dialogue.sourceLine);
             int position = 0;
-            for (const auto& sentence : dialogue.sentences) {
-                char suffix[16];
-                std::snprintf(suffix, sizeof suffix, "_%02d", ++position);
-                WriteStringLine(out, NarrowToWide(item->first + suffix), sentence->text);
-            }
+            for (const auto& sentence : dialogue.sentences)
+                writer.StringLine(DialogueSentenceId(item->first, ++position), sentence->text, dialogue.sourceLine);
             if (!dialogue.sentences.empty()) WriteWideFormatted(false, out, u"\n");
         }
     }
 
     WriteWideFormatted(false, out, u"</LocaleXml>\n");
-    return 0;
+    return -writer.Refused();
 }

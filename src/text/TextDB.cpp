@@ -117,17 +117,24 @@ void WarnLowerCase(const char* what, const char* id) {
 
 void TextEntry::SetText(std::u16string_view text) {
     rawText.assign(text);
-    std::u16string work(text);
 
     // Glyph tags. A "{" without a "}" after it ends the search; the name may be empty or hold another "{".
-    std::size_t p = work.find(u'{');
-    while (p != std::u16string::npos) {
-        const std::size_t q = work.find(u'}', p + 1);
-        if (q == std::u16string::npos) break;
-        const char16_t code = LookupGlyphTag(std::u16string_view(work).substr(p + 1, q - p - 1));
-        work.replace(p, q - p + 1, 1, code);
-        p = work.find(u'{', p + 1);
+    // The text is copied once, tag by tag, so storing it stays linear in its length however many tags it
+    // holds (replacing each tag in place would move the whole tail every time). Searching on after a tag's
+    // "}" is searching from just after its code in the replaced text.
+    std::u16string work;
+    work.reserve(text.size());
+    std::size_t copied = 0;
+    std::size_t p = text.find(u'{');
+    while (p != std::u16string_view::npos) {
+        const std::size_t q = text.find(u'}', p + 1);
+        if (q == std::u16string_view::npos) break;
+        work.append(text.substr(copied, p - copied));
+        work.push_back(LookupGlyphTag(text.substr(p + 1, q - p - 1)));
+        copied = q + 1;
+        p = text.find(u'{', copied);
     }
+    work.append(text.substr(copied));
 
     parameters.clear();
     displayText.clear();
@@ -259,15 +266,19 @@ const DialogueEntry* TextDB::GetDialogue(const char* id) const {
     return it == dialogues_.end() ? nullptr : it->second.get();
 }
 
+std::string DialogueSentenceId(const std::string& dialogueId, int position) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "_%02d", position);
+    return dialogueId + suffix;
+}
+
 void TextDB::ResolveDialogueTexts() {
     for (auto& [id, dialogue] : dialogues_) {
         int position = 0;
         for (auto& sentence : dialogue->sentences) {
             ++position;
             if (!sentence->text.empty()) continue;
-            char suffix[16];
-            std::snprintf(suffix, sizeof suffix, "_%02d", position);
-            sentence->text = GetText((id + suffix).c_str());
+            sentence->text = GetText(DialogueSentenceId(id, position).c_str());
         }
     }
 }

@@ -63,6 +63,9 @@ using TextDbErrorReporter = std::function<void(const char* message, int line, in
 // soft check; never stops the program.
 void ReportTextDbLoadError(const char* message, int line, int position);
 
+// The text id of a dialogue's sentence: the dialogue id and "_%02d" of the position counted from 1.
+std::string DialogueSentenceId(const std::string& dialogueId, int position);
+
 class TextDB {
 public:
     static constexpr int kResultBufferCount = 16;
@@ -97,10 +100,16 @@ public:
     // Fills every empty sentence text from the text "<dialogue id>_NN" (NN the position from 1).
     void ResolveDialogueTexts();
 
-    // Localisation XML; minus the number of reported errors.
-    int LoadXml(const void* data, int size);
-    // Appends the XML (byte-order mark first) as 16-bit characters; returns 0.
+    // Localisation XML; minus the number of reported errors. With `comments`, the text of every comment of
+    // the file is appended to it in file order (the database itself keeps no comments from XML).
+    int LoadXml(const void* data, int size, std::vector<std::u16string>* comments = nullptr);
+    // Appends the XML (byte-order mark first) as 16-bit characters; returns 0. A text, id or comment holding a
+    // character that XML cannot hold is reported through the error reporter (naming the id) and left out,
+    // never written raw; the result is then minus the number of pieces left out.
     int SaveXml(std::u16string& out) const;
+    // The order in which SaveXml writes the entries: ascending source line, then id.
+    std::vector<const TextMap::value_type*> TextsInFileOrder() const;
+    std::vector<const DialogueMap::value_type*> DialoguesInFileOrder() const;
     // Dialogue files and legacy text files; 0, minus the number of errors, or -1 for UTF-8 data.
     int LoadDialogFile(int size, const void* data);
     int LoadTextFile(int size, const void* data);

@@ -56,6 +56,15 @@ void WriteWideFormatted(bool escape, std::u16string& out, std::u16string_view fo
             case u'"':
                 out.append(u"&quot;");
                 break;
+            case u'\t':
+                out.append(u"&#9;");
+                break;
+            case u'\n':
+                out.append(u"&#10;");
+                break;
+            case u'\r':
+                out.append(u"&#13;");
+                break;
             default:
                 out.push_back(c);
         }
@@ -87,5 +96,38 @@ std::u16string UndoublePercent(std::u16string_view text) {
         out.push_back(text[i]);
         if (text[i] == u'%' && i + 1 < text.size() && text[i + 1] == u'%') ++i;
     }
+    return out;
+}
+
+std::size_t FindCharacterXmlCannotHold(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x20) {
+            if (c != u'\t' && c != u'\n' && c != u'\r') return i;
+        } else if (c == 0xFFFE || c == 0xFFFF) {
+            return i;
+        } else if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return i;
+            ++i;  // the low half of the pair
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return i;
+        }
+    }
+    return std::u16string_view::npos;
+}
+
+std::u16string XmlCommentText(std::u16string_view comment) {
+    std::u16string out;
+    out.reserve(comment.size());
+    for (std::size_t i = 0; i < comment.size(); ++i) {
+        char16_t c = comment[i];
+        if (c == u'\r') {
+            if (i + 1 < comment.size() && comment[i + 1] == u'\n') ++i;
+            c = u'\n';
+        }
+        if (c == u'-' && !out.empty() && out.back() == u'-') out.push_back(u' ');
+        out.push_back(c);
+    }
+    if (!out.empty() && out.back() == u'-') out.push_back(u' ');
     return out;
 }

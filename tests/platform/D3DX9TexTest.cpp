@@ -211,6 +211,73 @@ TEST_F(D3DXTexTest, CorruptFilesCreateNothing) {
     EXPECT_TRUE(HeadlessControl(device)->LiveResources().empty());
 }
 
+TEST_F(D3DXTexTest, SizesThatTheBytesOrTheDeviceCannotHoldAreRefusedFromTheHeader) {
+    auto sized = [](std::vector<std::uint8_t> file, std::size_t wAt, std::size_t hAt, std::uint32_t side,
+                    bool bigEndian, int width) {
+        for (int i = 0; i < width; ++i) {
+            const int shift = 8 * (bigEndian ? width - 1 - i : i);
+            file[wAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(side >> shift);
+            file[hAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(side >> shift);
+        }
+        return file;
+    };
+    // A 150-byte run-length TGA that declares 8000 x 8000 pixels: 128 pixels a packet at most.
+    std::vector<std::uint8_t> rle = MakeTga(1, 1, std::vector<std::uint8_t>(132, 0));
+    rle[2] = 10;
+    rle = sized(rle, 12, 14, 8000, false, 2);
+    ASSERT_EQ(rle.size(), 150u);
+    const std::vector<std::uint8_t> rgb(3, 0x80);
+    std::vector<std::uint8_t> jpg = Encoded(2, 1, 1, 3, rgb);
+    std::size_t sof = 0;
+    while (sof + 9 < jpg.size() && !(jpg[sof] == 0xFF && jpg[sof + 1] == 0xC0)) ++sof;
+    ASSERT_LT(sof + 9, jpg.size());
+    // A PNG whose data chunk claims a gigabyte: the decoder would reserve it before finding the file short.
+    std::vector<std::uint8_t> longChunk = Encoded(0, 1, 1, 3, rgb);
+    std::size_t idat = 8;
+    while (idat + 4 < longChunk.size() && std::memcmp(longChunk.data() + idat, "IDAT", 4) != 0) ++idat;
+    ASSERT_LT(idat + 4, longChunk.size());
+    longChunk = sized(longChunk, idat - 4, idat - 4, 0x3FFFFFFF, true, 4);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+    };
+    const std::array<Case, 6> cases = {{
+        {"run-length TGA", rle},
+        {"uncompressed TGA", sized(MakeTga(1, 1, std::vector<std::uint8_t>(4, 0)), 12, 14, 64, false, 2)},
+        {"PNG", sized(Encoded(0, 1, 1, 3, rgb), 16, 20, 8000, true, 4)},
+        {"BMP", sized(Encoded(1, 1, 1, 3, rgb), 18, 22, 4000, false, 4)},
+        {"JPEG", sized(jpg, sof + 7, sof + 5, 8000, true, 2)},
+        {"PNG chunk longer than the file", longChunk},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        D3DXIMAGE_INFO info{};
+        EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(c.file.data(), static_cast<UINT>(c.file.size()), &info),
+                  D3DXERR_INVALIDDATA);
+        HRESULT hr = D3D_OK;
+        EXPECT_EQ(Create(c.file, 1, D3DFMT_UNKNOWN, &hr), nullptr);
+        EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
+    }
+
+    // A flat image that deflate shrinks hard still loads.
+    const std::vector<std::uint8_t> flat(512 * 512 * 3, 0);
+    IDirect3DTexture9* tex = Create(Encoded(0, 512, 512, 3, flat), 1);
+    ASSERT_NE(tex, nullptr);
+    tex->Release();
+
+    // A device that takes 4 x 4 at most refuses an 8 x 8 file and loads a 4 x 4 one.
+    HeadlessSettings().caps.MaxTextureWidth = HeadlessSettings().caps.MaxTextureHeight = 4;
+    IDirect3DDevice9* small = MakeDevice();
+    ASSERT_NE(small, nullptr);
+    HRESULT hr = D3D_OK;
+    EXPECT_EQ(Load(MakeDds(8, 8), {0, 0, 1}, &hr, small), nullptr);
+    EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
+    tex = Load(MakeDds(4, 4), {0, 0, 1}, &hr, small);
+    ASSERT_NE(tex, nullptr);
+    tex->Release();
+    small->Release();
+}
+
 TEST_F(D3DXTexTest, SurfacesSaveAsTgaThatReadsBack) {
     IDirect3DTexture9* tex = Create(MakeTga(2, 1, {1, 2, 3, 4, 5, 6, 7, 8}), 1);
     ASSERT_NE(tex, nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 
 #include "RenderFixture.h"
@@ -12,6 +13,7 @@ namespace {
 
 using skerrow::test::AsString;
 using skerrow::test::DdsKind;
+using skerrow::test::DdsPixelFormat;
 using skerrow::test::MakeDds;
 using skerrow::test::MakeTga;
 
@@ -112,6 +114,88 @@ TEST_F(TextureManagerTest, CorruptImagesGiveNoEntry) {
     EXPECT_EQ(LoadTexture("cut", false), nullptr);
     EXPECT_EQ(LoadTexture("noise", false), nullptr);
     EXPECT_TRUE(TextureNameMap().empty());
+}
+
+TEST_F(TextureManagerTest, DdsFilesLoadInEveryLayoutTheirWritersUse) {
+    // One pixel (one block for DXT) per file; the texture keeps a layout the device holds and converts any
+    // other one. Expected bytes are the first of level 0 as the device stores them.
+    struct Case {
+        const char* what;
+        DdsPixelFormat pf;
+        std::vector<std::uint8_t> pixel;
+        D3DFORMAT format;
+        std::vector<BYTE> stored;
+    };
+    const std::vector<std::uint8_t> block8 = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<std::uint8_t> block16 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const std::array<Case, 15> cases = {{
+        {"A8R8G8B8",
+         {0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u},
+         {0x10, 0x20, 0x30, 0x40},
+         D3DFMT_A8R8G8B8,
+         {0x10, 0x20, 0x30, 0x40}},
+        {"X8R8G8B8, alpha mask without its flag",
+         {0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u},
+         {0x10, 0x20, 0x30, 0x40},
+         D3DFMT_X8R8G8B8,
+         {0x10, 0x20, 0x30}},
+        {"24-bit B, G, R",
+         {0x40, 0, 24, 0xFF0000, 0xFF00, 0xFF, 0},
+         {0x10, 0x20, 0x30},
+         D3DFMT_X8R8G8B8,
+         {0x10, 0x20, 0x30, 0xFF}},
+        {"24-bit R, G, B",
+         {0x40, 0, 24, 0xFF, 0xFF00, 0xFF0000, 0},
+         {0x30, 0x20, 0x10},
+         D3DFMT_X8R8G8B8,
+         {0x10, 0x20, 0x30, 0xFF}},
+        {"A8B8G8R8",
+         {0x41, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u},
+         {0x30, 0x20, 0x10, 0x40},
+         D3DFMT_A8B8G8R8,
+         {0x30, 0x20, 0x10, 0x40}},
+        {"R5G6B5", {0x40, 0, 16, 0xF800, 0x7E0, 0x1F, 0}, {0x1F, 0xF8}, D3DFMT_R5G6B5, {0x1F, 0xF8}},
+        {"A1R5G5B5", {0x41, 0, 16, 0x7C00, 0x3E0, 0x1F, 0x8000}, {0x1F, 0x80}, D3DFMT_A1R5G5B5, {0x1F, 0x80}},
+        {"X1R5G5B5 flagged with alpha but no mask",
+         {0x41, 0, 16, 0x7C00, 0x3E0, 0x1F, 0},
+         {0x1F, 0x00},
+         D3DFMT_X1R5G5B5,
+         {0x1F}},
+        {"A4R4G4B4", {0x41, 0, 16, 0xF00, 0xF0, 0xF, 0xF000}, {0x21, 0x43}, D3DFMT_A4R4G4B4, {0x21, 0x43}},
+        {"R4G4B4A4, a layout without a device format",
+         {0x41, 0, 16, 0xF000, 0xF00, 0xF0, 0xF},
+         {0x4C, 0xF8},
+         D3DFMT_A8R8G8B8,
+         {0x44, 0x88, 0xFF, 0xCC}},
+        {"L8", {0x20000, 0, 8, 0xFF, 0, 0, 0}, {0x7F}, D3DFMT_L8, {0x7F}},
+        {"A8L8", {0x20001, 0, 16, 0xFF, 0, 0, 0xFF00}, {0x7F, 0x80}, D3DFMT_A8L8, {0x7F, 0x80}},
+        {"A8", {0x2, 0, 8, 0, 0, 0, 0xFF}, {0x55}, D3DFMT_A8, {0x55}},
+        {"DXT1", {0x4, 0x31545844}, block8, D3DFMT_DXT1, block8},
+        {"DXT5", {0x4, 0x35545844}, block16, D3DFMT_DXT5, block16},
+    }};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::uint32_t side = c.pf.fourCC != 0 ? 4 : 1;
+        const std::string name = "layout" + std::to_string(i);
+        Write(name + ".dds", AsString(MakeDds(side, side, c.pf, c.pixel)));
+        Register();
+        TPreloadedTexture* t = LoadTexture(name, false);
+        ASSERT_NE(t, nullptr);
+        D3DSURFACE_DESC desc{};
+        t->Tex()->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Format, c.format);
+        const std::vector<BYTE> top = Level0(t);
+        ASSERT_GE(top.size(), c.stored.size());
+        EXPECT_EQ(std::vector<BYTE>(top.begin(), top.begin() + static_cast<std::ptrdiff_t>(c.stored.size())), c.stored);
+        ReleaseTexture(t);
+    }
+    // Masks that overlap the pixel's size or are not one run of bits describe no layout.
+    Write("bad.dds", AsString(MakeDds(1, 1, DdsPixelFormat{0x40, 0, 16, 0xF0F0, 0x0F00, 0x000F, 0}, {0, 0})));
+    Write("wide.dds", AsString(MakeDds(1, 1, DdsPixelFormat{0x40, 0, 16, 0xFF0000, 0xFF00, 0xFF, 0}, {0, 0})));
+    Register();
+    EXPECT_EQ(LoadTexture("bad", false), nullptr);
+    EXPECT_EQ(LoadTexture("wide", false), nullptr);
 }
 
 TEST_F(TextureManagerTest, CubeImagesBecomeCubeTextures) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "MeshFakes.h"
+#include "SkinRecords.h"
 #include "SceneTestUtil.h"
 #include "core/ByteStream.h"
 #include "core/LogFile.h"
@@ -18,62 +19,6 @@
 using skerrow::test::EngineTest;
 
 namespace {
-
-struct SkinVertex {
-    D3DXVECTOR3 p;
-    float w;
-    std::uint8_t i0, i1;
-};
-
-// A node record: header, name, motion state, no chunks, payload; children follow.
-void Record(CByteWriter& w, std::int32_t kind, const char* name, const TMotionState& state, std::int32_t children,
-            const std::vector<std::uint8_t>& payload) {
-    const std::size_t start = w.Size();
-    w.I32(kind);
-    w.I32(0);
-    w.I32(children);
-    w.CString(name);
-    state.Write(w);
-    w.I32(0);
-    w.Bytes(payload.data(), payload.size());
-    w.PatchI32(start + 4, static_cast<std::int32_t>(w.Size() - start));
-}
-
-std::vector<std::uint8_t> BindPayload(const D3DXVECTOR3& translation) {
-    CByteWriter w;
-    const float rows[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, translation.x, translation.y, translation.z};
-    for (float f : rows) w.F32(f);
-    return w.Take();
-}
-
-std::vector<std::uint8_t> SkinPayload(const std::vector<SkinVertex>& vs, std::uint32_t stride = 40) {
-    CByteWriter w;
-    w.I32(static_cast<std::int32_t>(vs.size()));
-    w.I32(2);
-    w.I32(static_cast<std::int32_t>(stride));
-    for (const SkinVertex& v : vs) {
-        const std::size_t start = w.Size();
-        w.F32(v.p.x);
-        w.F32(v.p.y);
-        w.F32(v.p.z);
-        for (int k = 0; k < 5; ++k) w.F32(0);  // normal, texture coordinate
-        w.F32(v.w);
-        if (stride >= 40) {
-            w.U8(v.i0);
-            w.U8(v.i1);
-            w.U8(0);
-            w.U8(0);
-        }
-        while (w.Size() - start < stride) w.U8(0);
-    }
-    for (std::uint16_t f : {0, 1, 2, 1, 2, 3}) w.U16(f);
-    w.I32(1);
-    for (std::int32_t g : {2, 0, 0, 4, 0}) w.I32(g);
-    return w.Take();
-}
-
-const std::vector<SkinVertex> kSkin = {
-    {{1, 0, 0}, 1.0f, 0, 0}, {{1, 0, 2}, 1.0f, 1, 1}, {{0, 1, 2}, 0.25f, 0, 1}, {{0, 0, 3}, 1.0f, 1, 1}};
 
 class BoneTest : public EngineTest {
 protected:
@@ -305,4 +250,28 @@ TEST_F(BoneTest, AnimationFileDrivesTheBones) {
     EXPECT_EQ(static_cast<CAnimContainer*>(boneA->animMotion)->anim, nullptr);
     ei.gameTime = 0.0;
     anim.Clear();
+}
+
+TEST_F(BoneTest, ASkinLetsGoOfARootThatDies) {
+    LoadModel();
+    EXPECT_EQ(skinNode->broot, root);
+    // A skin read outside any skeleton takes the root loaded last; that model then goes away.
+    CByteWriter w;
+    Record(w, NODE_SKIN, "loose", TMotionState(), 0, SkinPayload(kSkin, 40));
+    CByteReader in(w.Buffer().data(), w.Size());
+    CSceneNode* loose = nullptr;
+    ASSERT_GT(LoadNodeRecord(&loose, in), 0);
+    auto* looseSkin = dynamic_cast<CSkinNode*>(loose);
+    ASSERT_NE(looseSkin, nullptr);
+    EXPECT_EQ(looseSkin->broot, root);
+    DeleteSubtreeNow(model);
+    model = nullptr;
+    EXPECT_EQ(looseSkin->broot, nullptr);
+    // Culling a skin without a root queues nothing and reads nothing freed.
+    CCamera camera;
+    ei.cams = {&camera};
+    looseSkin->Preprocess();
+    ei.cams.clear();
+    EXPECT_EQ(camera.renderQueueNum + camera.renderTQueueNum, 0);
+    DeleteSubtreeNow(loose);
 }

@@ -255,3 +255,45 @@ TEST_F(MeshNodeTest, PassesDrawShadowsMaterialsAndTheSky) {
     }
     sky->DeleteTree();
 }
+
+TEST_F(MeshNodeTest, ASkyBoxClonedFromItsPrototypeIsASkyThatRaysPassThrough) {
+    RegisterMeshNodePrototypes();
+    CSceneNode* clone = GetNodePrototype(NODE_SKYBOX)->CloneTree();
+    auto* sky = dynamic_cast<CSkyboxNode*>(clone);
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->GetType(), NODE_SKYBOX);
+    EXPECT_EQ(sky->GetTypeName(), "SKYBOX_NODE");
+    EXPECT_EQ(sky->name, "SkyboxNode");
+    EXPECT_EQ(sky->layer, -1);
+    EXPECT_EQ(sky->castsShadows, 0);
+    EXPECT_EQ(sky->receivesShadows, 0);
+    EXPECT_EQ(sky->GetSortKey(), 0x3FFFu);
+    DeleteSubtreeNow(clone);
+
+    // A loaded sky keeps its own settings whatever its materials say, and no ray hits it.
+    CSkyboxNode* loaded = Make<CSkyboxNode>(CubePayload());
+    EXPECT_EQ(loaded->castsShadows, 0);
+    EXPECT_EQ(loaded->GetSortKey(), 0x3FFFu);
+    TRayHit hit;
+    EXPECT_FALSE(loaded->RayIntersect(hit, D3DXVECTOR3(0.5f, 0.5f, 5), D3DXVECTOR3(0, 0, -1)));
+
+    // Drawn with c10 = (camera position, 1).
+    CCamera camera;
+    camera.invView._41 = 1;
+    camera.invView._42 = 2;
+    camera.invView._43 = 3;
+    TFrameRecord frame;
+    frame.camera = &camera;
+    ei.frameData = &frame;
+    loaded->Create();
+    TRenderQueueEntry entry;
+    entry.node = loaded;
+    control->ClearLog();
+    loaded->Render(0, &entry);
+    std::vector<float> c10;
+    for (const auto& r : Calls(D3DCall::SetVertexShaderConstantF))
+        if (r.index == 10) c10 = r.floats;
+    EXPECT_EQ(c10, (std::vector<float>{1, 2, 3, 1}));
+    EXPECT_EQ(Calls(D3DCall::DrawIndexedPrimitive).size(), 1u);
+    loaded->DeleteTree();
+}

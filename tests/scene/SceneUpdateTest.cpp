@@ -367,3 +367,23 @@ TEST_F(SceneFrame, AnimatedPartMakesTheObjectDynamicAndQueuesItForFiling) {
     engine->UpdateNode(nullptr, false, false);
     EXPECT_EQ(object->parent, engine->root);
 }
+
+TEST_F(SceneFrame, WithoutADepthTextureTheDepthPassLeavesTheFrameAlone) {
+    std::vector<std::string> trace;
+    CCamera cam;
+    TraceNode node("hull", &trace);
+    cam.QueueNode(&node, 0);
+    CopyCameraQueues(engine.get(), &cam);
+    engine->depthTexture = nullptr;
+    control->ClearLog();
+    engine->RenderCamera(&cam);
+    // Only the frame's own clear, no depth geometry and no white clear of the visible target.
+    EXPECT_EQ(trace, std::vector<std::string>{"R hull"});
+    int clears = 0, targets = 0;
+    for (const auto& r : control->Log()) {
+        if (r.call == D3DCall::Clear) ++clears;
+        if (r.call == D3DCall::SetRenderTarget) ++targets;
+    }
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(targets, 0);
+}

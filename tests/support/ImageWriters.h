@@ -8,6 +8,7 @@ namespace skerrow::test {
 
 using writers::AsString;
 using writers::DdsKind;
+using writers::DdsPixelFormat;
 using writers::MakeDds;
 using writers::MakeTga;
 using writers::PutLE32;

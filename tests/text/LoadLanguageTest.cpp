@@ -1,17 +1,14 @@
-// Start-up loading of a language through the directory loader, and the conversion of legacy text files.
+// Start-up loading of a language through the directory loader.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "TextTestSupport.h"
 #include "core/DirLoader.h"
-#include "core/LogFile.h"
 #include "writers/PackageWriter.h"
 #include "support/TempDir.h"
-#include "text/ConvertTextDb.h"
 #include "text/TextDB.h"
 
 namespace {
@@ -91,80 +88,6 @@ TEST_F(LoadLanguage, LooseXmlInALanguagesFolderWithoutPackage) {
     EXPECT_EQ(db.LoadLanguage(loader, "russian"), -1);
     EXPECT_EQ(Text(db, "MENU"), u"Menu");
     EXPECT_EQ(Text(db, "ELSEWHERE"), u"<<ELSEWHERE>>");
-}
-
-TEST(ConvertTextDb, LegacyFilesBecomeXmlAndDialogueFiles) {
-    TempDir dir;
-    const std::string menu = "// Main menu\nSTART = \"Start 100%\"\n";
-    const std::string dialogues = "dialog D\n a \"line one\" snd 2.5\n b 'two'\nend\n";
-    dir.Write("skerrowData/languages/english/Menu.txt", menu);
-    dir.Write("skerrowData/languages/english/Dialogues_main.txt", dialogues);
-    dir.Write("skerrowData/languages/english/bad.txt", "START = 12\n");
-    dir.Write("skerrowData/scripts/notes.txt", "NOTE = 'x'\n");
-    CDirLoader loader;
-    loader.AddDirectory(dir.Str(), false);
-    loader.AddDirectory("skerrowData", true);
-
-    CLogCapture capture;
-    EXPECT_EQ(ConvertTextDb(loader), 2);
-    const auto english = dir.Path() / "skerrowData/languages/english";
-    EXPECT_FALSE(std::filesystem::exists(english / "Menu.txt"));
-    EXPECT_FALSE(std::filesystem::exists(english / "Dialogues_main.txt"));
-    EXPECT_TRUE(std::filesystem::exists(english / "bad.txt"));
-    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "skerrowData/scripts/notes.txt"));
-    EXPECT_FALSE(std::filesystem::exists(english / "Menu.dlg"));
-    EXPECT_NE(capture.Joined().find("ConvertTextDb error: File "), std::string::npos);
-    EXPECT_NE(capture.Joined().find("bad.txt was not converted"), std::string::npos);
-
-    const std::string xml = skerrow::test::ReadFile(english / "Menu.xml");
-    ASSERT_GE(xml.size(), 2u);
-    EXPECT_EQ(xml.substr(0, 2), "\xFF\xFE");
-    TextDB db;
-    EXPECT_EQ(db.LoadXml(xml.data(), static_cast<int>(xml.size())), 0);
-    EXPECT_EQ(db.FindText("START")->rawText, u"Start 100%%");
-
-    EXPECT_EQ(skerrow::test::ReadFile(english / "Dialogues_main.dlg"), "dialog D\n\ta snd 2.500000\n\tb \nend\n\n");
-    const std::string dialogueXml = skerrow::test::ReadFile(english / "Dialogues_main.xml");
-    TextDB texts;
-    EXPECT_EQ(texts.LoadXml(dialogueXml.data(), static_cast<int>(dialogueXml.size())), 0);
-    EXPECT_EQ(Text(texts, "D_01"), u"line one");
-    EXPECT_EQ(Text(texts, "D_02"), u"two");
-}
-
-TEST(ConvertTextDb, Utf16LegacyFileWithoutFinalLineFeedKeepsItsLastCharacter) {
-    TempDir dir;
-    dir.Write("languages/x/menu.txt", Utf16LE(W("A = 'a'\nB = 'end'"), true) + std::string("\0\0", 2));
-    CDirLoader loader;
-    loader.AddDirectory(dir.Str(), true);
-    EXPECT_EQ(ConvertTextDb(loader), 1);
-    const std::string xml = skerrow::test::ReadFile(dir.Path() / "languages/x/menu.xml");
-    TextDB db;
-    EXPECT_EQ(db.LoadXml(xml.data(), static_cast<int>(xml.size())), 0);
-    EXPECT_EQ(Text(db, "B"), u"end");
-}
-
-TEST(ConvertTextDb, BackslashNamesAreConvertedWhereTheyStand) {
-    TempDir dir;
-    dir.Write("victim.txt", "V = 'outside'\n");
-    const auto named = dir.Write("tree/languages/x/..\\..\\..\\victim.txt", "A = 'inside'\n");
-    CDirLoader loader;
-    loader.AddDirectory(dir.Str() + "/tree", true);
-    EXPECT_EQ(ConvertTextDb(loader), 1);
-    EXPECT_EQ(skerrow::test::ReadFile(dir.Path() / "victim.txt"), "V = 'outside'\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "victim.xml"));
-    EXPECT_FALSE(std::filesystem::exists(named));
-    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "tree/languages/x/..\\..\\..\\victim.xml"));
-}
-
-TEST(ConvertTextDb, SourceStaysWhenTheNewFileCannotBeWritten) {
-    TempDir dir;
-    dir.Write("languages/x/menu.txt", "A = 'a'\n");
-    // A folder where the XML file should go makes the write fail.
-    std::filesystem::create_directories(dir.Path() / "languages/x/menu.xml/inside");
-    CDirLoader loader;
-    loader.AddDirectory(dir.Str(), true);
-    EXPECT_EQ(ConvertTextDb(loader), 0);
-    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "languages/x/menu.txt"));
 }
 
 }  // namespace

@@ -232,3 +232,87 @@ TEST(LocaleXmlWriter, TextsWithoutDialoguesHaveNoDialogSectionAndCommentsStayRea
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LocaleXmlWriter, LineFeedsTabsAndCarriageReturnsReadBackAsThemselves) {
+    // Raw in an attribute value, each of them would read back as a space.
+    TextDB db;
+    ASSERT_EQ(db.AddText("A", u"one\ntwo\tthree\r\nfour"), 0);
+    const std::u16string saved = Save(db);
+    EXPECT_NE(saved.find(u"text=\"one&#10;two&#9;three&#13;&#10;four\""), std::u16string::npos) << U8(saved);
+    TextDB again;
+    const std::string bytes = Utf16LE(saved, false);
+    EXPECT_EQ(again.LoadXml(bytes.data(), static_cast<int>(bytes.size())), 0);
+    EXPECT_EQ(U8(again.FindText("A")->rawText), "one\ntwo\tthree\r\nfour");
+}
+
+TEST(LocaleXmlWriter, CharactersXmlCannotHoldAreRefusedByIdAndTheRestIsWritten) {
+    struct Case {
+        const char* what;
+        std::u16string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"C0 control", u"ring\x07", "U+0007 at position 4 of text BAD"},
+        {"nul", std::u16string(u"a\0b", 3), "U+0000 at position 1 of text BAD"},
+        {"U+FFFE", u"x\xFFFE", "U+FFFE at position 1 of text BAD"},
+        {"U+FFFF", u"\xFFFF", "U+FFFF at position 0 of text BAD"},
+        {"high surrogate alone", u"a\xD800z", "U+D800 at position 1 of text BAD"},
+        {"high surrogate at the end", u"a\xDBFF", "U+DBFF at position 1 of text BAD"},
+        {"low surrogate alone", u"\xDC00z", "U+DC00 at position 0 of text BAD"},
+        {"pair reversed", u"\xDE00\xD83D", "U+DE00 at position 0 of text BAD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextDB db;
+        ErrorLog log;
+        log.Attach(db);
+        ASSERT_EQ(db.AddText("AFTER", u"kept"), 0);
+        ASSERT_EQ(db.AddText("BAD", c.text), 0);
+        std::u16string saved;
+        EXPECT_EQ(db.SaveXml(saved), -1);
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_NE(log.errors[0].message.find(c.message), std::string::npos) << log.errors[0].message;
+        EXPECT_EQ(saved.find(u"BAD"), std::u16string::npos);
+
+        TextDB again;
+        const std::string bytes = Utf16LE(saved, false);
+        EXPECT_EQ(again.LoadXml(bytes.data(), static_cast<int>(bytes.size())), 0);
+        EXPECT_EQ(Text(again, "AFTER"), u"kept");
+    }
+}
+
+TEST(LocaleXmlWriter, CommentsAndDialogueLinesAreCheckedToo) {
+    TextDB db;
+    ErrorLog log;
+    log.Attach(db);
+    const std::u16string legacy =
+        u"// fine \xD83D\xDE00\n"
+        u"// bell \x07\n"
+        u"T = 'tab\there'\n"
+        u"dialog D\n"
+        u" a 'ok'\n"
+        u" b 'no \xFFFE'\n"
+        u"end\n";
+    const std::string bytes = Utf16LE(legacy, true);
+    ASSERT_EQ(db.LoadTextFile(static_cast<int>(bytes.size()), bytes.data()), 0);
+    std::u16string saved;
+    EXPECT_EQ(db.SaveXml(saved), -2);
+    ASSERT_EQ(log.Messages().size(), 2u);
+    EXPECT_NE(log.Messages()[0].find("U+0007 at position 5 of a comment of text T"), std::string::npos);
+    EXPECT_EQ(log.errors[0].line, 3);
+    EXPECT_NE(log.Messages()[1].find("U+FFFE at position 3 of text D_02"), std::string::npos);
+
+    TextDB again;
+    std::vector<std::u16string> comments;
+    const std::string written = Utf16LE(saved, false);
+    EXPECT_EQ(again.LoadXml(written.data(), static_cast<int>(written.size()), &comments), 0);
+    EXPECT_EQ(U8(again.FindText("T")->rawText), "tab\there");
+    EXPECT_EQ(Text(again, "D_01"), u"ok");
+    EXPECT_EQ(again.FindText("D_02"), nullptr);
+    ASSERT_EQ(comments.size(), 3u);
+    EXPECT_EQ(U8(comments[1]), U8(u" fine \xD83D\xDE00 "));
+}
+
+}  // namespace

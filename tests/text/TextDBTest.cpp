@@ -30,6 +30,13 @@ TEST(TextEntry, TagsAndParameterMarkersGiveDisplayTextAndParameters) {
         {u"{MOUSE_LEFT}{SKIP}", u"\xF00E\xF116", {}},
         {u"{x{A}", u"\xF00C", {}},  // the name runs from the first "{" to the first "}"
         {u"{A} {", u"\xF000 {", {}},
+        {u"{{A}}", u"\xF00C}", {}},
+        {u"{A}x{y", u"\xF000x{y", {}},
+        {u"a{B}b{X}c",
+         u"a\xF001"
+         u"b\xF002"
+         u"c",
+         {}},
         {u"Cost: $$5", u"Cost: $$5", {}},
         {u"$lonely", u"$lonely", {}},
         {u"$a$ and $b$", u" and ", {{"a", 0}, {"b", 5}}},
@@ -49,6 +56,26 @@ TEST(TextEntry, TagsAndParameterMarkersGiveDisplayTextAndParameters) {
             EXPECT_EQ(entry.parameters[i].index, c.parameters[i].index);
         }
     }
+}
+
+TEST(TextEntry, LongTextWithManyTagsKeepsEveryCharacterInPlace) {
+    // 60,000 tags: each must become its code with the text between them kept, and a parameter after all of
+    // them must point behind the last code.
+    std::u16string raw, display;
+    for (int i = 0; i < 60000; ++i) {
+        const bool button = i % 2 == 0;
+        raw += button ? u"{B}" : u"{OK}";
+        raw += static_cast<char16_t>(u'a' + i % 26);
+        display += button ? u'\xF001' : static_cast<char16_t>(0xF114);
+        display += static_cast<char16_t>(u'a' + i % 26);
+    }
+    raw += u"$n$.";
+    display += u".";
+    TextEntry entry;
+    entry.SetText(raw);
+    EXPECT_TRUE(entry.displayText == display);
+    ASSERT_EQ(entry.parameters.size(), 1u);
+    EXPECT_EQ(entry.parameters[0].index, 120000);
 }
 
 TEST(TextEntry, SetTextAgainReplacesParameters) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "TextTestSupport.h"
 #include "core/LogFile.h"
@@ -14,9 +15,21 @@ using namespace texttest;
 TEST(TextWriter, WidePiecesFormatAndEscape) {
     std::u16string out;
     WriteWideFormatted(false, out, u"<!-- %s -->%%%d\n", {u"a<b"});
-    WriteWideFormatted(true, out, u"%s|%s", {u"\"&<>'", u"x"});
-    EXPECT_EQ(U8(out), "<!-- a<b -->%%d\n&quot;&amp;&lt;&gt;'|x");
+    WriteWideFormatted(true, out, u"%s|%s", {u"\"&<>'", u"x\ty\r\nz"});
+    EXPECT_EQ(U8(out), "<!-- a<b -->%%d\n&quot;&amp;&lt;&gt;'|x&#9;y&#13;&#10;z");
     EXPECT_EQ(UndoublePercent(u"100%% %x %%%"), u"100% %x %%");
+}
+
+TEST(TextWriter, CommentTextIsWhatAParserReadsBack) {
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"", u""},
+        {u"plain", u"plain"},
+        {u"---- Menu ----", u"- - - - Menu - - - - "},
+        {u"ends-", u"ends- "},
+        {u"a\r\nb\rc\nd", u"a\nb\nc\nd"},
+        {u"-\r\n-", u"-\n- "},
+    };
+    for (const auto& [comment, written] : cases) EXPECT_EQ(U8(XmlCommentText(comment)), U8(written)) << U8(comment);
 }
 
 TEST(TextWriter, OversizedPieceIsReportedAndWrittenWhole) {

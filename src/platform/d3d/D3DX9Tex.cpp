@@ -4,6 +4,7 @@
 #include "platform/d3d/PixelCodec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -91,36 +92,117 @@ constexpr DWORD DDSCAPS2_CUBEMAP = 0x200;
 constexpr DWORD DDSCAPS2_ALLFACES = 0xFC00;
 constexpr DWORD DDSCAPS2_VOLUME = 0x200000;
 
-D3DFORMAT DdsFormat(const BYTE* pf) {
+// Uncompressed layouts by the masks a file gives. A file with other masks is still read: its pixels are
+// converted to A8R8G8B8 (X8R8G8B8 without alpha) as they are read, since the device holds no such layout.
+enum class MaskKind { Rgb, Luminance, Alpha };
+
+struct MaskLayout {
+    MaskKind kind = MaskKind::Rgb;
+    DWORD bits = 0;
+    DWORD r = 0, g = 0, b = 0, a = 0;  // for luminance r holds L
+
+    bool operator==(const MaskLayout&) const = default;
+};
+
+struct KnownLayout {
+    D3DFORMAT format;
+    MaskLayout masks;
+};
+
+// clang-format off
+constexpr KnownLayout kKnownLayouts[] = {
+    {D3DFMT_A8R8G8B8,    {MaskKind::Rgb,       32, 0xFF0000,   0xFF00,     0xFF,       0xFF000000u}},
+    {D3DFMT_X8R8G8B8,    {MaskKind::Rgb,       32, 0xFF0000,   0xFF00,     0xFF,       0}},
+    {D3DFMT_A8B8G8R8,    {MaskKind::Rgb,       32, 0xFF,       0xFF00,     0xFF0000,   0xFF000000u}},
+    {D3DFMT_X8B8G8R8,    {MaskKind::Rgb,       32, 0xFF,       0xFF00,     0xFF0000,   0}},
+    {D3DFMT_A2B10G10R10, {MaskKind::Rgb,       32, 0x3FF,      0xFFC00,    0x3FF00000, 0xC0000000u}},
+    {D3DFMT_A2R10G10B10, {MaskKind::Rgb,       32, 0x3FF00000, 0xFFC00,    0x3FF,      0xC0000000u}},
+    {D3DFMT_G16R16,      {MaskKind::Rgb,       32, 0xFFFF,     0xFFFF0000u, 0,         0}},
+    {D3DFMT_R8G8B8,      {MaskKind::Rgb,       24, 0xFF0000,   0xFF00,     0xFF,       0}},
+    {D3DFMT_R5G6B5,      {MaskKind::Rgb,       16, 0xF800,     0x7E0,      0x1F,       0}},
+    {D3DFMT_X1R5G5B5,    {MaskKind::Rgb,       16, 0x7C00,     0x3E0,      0x1F,       0}},
+    {D3DFMT_A1R5G5B5,    {MaskKind::Rgb,       16, 0x7C00,     0x3E0,      0x1F,       0x8000}},
+    {D3DFMT_A4R4G4B4,    {MaskKind::Rgb,       16, 0xF00,      0xF0,       0xF,        0xF000}},
+    {D3DFMT_X4R4G4B4,    {MaskKind::Rgb,       16, 0xF00,      0xF0,       0xF,        0}},
+    {D3DFMT_A8R3G3B2,    {MaskKind::Rgb,       16, 0xE0,       0x1C,       0x3,        0xFF00}},
+    {D3DFMT_R3G3B2,      {MaskKind::Rgb,       8,  0xE0,       0x1C,       0x3,        0}},
+    {D3DFMT_L16,         {MaskKind::Luminance, 16, 0xFFFF,     0,          0,          0}},
+    {D3DFMT_A8L8,        {MaskKind::Luminance, 16, 0xFF,       0,          0,          0xFF00}},
+    {D3DFMT_L8,          {MaskKind::Luminance, 8,  0xFF,       0,          0,          0}},
+    {D3DFMT_A4L4,        {MaskKind::Luminance, 8,  0xF,        0,          0,          0xF0}},
+    {D3DFMT_A8,          {MaskKind::Alpha,     8,  0,          0,          0,          0xFF}},
+};
+// clang-format on
+
+// A mask is empty or one run of set bits inside the pixel.
+bool ValidMask(DWORD mask, DWORD bits) {
+    if (mask == 0) return true;
+    if (bits < 32 && (mask >> bits) != 0) return false;
+    const DWORD run = mask >> std::countr_zero(mask);
+    return (run & (run + 1)) == 0;
+}
+
+// The file's uncompressed layout; false when it cannot be read at all.
+bool DdsMaskLayout(const BYTE* pf, MaskLayout& out) {
     const DWORD flags = Le32(pf + 4);
-    const DWORD fourCC = Le32(pf + 8);
-    const DWORD bits = Le32(pf + 12);
-    const DWORD r = Le32(pf + 16), g = Le32(pf + 20), b = Le32(pf + 24), a = Le32(pf + 28);
-    const bool alpha = (flags & DDPF_ALPHAPIXELS) != 0;
-    if (flags & DDPF_FOURCC) {
-        // Block formats by their characters; float formats are stored under their format number.
-        const D3DFORMAT f = static_cast<D3DFORMAT>(fourCC);
-        return LayoutOf(f).blockBytes != 0 ? f : D3DFMT_UNKNOWN;
-    }
-    if (flags & DDPF_RGB) {
-        if (bits == 32 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF)
-            return alpha && a == 0xFF000000u ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-        if (bits == 32 && r == 0xFF && g == 0xFF00 && b == 0xFF0000)
-            return alpha && a == 0xFF000000u ? D3DFMT_A8B8G8R8 : D3DFMT_X8B8G8R8;
-        if (bits == 24 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF) return D3DFMT_R8G8B8;
-        if (bits == 16 && r == 0xF800 && g == 0x7E0 && b == 0x1F) return D3DFMT_R5G6B5;
-        if (bits == 16 && r == 0x7C00 && g == 0x3E0 && b == 0x1F) return alpha ? D3DFMT_A1R5G5B5 : D3DFMT_X1R5G5B5;
-        if (bits == 16 && r == 0xF00 && g == 0xF0 && b == 0xF) return alpha ? D3DFMT_A4R4G4B4 : D3DFMT_X4R4G4B4;
-        return D3DFMT_UNKNOWN;
-    }
-    if (flags & DDPF_LUMINANCE) {
-        if (bits == 8) return D3DFMT_L8;
-        if (bits == 16 && alpha) return D3DFMT_A8L8;
-        if (bits == 16) return D3DFMT_L16;
-        return D3DFMT_UNKNOWN;
-    }
-    if ((flags & DDPF_ALPHA) && bits == 8) return D3DFMT_A8;
+    MaskLayout m;
+    if (flags & DDPF_RGB)
+        m.kind = MaskKind::Rgb;
+    else if (flags & DDPF_LUMINANCE)
+        m.kind = MaskKind::Luminance;
+    else if (flags & (DDPF_ALPHA | DDPF_ALPHAPIXELS))
+        m.kind = MaskKind::Alpha;
+    else
+        return false;
+    m.bits = Le32(pf + 12);
+    m.r = m.kind == MaskKind::Alpha ? 0 : Le32(pf + 16);
+    m.g = m.kind == MaskKind::Rgb ? Le32(pf + 20) : 0;
+    m.b = m.kind == MaskKind::Rgb ? Le32(pf + 24) : 0;
+    // Writers leave the alpha mask set in layouts they mark as having none; the flag decides.
+    m.a = (flags & (DDPF_ALPHAPIXELS | DDPF_ALPHA)) ? Le32(pf + 28) : 0;
+    if (m.bits != 8 && m.bits != 16 && m.bits != 24 && m.bits != 32) return false;
+    for (DWORD mask : {m.r, m.g, m.b, m.a})
+        if (!ValidMask(mask, m.bits)) return false;
+    if ((m.r | m.g | m.b | m.a) == 0) return false;
+    out = m;
+    return true;
+}
+
+// The device format of a layout, or D3DFMT_UNKNOWN when its pixels must be converted as they are read.
+D3DFORMAT KnownFormat(const MaskLayout& m) {
+    for (const KnownLayout& k : kKnownLayouts)
+        if (k.masks == m) return k.format;
     return D3DFMT_UNKNOWN;
+}
+
+float MaskedChannel(DWORD v, DWORD mask) {
+    if (mask == 0) return 0.0f;
+    const int shift = std::countr_zero(mask);
+    return static_cast<float>((v & mask) >> shift) / static_cast<float>(mask >> shift);
+}
+
+// One level of `pixels` pixels in layout `m`, as A8R8G8B8 (or X8R8G8B8) bytes.
+std::vector<BYTE> ConvertMasked(const BYTE* src, std::size_t pixels, const MaskLayout& m, D3DFORMAT target) {
+    const std::size_t stride = m.bits / 8;
+    std::vector<Rgba> rgba(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        DWORD v = 0;
+        for (std::size_t k = 0; k < stride; ++k) v |= static_cast<DWORD>(src[i * stride + k]) << (8 * k);
+        Rgba& p = rgba[i];
+        p.r = MaskedChannel(v, m.r);
+        p.g = m.kind == MaskKind::Luminance ? p.r : MaskedChannel(v, m.g);
+        p.b = m.kind == MaskKind::Luminance ? p.r : MaskedChannel(v, m.b);
+        p.a = m.a != 0 ? MaskedChannel(v, m.a) : 1.0f;
+    }
+    std::vector<BYTE> out(pixels * 4);
+    EncodePixels(target, rgba, static_cast<UINT>(pixels), 1, out.data(), static_cast<UINT>(pixels * 4));
+    return out;
+}
+
+// Block formats by their characters; float formats (and any device format) by their format number.
+D3DFORMAT DdsFourCCFormat(const BYTE* pf) {
+    const D3DFORMAT f = static_cast<D3DFORMAT>(Le32(pf + 8));
+    return LayoutOf(f).blockBytes != 0 && !IsDepthFormat(f) ? f : D3DFMT_UNKNOWN;
 }
 
 HRESULT ReadDds(const BYTE* data, UINT size, ImageData& out, bool headerOnly) {
@@ -132,7 +214,19 @@ HRESULT ReadDds(const BYTE* data, UINT size, ImageData& out, bool headerOnly) {
     const UINT width = Le32(h + 12);
     const UINT depth = (flags & DDSD_DEPTH) ? Le32(h + 20) : 1;
     UINT mips = (flags & DDSD_MIPMAPCOUNT) ? Le32(h + 24) : 1;
-    const D3DFORMAT format = DdsFormat(h + 72);
+    const BYTE* pf = h + 72;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    MaskLayout masks;
+    bool converted = false;  // pixels read through masks into A8R8G8B8 or X8R8G8B8
+    if (Le32(pf + 4) & DDPF_FOURCC) {
+        format = DdsFourCCFormat(pf);
+    } else if (DdsMaskLayout(pf, masks)) {
+        format = KnownFormat(masks);
+        if (format == D3DFMT_UNKNOWN) {
+            converted = true;
+            format = masks.a != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+        }
+    }
     const DWORD caps2 = Le32(h + 108);
     if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) return D3DXERR_INVALIDDATA;
     if (format == D3DFMT_UNKNOWN) return D3DXERR_INVALIDDATA;
@@ -159,19 +253,29 @@ HRESULT ReadDds(const BYTE* data, UINT size, ImageData& out, bool headerOnly) {
     }
     if (headerOnly || out.info.ResourceType == D3DRTYPE_VOLUMETEXTURE) return D3D_OK;
 
+    // Bytes of one stored level as the file holds it.
+    auto stored = [&](UINT level) -> std::uint64_t {
+        const UINT w = LevelSide(width, level), hh = LevelSide(height, level);
+        return converted ? static_cast<std::uint64_t>(w) * hh * (masks.bits / 8) : LevelBytes(format, w, hh);
+    };
     std::uint64_t total = 0;
-    for (UINT level = 0; level < mips; ++level)
-        total += LevelBytes(format, LevelSide(width, level), LevelSide(height, level));
+    for (UINT level = 0; level < mips; ++level) total += stored(level);
     total *= out.faces;
     if (total > size - kDdsHeaderBytes || total > kMaxImageBytes) return D3DXERR_INVALIDDATA;
+    // Conversion holds a level as four floats a pixel.
+    if (converted && static_cast<std::uint64_t>(width) * height * sizeof(Rgba) > kMaxImageBytes)
+        return D3DXERR_INVALIDDATA;
 
     const BYTE* p = data + kDdsHeaderBytes;
     out.surfaces.clear();
     for (UINT face = 0; face < out.faces; ++face) {
         for (UINT level = 0; level < mips; ++level) {
-            const auto n =
-                static_cast<std::size_t>(LevelBytes(format, LevelSide(width, level), LevelSide(height, level)));
-            out.surfaces.emplace_back(p, p + n);
+            const auto n = static_cast<std::size_t>(stored(level));
+            if (converted)
+                out.surfaces.push_back(ConvertMasked(
+                    p, static_cast<std::size_t>(LevelSide(width, level)) * LevelSide(height, level), masks, format));
+            else
+                out.surfaces.emplace_back(p, p + n);
             p += n;
         }
     }
@@ -200,20 +304,76 @@ D3DFORMAT FormatOfChannels(int channels) {
     }
 }
 
+std::uint32_t Le16(const BYTE* p) { return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8); }
+
+// The fewest bytes in which a file of this kind can hold w x h pixels, from its header alone; the decoder
+// fills what a short file lacks and would otherwise allocate and walk the whole declared image. TGA:
+// uncompressed pixels, or run-length packets of at most 128 pixels with one count byte. PNG: deflate
+// shrinks by at most 1032 to 1. BMP: the pixels uncompressed (the decoder takes no run-length files).
+// JPEG: every 8 x 8 block costs at least one bit of its DC code.
+std::uint64_t LeastFileBytes(D3DXIMAGE_FILEFORMAT kind, const BYTE* data, UINT size, std::uint64_t pixels) {
+    switch (kind) {
+        case D3DXIFF_TGA: {
+            if (size < 18) return ~0ull;
+            const std::uint64_t bytesPerPixel = std::max<std::uint64_t>(1, (data[16] + 7u) / 8u);
+            const std::uint64_t mapBytes = data[1] ? Le16(data + 5) * ((data[7] + 7u) / 8u) : 0;
+            const std::uint64_t head = 18 + data[0] + mapBytes;
+            const bool rle = data[2] >= 9;
+            return head + (rle ? (pixels + 127) / 128 * (1 + bytesPerPixel) : pixels * bytesPerPixel);
+        }
+        case D3DXIFF_PNG: {
+            if (size < 26) return ~0ull;
+            static constexpr std::uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+            const std::uint64_t channels = data[25] < 7 ? kChannels[data[25]] : 1;
+            const std::uint64_t bits = std::max<std::uint64_t>(1, channels * data[24]);
+            return pixels * bits / 8 / 1032;
+        }
+        case D3DXIFF_BMP: {
+            if (size < 30) return ~0ull;
+            const std::uint64_t bits = Le32(data + 14) == 12 ? Le16(data + 24) : Le16(data + 28);
+            return pixels * std::max<std::uint64_t>(1, bits) / 8;
+        }
+        case D3DXIFF_JPG:
+            return pixels / 512;
+        default:
+            return 0;
+    }
+}
+
+// Every chunk of a PNG lies whole inside the file, up to its end chunk. The decoder reserves a chunk's
+// stated length before reading it, so one length field could otherwise make a tiny file claim a gigabyte.
+bool PngChunksFit(const BYTE* data, UINT size) {
+    std::uint64_t pos = 8;
+    while (pos + 12 <= size) {
+        const BYTE* c = data + pos;
+        const std::uint64_t length = (static_cast<std::uint32_t>(c[0]) << 24) |
+                                     (static_cast<std::uint32_t>(c[1]) << 16) |
+                                     (static_cast<std::uint32_t>(c[2]) << 8) | static_cast<std::uint32_t>(c[3]);
+        if (length > size - pos - 12) return false;
+        if (std::memcmp(c + 4, "IEND", 4) == 0) return true;
+        pos += 12 + length;
+    }
+    return false;
+}
+
 HRESULT ReadStb(const BYTE* data, UINT size, ImageData& out, bool headerOnly) {
     if (size == 0 || size > 0x7FFFFFFFu) return D3DXERR_INVALIDDATA;
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) return D3DXERR_INVALIDDATA;
     if (w <= 0 || h <= 0 || w > static_cast<int>(kMaxImageSide) || h > static_cast<int>(kMaxImageSide))
         return D3DXERR_INVALIDDATA;
-    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4 > kMaxImageBytes) return D3DXERR_INVALIDDATA;
+    const std::uint64_t count = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+    if (count * 4 > kMaxImageBytes) return D3DXERR_INVALIDDATA;
+    const D3DXIMAGE_FILEFORMAT kind = SniffFileFormat(data, size);
+    if (LeastFileBytes(kind, data, size, count) > size) return D3DXERR_INVALIDDATA;
+    if (kind == D3DXIFF_PNG && !PngChunksFit(data, size)) return D3DXERR_INVALIDDATA;
     out.info.Width = static_cast<UINT>(w);
     out.info.Height = static_cast<UINT>(h);
     out.info.Depth = 1;
     out.info.MipLevels = 1;
     out.info.Format = FormatOfChannels(channels);
     out.info.ResourceType = D3DRTYPE_TEXTURE;
-    out.info.ImageFileFormat = SniffFileFormat(data, size);
+    out.info.ImageFileFormat = kind;
     out.faces = 1;
     if (headerOnly) return D3D_OK;
     int dw = 0, dh = 0, dc = 0;
@@ -235,6 +395,20 @@ HRESULT ReadImage(const void* data, UINT size, ImageData& out, bool headerOnly) 
     const auto* bytes = static_cast<const BYTE*>(data);
     if (size >= 4 && std::memcmp(bytes, "DDS ", 4) == 0) return ReadDds(bytes, size, out, headerOnly);
     return ReadStb(bytes, size, out, headerOnly);
+}
+
+// Reads an image for a device: the header first, and a side beyond what the device takes refuses the
+// file before anything is decoded.
+HRESULT ReadImageFor(IDirect3DDevice9* device, const void* data, UINT size, ImageData& out) {
+    HRESULT hr = ReadImage(data, size, out, true);
+    if (FAILED(hr)) return hr;
+    D3DCAPS9 caps{};
+    device->GetDeviceCaps(&caps);
+    if ((caps.MaxTextureWidth != 0 && out.info.Width > caps.MaxTextureWidth) ||
+        (caps.MaxTextureHeight != 0 && out.info.Height > caps.MaxTextureHeight))
+        return D3DXERR_INVALIDDATA;
+    out = ImageData{};
+    return ReadImage(data, size, out, false);
 }
 
 // A format the headless device can create textures in.
@@ -559,7 +733,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     if (device == nullptr || texture == nullptr) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     ImageData img;
-    HRESULT hr = ReadImage(data, size, img, false);
+    HRESULT hr = ReadImageFor(device, data, size, img);
     if (FAILED(hr)) return hr;
     if (img.info.ResourceType != D3DRTYPE_TEXTURE) return D3DXERR_INVALIDDATA;
     const Plan plan = MakePlan(device, img, false, width, height, mipLevels, format);
@@ -592,7 +766,7 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const 
     if (device == nullptr || texture == nullptr) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     ImageData img;
-    HRESULT hr = ReadImage(data, dataSize, img, false);
+    HRESULT hr = ReadImageFor(device, data, dataSize, img);
     if (FAILED(hr)) return hr;
     if (img.info.ResourceType != D3DRTYPE_CUBETEXTURE) return D3DXERR_INVALIDDATA;
     const Plan plan = MakePlan(device, img, true, size, size, mipLevels, format);

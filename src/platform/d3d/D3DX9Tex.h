@@ -3,7 +3,11 @@
 // Texture creation from image files held in memory, image information, and saving a surface, as the
 // renderer calls them. DDS is read by our own bounds-checked reader; TGA, PNG, JPG and BMP are decoded
 // with stb_image. Every image is untrusted input: a short, corrupt or oversized file gives
-// D3DXERR_INVALIDDATA and creates nothing.
+// D3DXERR_INVALIDDATA and creates nothing. Sizes are judged from the header before any decoding: a side
+// beyond the device's caps, or more pixels than the file's bytes can hold, refuses the file.
+//
+// A DDS file in any uncompressed layout loads: layouts the device holds keep their format; any other
+// masks (24-bit R, G, B byte order among them) are converted to A8R8G8B8, or X8R8G8B8 without alpha.
 
 #include "platform/d3d/D3D9.h"
 

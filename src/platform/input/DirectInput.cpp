@@ -129,6 +129,15 @@ public:
         return DI_OK;
     }
 
+    // The system keyboard and mouse are not enumerated as controllers: they report nothing about
+    // themselves and need no poll.
+    HRESULT GetDeviceInfo(DIDEVICEINSTANCEA* /*info*/) override { return DIERR_UNSUPPORTED; }
+    HRESULT EnumObjects(LPDIENUMDEVICEOBJECTSCALLBACKA /*callback*/, void* /*context*/, DWORD /*flags*/) override {
+        return DI_OK;
+    }
+    HRESULT GetProperty(REFGUID /*property*/, DIPROPHEADER* /*header*/) override { return DIERR_UNSUPPORTED; }
+    HRESULT Poll() override { return DI_NOEFFECT; }
+
 private:
     TFakeDeviceRecord& Record() {
         TFakeInputHardware& hardware = FakeInputHardware();
@@ -159,9 +168,18 @@ public:
         } else if (device == GUID_SysMouse) {
             *out = new CFakeDevice(false);
         } else {
-            return DIERR_DEVICENOTREG;
+            return CreateFakeJoystickDevice(device, out);
         }
         return DI_OK;
+    }
+
+    HRESULT EnumDevices(DWORD deviceClass, LPDIENUMDEVICESCALLBACKA callback, void* context, DWORD flags) override {
+        return EnumFakeJoysticks(deviceClass, callback, context, flags);
+    }
+
+    HRESULT GetDeviceStatus(REFGUID instance) override {
+        if (instance == GUID_SysKeyboard || instance == GUID_SysMouse) return DI_OK;
+        return FakeJoystickStatus(instance);
     }
 };
 
@@ -197,6 +215,8 @@ void ResetFakeInputHardware() {
     hardware.mouse = TFakeMouse{};
     hardware.keyboard.live = keyboardLive;
     hardware.mouse.live = mouseLive;
+    hardware.joysticks.clear();
+    hardware.enumerations = 0;
     hardware.directInputCreated = 0;
     hardware.directInputLive = directInputLive;
     hardware.version = 0;

@@ -19,6 +19,16 @@ DWORD XInputGetState(DWORD userIndex, XINPUT_STATE* state) {
     return ERROR_SUCCESS;
 }
 
+DWORD XInputSetState(DWORD userIndex, XINPUT_VIBRATION* vibration) {
+    if (userIndex >= XUSER_MAX_COUNT || vibration == nullptr) return ERROR_DEVICE_NOT_CONNECTED;
+    std::lock_guard<std::mutex> lock(gPadLock);
+    TFakeXInputPad& pad = gPads[userIndex];
+    if (!pad.connected) return ERROR_DEVICE_NOT_CONNECTED;
+    pad.vibration = *vibration;
+    pad.vibrationSets++;
+    return ERROR_SUCCESS;
+}
+
 TFakeXInputPad& FakeXInputPad(DWORD userIndex) { return gPads[userIndex % XUSER_MAX_COUNT]; }
 
 void ResetFakeXInputPads() {

@@ -1,0 +1,1 @@
+skerrow_bench(text_bench SOURCES text_bench.cpp DEPENDS text)
