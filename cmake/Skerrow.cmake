@@ -5,22 +5,34 @@ if(SKERROW_WERROR)
   list(APPEND SKERROW_WARNINGS -Werror)
 endif()
 
+if(SKERROW_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "SKERROW_FUZZ needs clang's libFuzzer: configure with -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+endif()
+
+# The fuzz targets always run under the sanitizers, and UB must end the run as a crash would, or libFuzzer
+# never records it. A build with both SKERROW_SANITIZE and SKERROW_FUZZ (./test's) compiles every library
+# once for the test suites and the fuzz targets alike.
 set(SKERROW_SANITIZER_FLAGS "")
-if(SKERROW_SANITIZE)
+if(SKERROW_SANITIZE OR SKERROW_FUZZ)
   set(SKERROW_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_compile_options(${SKERROW_SANITIZER_FLAGS})
   add_link_options(${SKERROW_SANITIZER_FLAGS})
 endif()
 
+# Coverage for libFuzzer's guidance goes into the code under fuzzing (the src/ libraries) and the fuzz
+# targets; only the fuzz targets link the fuzzer's main (-fsanitize=fuzzer). Test executables link the
+# instrumented libraries too: the sanitizer runtime supplies the coverage hooks they call.
+set(SKERROW_FUZZ_INSTRUMENT "")
 if(SKERROW_FUZZ AND SKERROW_FUZZ_COVERAGE)
-  # Library code gets coverage instrumentation; only the fuzz targets link the fuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
-elseif(SKERROW_FUZZ AND NOT SKERROW_SANITIZE)
-  # Replaying inputs needs no coverage, but still the sanitizers.
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  set(SKERROW_FUZZ_INSTRUMENT -fsanitize=fuzzer-no-link)
 endif()
+
+# ./test compiles the libraries in batches (one translation unit per SKERROW_UNITY_BATCH sources): each
+# header is parsed once per batch rather than once per source, which is most of the sanitizer build's time
+# on few cores. Names at file scope must then differ between the sources of a folder (two anonymous-namespace
+# helpers of one name clash). Tests, tools and the release build stay one source per unit.
+option(SKERROW_UNITY "Compile each library's sources in batches" OFF)
+set(SKERROW_UNITY_BATCH 8 CACHE STRING "Sources per batch when SKERROW_UNITY is on")
 
 # skerrow_library(<name> SOURCES ... DEPENDS ...): one static library per src/ folder.
 # Every library sees src/ as its include root, so includes read "core/DirLoader.h".
@@ -28,8 +40,11 @@ function(skerrow_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;SYSTEM_DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_compile_options(${name} PRIVATE ${SKERROW_WARNINGS})
+  target_compile_options(${name} PRIVATE ${SKERROW_WARNINGS} ${SKERROW_FUZZ_INSTRUMENT})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_SYSTEM_DEPENDS})
+  if(SKERROW_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SKERROW_UNITY_BATCH})
+  endif()
 endfunction()
 
 # skerrow_test(<name> SOURCES ... DEPENDS ...): one GoogleTest executable, each test its own CTest entry.

@@ -55,7 +55,7 @@ bool BoxCulled(const float (*planes)[4], const float minimum[3], const float max
     return false;
 }
 
-void Cross(const float a[3], const float b[3], float out[3]) {
+void CrossProduct(const float a[3], const float b[3], float out[3]) {
     out[0] = a[1] * b[2] - a[2] * b[1];
     out[1] = a[2] * b[0] - a[0] * b[2];
     out[2] = a[0] * b[1] - a[1] * b[0];
@@ -346,7 +346,7 @@ void Manager::TickInstance(SystemInstance* instance, float dt, const float (*pla
     frame.up[0] = EvaluateParam(ip, UpX, 0, 0, 0);
     frame.up[1] = EvaluateParam(ip, UpY, 0, 0, 0);
     frame.up[2] = EvaluateParam(ip, UpZ, 0, 0, 0);
-    Cross(frame.up, frame.right, frame.forward);
+    CrossProduct(frame.up, frame.right, frame.forward);
     frame.speed = EvaluateParam(ip, Speed, 0, 0, 0);
 
     // End rules: force kill, then fade.

@@ -69,8 +69,8 @@ TEST(ParserTest, AcceptedForms) {
         "int f(int x) { return x; } void g() { int a = f(1) + f(2); }",
         "void f() { int a; int b; int c; a = b = c; a += b -= c; }",
         "void f() { int a; int b; if (a) if (b) a = 1; else a = 2; }",
-        "void f() { int a; bool b = true; int c = b ? 1 : (a > 0 ? 2 : 3); c = b ? (b ? 1 : 2) : 3; c = b ? b ? 1 : 2 "
-        ": 3; }",
+        "void f() { int a; bool b = true; int c = b ? 1 : (a > 0 ? 2 : 3); c = b ? (b ? 1 : 2) : 3; }",
+        "void f() { bool b = true; int c = b ? b ? 1 : 2 : 3; }",
         "void f() { int a; for (a = 0, a = 1; a < 10; a++, a += 2) { } while (a) a--; do { a++; } while (a < 5); }",
         "void f() { float x = float(1); int y = int(2.5); string s = string(3); }",
     };

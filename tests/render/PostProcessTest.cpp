@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+
 #include "EngineFixture.h"
 #include "render/TextureManager.h"
 #include "scene/Camera.h"
@@ -194,7 +197,12 @@ TEST_F(PostProcessTest, ADecalCoversThePixelsOfItsProjectedBox) {
     for (const auto& r : control->Log())
         if (r.call == D3DCall::SetVertexShaderConstantF && r.index == 1) ray = r.floats;
     ASSERT_EQ(ray.size(), 16u);
-    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(ray[i], camera.viewRay.m[i / 4][i % 4]) << i;
+    // The camera sits at the origin looking down its own axes: the rows scale a screen point by the half
+    // view angles, and its w of 1 becomes the ray's forward component.
+    const float tx = std::tan(0.5f), ty = std::tan(0.4f);
+    const std::array<float, 16> expectRay = {tx, 0, 0, 0, 0, ty, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(ray[static_cast<std::size_t>(i)], expectRay[static_cast<std::size_t>(i)]) << i;
     const std::vector<float> c2 = PixelConstant(2);
     EXPECT_FLOAT_EQ(c2[2], std::sin(0.25f));
     EXPECT_EQ(Calls(D3DCall::SetTexture)[1].object, engine->depthTexture.Get());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 #include "EngineFixture.h"
@@ -83,6 +84,31 @@ TEST_F(SampleDataTest, BundledTexturesLoadThroughTheTextureManager) {
     EXPECT_EQ(legend->height, 7.0f);
     ReleaseTexture(mips);
     ReleaseTexture(legend);
+}
+
+TEST_F(SampleDataTest, ExportedMaterialsFindABundledScriptForEachConfiguration) {
+    ASSERT_EQ(Mats().LoadMaterialCfgs(), S_OK);
+    ASSERT_FALSE(Mats().configs.empty());
+    for (const TMaterialConfig& c : Mats().configs)
+        EXPECT_TRUE(std::filesystem::exists(kData / "materials" / c.script)) << c.script;
+    // Transparency kind and the two-sided property choose the script; anything else falls to the first.
+    struct Case {
+        int byte;
+        std::uint8_t value;
+        const char* script;
+    };
+    const std::array<Case, 5> cases = {{
+        {0, 0, "standard.mtl"},
+        {0, 1, "glass.mtl"},
+        {0, 2, "additive.mtl"},
+        {2, 1, "twosided.mtl"},
+        {0, 3, "standard.mtl"},
+    }};
+    for (const Case& c : cases) {
+        TMaterialConfig properties;
+        properties.bytes[c.byte] = c.value;
+        EXPECT_EQ(Mats().SelectConfiguration(properties), c.script) << c.byte << " " << int{c.value};
+    }
 }
 
 }  // namespace

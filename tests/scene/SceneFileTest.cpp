@@ -256,7 +256,10 @@ TEST_F(SceneFiles, KindsWithoutPrototypesLoadAsPlainNodesAndTemplatesGoByName) {
     CSceneNode* loaded = Load("kinds.zlm");
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(loaded->NumChildren(), 6);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(typeid(*loaded->GetChild(i)), typeid(CSceneNode)) << i;
+    for (int i = 0; i < 4; ++i) {
+        const CSceneNode& child = *loaded->GetChild(i);
+        EXPECT_EQ(typeid(child), typeid(CSceneNode)) << i;
+    }
     EXPECT_NE(dynamic_cast<Marked*>(loaded->GetChild(4)), nullptr);
     EXPECT_NE(FindNodeTemplate("oilstain"), loaded->GetChild(4));
     EXPECT_EQ(loaded->GetChild(5)->GetType(), NODE_OBJECT);
