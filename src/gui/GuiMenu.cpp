@@ -128,16 +128,17 @@ CGuiMenu::~CGuiMenu() {
     }
     script.reset();
     // Submenus outlive their maker; neither keeps a pointer to the other once it is gone. A deleted
-    // submenu has already left `submenus` but may still name this menu until its own frame end.
+    // submenu has left `submenus` but names this menu until its own frame end: it waits in deletedSubmenus_.
     for (CGuiMenu* submenu : submenus) submenu->uberMenu = nullptr;
+    for (CGuiMenu* submenu : deletedSubmenus_) submenu->uberMenu = nullptr;
     submenus.clear();
-    if (uberMenu) std::erase(uberMenu->submenus, this);
-    uberMenu = nullptr;
-    if (IGuiHost* host = GuiHost()) {
-        for (const auto& other : host->GetMenuList())
-            if (other && other->uberMenu == this) other->uberMenu = nullptr;
-        if (host->GetModalMenu() == this) host->SetModalMenu(nullptr);
+    deletedSubmenus_.clear();
+    if (uberMenu) {
+        std::erase(uberMenu->submenus, this);
+        std::erase(uberMenu->deletedSubmenus_, this);
     }
+    uberMenu = nullptr;
+    if (IGuiHost* host = GuiHost(); host && host->GetModalMenu() == this) host->SetModalMenu(nullptr);
     focusedObject = nullptr;
     DestroyChildren();
 }
@@ -159,7 +160,7 @@ void CGuiMenu::Delete() {
     LogPrintf("Deleting menu: %s at 0x%x\n", scriptName.c_str(), AddressText(this));
     CallEvent("OnDelete");
     deleted = true;
-    if (uberMenu) std::erase(uberMenu->submenus, this);
+    if (uberMenu && std::erase(uberMenu->submenus, this) != 0) uberMenu->deletedSubmenus_.push_back(this);
 }
 
 CGuiMenu* CGuiMenu::CreateSubmenu(const std::string& name) {

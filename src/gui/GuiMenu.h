@@ -156,4 +156,7 @@ private:
     // The event with the focused element, then the sound event or the default cue.
     void PlaySound(const char* event, const char* cue);
     CGuiObject* FirstLeafUnderMouse();
+
+    // Deleted submenus that still name this menu as their uberMenu until they are destroyed.
+    std::vector<CGuiMenu*> deletedSubmenus_;
 };

@@ -14,6 +14,7 @@
 
 #include "GuiFixture.h"
 #include "GuiScriptWorld.h"
+#include "gui/GuiControls.h"
 #include "gui/GuiFrame.h"
 #include "gui/GuiMenu.h"
 #include "gui/MenuScripts.h"
