@@ -1,0 +1,59 @@
+#pragma once
+
+// What the application frame needs of the subsystems above it (the GUI's loading menus, the game
+// world). `main` installs the providers; tests install doubles. Every member is pure: a subsystem that
+// forgets one must fail to build, not silently do nothing.
+
+#include <cstdint>
+#include <memory>
+
+// A loading menu as the loading-screen thread drives it. It is made and initialised on the thread that
+// starts the loading screen, then ticked, drawn and finally deleted on the loading-screen thread.
+class ILoadingMenu {
+public:
+    virtual ~ILoadingMenu() = default;
+
+    // Runs the menu script's set-up; afterwards the menu may be ticked and drawn.
+    virtual void Init() = 0;
+    // One frame of the menu's own behaviour; a menu told that loading has finished closes itself here
+    // when its own terms are met.
+    virtual void Tick() = 0;
+    // Draws the menu's tree by pushing GUI render commands (executed at once on the drawing thread).
+    virtual void RenderTree() = 0;
+    // The flag that makes a menu join the application's menu list when it initialises. A loading menu
+    // must stay out of that list, or the main loop would tick and draw it as well.
+    virtual void SetJoinsMenuList(bool joins) = 0;
+    // Set by the loading-screen thread once the main thread has asked it to stop.
+    virtual void SetLoadingFinished(bool finished) = 0;
+    // True once the menu's close operation has run.
+    virtual bool IsClosed() = 0;
+};
+
+enum class ELoadingMenu : std::int32_t {
+    Pregame,  // the start-up loading screen
+    InGame,   // the loading screen of a mission load
+};
+
+class IGuiServices {
+public:
+    // A new loading menu of the kind, not yet initialised.
+    virtual std::unique_ptr<ILoadingMenu> CreateLoadingMenu(ELoadingMenu kind) = 0;
+
+protected:
+    ~IGuiServices() = default;
+};
+
+class IGameWorld {
+public:
+    // The number of active players in the mission being loaded, a script property of the game.
+    virtual void SetNumPlayersInMissionLoading(std::int32_t count) = 0;
+
+protected:
+    ~IGameWorld() = default;
+};
+
+// The installed providers, or null. The game world is null until the game object exists.
+IGuiServices* GuiServices();
+void SetGuiServices(IGuiServices* services);
+IGameWorld* GameWorld();
+void SetGameWorld(IGameWorld* world);

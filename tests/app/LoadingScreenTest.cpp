@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+#include "AppThreadFixture.h"
+#include "core/LogFile.h"
+
+namespace skerrow::test {
+namespace {
+
+// The device calls of the loading passes, one string per pass ("B C D E P"): B BeginScene, C a clear
+// of the target alone to opaque black at depth 1, D a draw, E EndScene, P Present; anything else is ?.
+std::vector<std::string> Passes(const HeadlessDeviceControl& control) {
+    std::vector<std::string> passes;
+    for (const D3DCallRecord& r : control.Log()) {
+        std::string mark;
+        switch (r.call) {
+            case D3DCall::BeginScene:
+                passes.emplace_back();
+                mark = "B";
+                break;
+            case D3DCall::Clear: {
+                const bool black = r.value == D3DCLEAR_TARGET && r.value2 == 0xFF000000u && r.state == 0 &&
+                                   r.index == 0 && r.floats == std::vector<float>{1.0f};
+                mark = black ? "C" : "?";
+                break;
+            }
+            case D3DCall::DrawPrimitiveUP:
+                mark = "D";
+                break;
+            case D3DCall::EndScene:
+                mark = "E";
+                break;
+            case D3DCall::Present:
+                mark = "P";
+                break;
+            default:
+                continue;
+        }
+        if (passes.empty()) passes.emplace_back();
+        passes.back() += passes.back().empty() ? mark : " " + mark;
+    }
+    return passes;
+}
+
+// Records the sleeps of the loading thread instead of sleeping.
+struct SleepLog {
+    void Add(DWORD ms) {
+        std::lock_guard<std::mutex> lock(mutex);
+        sleeps.push_back(ms);
+    }
+    std::vector<DWORD> Get() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return sleeps;
+    }
+    std::mutex mutex;
+    std::vector<DWORD> sleeps;
+};
+
+class LoadingScreenTest : public AppThreadTest {
+protected:
+    void SetUp() override {
+        AppThreadTest::SetUp();
+        SetThreadServices({{}, [log = sleeps](DWORD ms) { log->Add(ms); }, {}});
+    }
+    std::shared_ptr<SleepLog> sleeps = std::make_shared<SleepLog>();
+};
+
+TEST_F(LoadingScreenTest, TheInGameMenuDrawsFullPassesUntilItClosesAndLeavesNoTrace) {
+    for (const char* name : {"menuLoading.sc", "menuloading.sc"}) {
+        SCOPED_TRACE(name);
+        gui.kinds.clear();
+        gui.trace = std::make_shared<LoadingMenuTrace>();
+        game.numPlayersInMissionLoading = 3;
+        control->ClearLog();
+
+        StartLoadingScreen(name);
+        ASSERT_TRUE(LoadingScreenExists());
+        gui.trace->AwaitTicks(2);
+        StopLoadingScreen();
+
+        EXPECT_EQ(gui.kinds, std::vector<ELoadingMenu>{ELoadingMenu::InGame});
+        const std::vector<std::string> events = gui.trace->events;
+        ASSERT_GE(events.size(), 3u);
+        // Kept out of the menu list before its set-up ran; told about the stop on the pass that closed it.
+        EXPECT_EQ(events.front(), "init");
+        EXPECT_EQ(events.back(), "tick finished");
+        EXPECT_TRUE(gui.trace->deleted);
+
+        const std::vector<std::string> passes = Passes(*control);
+        ASSERT_EQ(passes.size(), events.size() - 1);
+        for (std::size_t i = 0; i + 1 < passes.size(); ++i) EXPECT_EQ(passes[i], "B C D E P") << "pass " << i;
+        EXPECT_EQ(passes.back(), "B C D E");
+
+        EXPECT_EQ(gRenderThreadID.load(), 0u);
+        EXPECT_FALSE(LoadingScreenExists());
+        EXPECT_EQ(game.numPlayersInMissionLoading, 0);
+    }
+}
+
+TEST_F(LoadingScreenTest, WhileTheLoadingThreadDrawsAPushRunsAtOnceAndStartsNoRenderThread) {
+    StartLoadingScreen("menuLoadingPregame.sc");
+    EXPECT_EQ(gui.kinds, std::vector<ELoadingMenu>{ELoadingMenu::Pregame});
+    // The start returned after the thread stored its id, so this push already sees who draws.
+    EXPECT_NE(gRenderThreadID.load(), 0u);
+    EXPECT_NE(gRenderThreadID.load(), GetCurrentThreadId());
+    DWORD ranOn = 0;
+    auto command = std::make_unique<NotedCommand>(journal, "main", true);
+    NotedCommand* raw = command.get();
+    raw->onRun = [&ranOn, raw] { ranOn = raw->thread; };
+    PushRenderCommand(std::move(command));
+    EXPECT_EQ(ranOn, GetCurrentThreadId());
+    EXPECT_FALSE(RenderThreadExists());
+    StopLoadingScreen();
+}
+
+TEST_F(LoadingScreenTest, NothingStartsWhileARenderThreadDrawsButItDoesOnceThatThreadIsStopped) {
+    PushRenderCommand(std::make_unique<NotedCommand>(journal, "frame", true));
+    ASSERT_TRUE(RenderThreadExists());
+    StartLoadingScreen("menuLoading.sc");
+    EXPECT_FALSE(LoadingScreenExists());
+    EXPECT_TRUE(gui.kinds.empty());
+
+    StopRenderThread();
+    StartLoadingScreen("menuLoading.sc");
+    EXPECT_TRUE(LoadingScreenExists());
+    StopLoadingScreen();
+    EXPECT_EQ(gui.kinds.size(), 1u);
+}
+
+TEST_F(LoadingScreenTest, AnUnknownNameIsReportedAndTheBareThreadEndsAtItsFirstPassAfterTheStop) {
+    StopLoadingScreen();
+    EXPECT_EQ(game.numPlayersInMissionLoading, 3);
+
+    CLogCapture log;
+    StartLoadingScreen("menuMain.sc");
+    EXPECT_NE(log.Joined().find("Unknown loading menu: menuMain.sc"), std::string::npos) << log.Joined();
+    EXPECT_TRUE(gui.kinds.empty());
+    ASSERT_TRUE(LoadingScreenExists());
+    StopLoadingScreen();
+
+    const std::vector<std::string> passes = Passes(*control);
+    ASSERT_FALSE(passes.empty());
+    for (std::size_t i = 0; i + 1 < passes.size(); ++i) EXPECT_EQ(passes[i], "B C E P") << "pass " << i;
+    EXPECT_EQ(passes.back(), "B C E");
+    EXPECT_EQ(gRenderThreadID.load(), 0u);
+    EXPECT_EQ(game.numPlayersInMissionLoading, 0);
+}
+
+TEST(LoadingPassSleep, AShortPassSleepsTheRestOfSixteenMilliseconds) {
+    struct Case {
+        double seconds;
+        DWORD sleep;
+    };
+    for (const Case& c :
+         std::array<Case, 7>{{{0.0037, 13}, {0.0159, 1}, {0.016, 0}, {0.0161, 0}, {0.0, 16}, {0.25, 0}, {-5.0, 0}}}) {
+        EXPECT_EQ(LoadingPassSleep(c.seconds), c.sleep) << c.seconds;
+    }
+}
+
+TEST_F(LoadingScreenTest, TheThreadSleepsAfterEachPassByItsOwnClock) {
+    // Pass n starts at n seconds and lasts 3.7, 15.9, 16 ms, then 20 ms each.
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    SetThreadServices({[reads] {
+                           const int n = (*reads)++;
+                           const int pass = n / 2;
+                           static constexpr double kLengths[] = {0.0037, 0.0159, 0.016};
+                           const double length = pass < 3 ? kLengths[pass] : 0.020;
+                           return pass + (n % 2 == 1 ? length : 0.0);
+                       },
+                       [log = sleeps](DWORD ms) { log->Add(ms); },
+                       {}});
+    StartLoadingScreen("menuLoading.sc");
+    gui.trace->AwaitTicks(4);
+    StopLoadingScreen();
+    EXPECT_EQ(sleeps->Get(), (std::vector<DWORD>{13, 1}));
+}
+
+}  // namespace
+}  // namespace skerrow::test
