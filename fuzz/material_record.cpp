@@ -1,6 +1,8 @@
-// Material records of scene export files from untrusted bytes: read, written back and read again.
+// Material records of scene export files from untrusted bytes: read, written back and read again, which must
+// give the same record.
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "core/ByteStream.h"
 #include "render/MaterialManager.h"
@@ -21,8 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (material.LoadFromExport(reader) < 0) return 0;
     CByteWriter out;
     material.SaveToExport(out);
+    // What was read writes back to a record that reads again to the same material, so it writes the same bytes.
     CByteReader again(out.Buffer().data(), out.Size());
     CMaterial copy;
-    copy.LoadFromExport(again);
+    if (copy.LoadFromExport(again) != static_cast<std::int32_t>(out.Size())) std::abort();
+    CByteWriter twice;
+    copy.SaveToExport(twice);
+    if (twice.Buffer() != out.Buffer()) std::abort();
     return 0;
 }

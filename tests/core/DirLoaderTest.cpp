@@ -450,10 +450,8 @@ TEST(RenderThread, RulesPassEverywhereWhenNotThreaded) {
     std::thread([&] {
         gRenderThreadID = GetCurrentThreadId();
         EXPECT_TRUE(IsRenderThreadOrUnthreaded());
-        int edits = 0;
-        (CHECK_NOT_RENDER_THREAD() << "scene edit").Verify();
-        ++edits;  // the work goes on
-        EXPECT_EQ(edits, 1);
+        // The check reports and hands the failure back to the caller, which takes its own path.
+        EXPECT_FALSE((CHECK_NOT_RENDER_THREAD() << "scene edit").Ok());
     }).join();
     EXPECT_FALSE(IsRenderThreadOrUnthreaded());
     (CHECK_ON_RENDER_THREAD() << "draw").Verify();

@@ -12,7 +12,10 @@ TEST(Exceptions, WhatComposesTitleMessageAndDetail) {
     EXPECT_STREQ(titled.what(), "Head:body\n\n");
     titled.detail = "more";
     EXPECT_STREQ(titled.what(), "Head:body\n\nmore");
-    EXPECT_EQ(std::string(titled.what()), std::string(titled.what()));
+    // Composing again gives the same text, not the parts appended twice.
+    EXPECT_STREQ(titled.what(), "Head:body\n\nmore");
+    titled.detail.clear();
+    EXPECT_STREQ(titled.what(), "Head:body\n\n");
 
     CRuntimeError runtime("Nepodarilo sa naloadovat script game.sc");
     EXPECT_STREQ(runtime.what(), "Runtime Error:\nNepodarilo sa naloadovat script game.sc\n\n");

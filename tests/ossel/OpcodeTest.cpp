@@ -193,6 +193,7 @@ TEST_F(OpcodeTest, CompoundAssignmentsThroughReferences) {
         {"rmul", Op::rmul, -3, 4, -12, -12},
         {"rdiv", Op::rdiv, -9, 2, -4, -4},
         {"rmod", Op::rmod, -9, 4, -1, -1},
+        {"rmod INT_MIN by -1", Op::rmod, INT_MIN, -1, 0, 0},
         {"rpow", Op::rpow, 3, 3, 27, 27},
         {"ror", Op::ror, 1, 6, 7, 7},
         {"rxor", Op::rxor, 5, 1, 4, 4},

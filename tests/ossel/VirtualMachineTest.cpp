@@ -329,6 +329,39 @@ TEST_F(CallTest, UnresolvedFunctionIsAnErrorNotACrash) {
     }
 }
 
+TEST_F(VirtualMachineTest, PushFillsTheLastSlotAndNoMore) {
+    while (vm.StackTop() + 2 < vm.StackLimit()) vm.PushInt(7);
+    vm.PushInt(8);  // the last usable slot
+    EXPECT_EQ(vm.StackTop() + 1, vm.StackLimit());
+    EXPECT_THROW(vm.PushInt(9), CScriptRuntimeError);
+    EXPECT_EQ(vm.StackTop() + 1, vm.StackLimit());
+    EXPECT_EQ(vm.PopInt(), 8);
+}
+
+TEST_F(CallTest, InvokeNeedsRoomForTheArgumentsAndTheReturnMark) {
+    // void Take(int a, int b) { } as a bare return: the call uses no stack beyond what the invoke pushes.
+    ScriptBuilder b(vm, "take.sc");
+    b.Function("Take", CTypes::Void, {CTypes::Integer, CTypes::Integer});
+    b.Op(Op::ret);
+    std::unique_ptr<CScript> script(b.Finish());
+    const CScriptFunction* take = script->FindFunction("Take");
+    // Two arguments and the return mark exactly fill the stack up to its last slot.
+    while (vm.StackTop() + 4 < vm.StackLimit()) vm.PushInt(7);
+    Slot* const full = vm.StackTop();
+    vm.InvokeInternal(script.get(), take, CArgsImpl2<std::int32_t, std::int32_t>(&vm, 1, 2));
+    EXPECT_EQ(vm.StackTop(), full);
+    // One slot fewer is refused before anything is pushed.
+    vm.PushInt(7);
+    try {
+        vm.InvokeInternal(script.get(), take, CArgsImpl2<std::int32_t, std::int32_t>(&vm, 1, 2));
+        FAIL() << "no error";
+    } catch (const CScriptRuntimeError& e) {
+        EXPECT_EQ(e.message, "stack overflow");
+    }
+    EXPECT_EQ(vm.StackTop(), full + 1);
+    EXPECT_EQ(vm.PopInt(), 7);
+}
+
 TEST_F(VirtualMachineTest, StackHelpersAndDump) {
     vm.PushInt(-1);
     vm.PushFloat(1.0f);

@@ -106,9 +106,10 @@ TEST_F(ParticleModifiers, SizeFallsBackToWidthAndScalesByInstanceScale) {
         float x, y, z;
     };
     const Case cases[] = {
-        {1, 1, 1, 2, 2, 2},
-        {3, 0, -1, 6, 6, 6},   // both fall back: a cube of the width
-        {3, 5, 7, 6, 14, 10},  // depth scales y, height scales z
+        {1, 1, 1, 2, 2, 2},   {3, 0, -1, 6, 6, 6},  // both fall back: a cube of the width
+        {3, 5, 7, 6, 14, 10},                       // depth scales y, height scales z
+        {3, 5, 0, 6, 6, 10},                        // a depth of exactly 0 falls back, the height still applies
+        {3, 0, 7, 6, 14, 6},                        // and a height of exactly 0
     };
     for (const Case& c : cases) {
         size.SetConstant(Names::Width, c.w);
@@ -173,6 +174,8 @@ TEST_F(ParticleModifiers, UniformColorIsFixedPerParticle) {
     ParticleData b = Particle(0.1f, 0x87654321u);
     const float redA = Run(a).color[0];
     EXPECT_FLOAT_EQ(redA, RandomValue(Rows::kColorR, a.seed));
+    // Worked from the rules: row 8 picks bits 18, 19, 21, ... of 0x12345678, giving 18829; 18829 * 32769 / 2^30.
+    EXPECT_FLOAT_EQ(redA, 0.57463301f);
     a.time = 3.0f;
     EXPECT_EQ(Run(a).color[0], redA);
     EXPECT_NE(Run(b).color[0], redA);
@@ -291,6 +294,40 @@ TEST_F(ParticleModifiers, GlobalPositionRotationAndTextureIndex) {
     EXPECT_EQ(ch.position[2], -1.0f);
     EXPECT_EQ(ch.rotation[2], 45.0f);
     EXPECT_EQ(ch.textureIndex, 3.0f);
+}
+
+// A chunk of particles with different times: each particle gets its own value, in its own channels.
+TEST_F(ParticleModifiers, TextureIndexAndRotationOverAChunkOfSeveralParticles) {
+    Add("TextureIndex").Set(Names::TextureIndex, Curve({{0.0f, 0.0f}, {1.0f, 4.0f}}));
+    ParamList& rotation = Add("Rotation");
+    rotation.Set(Names::RotationX, Curve({{0.0f, 0.0f}, {1.0f, 90.0f}}));
+    rotation.SetConstant(Names::RotationY, 10.0f);
+    rotation.Set(Names::RotationZ, Curve({{0.0f, 0.0f}, {1.0f, -40.0f}}));
+    EmitterInstance& ei = Instantiate();
+
+    ParticleData particles[3] = {Particle(0.25f, 1u), Particle(0.5f, 2u), Particle(1.0f, 3u)};
+    ParticleData* pointers[3] = {&particles[0], &particles[1], &particles[2]};
+    // The default time source is the life fraction, as the Lifetime modifier leaves it in the channels.
+    ParticleChannels channels[3] = {};
+    const float times[3] = {0.25f, 0.5f, 1.0f};
+    for (int i = 0; i < 3; ++i) channels[i].lifeFraction = times[i];
+    const std::uint32_t seeds[3] = {1u, 2u, 3u};
+    for (ParticleData& p : particles) p.owner = &ei;
+    const ParticleChunk chunk{&ei, instance->age, pointers, channels, 3, times, seeds};
+    const auto& entries = emitter->GetModifiers();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i]->GetModifier()->BeginFrame(ei.modifierData[i].get(), ei, entries[i]->GetParams());
+        entries[i]->GetModifier()->Apply(chunk, entries[i]->GetParams(), ei.modifierData[i].get());
+    }
+    const float index[3] = {1.0f, 2.0f, 4.0f};
+    const float x[3] = {22.5f, 45.0f, 90.0f};
+    const float z[3] = {-10.0f, -20.0f, -40.0f};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(channels[i].textureIndex, index[i]) << i;
+        EXPECT_FLOAT_EQ(channels[i].rotation[0], x[i]) << i;
+        EXPECT_FLOAT_EQ(channels[i].rotation[1], 10.0f) << i;
+        EXPECT_FLOAT_EQ(channels[i].rotation[2], z[i]) << i;
+    }
 }
 
 TEST_F(ParticleModifiers, BindingsOfMissingAndTextParameters) {

@@ -322,6 +322,25 @@ TEST_F(ExportTest, TheNameOrTheConfigurationsChooseTheScript) {
     EXPECT_EQ(mats->configs[1].Map(1), 1);
 }
 
+TEST_F(ExportTest, ConfigurationsAlsoMatchOnTheFacetedByte) {
+    ASSERT_EQ(ScriptOfRecord("window", 1, 1), "glass.mtl");  // reads the configuration list
+    ASSERT_EQ(mats->configs.size(), 2u);
+    TMaterialConfig faceted;
+    faceted.bytes[4] = 1;
+    faceted.script = "faceted.mtl";
+    mats->configs.push_back(faceted);
+    TMaterialConfig query;
+    query.bytes[4] = 1;
+    EXPECT_EQ(mats->SelectConfiguration(query), "faceted.mtl");
+    query.bytes[4] = 0;
+    EXPECT_EQ(mats->SelectConfiguration(query), "opaque.mtl");
+    // Transparency and 2-SIDED as Glass has them, but faceted: no configuration matches, the first is taken.
+    query.bytes[0] = 1;
+    query.bytes[2] = 1;
+    query.bytes[4] = 1;
+    EXPECT_EQ(mats->SelectConfiguration(query), "opaque.mtl");
+}
+
 TEST_F(ExportTest, ARecordSetsColoursPropertiesTexturesAndRoundTrips) {
     const auto bytes = ExportRecord("deck (mtl=metal)", {"hull.dds", "absent.dds"}, 0x7, 0);
     CByteReader r(bytes.data(), bytes.size());

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/ByteStream.h"
@@ -100,14 +102,25 @@ TEST_F(AnimTest, FileRoundTripKeepsTreeSlotsControllersAndMarks) {
 }
 
 TEST_F(AnimTest, EveryTruncationOrCorruptionIsRefusedWithoutLeftovers) {
+    // Every cut is refused, with nothing of it left in the node, except the one right after the node records:
+    // the marks are optional, so that one is a whole file without marks.
     const std::vector<std::uint8_t> bytes = SampleFile(true);
+    const std::size_t withoutMarks = SampleFile(false).size() - 4;
     for (std::size_t n = 0; n < bytes.size(); ++n) {
+        std::unique_ptr<std::uint8_t[]> cut(new std::uint8_t[n]);
+        std::copy_n(bytes.begin(), n, cut.get());
         CAnimNode root;
         root.SetController(new CControler());
-        const bool ok = root.LoadFromBuffer(bytes.data(), n);
-        if (!ok) {
+        const bool ok = root.LoadFromBuffer(cut.get(), n);
+        if (n == withoutMarks) {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(root.NumChildren(), 3);
+            EXPECT_TRUE(root.marks.empty());
+        } else {
+            EXPECT_FALSE(ok) << n;
             EXPECT_EQ(root.NumChildren(), 0) << n;
             EXPECT_EQ(root.controller, nullptr) << n;
+            EXPECT_TRUE(root.marks.empty()) << n;
         }
         root.Clear();
     }

@@ -126,6 +126,11 @@ TEST_F(BoneTest, BonesTakeOnlyRotationAndSkinsBlendTwoBones) {
     const D3DXVECTOR3 b = TransformCoord(p, boneB->skinMatrix);
     ExpectNear(skinNode->SkinnedPosition(2), a * 0.25f + b * 0.75f);
     ExpectNear(skinNode->SkinnedPosition(1), TransformCoord(kSkin[1].p, boneB->skinMatrix));
+
+    // Worked by hand: about bone B's origin (0,0,2) a quarter turn about X takes (0,0,1) to (0,-1,0) and
+    // (0,1,0) to (0,0,1); bone A does not move.
+    ExpectNear(skinNode->SkinnedPosition(3), D3DXVECTOR3(0, -1, 2));  // (0,0,3) on B
+    ExpectNear(skinNode->SkinnedPosition(2), 0.25f * D3DXVECTOR3(0, 1, 2) + 0.75f * D3DXVECTOR3(0, 0, 3));  // (0,1,2)
 }
 
 TEST_F(BoneTest, PaletteHoldsSeventyFiveBonesAndSkinsNeverIndexPastTheRoot) {

@@ -199,6 +199,16 @@ TEST(BoundingBox, ContainsBoxInOwnerSpace) {
     EXPECT_TRUE(outer->box.ContainsBox(inner->box));
     EXPECT_FALSE(outer->box.ContainsBox(poking->box));
     EXPECT_FALSE(inner->box.ContainsBox(outer->box));
+
+    // Boxes that differ from a contained one only in z: each face in z is tested on its own.
+    const struct {
+        float z;
+        bool contained;
+    } rows[] = {{4.0f, true}, {-4.0f, true}, {4.5f, false}, {-4.5f, false}};
+    for (const auto& row : rows) {
+        auto shifted = UnitBoxAt({100, 0, row.z});
+        EXPECT_EQ(outer->box.ContainsBox(shifted->box), row.contained) << "z = " << row.z;
+    }
 }
 
 TEST(BoundingBox, DistanceToPlane) {

@@ -55,6 +55,7 @@ TEST(Camera, DescentFrustumPlaneDistances) {
     EXPECT_LT(Dot(cam.frustumNormals[3], D3DXVECTOR3(0, 6000, 0)) + cam.frustumDistances[3], 0);
 
     ExpectNear(cam.GetPickRay(0, 0), cam.forward);
+    ExpectNear(cam.GetPickRay(0, 0), {0, 1, 0});  // unturned, the camera looks along +y
     EXPECT_NEAR(cam.GetViewDepth({0, 100, 0}), 100.0f, 1e-4);
 }
 
@@ -115,6 +116,11 @@ TEST(Camera, DescentMirrorAndRotation) {
     EXPECT_NEAR(std::fabs(back.z), half, 1e-5);
     cam.MoveLocal(1, 0, 0);
     ExpectNear(cam.position, D3DXVECTOR3(1, 2, -3) + cam.forward);
+    // Worked by hand from the rows of the quarter turn about z: up is row 2, (-1, 0, 0); forward is minus
+    // row 3, (0, 0, -1); the first local move goes along forward.
+    ExpectNear(cam.up, {-1, 0, 0});
+    ExpectNear(cam.forward, {0, 0, -1});
+    ExpectNear(cam.position, {1, 2, -4});
 }
 
 TEST(Camera, RecordLoadKeepsTheEngineClipPlanes) {

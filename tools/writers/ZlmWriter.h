@@ -67,8 +67,19 @@ inline void WriteZlmCamera(CByteWriter& out, const ZlmCamera& cam) {
     }
     out.F32(cam.nearValue);
     out.I32(0);
+    // The controller record: kind and length, then a body at rest for the kinds with a fixed layout (1: one
+    // sampled key of rotation and position; 2: an identity 4x3 matrix; 3: rotation and position); other kinds
+    // get no body.
+    CByteWriter body;
+    const float rest[7] = {0, 0, 0, 1, 0, 0, 0};
+    if (cam.controllerKind == 1) body.U32(1);
+    if (cam.controllerKind == 1 || cam.controllerKind == 3)
+        for (float f : rest) body.F32(f);
+    if (cam.controllerKind == 2)
+        for (int i = 0; i < 12; ++i) body.F32(i % 4 == 0 ? 1.0f : 0.0f);
     out.I32(cam.controllerKind);
-    out.I32(8);  // controller record: kind and length only
+    out.I32(8 + static_cast<std::int32_t>(body.Size()));
+    out.Bytes(body.Buffer().data(), body.Size());
     out.PatchI32(start + 4, static_cast<std::int32_t>(out.Size() - start));
 }
 

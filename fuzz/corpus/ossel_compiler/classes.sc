@@ -1,6 +1,6 @@
 void f(CFuzzObj o, CFuzzBase b) {
   int i;
-  for (i = 0; i < 10; i++) { if (i % 2 == 0) continue; o.f += 1; }
+  for (i = 0; i < 10; i++) { if (i % 2 == 0) continue; o.f = o.f + 1; }
   while (i > 0) { i -= 1; if (i == 3) break; }
   do { i++; } while (i < 5);
   b = o;

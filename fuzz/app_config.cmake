@@ -1,0 +1,1 @@
+skerrow_fuzz(app_config SOURCES app_config.cpp DEPENDS app)
