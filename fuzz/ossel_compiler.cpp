@@ -1,5 +1,7 @@
 // Feeds arbitrary text to the Ossel compiler: scanning, parsing, type checks, code generation and
-// linking must end in a compiled script or a script exception, never a crash, leak or hang.
+// linking must end in a compiled script or a script exception, never a crash, leak or hang. The code
+// of a compiled script is then listed as the interpreter would run it, which walks it and builds its
+// executable map with the superinstructions.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include "ossel_compiler_exports.h"
 #include "ossel/CPPExports.h"
 #include "ossel/Compiler.h"
+#include "ossel/Disassembler.h"
 #include "ossel/Script.h"
 #include "ossel/StringObject.h"
 #include "ossel/Types.h"
@@ -18,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view source(reinterpret_cast<const char*>(data), size);
     try {
         ossel::CScript* script = ossel::CompileScript("fuzz.sc", source, nullptr, nullptr, &exports);
+        try {
+            ossel::DisassembleExecutable(script);
+        } catch (...) {
+            ossel::DeleteScript(script);
+            throw;
+        }
         ossel::DeleteScript(script);
     } catch (const std::exception&) {}
     // No script is alive now: the literals it interned may go (the table would otherwise only grow).

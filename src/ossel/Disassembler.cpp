@@ -7,6 +7,7 @@
 #include "ossel/ObjectInterface.h"
 #include "ossel/Opcodes.h"
 #include "ossel/Script.h"
+#include "ossel/Superinstructions.h"
 
 namespace ossel {
 
@@ -31,7 +32,10 @@ const std::string& NameOf(const CType* type) {
 
 }  // namespace
 
-std::string Disassemble(const CScript* script, std::int32_t start, std::int32_t length) {
+namespace {
+
+// The listing; with a map, instructions that start a superinstruction name it.
+std::string List(const CScript* script, std::int32_t start, std::int32_t length, const fused::MapOp* map) {
     const std::uint8_t* code = script->code->code.Data();
     const CScriptCode& shared = *script->code;
     std::string text;
@@ -118,10 +122,23 @@ std::string Disassemble(const CScript* script, std::int32_t start, std::int32_t 
                 break;
             }
         }
+        if (map) {
+            if (const char* fusedText = fused::SuperinstructionText(map[at])) (text += "  <") += fusedText, text += ">";
+        }
         text += "\n";
         at = next;
     }
     return text;
+}
+
+}  // namespace
+
+std::string Disassemble(const CScript* script, std::int32_t start, std::int32_t length) {
+    return List(script, start, length, nullptr);
+}
+
+std::string DisassembleExecutable(const CScript* script) {
+    return List(script, 0, script->code->code.HighWater(), fused::ExecutableMap(script->code));
 }
 
 std::string DisassembleScript(const CScript* script) { return Disassemble(script, 0, script->code->code.HighWater()); }

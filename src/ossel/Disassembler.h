@@ -16,5 +16,9 @@ std::string Disassemble(const CScript* script, std::int32_t start, std::int32_t 
 std::string DisassembleScript(const CScript* script);
 // From the function's entry to the next function's (or the end); empty when there is none.
 std::string DisassembleFunction(const CScript* script, std::string_view name);
+// The whole code as the interpreter runs it: the lines of DisassembleScript, each instruction that
+// starts a superinstruction followed by two blanks and "<" the sequence the superinstruction runs ">".
+// Builds the script's executable map when it has none yet.
+std::string DisassembleExecutable(const CScript* script);
 
 }  // namespace ossel

@@ -130,6 +130,7 @@ void CScript::Link() {
         const int classIndex = FindClassIndex(className.c_str());
         if (classIndex < 0) throw CScriptRuntimeError("Linker couldn't locate server class '" + className + "'.");
         ref.binding = FindMethodInClass(classIndex, member.c_str());
+        ref.describedBinding = nullptr;  // the interpreter asks the new binding afresh
         if (!ref.binding) {
             throw CScriptRuntimeError("Linker couldn't locate server method '" + className + "." + member + "'.");
         }

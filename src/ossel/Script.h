@@ -82,6 +82,11 @@ struct MethodRef {
     std::int32_t classIndex = -1;   // string constant: native class name
     std::int32_t methodIndex = -1;  // string constant: method name
     interface_method* binding = nullptr;
+    // What the interpreter asked the binding once: its parameter count and whether it returns a
+    // value. Valid while describedBinding is binding (a relink or a test may replace the binding).
+    interface_method* describedBinding = nullptr;
+    std::int32_t paramCount = 0;
+    bool returnsValue = false;
 };
 
 struct PropertyRef {
@@ -118,12 +123,13 @@ public:
     std::string name;
     std::int32_t refCount = 1;  // the script and its copies
 
-    // The interpreter's copy of the code: identical bytes except that the first opcode of some common
-    // instruction sequences is replaced by a private fused opcode (see VirtualMachine.cpp). Offsets
-    // are the same, so jumps, return offsets and line records need no translation. Made when the code
-    // is first run.
-    std::vector<std::uint8_t> executable;
+    // The interpreter's executable map: one opcode entry per code byte, with superinstructions at the
+    // start of the sequences they run (see Superinstructions.h). Made when the code is first run.
+    std::vector<std::uint16_t> executable;
     std::int32_t executableLength = -1;
+    // The interpreter's threaded form of that map (its handler addresses), where it dispatches so.
+    std::vector<void*> threaded;
+    std::int32_t threadedLength = -1;
 
 private:
     friend class CScript;

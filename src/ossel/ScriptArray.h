@@ -18,6 +18,16 @@ public:
     virtual void* RefAt(std::int32_t index) = 0;
     // A new array of the same element size and count with every element zero.
     virtual CArrayInterface* CloneEmpty() const = 0;
+
+    // The elements as slots, when the array keeps them so (every script array does): the interpreter
+    // then indexes them in place. SlotCount() is 0 for any other array, whose elements are reached
+    // through GetAt and RefAt only.
+    Slot* Slots() const { return slots_; }
+    std::int32_t SlotCount() const { return slotCount_; }
+
+protected:
+    Slot* slots_ = nullptr;
+    std::int32_t slotCount_ = 0;
 };
 
 class CArray : public CArrayInterface {};
@@ -50,7 +60,10 @@ protected:
 // The class of every script array (the name is historical: an element is one full slot).
 class CArrayInt32 : public CArrayCommon {
 public:
-    explicit CArrayInt32(std::int32_t count) : CArrayCommon(sizeof(Slot), count) {}
+    explicit CArrayInt32(std::int32_t count) : CArrayCommon(sizeof(Slot), count) {
+        slots_ = Data();
+        slotCount_ = count_;
+    }
 
     void SetAt(std::int32_t index, const void* source) override;
     void GetAt(std::int32_t index, void* destination) const override;

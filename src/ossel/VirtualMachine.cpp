@@ -24,6 +24,7 @@
 #endif
 
 #define OSSEL_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#define OSSEL_LIKELY(x) __builtin_expect(!!(x), 1)
 
 namespace ossel {
 
@@ -56,6 +57,20 @@ std::int32_t FloatToInt(float f) {
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT_MIN;
     return static_cast<std::int32_t>(f);
 }
+
+#if OSSEL_COMPUTED_GOTO
+// The threaded code of a script's code: the handler of each entry of its executable map, rebuilt with
+// the map.
+void* const* ThreadedCode(CScriptCode* shared, void* const* table) {
+    const MapOp* map = ExecutableMap(shared);
+    if (shared->threadedLength != shared->executableLength) {
+        shared->threaded.resize(shared->executable.size());
+        for (std::size_t i = 0; i < shared->executable.size(); ++i) shared->threaded[i] = table[map[i]];
+        shared->threadedLength = shared->executableLength;
+    }
+    return shared->threaded.data();
+}
+#endif
 
 }  // namespace
 
@@ -245,14 +260,19 @@ void CVirtualMachine::ThrowNullProperty(const CScript* script, const char* what,
 }
 
 void CVirtualMachine::DoEcall(CScript* script, std::int32_t index, std::int32_t offset) {
-    const MethodRef& ref = script->code->methodRefs[static_cast<std::size_t>(index)];
+    MethodRef& ref = script->code->methodRefs[static_cast<std::size_t>(index)];
     interface_method* binding = ref.binding;
     if (!binding) {
         throw CScriptRuntimeError("Method \"" + script->GetStringConstant(ref.classIndex) + "." +
                                   script->GetStringConstant(ref.methodIndex) + "\" is not linked.");
     }
-    const std::vector<CType*>* params = binding->GetParamTypes();
-    const auto n = static_cast<std::int32_t>(params ? params->size() : 0);
+    if (ref.describedBinding != binding) {
+        const std::vector<CType*>* params = binding->GetParamTypes();
+        ref.paramCount = static_cast<std::int32_t>(params ? params->size() : 0);
+        ref.returnsValue = binding->GetReturnType() != CTypes::Void;
+        ref.describedBinding = binding;
+    }
+    const std::int32_t n = ref.paramCount;
     Slot object = *stackTop_--;
     if (!object) {
         const CScriptFunction* function = script->FunctionAt(offset);
@@ -264,7 +284,7 @@ void CVirtualMachine::DoEcall(CScript* script, std::int32_t index, std::int32_t 
     binding->Call(this, SlotToPtr<CObjectInterface>(object), &returnValue_, n, stackTop_ - n + 1, nullptr);
     currentScript_ = script;
     stackTop_ -= n;
-    if (binding->GetReturnType() != CTypes::Void) *++stackTop_ = returnValue_;
+    if (ref.returnsValue) *++stackTop_ = returnValue_;
 }
 
 std::int32_t CVirtualMachine::DoDcall(CScript* script, const std::uint8_t* operands, std::int32_t offset) {
@@ -309,9 +329,17 @@ Slot CVirtualMachine::DoCast(CScript* script, CType* type, Slot object, std::int
 }
 
 Slot CVirtualMachine::MakeIntString(std::int32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    return PtrToSlot(NewString(this, text));
+    // The digits from the right, through the unsigned magnitude (INT_MIN has no positive twin).
+    char text[12];
+    char* end = text + sizeof text;
+    char* p = end;
+    std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) *--p = '-';
+    return PtrToSlot(NewString(this, std::string_view(p, static_cast<std::size_t>(end - p))));
 }
 
 Slot CVirtualMachine::MakeFloatString(float value) { return PtrToSlot(NewString(this, FormatFloat4(value))); }
@@ -323,8 +351,7 @@ void CVirtualMachine::Execute(CScript* script, std::int32_t offset, std::size_t 
     Slot* fp = framePointer_;
     Slot* const last = stackLimit_ - 1;  // the highest usable slot
     CScriptCode* shared = script->code;
-    const std::uint8_t* code = ExecutableCode(shared);  // what runs (with fused sequences)
-    const std::uint8_t* orig = shared->code.Data();     // the code as compiled
+    const std::uint8_t* code = shared->code.Data();  // operands are read here
     const std::uint8_t* ip = code + offset;
     GlobalRef* globalRefs = script->globalRefs.data();
     FunctionRef* functionRefs = script->functionRefs.data();
@@ -337,13 +364,13 @@ void CVirtualMachine::Execute(CScript* script, std::int32_t offset, std::size_t 
         SYNC();                            \
         ThrowStackOverflow();              \
     }
-#define ENTER_SCRIPT(s)                                                                              \
-    (script = (s), shared = script->code, code = ExecutableCode(shared), orig = shared->code.Data(), \
+#define ENTER_SCRIPT(s)                                                                                     \
+    (script = (s), shared = script->code, code = shared->code.Data(), dispatchBase = DISPATCH_BASE(shared), \
      globalRefs = script->globalRefs.data(), functionRefs = script->functionRefs.data())
 #define INT_OPERAND() (ip += 4, ReadCodeInt32(ip - 4))
 
 #if OSSEL_COMPUTED_GOTO
-    static void* table[256];
+    static void* table[kMapOpCount];
     static std::atomic<bool> tableReady{false};
     static std::mutex tableMutex;
     if (OSSEL_UNLIKELY(!tableReady.load(std::memory_order_acquire))) {
@@ -353,40 +380,44 @@ void CVirtualMachine::Execute(CScript* script, std::int32_t offset, std::size_t 
 #define OSSEL_OP_LABEL(id, value, format, listing) table[value] = &&op_##id;
             OSSEL_OPCODES(OSSEL_OP_LABEL)
 #undef OSSEL_OP_LABEL
-#define OSSEL_X(op, expr) table[fLL_##op] = &&op_fLL_##op;
-            OSSEL_FUSE_INT_OPS(OSSEL_X)
-            OSSEL_FUSE_FLOAT_OPS(OSSEL_X)
-#undef OSSEL_X
-#define OSSEL_X(op, expr) table[fLK_##op] = &&op_fLK_##op;
-            OSSEL_FUSE_INT_OPS(OSSEL_X)
-#undef OSSEL_X
-#define OSSEL_X(op, expr) table[fLF_##op] = &&op_fLF_##op;
-            OSSEL_FUSE_FLOAT_OPS(OSSEL_X)
-#undef OSSEL_X
-            table[fInc] = &&op_fInc;
-            table[fDec] = &&op_fDec;
-            table[fSetK] = &&op_fSetK;
-            table[fSetL] = &&op_fSetL;
-#define OSSEL_X(op, expr)                        \
-    table[fCK_##op##_jt] = &&op_fCK_##op##_jt;   \
-    table[fCK_##op##_jnt] = &&op_fCK_##op##_jnt; \
-    table[fCL_##op##_jt] = &&op_fCL_##op##_jt;   \
-    table[fCL_##op##_jnt] = &&op_fCL_##op##_jnt;
-            OSSEL_FUSE_CMP_OPS(OSSEL_X)
-#undef OSSEL_X
+#define X(id, text) table[id] = &&op_##id;
+            OSSEL_SUPERINSTRUCTIONS
+#undef X
             tableReady.store(true, std::memory_order_release);
         }
     }
-#define DISPATCH() goto* table[*ip++]
+    // Direct threading: the threaded code holds the handler of each code byte's map entry, so a
+    // dispatch is one indirect jump through base + 8 * ip (one addressing mode, no table lookup).
+#define DISPATCH_BASE(s) \
+    (reinterpret_cast<std::uintptr_t>(ThreadedCode(s, table)) - 8 * reinterpret_cast<std::uintptr_t>(code))
+    std::uintptr_t dispatchBase = DISPATCH_BASE(shared);
+#define DISPATCH() goto** reinterpret_cast<void* const*>(dispatchBase + 8 * reinterpret_cast<std::uintptr_t>(ip++))
+// A superinstruction that cannot take its fast path runs the plain instruction at its start (ip is
+// still one past it) and so the plain sequence.
+#define BAIL() goto* table[ip[-1]]
 #define CASE(id) op_##id
 #define CASE_F(id) op_##id
     DISPATCH();
 #else
+    // The executable map holds one 16-bit entry per code byte; with this base the entry of the byte at
+    // p is at base + 2 * p.
+#define DISPATCH_BASE(s) \
+    (reinterpret_cast<std::uintptr_t>(ExecutableMap(s)) - 2 * reinterpret_cast<std::uintptr_t>(code))
+    std::uintptr_t dispatchBase = DISPATCH_BASE(shared);
+    MapOp op;
 #define DISPATCH() goto dispatch
-#define CASE(id) case static_cast<std::uint8_t>(Op::id)
+#define BAIL()            \
+    {                     \
+        op = ip[-1];      \
+        goto dispatch_op; \
+    }
+#define CASE(id) case static_cast<MapOp>(Op::id)
 #define CASE_F(id) case id
 dispatch:
-    switch (*ip++)
+    op = *reinterpret_cast<const MapOp*>(dispatchBase + 2 * reinterpret_cast<std::uintptr_t>(ip));
+    ++ip;
+dispatch_op:
+    switch (op)
 #endif
     {
         CASE(nop) : DISPATCH();
@@ -580,14 +611,21 @@ dispatch:
             --sp;
             DISPATCH();
         }
+        // Arrays that keep their elements as slots are indexed in place; any other array, and every
+        // index out of range, goes through the array's own GetAt/RefAt (which raise the range error).
         CASE(cload) : {
             auto* array = SlotToPtr<CArrayInterface>(sp[-1]);
             if (OSSEL_UNLIKELY(!array)) {
                 SYNC();
                 ThrowNullArray(script, OFFSET());
             }
-            SYNC();
-            array->GetAt(SlotToInt(sp[0]), &sp[-1]);
+            const auto index = static_cast<std::uint32_t>(SlotToInt(sp[0]));
+            if (OSSEL_LIKELY(index < static_cast<std::uint32_t>(array->SlotCount()))) {
+                sp[-1] = array->Slots()[index];
+            } else {
+                SYNC();
+                array->GetAt(SlotToInt(sp[0]), &sp[-1]);
+            }
             --sp;
             DISPATCH();
         }
@@ -597,8 +635,13 @@ dispatch:
                 SYNC();
                 ThrowNullArray(script, OFFSET());
             }
-            SYNC();
-            sp[-1] = PtrToSlot(array->RefAt(SlotToInt(sp[0])));
+            const auto index = static_cast<std::uint32_t>(SlotToInt(sp[0]));
+            if (OSSEL_LIKELY(index < static_cast<std::uint32_t>(array->SlotCount()))) {
+                sp[-1] = PtrToSlot(array->Slots() + index);
+            } else {
+                SYNC();
+                sp[-1] = PtrToSlot(array->RefAt(SlotToInt(sp[0])));
+            }
             --sp;
             DISPATCH();
         }
@@ -687,9 +730,10 @@ dispatch:
         ThrowDivideOverflow(script, OFFSET());                    \
     }
 
-        CASE(add)
-            : INT_BINARY(UIntToSlot(U(a) + U(b))) CASE(sub)
-            : INT_BINARY(UIntToSlot(U(a) - U(b))) CASE(mul) : INT_BINARY(UIntToSlot(U(a) * U(b))) CASE(div) : {
+        CASE(add) : INT_BINARY(UIntToSlot(U(a) + U(b)));
+        CASE(sub) : INT_BINARY(UIntToSlot(U(a) - U(b)));
+        CASE(mul) : INT_BINARY(UIntToSlot(U(a) * U(b)));
+        CASE(div) : {
             CHECK_DIVISOR();
             CHECK_QUOTIENT(SlotToInt(sp[-1]));
             INT_BINARY(IntToSlot(a / b))
@@ -699,10 +743,11 @@ dispatch:
             // INT_MIN % -1 traps on x86 although its remainder is 0.
             INT_BINARY(IntToSlot(b == -1 ? 0 : a % b))
         }
-        CASE(pow)
-            : INT_BINARY(IntToSlot(IntPow(a, b))) CASE(radd)
-            : INT_COMPOUND(UIntToSlot(U(a) + U(b))) CASE(rsub)
-            : INT_COMPOUND(UIntToSlot(U(a) - U(b))) CASE(rmul) : INT_COMPOUND(UIntToSlot(U(a) * U(b))) CASE(rdiv) : {
+        CASE(pow) : INT_BINARY(IntToSlot(IntPow(a, b)));
+        CASE(radd) : INT_COMPOUND(UIntToSlot(U(a) + U(b)));
+        CASE(rsub) : INT_COMPOUND(UIntToSlot(U(a) - U(b)));
+        CASE(rmul) : INT_COMPOUND(UIntToSlot(U(a) * U(b)));
+        CASE(rdiv) : {
             CHECK_DIVISOR();
             CHECK_QUOTIENT(SlotToInt(*SlotToPtr<Slot>(sp[-1])));
             INT_COMPOUND(IntToSlot(a / b))
@@ -711,7 +756,8 @@ dispatch:
             CHECK_DIVISOR();
             INT_COMPOUND(IntToSlot(b == -1 ? 0 : a % b))
         }
-        CASE(rpow) : INT_COMPOUND(IntToSlot(IntPow(a, b))) CASE(neg) : {
+        CASE(rpow) : INT_COMPOUND(IntToSlot(IntPow(a, b)));
+        CASE(neg) : {
             *sp = UIntToSlot(0u - U(SlotToInt(*sp)));
             DISPATCH();
         }
@@ -743,32 +789,31 @@ dispatch:
             *sp = IntToSlot(old);
             DISPATCH();
         }
-        CASE(or_)
-            : INT_BINARY(IntToSlot(a | b)) CASE(xor_)
-            : INT_BINARY(IntToSlot(a ^ b)) CASE(and_)
-            : INT_BINARY(IntToSlot(a & b)) CASE(ror)
-            : INT_COMPOUND(IntToSlot(a | b)) CASE(rxor)
-            : INT_COMPOUND(IntToSlot(a ^ b)) CASE(rand)
-            : INT_COMPOUND(IntToSlot(a & b)) CASE(shl)
-            : INT_BINARY(UIntToSlot(U(a) << (b & 31))) CASE(shr)
-            : INT_BINARY(IntToSlot(a >> (b & 31))) CASE(rshl)
-            : INT_COMPOUND(UIntToSlot(U(a) << (b & 31))) CASE(rshr)
-            : INT_COMPOUND(IntToSlot(a >> (b & 31))) CASE(fadd)
-            : FLOAT_BINARY(FloatToSlot(a + b)) CASE(fsub)
-            : FLOAT_BINARY(FloatToSlot(a - b)) CASE(fmul)
-            : FLOAT_BINARY(FloatToSlot(a * b)) CASE(fdiv)
-            : FLOAT_BINARY(FloatToSlot(a / b)) CASE(fmod)
-            : FLOAT_BINARY(FloatToSlot(std::fmod(a, b))) CASE(fpow)
-            : FLOAT_BINARY(FloatToSlot(static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b)))))
-                  CASE(rfadd)
-            : FLOAT_COMPOUND(FloatToSlot(a + b)) CASE(rfsub)
-            : FLOAT_COMPOUND(FloatToSlot(a - b)) CASE(rfmul)
-            : FLOAT_COMPOUND(FloatToSlot(a * b)) CASE(rfdiv)
-            : FLOAT_COMPOUND(FloatToSlot(a / b)) CASE(rfmod)
-            : FLOAT_COMPOUND(FloatToSlot(std::fmod(a, b))) CASE(rfpow)
-            : FLOAT_COMPOUND(FloatToSlot(static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b)))))
-                  CASE(fneg)
-            : {
+        CASE(or_) : INT_BINARY(IntToSlot(a | b));
+        CASE(xor_) : INT_BINARY(IntToSlot(a ^ b));
+        CASE(and_) : INT_BINARY(IntToSlot(a & b));
+        CASE(ror) : INT_COMPOUND(IntToSlot(a | b));
+        CASE(rxor) : INT_COMPOUND(IntToSlot(a ^ b));
+        CASE(rand) : INT_COMPOUND(IntToSlot(a & b));
+        CASE(shl) : INT_BINARY(UIntToSlot(U(a) << (b & 31)));
+        CASE(shr) : INT_BINARY(IntToSlot(a >> (b & 31)));
+        CASE(rshl) : INT_COMPOUND(UIntToSlot(U(a) << (b & 31)));
+        CASE(rshr) : INT_COMPOUND(IntToSlot(a >> (b & 31)));
+        CASE(fadd) : FLOAT_BINARY(FloatToSlot(a + b));
+        CASE(fsub) : FLOAT_BINARY(FloatToSlot(a - b));
+        CASE(fmul) : FLOAT_BINARY(FloatToSlot(a * b));
+        CASE(fdiv) : FLOAT_BINARY(FloatToSlot(a / b));
+        CASE(fmod) : FLOAT_BINARY(FloatToSlot(std::fmod(a, b)));
+        CASE(fpow)
+            : FLOAT_BINARY(FloatToSlot(static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b)))));
+        CASE(rfadd) : FLOAT_COMPOUND(FloatToSlot(a + b));
+        CASE(rfsub) : FLOAT_COMPOUND(FloatToSlot(a - b));
+        CASE(rfmul) : FLOAT_COMPOUND(FloatToSlot(a * b));
+        CASE(rfdiv) : FLOAT_COMPOUND(FloatToSlot(a / b));
+        CASE(rfmod) : FLOAT_COMPOUND(FloatToSlot(std::fmod(a, b)));
+        CASE(rfpow)
+            : FLOAT_COMPOUND(FloatToSlot(static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b)))));
+        CASE(fneg) : {
             *sp = FloatToSlot(-SlotToFloat(*sp));
             DISPATCH();
         }
@@ -825,6 +870,12 @@ dispatch:
             if (ref.owner == script) {
                 *++sp = IntToSlot(OFFSET());
                 ip = code + ref.codeOffset;
+                // The callee's first instruction, pushsf, runs here when there is room for it.
+                if (OSSEL_LIKELY(*ip == B(Op::pushsf) && sp + 1 <= last)) {
+                    *++sp = PtrToSlot(fp);
+                    fp = sp - 1;
+                    ++ip;
+                }
                 DISPATCH();
             }
             // A function of another script (a base): it runs with its own script current and returns here
@@ -842,6 +893,21 @@ dispatch:
         }
         CASE(ecall) : {
             std::int32_t m = INT_OPERAND();
+            const MethodRef& ref = shared->methodRefs[static_cast<std::size_t>(m)];
+            interface_method* const binding = ref.binding;
+            if (OSSEL_LIKELY(binding && ref.describedBinding == binding && *sp)) {
+                // A linked method already described, on an object: the call without the checks.
+                const std::int32_t n = ref.paramCount;
+                const bool returnsValue = ref.returnsValue;
+                const Slot object = *sp--;
+                SYNC();
+                binding->Call(this, SlotToPtr<CObjectInterface>(object), &returnValue_, n, sp - n + 1, nullptr);
+                currentScript_ = script;
+                sp = stackTop_ - n;
+                fp = framePointer_;
+                if (returnsValue) *++sp = returnValue_;
+                DISPATCH();
+            }
             SYNC();
             DoEcall(script, m, OFFSET());
             RELOAD();
@@ -855,6 +921,7 @@ dispatch:
             DISPATCH();
         }
         CASE(ret) : {
+        ret_body:
             Slot target = *sp--;
             if (target >= 0) {
                 ip = code + target;
@@ -875,9 +942,11 @@ dispatch:
             return;
         }
 
-        CASE(lt)
-            : INT_BINARY(a < b) CASE(gt)
-            : INT_BINARY(a > b) CASE(leq) : INT_BINARY(a <= b) CASE(geq) : INT_BINARY(a >= b) CASE(eq) : {
+        CASE(lt) : INT_BINARY(a < b);
+        CASE(gt) : INT_BINARY(a > b);
+        CASE(leq) : INT_BINARY(a <= b);
+        CASE(geq) : INT_BINARY(a >= b);
+        CASE(eq) : {
             Slot b = *sp--;
             *sp = *sp == b;
             DISPATCH();
@@ -887,123 +956,445 @@ dispatch:
             *sp = *sp != b;
             DISPATCH();
         }
-        CASE(f_lt)
-            : FLOAT_BINARY(a < b) CASE(f_gt)
-            : FLOAT_BINARY(a > b) CASE(f_leq)
-            : FLOAT_BINARY(a <= b) CASE(f_geq)
-            : FLOAT_BINARY(a >= b) CASE(f_eq) : FLOAT_BINARY(a == b) CASE(f_neq) : FLOAT_BINARY(a != b) CASE(strcmp) : {
+        CASE(f_lt) : FLOAT_BINARY(a < b);
+        CASE(f_gt) : FLOAT_BINARY(a > b);
+        CASE(f_leq) : FLOAT_BINARY(a <= b);
+        CASE(f_geq) : FLOAT_BINARY(a >= b);
+        CASE(f_eq) : FLOAT_BINARY(a == b);
+        CASE(f_neq) : FLOAT_BINARY(a != b);
+        CASE(strcmp) : {
             Slot b = *sp--;
             *sp = IntToSlot(CompareStrings(SlotToPtr<CStringObject>(*sp), SlotToPtr<CStringObject>(b)));
             DISPATCH();
         }
 
-        // Fused sequences; ip is past the fused opcode, operands sit where the plain sequence has them.
-#define FUSED_GUARD(first)                                     \
-    if (OSSEL_UNLIKELY(orig[ip - 1 - code] != B(Op::first))) { \
-        --ip;                                                  \
-        goto op_invalid_here;                                  \
+        // Superinstructions (Superinstructions.h). ip is one past the sequence's first opcode; the
+        // operand of the sequence's instruction that starts i bytes after the first lies at ip + i.
+        // Each checks the stack room its plain sequence would need and otherwise runs that sequence.
+#define ROOM(n) \
+    if (OSSEL_UNLIKELY(sp + (n) > last)) BAIL();
+#define OPERANDS_Int                                       \
+    const std::int32_t a = SlotToInt(x), b = SlotToInt(y); \
+    (void)a;                                               \
+    (void)b;
+#define OPERANDS_IntDiv OPERANDS_Int if (OSSEL_UNLIKELY(b == 0 || b == -1)) BAIL();
+#define OPERANDS_Slot OPERANDS_Int
+#define OPERANDS_Float                                  \
+    const float a = SlotToFloat(x), b = SlotToFloat(y); \
+    (void)a;                                            \
+    (void)b;
+#define CONST_Int(p) IntToSlot(ReadCodeInt32(p))
+#define CONST_IntDiv(p) IntToSlot(ReadCodeInt32(p))
+#define CONST_Slot(p) IntToSlot(ReadCodeInt32(p))
+#define CONST_Float(p) FloatToSlot(ReadCodeFloat(p))
+
+#define OSSEL_X(op, kind, expr)                    \
+    CASE_F(vLL_##op) : {                           \
+        ROOM(2);                                   \
+        const Slot x = fp[ReadCodeInt32(ip)];      \
+        const Slot y = fp[ReadCodeInt32(ip + 5)];  \
+        OPERANDS_##kind;                           \
+        *++sp = (expr);                            \
+        ip += 10;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(vLK_##op) : {                           \
+        ROOM(2);                                   \
+        const Slot x = fp[ReadCodeInt32(ip)];      \
+        const Slot y = CONST_##kind(ip + 5);       \
+        OPERANDS_##kind;                           \
+        *++sp = (expr);                            \
+        ip += 10;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(vKL_##op) : {                           \
+        ROOM(2);                                   \
+        const Slot x = CONST_##kind(ip);           \
+        const Slot y = fp[ReadCodeInt32(ip + 5)];  \
+        OPERANDS_##kind;                           \
+        *++sp = (expr);                            \
+        ip += 10;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(vTL_##op) : {                           \
+        ROOM(1);                                   \
+        const Slot x = *sp;                        \
+        const Slot y = fp[ReadCodeInt32(ip)];      \
+        OPERANDS_##kind;                           \
+        *sp = (expr);                              \
+        ip += 5;                                   \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(vTK_##op) : {                           \
+        ROOM(1);                                   \
+        const Slot x = *sp;                        \
+        const Slot y = CONST_##kind(ip);           \
+        OPERANDS_##kind;                           \
+        *sp = (expr);                              \
+        ip += 5;                                   \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(wLL_##op) : {                           \
+        ROOM(2);                                   \
+        const Slot x = fp[ReadCodeInt32(ip)];      \
+        const Slot y = fp[ReadCodeInt32(ip + 5)];  \
+        OPERANDS_##kind;                           \
+        *SlotToPtr<Slot>(*sp--) = (expr);          \
+        ip += 12;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(wLK_##op) : {                           \
+        ROOM(2);                                   \
+        const Slot x = fp[ReadCodeInt32(ip)];      \
+        const Slot y = CONST_##kind(ip + 5);       \
+        OPERANDS_##kind;                           \
+        *SlotToPtr<Slot>(*sp--) = (expr);          \
+        ip += 12;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(wKL_##op) : {                           \
+        ROOM(2);                                   \
+        const Slot x = CONST_##kind(ip);           \
+        const Slot y = fp[ReadCodeInt32(ip + 5)];  \
+        OPERANDS_##kind;                           \
+        *SlotToPtr<Slot>(*sp--) = (expr);          \
+        ip += 12;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(wTL_##op) : {                           \
+        ROOM(1);                                   \
+        const Slot x = sp[0];                      \
+        const Slot y = fp[ReadCodeInt32(ip)];      \
+        OPERANDS_##kind;                           \
+        *SlotToPtr<Slot>(sp[-1]) = (expr);         \
+        sp -= 2;                                   \
+        ip += 7;                                   \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(wTK_##op) : {                           \
+        ROOM(1);                                   \
+        const Slot x = sp[0];                      \
+        const Slot y = CONST_##kind(ip);           \
+        OPERANDS_##kind;                           \
+        *SlotToPtr<Slot>(sp[-1]) = (expr);         \
+        sp -= 2;                                   \
+        ip += 7;                                   \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(wTT_##op) : {                           \
+        const Slot x = sp[-1];                     \
+        const Slot y = sp[0];                      \
+        OPERANDS_##kind;                           \
+        *SlotToPtr<Slot>(sp[-2]) = (expr);         \
+        sp -= 3;                                   \
+        ip += 2;                                   \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(aLL_##op) : {                           \
+        ROOM(3);                                   \
+        const Slot x = fp[ReadCodeInt32(ip + 5)];  \
+        const Slot y = fp[ReadCodeInt32(ip + 10)]; \
+        OPERANDS_##kind;                           \
+        fp[ReadCodeInt32(ip)] = (expr);            \
+        ip += 17;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(aLK_##op) : {                           \
+        ROOM(3);                                   \
+        const Slot x = fp[ReadCodeInt32(ip + 5)];  \
+        const Slot y = CONST_##kind(ip + 10);      \
+        OPERANDS_##kind;                           \
+        fp[ReadCodeInt32(ip)] = (expr);            \
+        ip += 17;                                  \
+        DISPATCH();                                \
+    }                                              \
+    CASE_F(aKL_##op) : {                           \
+        ROOM(3);                                   \
+        const Slot x = CONST_##kind(ip + 5);       \
+        const Slot y = fp[ReadCodeInt32(ip + 10)]; \
+        OPERANDS_##kind;                           \
+        fp[ReadCodeInt32(ip)] = (expr);            \
+        ip += 17;                                  \
+        DISPATCH();                                \
     }
-#define OSSEL_X(op, expr)                                      \
-    CASE_F(fLL_##op) : {                                       \
-        FUSED_GUARD(load_ref);                                 \
-        Slot* target = fp + ReadCodeInt32(ip);                 \
-        std::int32_t b = SlotToInt(fp[ReadCodeInt32(ip + 5)]); \
-        std::int32_t a = SlotToInt(*target);                   \
-        *target = (expr);                                      \
-        ip += 11;                                              \
-        DISPATCH();                                            \
-    }                                                          \
-    CASE_F(fLK_##op) : {                                       \
-        FUSED_GUARD(load_ref);                                 \
-        Slot* target = fp + ReadCodeInt32(ip);                 \
-        std::int32_t b = ReadCodeInt32(ip + 5);                \
-        std::int32_t a = SlotToInt(*target);                   \
-        *target = (expr);                                      \
-        ip += 11;                                              \
-        DISPATCH();                                            \
-    }
-        OSSEL_FUSE_INT_OPS(OSSEL_X)
+        OSSEL_FUSE_VALUE_OPS(OSSEL_X)
 #undef OSSEL_X
-#define OSSEL_X(op, expr)                                 \
-    CASE_F(fLL_##op) : {                                  \
-        FUSED_GUARD(load_ref);                            \
-        Slot* target = fp + ReadCodeInt32(ip);            \
-        float b = SlotToFloat(fp[ReadCodeInt32(ip + 5)]); \
-        float a = SlotToFloat(*target);                   \
-        *target = (expr);                                 \
-        ip += 11;                                         \
-        DISPATCH();                                       \
-    }                                                     \
-    CASE_F(fLF_##op) : {                                  \
-        FUSED_GUARD(load_ref);                            \
-        Slot* target = fp + ReadCodeInt32(ip);            \
-        float b = ReadCodeFloat(ip + 5);                  \
-        float a = SlotToFloat(*target);                   \
-        *target = (expr);                                 \
-        ip += 11;                                         \
-        DISPATCH();                                       \
+
+#define BRANCH(cond, target, next) ip = (cond) ? code + ReadCodeInt32(ip + (target)) : ip + (next);
+#define OSSEL_X(op, kind, expr)                   \
+    CASE_F(bLL_##op##_jt) : {                     \
+        ROOM(2);                                  \
+        const Slot x = fp[ReadCodeInt32(ip)];     \
+        const Slot y = fp[ReadCodeInt32(ip + 5)]; \
+        OPERANDS_##kind;                          \
+        BRANCH(expr, 11, 15);                     \
+        DISPATCH();                               \
+    }                                             \
+    CASE_F(bLL_##op##_jnt) : {                    \
+        ROOM(2);                                  \
+        const Slot x = fp[ReadCodeInt32(ip)];     \
+        const Slot y = fp[ReadCodeInt32(ip + 5)]; \
+        OPERANDS_##kind;                          \
+        BRANCH(!(expr), 11, 15);                  \
+        DISPATCH();                               \
+    }                                             \
+    CASE_F(bLK_##op##_jt) : {                     \
+        ROOM(2);                                  \
+        const Slot x = fp[ReadCodeInt32(ip)];     \
+        const Slot y = CONST_##kind(ip + 5);      \
+        OPERANDS_##kind;                          \
+        BRANCH(expr, 11, 15);                     \
+        DISPATCH();                               \
+    }                                             \
+    CASE_F(bLK_##op##_jnt) : {                    \
+        ROOM(2);                                  \
+        const Slot x = fp[ReadCodeInt32(ip)];     \
+        const Slot y = CONST_##kind(ip + 5);      \
+        OPERANDS_##kind;                          \
+        BRANCH(!(expr), 11, 15);                  \
+        DISPATCH();                               \
+    }                                             \
+    CASE_F(bTK_##op##_jt) : {                     \
+        ROOM(1);                                  \
+        const Slot x = *sp--;                     \
+        const Slot y = CONST_##kind(ip);          \
+        OPERANDS_##kind;                          \
+        BRANCH(expr, 6, 10);                      \
+        DISPATCH();                               \
+    }                                             \
+    CASE_F(bTK_##op##_jnt) : {                    \
+        ROOM(1);                                  \
+        const Slot x = *sp--;                     \
+        const Slot y = CONST_##kind(ip);          \
+        OPERANDS_##kind;                          \
+        BRANCH(!(expr), 6, 10);                   \
+        DISPATCH();                               \
+    }                                             \
+    CASE_F(bTT_##op##_jt) : {                     \
+        const Slot x = sp[-1];                    \
+        const Slot y = sp[0];                     \
+        sp -= 2;                                  \
+        OPERANDS_##kind;                          \
+        BRANCH(expr, 1, 5);                       \
+        DISPATCH();                               \
+    }                                             \
+    CASE_F(bTT_##op##_jnt) : {                    \
+        const Slot x = sp[-1];                    \
+        const Slot y = sp[0];                     \
+        sp -= 2;                                  \
+        OPERANDS_##kind;                          \
+        BRANCH(!(expr), 1, 5);                    \
+        DISPATCH();                               \
     }
-        OSSEL_FUSE_FLOAT_OPS(OSSEL_X)
+        OSSEL_FUSE_COMPARE_OPS(OSSEL_X)
 #undef OSSEL_X
+
+#define OSSEL_X(op, kind, expr)                   \
+    CASE_F(cLL_##op) : {                          \
+        ROOM(2);                                  \
+        Slot* target = fp + ReadCodeInt32(ip);    \
+        const Slot y = fp[ReadCodeInt32(ip + 5)]; \
+        const Slot x = *target;                   \
+        OPERANDS_##kind;                          \
+        *target = (expr);                         \
+        ip += 11;                                 \
+        DISPATCH();                               \
+    }                                             \
+    CASE_F(cLK_##op) : {                          \
+        ROOM(2);                                  \
+        Slot* target = fp + ReadCodeInt32(ip);    \
+        const Slot y = CONST_##kind(ip + 5);      \
+        const Slot x = *target;                   \
+        OPERANDS_##kind;                          \
+        *target = (expr);                         \
+        ip += 11;                                 \
+        DISPATCH();                               \
+    }                                             \
+    CASE_F(cTL_##op) : {                          \
+        ROOM(1);                                  \
+        Slot* target = SlotToPtr<Slot>(*sp--);    \
+        const Slot y = fp[ReadCodeInt32(ip)];     \
+        const Slot x = *target;                   \
+        OPERANDS_##kind;                          \
+        *target = (expr);                         \
+        ip += 6;                                  \
+        DISPATCH();                               \
+    }                                             \
+    CASE_F(cTK_##op) : {                          \
+        ROOM(1);                                  \
+        Slot* target = SlotToPtr<Slot>(*sp--);    \
+        const Slot y = CONST_##kind(ip);          \
+        const Slot x = *target;                   \
+        OPERANDS_##kind;                          \
+        *target = (expr);                         \
+        ip += 6;                                  \
+        DISPATCH();                               \
+    }
+        OSSEL_FUSE_COMPOUND_OPS(OSSEL_X)
+#undef OSSEL_X
+
+        // i++ (or i--) and the loop test that follows it: `load_ref A; rinc; pop; load A; pushint K
+        // (or load B); cmp; jt_pop T`.
+#define OSSEL_X(op, expr)                                                  \
+    CASE_F(sIncK_##op) : {                                                 \
+        ROOM(2);                                                           \
+        Slot* counter = fp + ReadCodeInt32(ip);                            \
+        const Slot x = *counter = UIntToSlot(U(SlotToInt(*counter)) + 1u); \
+        const Slot y = IntToSlot(ReadCodeInt32(ip + 12));                  \
+        OPERANDS_Int;                                                      \
+        BRANCH(expr, 18, 22);                                              \
+        DISPATCH();                                                        \
+    }                                                                      \
+    CASE_F(sIncL_##op) : {                                                 \
+        ROOM(2);                                                           \
+        Slot* counter = fp + ReadCodeInt32(ip);                            \
+        const Slot x = *counter = UIntToSlot(U(SlotToInt(*counter)) + 1u); \
+        const Slot y = fp[ReadCodeInt32(ip + 12)];                         \
+        OPERANDS_Int;                                                      \
+        BRANCH(expr, 18, 22);                                              \
+        DISPATCH();                                                        \
+    }                                                                      \
+    CASE_F(sDecK_##op) : {                                                 \
+        ROOM(2);                                                           \
+        Slot* counter = fp + ReadCodeInt32(ip);                            \
+        const Slot x = *counter = UIntToSlot(U(SlotToInt(*counter)) - 1u); \
+        const Slot y = IntToSlot(ReadCodeInt32(ip + 12));                  \
+        OPERANDS_Int;                                                      \
+        BRANCH(expr, 18, 22);                                              \
+        DISPATCH();                                                        \
+    }                                                                      \
+    CASE_F(sDecL_##op) : {                                                 \
+        ROOM(2);                                                           \
+        Slot* counter = fp + ReadCodeInt32(ip);                            \
+        const Slot x = *counter = UIntToSlot(U(SlotToInt(*counter)) - 1u); \
+        const Slot y = fp[ReadCodeInt32(ip + 12)];                         \
+        OPERANDS_Int;                                                      \
+        BRANCH(expr, 18, 22);                                              \
+        DISPATCH();                                                        \
+    }
+        OSSEL_FUSE_STEP_COMPARES(OSSEL_X)
+#undef OSSEL_X
+
         CASE_F(fInc) : {
-            FUSED_GUARD(load_ref);
+            ROOM(1);
             Slot* target = fp + ReadCodeInt32(ip);
             *target = UIntToSlot(U(SlotToInt(*target)) + 1u);
             ip += 6;
             DISPATCH();
         }
         CASE_F(fDec) : {
-            FUSED_GUARD(load_ref);
+            ROOM(1);
             Slot* target = fp + ReadCodeInt32(ip);
             *target = UIntToSlot(U(SlotToInt(*target)) - 1u);
             ip += 6;
             DISPATCH();
         }
         CASE_F(fSetK) : {
-            FUSED_GUARD(load_ref);
+            ROOM(2);
             fp[ReadCodeInt32(ip)] = IntToSlot(ReadCodeInt32(ip + 5));
             ip += 11;
             DISPATCH();
         }
+        CASE_F(fSetF) : {
+            ROOM(2);
+            fp[ReadCodeInt32(ip)] = FloatToSlot(ReadCodeFloat(ip + 5));
+            ip += 11;
+            DISPATCH();
+        }
         CASE_F(fSetL) : {
-            FUSED_GUARD(load_ref);
-            Slot v = fp[ReadCodeInt32(ip + 5)];
+            ROOM(2);
+            const Slot v = fp[ReadCodeInt32(ip + 5)];
             fp[ReadCodeInt32(ip)] = v;
             ip += 11;
             DISPATCH();
         }
-#define OSSEL_X(op, expr)                                       \
-    CASE_F(fCK_##op##_jt) : {                                   \
-        FUSED_GUARD(load);                                      \
-        Slot x = fp[ReadCodeInt32(ip)];                         \
-        Slot y = IntToSlot(ReadCodeInt32(ip + 5));              \
-        ip = (expr) ? code + ReadCodeInt32(ip + 11) : ip + 15;  \
-        DISPATCH();                                             \
-    }                                                           \
-    CASE_F(fCK_##op##_jnt) : {                                  \
-        FUSED_GUARD(load);                                      \
-        Slot x = fp[ReadCodeInt32(ip)];                         \
-        Slot y = IntToSlot(ReadCodeInt32(ip + 5));              \
-        ip = !(expr) ? code + ReadCodeInt32(ip + 11) : ip + 15; \
-        DISPATCH();                                             \
-    }                                                           \
-    CASE_F(fCL_##op##_jt) : {                                   \
-        FUSED_GUARD(load);                                      \
-        Slot x = fp[ReadCodeInt32(ip)];                         \
-        Slot y = fp[ReadCodeInt32(ip + 5)];                     \
-        ip = (expr) ? code + ReadCodeInt32(ip + 11) : ip + 15;  \
-        DISPATCH();                                             \
-    }                                                           \
-    CASE_F(fCL_##op##_jnt) : {                                  \
-        FUSED_GUARD(load);                                      \
-        Slot x = fp[ReadCodeInt32(ip)];                         \
-        Slot y = fp[ReadCodeInt32(ip + 5)];                     \
-        ip = !(expr) ? code + ReadCodeInt32(ip + 11) : ip + 15; \
-        DISPATCH();                                             \
-    }
-        OSSEL_FUSE_CMP_OPS(OSSEL_X)
-#undef OSSEL_X
-#undef FUSED_GUARD
+        CASE_F(fStorePop) : {
+            *SlotToPtr<Slot>(sp[-1]) = sp[0];
+            sp -= 2;
+            ip += 1;
+            DISPATCH();
+        }
+        CASE_F(fStoreK) : {
+            ROOM(1);
+            *SlotToPtr<Slot>(*sp--) = IntToSlot(ReadCodeInt32(ip));
+            ip += 6;
+            DISPATCH();
+        }
+        CASE_F(fStoreF) : {
+            ROOM(1);
+            *SlotToPtr<Slot>(*sp--) = FloatToSlot(ReadCodeFloat(ip));
+            ip += 6;
+            DISPATCH();
+        }
+        CASE_F(fStoreL) : {
+            ROOM(1);
+            const Slot v = fp[ReadCodeInt32(ip)];
+            *SlotToPtr<Slot>(*sp--) = v;
+            ip += 6;
+            DISPATCH();
+        }
+        CASE_F(fLoadStoreA) : {
+            ROOM(1);
+            returnValue_ = fp[ReadCodeInt32(ip)];
+            ip += 5;
+            DISPATCH();
+        }
+        CASE_F(fPopLoadA) : {
+            *sp = returnValue_;
+            ip += 1;
+            DISPATCH();
+        }
+        CASE_F(fPopnLoadA) : {
+            Slot* top = sp - ReadCodeInt32(ip);
+            if (OSSEL_UNLIKELY(top + 1 > last)) BAIL();
+            sp = top + 1;
+            *sp = returnValue_;
+            ip += 5;
+            DISPATCH();
+        }
+        CASE_F(fLoadAStorePop) : {
+            ROOM(1);
+            *SlotToPtr<Slot>(*sp--) = returnValue_;
+            ip += 2;
+            DISPATCH();
+        }
+        // gload g; load A; cload or cload_ref: an element of a global array at a local index.
+        CASE_F(fArrayLoad) : {
+            GlobalRef& ref = globalRefs[ReadCodeInt32(ip)];
+            if (OSSEL_UNLIKELY(!ref.address || !ref.owner || sp + 2 > last)) BAIL();
+            auto* array = SlotToPtr<CArrayInterface>(*ref.address);
+            const auto index = static_cast<std::uint32_t>(SlotToInt(fp[ReadCodeInt32(ip + 5)]));
+            if (OSSEL_UNLIKELY(!array || index >= static_cast<std::uint32_t>(array->SlotCount()))) BAIL();
+            ref.owner->gcDirty = 1;
+            *++sp = array->Slots()[index];
+            ip += 10;
+            DISPATCH();
+        }
+        CASE_F(fArrayRef) : {
+            GlobalRef& ref = globalRefs[ReadCodeInt32(ip)];
+            if (OSSEL_UNLIKELY(!ref.address || !ref.owner || sp + 2 > last)) BAIL();
+            auto* array = SlotToPtr<CArrayInterface>(*ref.address);
+            const auto index = static_cast<std::uint32_t>(SlotToInt(fp[ReadCodeInt32(ip + 5)]));
+            if (OSSEL_UNLIKELY(!array || index >= static_cast<std::uint32_t>(array->SlotCount()))) BAIL();
+            ref.owner->gcDirty = 1;
+            *++sp = PtrToSlot(array->Slots() + index);
+            ip += 10;
+            DISPATCH();
+        }
+        // Function epilogues: popsf; ret, reached directly or through store_a; jmp or jmp.
+        CASE_F(fLeave) : {
+            fp = SlotToPtr<Slot>(*sp--);
+            goto ret_body;
+        }
+        CASE_F(fStoreLeave) : {
+            returnValue_ = *sp--;
+            fp = SlotToPtr<Slot>(*sp--);
+            goto ret_body;
+        }
+        CASE_F(fJmpLeave) : {
+            fp = SlotToPtr<Slot>(*sp--);
+            goto ret_body;
+        }
 
 #if OSSEL_COMPUTED_GOTO
     op_invalid:
@@ -1011,11 +1402,11 @@ dispatch:
         default:
 #endif
         --ip;
-    op_invalid_here:
         SYNC();
         ThrowInvalidBytecode();
     }
 
+#undef DISPATCH_BASE
 #undef SYNC
 #undef RELOAD
 #undef OFFSET
@@ -1023,6 +1414,7 @@ dispatch:
 #undef ENTER_SCRIPT
 #undef INT_OPERAND
 #undef DISPATCH
+#undef BAIL
 #undef CASE
 #undef CASE_F
 #undef INT_BINARY
@@ -1032,6 +1424,16 @@ dispatch:
 #undef U
 #undef CHECK_DIVISOR
 #undef CHECK_QUOTIENT
+#undef ROOM
+#undef OPERANDS_Int
+#undef OPERANDS_IntDiv
+#undef OPERANDS_Slot
+#undef OPERANDS_Float
+#undef CONST_Int
+#undef CONST_IntDiv
+#undef CONST_Slot
+#undef CONST_Float
+#undef BRANCH
 }
 
 }  // namespace ossel

@@ -1,6 +1,7 @@
 // osselc run FILE [FUNCTION] | check FILE | dis FILE, with the options
 //   --base BASEFILE  compile FILE on top of the script BASEFILE
 //   --repeat N       run FUNCTION N times, collecting pool strings between the runs (benchmarks)
+//   --executable     with dis: mark the instructions that start a superinstruction
 //
 // Compiles FILE against the registered script classes (every global of the math, vector and array
 // classes gets an object), then runs FUNCTION (default "main") without arguments and prints its
@@ -36,7 +37,7 @@ int Usage() {
     std::fputs(
         "usage: osselc run FILE [FUNCTION] [--base BASEFILE] [--repeat N]\n"
         "       osselc check FILE [--base BASEFILE]\n"
-        "       osselc dis FILE [--base BASEFILE]\n",
+        "       osselc dis FILE [--base BASEFILE] [--executable]\n",
         stderr);
     return 2;
 }
@@ -109,10 +110,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional;
     std::string baseFile;
     long repeat = 1;
+    bool executable = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--base" && i + 1 < argc) {
             baseFile = argv[++i];
+        } else if (arg == "--executable") {
+            executable = true;
         } else if (arg == "--repeat" && i + 1 < argc) {
             repeat = std::strtol(argv[++i], nullptr, 10);
             if (repeat < 1) return Usage();
@@ -142,7 +146,8 @@ int main(int argc, char** argv) {
         if (base) LendSupportObjects(base, lent);
         LendSupportObjects(script, lent);
         if (command == "dis") {
-            std::fputs(ossel::DisassembleScript(script).c_str(), stdout);
+            std::fputs((executable ? ossel::DisassembleExecutable(script) : ossel::DisassembleScript(script)).c_str(),
+                       stdout);
         } else if (command == "run") {
             const ossel::CScriptFunction* f = script->FindFunction(function);
             if (!f) throw ossel::CScriptRuntimeError("The script has no function \"" + function + "\".");
