@@ -164,12 +164,11 @@ public:
         if (fieldSize > n) std::memset(Grow(fieldSize - n), 0, fieldSize - n);
     }
 
-    // Overwrites 4 bytes already written at `pos` (sizes and offsets known only later).
-    void PatchU32(std::size_t pos, std::uint32_t v) {
-        for (std::size_t i = 0; i < 4 && pos + i < buffer_.size(); ++i) {
-            buffer_[pos + i] = static_cast<std::uint8_t>(v >> (8 * i));
-        }
-    }
+    // Overwrites 4 bytes already written at `pos` (sizes and offsets known only later); the bytes past
+    // the end of the buffer are dropped. Out of line (ByteStream.cpp): inlined into a caller that patches
+    // past the end at a constant offset, GCC 12 at -O3 loses the buffer's size through the vector's
+    // growth and reports the guarded write as an overflow.
+    void PatchU32(std::size_t pos, std::uint32_t v);
     void PatchI32(std::size_t pos, std::int32_t v) { PatchU32(pos, static_cast<std::uint32_t>(v)); }
 
 private:

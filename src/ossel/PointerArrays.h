@@ -92,13 +92,13 @@ namespace ossel {
 template <class A, class T>
 void DefinePointerArrayMembers(CInterfaceDefinition<A>& def, const char* const (&docs)[7]) {
     using Base = CPointerArrayForScript<T>;
-    def.AddMethod(new_method<A>("Size", &Base::Size), docs[0]);
-    def.AddMethod(new_method<A>("AddItem", &Base::Add), docs[1]);
-    def.AddMethod(new_method<A>("GetItem", &Base::GetItem), docs[2]);
-    def.AddMethod(new_method<A>("GetItemIndex", &Base::GetItemIndex), docs[3]);
-    def.AddMethod(new_method<A>("RemoveItem", &Base::RemoveAt), docs[4]);
-    def.AddMethod(new_method<A>("Remove", &Base::Remove), docs[5]);
-    def.AddMethod(new_method<A>("Clear", &Base::Clear), docs[6]);
+    def.Method("Size", &Base::Size, docs[0]);
+    def.Method("AddItem", &Base::Add, docs[1]);
+    def.Method("GetItem", &Base::GetItem, docs[2]);
+    def.Method("GetItemIndex", &Base::GetItemIndex, docs[3]);
+    def.Method("RemoveItem", &Base::RemoveAt, docs[4]);
+    def.Method("Remove", &Base::Remove, docs[5]);
+    def.Method("Clear", &Base::Clear, docs[6]);
 }
 
 }  // namespace ossel

@@ -90,24 +90,21 @@ float CScriptMath::clamp_f(float value, float min, float max) {
 void CScriptMath::DefineScriptInterface() {
     using namespace ossel;
     CInterfaceDefinition<CScriptMath> def;
-    def.AddMethod(new_static_method<CScriptMath>("min", &CScriptMath::min), "");
-    def.AddMethod(new_static_method<CScriptMath>("max", &CScriptMath::max), "");
-    def.AddMethod(new_static_method<CScriptMath>("pow", &CScriptMath::pow), "umocnenie");
-    def.AddMethod(new_static_method<CScriptMath>("sin", &CScriptMath::sin), "sinus");
-    def.AddMethod(new_static_method<CScriptMath>("cos", &CScriptMath::cos), "cosinus");
-    def.AddMethod(new_static_method<CScriptMath>("abs", &CScriptMath::abs), "absolutna hodnota");
-    def.AddMethod(new_static_method<CScriptMath>("ceil", &CScriptMath::ceil), "zaokruhlovanie hore");
-    def.AddMethod(new_static_method<CScriptMath>("atan2", &CScriptMath::atan2), "atan2");
-    def.AddMethod(new_static_method<CScriptMath>("distance2D", &CScriptMath::distance2D), "dlzka 2d vektora");
-    def.AddMethod(new_static_method<CScriptMath>("rand_f", &CScriptMath::rand_f), "nahodne realne cislo medzi min-max");
-    def.AddMethod(new_static_method<CScriptMath>("rand_i", &CScriptMath::rand_i),
-                  "nahodne cele cislo medzi min-max (vcetne)");
-    def.AddMethod(new_static_method<CScriptMath>("rotationDistance", &CScriptMath::rotationDistance),
-                  "ako odlisne su dve rotacie");
-    def.AddMethod(new_static_method<CScriptMath>("rotationDistanceSigned", &CScriptMath::rotationDistanceSigned),
-                  "najmensia hodnota ktoru treba priratat k prvemu parametru aby sa dostal druhy");
-    def.AddMethod(new_static_method<CScriptMath>("clamp_f", &CScriptMath::clamp_f),
-                  "orezanie premennej podla min max, vrati orezanu hodnotu");
+    def.StaticMethod("min", &CScriptMath::min, "");
+    def.StaticMethod("max", &CScriptMath::max, "");
+    def.StaticMethod("pow", &CScriptMath::pow, "umocnenie");
+    def.StaticMethod("sin", &CScriptMath::sin, "sinus");
+    def.StaticMethod("cos", &CScriptMath::cos, "cosinus");
+    def.StaticMethod("abs", &CScriptMath::abs, "absolutna hodnota");
+    def.StaticMethod("ceil", &CScriptMath::ceil, "zaokruhlovanie hore");
+    def.StaticMethod("atan2", &CScriptMath::atan2, "atan2");
+    def.StaticMethod("distance2D", &CScriptMath::distance2D, "dlzka 2d vektora");
+    def.StaticMethod("rand_f", &CScriptMath::rand_f, "nahodne realne cislo medzi min-max");
+    def.StaticMethod("rand_i", &CScriptMath::rand_i, "nahodne cele cislo medzi min-max (vcetne)");
+    def.StaticMethod("rotationDistance", &CScriptMath::rotationDistance, "ako odlisne su dve rotacie");
+    def.StaticMethod("rotationDistanceSigned", &CScriptMath::rotationDistanceSigned,
+                     "najmensia hodnota ktoru treba priratat k prvemu parametru aby sa dostal druhy");
+    def.StaticMethod("clamp_f", &CScriptMath::clamp_f, "orezanie premennej podla min max, vrati orezanu hodnotu");
     def.WriteDocXml(CClassStatics<CScriptMath>::documentation);
     SetBaseClassIndex(ClassIndexOf<CScriptMath>(), ClassIndexOf<CScriptableClass>());
 }

@@ -93,18 +93,18 @@ void DefineStringScriptInterface() {
     CInterfaceDefinition<CStringObject> def;
 
     def.SetSection(kQueries);
-    def.AddMethod(new_method<CStringObject>("Length", &StringLength), "Length of the string.");
+    def.Method("Length", &StringLength, "Length of the string.");
 
     def.SetSection(kSubstrings);
-    def.AddMethod(new_method<CStringObject>("Left", &StringLeft), "Prefix of the string.");
+    def.Method("Left", &StringLeft, "Prefix of the string.");
     def.AddParamDoc("nCount",
                     "How many characters should be taken. Negative number or a number higher than the string's "
                     "length will cause to return the whole string.");
-    def.AddMethod(new_method<CStringObject>("Right", &StringRight), "Suffix of the string.");
+    def.Method("Right", &StringRight, "Suffix of the string.");
     def.AddParamDoc("nCount",
                     "How many characters should be taken from the end. Negative number or a number higher than the "
                     "string's length will cause to return the whole string.");
-    def.AddMethod(new_method<CStringObject>("Mid", &StringMid), "Obtains a substring from the middle.");
+    def.Method("Mid", &StringMid, "Obtains a substring from the middle.");
     def.AddParamDoc("iFirst", "Position of first character to be taken.");
     // Windows-1250 bytes, as every documentation text.
     def.AddParamDoc("nCount",
@@ -113,7 +113,7 @@ void DefineStringScriptInterface() {
                     "ko znakov sa m\xE1 zobra\x9D. "
                     "Negative number or a number higher that the string's length will result in taking the whole "
                     "suffix starting at position <code>iFirst</code>.");
-    def.AddMethod(new_method<CStringObject>("ToInt", &StringToInt), "convert string to integer");
+    def.Method("ToInt", &StringToInt, "convert string to integer");
 
     def.WriteDocXml(CClassStatics<CStringObject>::documentation);
 }

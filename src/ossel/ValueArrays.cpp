@@ -47,12 +47,11 @@ void CIntArray::RemoveItem(std::int32_t index) { RemoveAt(items, index, "CIntArr
 void CIntArray::DefineScriptInterface() {
     using namespace ossel;
     CInterfaceDefinition<CIntArray> def;
-    def.AddMethod(new_method<CIntArray>("Size", &CIntArray::Size), "kolko cisel ma toto pole");
-    def.AddMethod(new_method<CIntArray>("AddItem", &CIntArray::AddItem), "prida cislo do pola");
-    def.AddMethod(new_method<CIntArray>("GetItem", &CIntArray::GetItem), "vrati int, ak je index mimo vrati -1");
-    def.AddMethod(new_method<CIntArray>("RemoveItem", &CIntArray::RemoveItem),
-                  "odstrani prvok so zadanym indexom z pola");
-    def.AddMethod(new_method<CIntArray>("RemoveAllItems", &CIntArray::RemoveAllItems), "");
+    def.Method("Size", &CIntArray::Size, "kolko cisel ma toto pole");
+    def.Method("AddItem", &CIntArray::AddItem, "prida cislo do pola");
+    def.Method("GetItem", &CIntArray::GetItem, "vrati int, ak je index mimo vrati -1");
+    def.Method("RemoveItem", &CIntArray::RemoveItem, "odstrani prvok so zadanym indexom z pola");
+    def.Method("RemoveAllItems", &CIntArray::RemoveAllItems, "");
     def.WriteDocXml(CClassStatics<CIntArray>::documentation);
     SetBaseClassIndex(ClassIndexOf<CIntArray>(), ClassIndexOf<CScriptableClass>());
 }
@@ -70,12 +69,11 @@ void CFloatArray::RemoveItem(std::int32_t index) { RemoveAt(items, index, "CFloa
 void CFloatArray::DefineScriptInterface() {
     using namespace ossel;
     CInterfaceDefinition<CFloatArray> def;
-    def.AddMethod(new_method<CFloatArray>("Size", &CFloatArray::Size), "kolko cisel ma toto pole");
-    def.AddMethod(new_method<CFloatArray>("AddItem", &CFloatArray::AddItem), "prida cislo do pola");
-    def.AddMethod(new_method<CFloatArray>("GetItem", &CFloatArray::GetItem), "vrati int, ak je index mimo vrati -1");
-    def.AddMethod(new_method<CFloatArray>("RemoveItem", &CFloatArray::RemoveItem),
-                  "odstrani prvok so zadanym indexom z pola");
-    def.AddMethod(new_method<CFloatArray>("RemoveAllItems", &CFloatArray::RemoveAllItems), "");
+    def.Method("Size", &CFloatArray::Size, "kolko cisel ma toto pole");
+    def.Method("AddItem", &CFloatArray::AddItem, "prida cislo do pola");
+    def.Method("GetItem", &CFloatArray::GetItem, "vrati int, ak je index mimo vrati -1");
+    def.Method("RemoveItem", &CFloatArray::RemoveItem, "odstrani prvok so zadanym indexom z pola");
+    def.Method("RemoveAllItems", &CFloatArray::RemoveAllItems, "");
     def.WriteDocXml(CClassStatics<CFloatArray>::documentation);
     SetBaseClassIndex(ClassIndexOf<CFloatArray>(), ClassIndexOf<CScriptableClass>());
 }
@@ -102,19 +100,15 @@ void CStringArray::RemoveStringByIndex(std::int32_t index) { RemoveAt(strings, i
 void CStringArray::DefineScriptInterface() {
     using namespace ossel;
     CInterfaceDefinition<CStringArray> def;
-    def.AddMethod(new_method<CStringArray>("Size", &CStringArray::Size), "kolko stringov ma toto pole");
-    def.AddMethod(new_method<CStringArray>("AddString", &CStringArray::AddString),
-                  "prida string do pola, vrati jeho index. ak tam uz bol, tak nepridava a vrati jeho index");
-    def.AddMethod(new_method<CStringArray>("GetString", &CStringArray::GetString),
-                  "vrati string, ak je index mimo vrati prazdny string");
-    def.AddMethod(new_method<CStringArray>("GetStringIndex", &CStringArray::GetStringIndex),
-                  "vrati index prveho vyskytu zadaneho stringu");
-    def.AddMethod(new_method<CStringArray>("RemoveString", &CStringArray::RemoveString),
-                  "odstrani prvy vyskyt zadaneho stringu z pola. vrati true ak tam taky bol");
-    def.AddMethod(new_method<CStringArray>("RemoveStringByIndex", &CStringArray::RemoveStringByIndex),
-                  "odstrani string z pola");
-    def.AddMethod(new_method<CStringArray>("RemoveAllStrings", &CStringArray::RemoveAllStrings),
-                  "odstrani vsetky stringy");
+    def.Method("Size", &CStringArray::Size, "kolko stringov ma toto pole");
+    def.Method("AddString", &CStringArray::AddString,
+               "prida string do pola, vrati jeho index. ak tam uz bol, tak nepridava a vrati jeho index");
+    def.Method("GetString", &CStringArray::GetString, "vrati string, ak je index mimo vrati prazdny string");
+    def.Method("GetStringIndex", &CStringArray::GetStringIndex, "vrati index prveho vyskytu zadaneho stringu");
+    def.Method("RemoveString", &CStringArray::RemoveString,
+               "odstrani prvy vyskyt zadaneho stringu z pola. vrati true ak tam taky bol");
+    def.Method("RemoveStringByIndex", &CStringArray::RemoveStringByIndex, "odstrani string z pola");
+    def.Method("RemoveAllStrings", &CStringArray::RemoveAllStrings, "odstrani vsetky stringy");
     def.WriteDocXml(CClassStatics<CStringArray>::documentation);
     SetBaseClassIndex(ClassIndexOf<CStringArray>(), ClassIndexOf<CScriptableClass>());
 }
@@ -146,17 +140,13 @@ bool CUniqueStringArray::RemoveString(const std::string& text) {
 void CUniqueStringArray::DefineScriptInterface() {
     using namespace ossel;
     CInterfaceDefinition<CUniqueStringArray> def;
-    def.AddMethod(new_method<CUniqueStringArray>("Size", &CUniqueStringArray::Size), "kolko stringov ma toto pole");
-    def.AddMethod(new_method<CUniqueStringArray>("AddString", &CUniqueStringArray::AddString),
-                  "prida string do pola, vrati jeho index. ak tam uz bol, tak nepridava a vrati jeho index");
-    def.AddMethod(new_method<CUniqueStringArray>("GetString", &CUniqueStringArray::GetString),
-                  "vrati string, ak je index mimo vrati prazdny string");
-    def.AddMethod(new_method<CUniqueStringArray>("GetStringIndex", &CUniqueStringArray::GetStringIndex),
-                  "pohlada string v poli");
-    def.AddMethod(new_method<CUniqueStringArray>("RemoveString", &CUniqueStringArray::RemoveString),
-                  "odstrani string z pola");
-    def.AddMethod(new_method<CUniqueStringArray>("RemoveAllStrings", &CUniqueStringArray::RemoveAllStrings),
-                  "odstrani vsetky stringy");
+    def.Method("Size", &CUniqueStringArray::Size, "kolko stringov ma toto pole");
+    def.Method("AddString", &CUniqueStringArray::AddString,
+               "prida string do pola, vrati jeho index. ak tam uz bol, tak nepridava a vrati jeho index");
+    def.Method("GetString", &CUniqueStringArray::GetString, "vrati string, ak je index mimo vrati prazdny string");
+    def.Method("GetStringIndex", &CUniqueStringArray::GetStringIndex, "pohlada string v poli");
+    def.Method("RemoveString", &CUniqueStringArray::RemoveString, "odstrani string z pola");
+    def.Method("RemoveAllStrings", &CUniqueStringArray::RemoveAllStrings, "odstrani vsetky stringy");
     def.WriteDocXml(CClassStatics<CUniqueStringArray>::documentation);
     SetBaseClassIndex(ClassIndexOf<CUniqueStringArray>(), ClassIndexOf<CScriptableClass>());
 }

@@ -2,6 +2,7 @@
 
 #include "core/Check.h"
 #include "core/LogFile.h"
+#include "core/StringUtils.h"
 #include "core/Timer.h"
 #include "platform/windows/Com.h"
 #include "platform/windows/FileIO.h"
@@ -14,24 +15,6 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 // The longest path the file reader accepts: the engine's path buffer holds 260 bytes.
 constexpr std::size_t kMaxPathLength = 259;
-
-std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // "<directory>\<name>.<extension>", the backslash only when the directory does not end with one; false
 // when the path would not fit the reader's buffer (it is refused, never cut).
@@ -89,7 +72,7 @@ std::int32_t Insert(std::vector<std::unique_ptr<T>>& table, std::unique_ptr<T> r
 template <class T>
 std::int32_t FindByName(const std::vector<std::unique_ptr<T>>& table, std::string_view name) {
     for (std::size_t i = 0; i < table.size(); ++i)
-        if (table[i] && EqualsIgnoringCase(table[i]->name, name)) return static_cast<std::int32_t>(i);
+        if (table[i] && EqualsNoCase(table[i]->name, name)) return static_cast<std::int32_t>(i);
     return -1;
 }
 
@@ -251,7 +234,7 @@ std::int32_t SoundEngine::FindCue(std::int32_t bankSlot, std::string_view cueNam
     SoundBankRecord* bank = GetSoundBank(bankSlot);
     if (!bank) return -1;
     for (std::size_t i = 0; i < bank->cueNames.size(); ++i)
-        if (EqualsIgnoringCase(bank->cueNames[i], cueName)) return static_cast<std::int32_t>(i);
+        if (EqualsNoCase(bank->cueNames[i], cueName)) return static_cast<std::int32_t>(i);
     return -2;
 }
 
@@ -267,8 +250,8 @@ std::int32_t SoundEngine::LoadSoundBank(std::string_view directory, std::string_
     if (FAILED(xactEngine_->CreateSoundBank(buffer.get(), size, 0, 0, &bank)) || !bank) return -3;
 
     auto record = std::make_unique<SoundBankRecord>();
-    record->name = LowerAscii(name);
-    record->directory = LowerAscii(directory);
+    record->name = ToLowerCopy(name);
+    record->directory = ToLowerCopy(directory);
     record->buffer = std::move(buffer);
     record->size = size;
     record->bank.reset(bank);
@@ -346,8 +329,8 @@ std::int32_t SoundEngine::LoadWaveBank(std::string_view directory, std::string_v
         record->size = size;
         record->bank.reset(bank);
     }
-    record->name = LowerAscii(name);
-    record->directory = LowerAscii(directory);
+    record->name = ToLowerCopy(name);
+    record->directory = ToLowerCopy(directory);
     return Insert(waveBanks_, std::move(record));
 }
 

@@ -47,48 +47,29 @@ void ScriptResumeSoundsByCategory(Z* e, std::string category) { e->ResumeSoundsB
 
 void ZelmSoundEngine::DefineScriptInterface() {
     CInterfaceDefinition<Z> def;
-    def.AddMethod(new interface_method_impl2<Z, std::int32_t, std::int32_t, bool>("StopCue", &SoundEngine::StopCue),
-                  "");
-    def.AddMethod(new interface_method_impl1<Z, std::int32_t, std::string>("PlayMusic", &ScriptPlayMusic), "");
-    def.AddMethod(new interface_method_impl2<Z, std::int32_t, std::string, Callback*>("PlayMusicWithCallback",
-                                                                                      &ScriptPlayMusicWithCallback),
-                  "zahra zvuk a ked skonci tak nastavi callback->destroyed = 1");
-    def.AddMethod(new interface_method_impl2<Z, std::int32_t, std::string, CVector*>("PlaySimple3DSound",
-                                                                                     &ScriptPlaySimple3DSound),
-                  "");
-    def.AddMethod(new interface_method_impl2<Z, std::int32_t, std::string, CVector*>("PlayAmbient3DSound",
-                                                                                     &ScriptPlayAmbient3DSound),
-                  "");
-    def.AddMethod(new interface_method_impl3<Z, std::int32_t, std::int32_t, std::string, float>(
-                      "SetCueVariableByName", &ScriptSetCueVariableByName),
-                  "");
-    def.AddMethod(new interface_method_impl2<Z, float, std::int32_t, std::string>("GetCueVariableByName",
-                                                                                  &ScriptGetCueVariableByName),
-                  "ak taka nie je, vrati -999999");
-    def.AddMethod(new interface_method_impl1<Z, void, Callback*>("DeleteDestroyCallback", &Z::DeleteDestroyCallback),
-                  "zmaze destroy callback");
-    def.AddMethod(new interface_method_impl0<Z, Callback*>("CreateDestroyCallback", &Z::CreateDestroyCallback),
-                  "vytvori instanciu callbacku");
-    def.AddMethod(new interface_method_impl0<Z, void>("StopAllForegroundSounds", &Z::StopAllForegroundSounds),
-                  "zrusi vsetky zvuky ktore niesu v background kategorii");
-    def.AddMethod(
-        new interface_method_impl2<Z, void, std::string, bool>("StopSoundsByCategory", &ScriptStopSoundsByCategory),
-        "zastavi vsetky zvuky patriace do danej kategorie");
-    def.AddMethod(
-        new interface_method_impl2<Z, void, std::string, float>("SetVolumeByCategory", &ScriptSetVolumeByCategory),
-        "nastavi hlasitost vsetkym zvukom v danej kategorii");
-    def.AddMethod(
-        new interface_method_impl1<Z, void, std::string>("PauseSoundsByCategory", &ScriptPauseSoundsByCategory), "");
-    def.AddMethod(
-        new interface_method_impl1<Z, void, std::string>("ResumeSoundsByCategory", &ScriptResumeSoundsByCategory), "");
+    def.Method("StopCue", &SoundEngine::StopCue, "");
+    def.Method("PlayMusic", &ScriptPlayMusic, "");
+    def.Method("PlayMusicWithCallback", &ScriptPlayMusicWithCallback,
+               "zahra zvuk a ked skonci tak nastavi callback->destroyed = 1");
+    def.Method("PlaySimple3DSound", &ScriptPlaySimple3DSound, "");
+    def.Method("PlayAmbient3DSound", &ScriptPlayAmbient3DSound, "");
+    def.Method("SetCueVariableByName", &ScriptSetCueVariableByName, "");
+    def.Method("GetCueVariableByName", &ScriptGetCueVariableByName, "ak taka nie je, vrati -999999");
+    def.Method("DeleteDestroyCallback", &Z::DeleteDestroyCallback, "zmaze destroy callback");
+    def.Method("CreateDestroyCallback", &Z::CreateDestroyCallback, "vytvori instanciu callbacku");
+    def.Method("StopAllForegroundSounds", &Z::StopAllForegroundSounds,
+               "zrusi vsetky zvuky ktore niesu v background kategorii");
+    def.Method("StopSoundsByCategory", &ScriptStopSoundsByCategory, "zastavi vsetky zvuky patriace do danej kategorie");
+    def.Method("SetVolumeByCategory", &ScriptSetVolumeByCategory, "nastavi hlasitost vsetkym zvukom v danej kategorii");
+    def.Method("PauseSoundsByCategory", &ScriptPauseSoundsByCategory, "");
+    def.Method("ResumeSoundsByCategory", &ScriptResumeSoundsByCategory, "");
     def.WriteDocXml(CClassStatics<Z>::documentation);
     SetBaseClassIndex(ClassIndexOf<Z>(), ClassIndexOf<CScriptableClass>());
 }
 
 void CSoundCueDestroyCallback::DefineScriptInterface() {
     CInterfaceDefinition<Callback> def;
-    def.AddProperty(new interface_property_impl<Callback, std::int32_t>("destroyed", &Callback::destroyed),
-                    "ci zvuk skoncil");
+    def.Property("destroyed", &Callback::destroyed, "ci zvuk skoncil");
     def.WriteDocXml(CClassStatics<Callback>::documentation);
     SetBaseClassIndex(ClassIndexOf<Callback>(), ClassIndexOf<CScriptableClass>());
 }

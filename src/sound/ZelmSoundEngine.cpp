@@ -1,5 +1,6 @@
 #include "sound/ZelmSoundEngine.h"
 
+#include "core/StringUtils.h"
 #include "ossel/ScriptVector.h"
 #include "sound/ISoundActor.h"
 
@@ -8,11 +9,6 @@
 namespace {
 
 X3DAUDIO_VECTOR ToX3D(const D3DXVECTOR3& v) { return {v.x, v.y, v.z}; }
-
-void LowerAsciiInPlace(std::string& text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
 
 }  // namespace
 
@@ -50,8 +46,8 @@ std::int32_t ZelmSoundEngine::PlayCueByName(std::string_view name, bool position
     if (bankPart.size() > kMaxNamePart) return kNoSuchBank;
     if (cuePart.size() > kMaxNamePart) return kNoSuchCue;
     std::string bank(bankPart), cue(cuePart);
-    LowerAsciiInPlace(bank);
-    LowerAsciiInPlace(cue);
+    StrToLower(bank);
+    StrToLower(cue);
 
     std::int32_t bankSlot = FindSoundBank(bank);
     if (bankSlot < 0) return kNoSuchBank;

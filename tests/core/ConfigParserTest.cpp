@@ -35,7 +35,7 @@ ParseFailure ParseError(const std::string& text) {
 
 std::string Nested(int depth, const std::string& innermost) {
     std::string text;
-    for (int i = 0; i < depth; ++i) text += "s" + std::to_string(i) + " {\n";
+    for (int i = 0; i < depth; ++i) text.append("s").append(std::to_string(i)).append(" {\n");
     text += innermost;
     for (int i = 0; i < depth; ++i) text += "}\n";
     return text;
@@ -102,7 +102,7 @@ TEST(ConfigParser, NestingLimitIsSixtyFiveSections) {
     for (int i = 0; i < 65; ++i) {
         ASSERT_EQ(section->children.size(), 1u);
         section = section->children[0];
-        EXPECT_EQ(section->name, "s" + std::to_string(i));
+        EXPECT_EQ(section->name, std::string("s").append(std::to_string(i)));
     }
     ASSERT_NE(section->FindProperty("n"), nullptr);
     EXPECT_EQ(section->FindProperty("n")->values.size(), 4u);

@@ -37,7 +37,8 @@ public:
     // Starts a function at the current code position.
     CScriptFunction* Function(const std::string& name, CType* returnType, std::vector<CType*> params = {}) {
         CScriptFunction* f = script_->AddFunction(name, returnType);
-        for (std::size_t i = 0; i < params.size(); ++i) f->params.push_back({params[i], "p" + std::to_string(i)});
+        for (std::size_t i = 0; i < params.size(); ++i)
+            f->params.push_back({params[i], std::string("p").append(std::to_string(i))});
         f->codeOffset = Code().Len();
         return f;
     }

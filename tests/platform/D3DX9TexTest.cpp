@@ -109,7 +109,12 @@ std::vector<std::uint8_t> Encoded(int format, int w, int h, int channels, const 
     std::vector<std::uint8_t> out;
     auto sink = [](void* ctx, void* data, int size) {
         auto* v = static_cast<std::vector<std::uint8_t>*>(ctx);
-        v->insert(v->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+        if (size <= 0) return;
+        // Grown by resize and filled in place: an inlined range insert here draws false overflow
+        // warnings from GCC 12 at -O3.
+        const std::size_t at = v->size();
+        v->resize(at + static_cast<std::size_t>(size));
+        std::memcpy(v->data() + at, data, static_cast<std::size_t>(size));
     };
     if (format == 0) stbi_write_png_to_func(sink, &out, w, h, channels, pixels.data(), w * channels);
     if (format == 1) stbi_write_bmp_to_func(sink, &out, w, h, channels, pixels.data());

@@ -4,6 +4,7 @@
 // with mip levels, or one level in any stated layout) and uncompressed TGA. Pixels are filled with a
 // recognisable pattern: byte i of a surface is (seed + i) & 0xFF.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,13 +90,14 @@ inline std::vector<std::uint8_t> MakeDds(std::uint32_t w, std::uint32_t h, const
 
 // An uncompressed 32-bit TGA, rows top first; pixels given as BGRA bytes.
 inline std::vector<std::uint8_t> MakeTga(std::uint16_t w, std::uint16_t h, const std::vector<std::uint8_t>& bgra) {
-    std::vector<std::uint8_t> f(18, 0);
+    // Sized once and filled in place: the file is the 18-byte header followed by the pixels.
+    std::vector<std::uint8_t> f(18 + bgra.size(), 0);
     f[2] = 2;
     f[12] = static_cast<std::uint8_t>(w), f[13] = static_cast<std::uint8_t>(w >> 8);
     f[14] = static_cast<std::uint8_t>(h), f[15] = static_cast<std::uint8_t>(h >> 8);
     f[16] = 32;
     f[17] = 0x28;
-    f.insert(f.end(), bgra.begin(), bgra.end());
+    std::copy(bgra.begin(), bgra.end(), f.begin() + 18);
     return f;
 }
 
