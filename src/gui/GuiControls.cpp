@@ -4,7 +4,6 @@
 #include "gui/GuiHost.h"
 #include "gui/GuiMenu.h"
 #include "gui/GuiRenderCommands.h"
-#include "gui/GuiValueControls.h"
 #include "render/BitmapFont.h"
 #include "text/StringWrap.h"
 
@@ -187,24 +186,4 @@ void CGuiProgressBar::Render() {
     }
     const TGuiColor outline = Composed(borderColor);
     if (outline.a > kGuiMinVisibleAlpha) QueueGuiRectangleOutline(PackGuiColor(outline), x, y, w, h);
-}
-
-// ---- value controls (fields and defaults) -----------------------------------------------------------------
-
-CGuiSelector::CGuiSelector() {
-    labelWhiteTexture.Load("menu_label_center_white_medium", true);
-    labelBlackTexture.Load("menu_label_center_black_medium", true);
-    labelGrayTexture.Load("menu_label_center_gray_medium", true);
-}
-
-CGuiSelector::~CGuiSelector() {
-    CStringWrap::Destroy(labelSource);
-    labelSource = nullptr;
-}
-
-CGuiSlider::CGuiSlider() {
-    sliderAtlasTexture.Load("menu_elements", true);
-    labelWhiteTexture.Load("menu_label_center_white_medium", true);
-    labelBlackTexture.Load("menu_label_center_black_medium", true);
-    labelGrayTexture.Load("menu_label_center_gray_medium", true);
 }

@@ -1,12 +1,43 @@
 #pragma once
 
-// What the GUI needs of the application: its fonts, text measuring and the frame's real time step. The
-// application implements it and installs it at start-up; tests install a double. Without a host the GUI
-// draws no text and its fades stand still.
+// What the GUI needs of the application: its fonts and text measuring, the frame's real time step, the
+// mouse, the pause, the menu list with its modal menu, the screen mode switches, the game inputs, the sound
+// engine, the menu scripts and the error path of scripts. The application implements it and installs it at
+// start-up; tests install a double. Without a host the GUI draws no text, its fades stand still and its
+// menus take no input.
 
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "input/GameInput.h"
 
 class CBitmapFont;
+class CGuiMenu;
+class ZelmSoundEngine;
+
+namespace ossel {
+class CScript;
+}
+
+// The application's menu list: every initialised menu, in the order they joined; the list owns them.
+using TGuiMenuList = std::vector<std::unique_ptr<CGuiMenu>>;
+
+// A mouse position in back-buffer pixels.
+struct TGuiPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// States of the left mouse button.
+enum : std::int32_t {
+    GUI_MOUSE_JUST_RELEASED = -2,
+    GUI_MOUSE_UP = -1,
+    GUI_MOUSE_HELD = 1,
+    GUI_MOUSE_JUST_PRESSED = 2,
+};
 
 class IGuiHost {
 public:
@@ -17,6 +48,50 @@ public:
     virtual int GetWideTextWidth(std::u16string_view text, int font) = 0;
     // Real seconds since the previous frame: unclamped, and running while the game is paused.
     virtual double GetRealTimeStep() = 0;
+    // The application's frame number (debug lines only).
+    virtual std::int32_t GetFrameNumber() = 0;
+
+    // ---- mouse -----------------------------------------------------------------------------------------
+    // The cursor in back-buffer pixels in this frame, or in the previous one.
+    virtual TGuiPoint GetMousePosition(bool previousFrame) = 0;
+    // True when the mouse moved in this frame.
+    virtual bool MouseMoved() = 0;
+    // GUI_MOUSE_*: up (also while the window is inactive), just pressed, held, just released.
+    virtual std::int32_t GetLeftMouseButton() = 0;
+
+    // ---- pause and the game ------------------------------------------------------------------------------
+    // The application's paused flag (between Pause and UnPause).
+    virtual bool IsPaused() = 0;
+    virtual void Pause() = 0;
+    virtual void UnPause() = 0;
+    // True while a game object exists, and while its mission is a menu-only mission.
+    virtual bool HasGame() = 0;
+    virtual bool IsMenuOnlyMission() = 0;
+
+    // ---- menus -------------------------------------------------------------------------------------------
+    virtual TGuiMenuList& GetMenuList() = 0;
+    // Appends the menu to the list (which takes it over) unless it is already there (AddMenuToList).
+    virtual void AddMenu(CGuiMenu* menu) = 0;
+    // The modal menu the frame's GUI phase chose (null when none).
+    virtual CGuiMenu* GetModalMenu() = 0;
+    virtual void SetModalMenu(CGuiMenu* menu) = 0;
+    // The window was created less than 720 pixels high.
+    virtual bool IsLowResolution() = 0;
+    // While set, only modal menus are drawn.
+    virtual bool IsHudLess() = 0;
+    // The compiled menu script of that file name, kept by the host (the game's script cache while a game
+    // exists, else the application's loader). A missing file throws CRuntimeError when no game exists.
+    virtual ossel::CScript* GetMenuScript(const std::string& name) = 0;
+
+    // ---- input and sound ---------------------------------------------------------------------------------
+    // The game-input devices in the application's order.
+    virtual const TGameInputList& GetGameInputs() = 0;
+    // The script-facing sound engine, or null while there is none.
+    virtual ZelmSoundEngine* GetSoundEngine() = 0;
+
+    // ---- errors ------------------------------------------------------------------------------------------
+    // Files `text` as a failed check of level trivial with the prefix "Error from script: " and returns.
+    virtual void ErrorTrivial(const std::string& text) = 0;
 
 protected:
     ~IGuiHost() = default;
@@ -26,3 +101,6 @@ protected:
 IGuiHost* GuiHost();
 // Installs a host (null removes it); the caller keeps it alive while installed.
 void SetGuiHost(IGuiHost* host);
+
+// The common form of IGuiHost::AddMenu: appends `menu` unless the list holds it already.
+void AddMenuToList(TGuiMenuList& list, CGuiMenu* menu);

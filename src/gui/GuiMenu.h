@@ -1,35 +1,112 @@
 #pragma once
 
-// CGuiMenu: one screen of the GUI, the root of a CGuiObject tree, with the focus of its tree and the
-// brightness flash of its highlight elements. Its script instance, tick, input and script members build on
-// this; the fields they use stand here with their defaults.
+// CGuiMenu: one screen of the GUI (a main menu, a pause screen, a HUD panel, a submenu), the root of a
+// CGuiObject tree driven by its own instance of a menu script. The menu owns the tree, the focus, the input
+// handling with key repeat, mouse focusing and the default UI cues; the script decides what happens,
+// through events the menu calls by name. A menu joins the application's menu list when it is initialised,
+// is ticked and drawn by the application's GUI phase (GuiFrame.h) and is destroyed at the end of the frame
+// in which its Delete ran.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/GuiObject.h"
+#include "input/GameInput.h"
+#include "ossel/Args.h"
+#include "ossel/Types.h"
+
+class CLocatedNamedObject;
+
+namespace ossel {
+class CScript;
+}
+
+// Ends a script instance the menu owns.
+struct TMenuScriptDeleter {
+    void operator()(ossel::CScript* script) const;
+};
 
 class CGuiMenu : public CGuiObject {
     OSSEL_SCRIPT_CLASS(CGuiMenu)
 
 public:
+    // The directions of the menu input and of MoveFocus.
+    enum : std::int32_t { kNone = MENU_NONE, kUp = MENU_UP, kRight = MENU_RIGHT, kDown = MENU_DOWN, kLeft = MENU_LEFT };
+    // The game-input actions the menus read.
+    static constexpr int kActionConfirm = ACTION_OK;
+    static constexpr int kActionBack = ACTION_CANCEL;
+    // The userData of an element whose confirm means back.
+    static constexpr std::int32_t kBackUserData = 902;
+
+    // An empty name makes a menu without a script (the loading screens). Otherwise the menu's script is a
+    // clone of the host's script of that name, or of "480p_" + name when the window is low-resolution and
+    // the file table holds that file. A missing script throws (the host's error) before the menu exists.
     explicit CGuiMenu(std::string scriptFileName = {});
-    // Destroys the tree while the menu's own members still stand (the elements forget themselves in it).
+    // OnDestroy, then the script instance, then the tree. Submenus stay (they lose their uberMenu); the
+    // menu leaves its uberMenu's submenus.
     ~CGuiMenu() override;
 
     bool IsMenu() const override { return true; }
+    void Tick() override;
+    // Sets the script's `this`, runs Init, collects the focusable leaves, records the launching script while
+    // the game is paused, joins the application's menu list, runs PostInit and OnItemFocus.
+    virtual void Init();
+    // OnDelete, then marked deleted; it leaves its uberMenu's submenus. Nothing when already deleted.
+    void Delete();
+
+    CGuiMenu* CreateSubmenu(const std::string& name);
+    bool HasSubmenu();
+    void DeleteSubmenus();
+
+    // Rebuilds the focusable leaves; the first gets the focus when nothing has it (no event).
+    void InitFocusableLeaves();
+    // Rebuilds them and gives the focus to the first even when another had it (no event).
+    void UpdateButtons();
+    std::int32_t GetFocusableItemsCount();
+    std::int32_t GetFocusedItemIndex();
+    // The index-th leaf not marked deleted takes the focus, with OnItemFocus; nothing past them.
+    void SetFocusedItemByIndex(std::int32_t index);
+    // Moves the focus to the nearest leaf in the direction (0 up, 1 right, 2 down, 3 left), else wraps to
+    // the farthest one on the other side; both within a 20-pixel band. Nothing without a focused element.
+    void MoveFocus(std::int32_t direction);
+
+    std::int32_t GetXCoordInPixels(float x);
+    std::int32_t GetYCoordInPixels(float y);
+
+    // Calls a function of the menu's own script by name (args[0]) with the remaining arguments; the result,
+    // or -1, -1.0, "" or null when the call fails.
+    std::int32_t ScriptFuncInt(int count, const intptr_t* args, ossel::CType* const* types);
+    float ScriptFuncFloat(int count, const intptr_t* args, ossel::CType* const* types);
+    std::string ScriptFuncString(int count, const intptr_t* args, ossel::CType* const* types);
+    CLocatedNamedObject* ScriptFuncLNO(int count, const intptr_t* args, ossel::CType* const* types);
+    // The int function `name` of the launching script, without arguments; -1 when it is missing or when
+    // there is no launching script (a failed check).
+    std::int32_t CallLaunchScriptFunction(const std::string& name);
+    void SetPrimaryController() {}
+    void SetPrimaryControllerX() {}
+
+    // True when the mouse (this frame's, or the previous frame's) lies strictly inside the element.
+    bool IsMouseOver(CGuiObject* element, bool previousFrame);
+
+    // Calls the event of the menu's script by its exact name; false when the script lacks it.
+    bool CallEvent(const char* name, const ossel::CArgs& args = ossel::NoArgs);
+    // Calls a bool function without arguments; false and `result` untouched when it is missing or is not
+    // declared bool.
+    bool CallBoolEvent(const char* name, bool& result);
+    // The default cue, while playDefaultSounds is set.
+    void PlayDefaultCue(const char* cue);
 
     // Drops every reference to the element from the focus and the focusable leaves.
     void ForgetElement(const CGuiObject* element);
-    // The same for the element and its whole subtree.
-    void ForgetSubtree(const CGuiObject* element);
     // Rebuilds the focusable leaves in tree order (leaves with canGetFocus, hidden ones included).
     void CollectFocusableLeaves();
     void CollectFocusableLeaves(CGuiObject* element);
 
     CGuiObject* GetFocusedObject() const { return focusedObject; }
     void SetFocusedObject(CGuiObject* element) { focusedObject = element; }
+    ossel::CScript* GetScript() const { return script.get(); }
 
     // Fields added to those of CGuiObject.
     bool needsTheGamePausedIfItHasInput = true;
@@ -38,6 +115,8 @@ public:
     CGuiObject* focusedObject = nullptr;
     CGuiMenu* uberMenu = nullptr;
     std::string scriptName;
+    std::unique_ptr<ossel::CScript, TMenuScriptDeleter> script;
+    ossel::CScript* launchScript = nullptr;  // not owned; used only while the machine still runs it
     bool modal = true;
     bool topModal = false;
     std::int32_t creationIndex;
@@ -60,4 +139,24 @@ public:
     // The running numbers that menuID and creationIndex take.
     static std::int32_t nextMenuID;
     static std::int32_t nextCreationIndex;
+
+private:
+    // The input of one tick, as the devices gave it.
+    struct TMenuInput {
+        std::int32_t direction = kNone;
+        bool confirm = false;
+        bool back = false;
+    };
+    TMenuInput ReadInput();
+    // Key repeat: drops the direction between repeats.
+    std::int32_t Repeat(std::int32_t direction, double dt);
+    // Moves the focused selector or slider; true when the click on one of its arrows was used.
+    bool MoveValueControl(std::int32_t direction);
+    void FocusByMouse();
+    // The event with the focused element, then the sound event or the default cue.
+    void PlaySound(const char* event, const char* cue);
+    CGuiObject* FirstLeafUnderMouse();
+
+    // Deleted submenus that still name this menu as their uberMenu until they are destroyed.
+    std::vector<CGuiMenu*> deletedSubmenus_;
 };

@@ -175,13 +175,13 @@ TEST_F(GuiControls, TextsAreDrawnLiterally) {
 TEST_F(GuiControls, FontIndexOutsideTheListSkipsTheText) {
     CGuiButton* button = AddButton(u"Hi");
     CLogCapture capture;
-    for (int index : {2, -1}) {
+    for (int index : {3, -1}) {
         sink.Clear();
         button->SetFont(index);
         Draw();
         EXPECT_TRUE(Texts().empty()) << index;
     }
-    EXPECT_NE(capture.Joined().find("GUI font index 2 is not valid"), std::string::npos);
+    EXPECT_NE(capture.Joined().find("GUI font index 3 is not valid"), std::string::npos);
     button->SetFont(1);
     Draw();
     EXPECT_EQ(Texts().at(0)->font, host.fonts[1].get());

@@ -1,8 +1,8 @@
 #pragma once
 
-// The GUI tests' world: a headless 1280 x 720 device published in ei with an engine on it, a data folder
-// the texture manager finds images in, a GUI host double (two fonts, fixed-width measuring, a settable
-// frame step), a fixed-width text measurer for wrapping, and a sink that keeps queued commands.
+// The GUI tests' world: the headless device fixture at 1280 x 720 with an engine on it, a data folder the
+// texture manager and the menu scripts are found in, a GUI host double, a fixed-width text measurer for
+// wrapping, and a sink that keeps queued commands.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "core/Check.h"
 #include "core/DirLoader.h"
 #include "core/LogFile.h"
 #include "gui/GuiHost.h"
+#include "gui/GuiMenu.h"
 #include "gui/GuiRenderCommands.h"
 #include "gui/GuiTextures.h"
+#include "gui/MenuScripts.h"
 #include "platform/d3d/D3D9.h"
 #include "platform/d3d/D3D9Headless.h"
 #include "render/BitmapFont.h"
@@ -23,6 +26,7 @@
 #include "scene/DebugDraw.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
+#include "support/DeviceFixture.h"
 #include "support/ImageWriters.h"
 #include "support/TempDir.h"
 #include "text/TextMeasure.h"
@@ -47,18 +51,64 @@ struct FixedMeasure : ITextMeasure {
     int GetWideTextWidth(std::u16string_view text, int) override { return FixedWidth(text); }
 };
 
+// The application as the GUI sees it: three fonts, fixed-width measuring, a settable frame step, a mouse,
+// the pause, the menu list, the game inputs and the sound engine the test hands it, menu scripts from the
+// data folder, and script errors filed as the application files them.
 struct HostDouble : IGuiHost {
     HostDouble() {
-        fonts.push_back(std::make_unique<CBitmapFont>());
-        fonts.push_back(std::make_unique<CBitmapFont>());
+        // Font 2 is the value controls' label font.
+        for (int i = 0; i < 3; ++i) fonts.push_back(std::make_unique<CBitmapFont>());
     }
+    ~HostDouble() { menus.clear(); }
     CBitmapFont* GetFont(int index) override { return fonts[static_cast<std::size_t>(index)].get(); }
     int GetFontCount() override { return static_cast<int>(fonts.size()); }
     int GetWideTextWidth(std::u16string_view text, int) override { return FixedWidth(text); }
     double GetRealTimeStep() override { return step; }
+    std::int32_t GetFrameNumber() override { return frame; }
+    TGuiPoint GetMousePosition(bool previousFrame) override { return previousFrame ? previousMouse : mouse; }
+    bool MouseMoved() override { return mouseMoved; }
+    std::int32_t GetLeftMouseButton() override { return leftButton; }
+    bool IsPaused() override { return paused; }
+    void Pause() override {
+        paused = true;
+        ++pauseCalls;
+    }
+    void UnPause() override {
+        paused = false;
+        ++pauseCalls;
+    }
+    bool HasGame() override { return hasGame; }
+    bool IsMenuOnlyMission() override { return menuOnlyMission; }
+    TGuiMenuList& GetMenuList() override { return menus; }
+    void AddMenu(CGuiMenu* menu) override { AddMenuToList(menus, menu); }
+    CGuiMenu* GetModalMenu() override { return modalMenu; }
+    void SetModalMenu(CGuiMenu* menu) override { modalMenu = menu; }
+    bool IsLowResolution() override { return lowResolution; }
+    bool IsHudLess() override { return hudLess; }
+    ossel::CScript* GetMenuScript(const std::string& name) override { return scripts ? scripts->Get(name) : nullptr; }
+    const TGameInputList& GetGameInputs() override { return inputs; }
+    ZelmSoundEngine* GetSoundEngine() override { return sound; }
+    void ErrorTrivial(const std::string& text) override {
+        (SOFT_CHECK(REPORT_TRIVIAL, false) << "Error from script: " << text).Verify();
+    }
 
     std::vector<std::unique_ptr<CBitmapFont>> fonts;
     double step = 1.0 / 60.0;
+    std::int32_t frame = 0;
+    TGuiPoint mouse{-1, -1}, previousMouse{-1, -1};
+    bool mouseMoved = false;
+    std::int32_t leftButton = GUI_MOUSE_UP;
+    bool paused = false;
+    int pauseCalls = 0;
+    bool hasGame = false;
+    bool menuOnlyMission = false;
+    TGuiMenuList menus;
+    CGuiMenu* modalMenu = nullptr;
+    bool lowResolution = false;
+    bool hudLess = false;
+    CMenuScriptCache* scripts = nullptr;
+    TGameInputList inputs;
+    ZelmSoundEngine* sound = nullptr;
 };
 
 // Keeps what is pushed instead of executing it.
@@ -95,55 +145,43 @@ struct RecordingSink : IRenderCommandSink {
     std::vector<std::unique_ptr<CRenderCommand>> commands;
 };
 
-class GuiTest : public ::testing::Test {
+// A 1280 x 720 device with an engine (skerrow::test::EngineTest), a data folder that the texture manager and
+// the menu scripts are found in, the host double and the fixed-width measurer installed.
+class GuiTest : public skerrow::test::EngineTest {
 protected:
+    GuiTest() {
+        width = 1280;
+        height = 720;
+        depthBuffer = false;
+    }
+
     void SetUp() override {
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 1280;
-        pp.BackBufferHeight = 720;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = 1;
-        static int window;
-        ASSERT_TRUE(SUCCEEDED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(&window),
-                                                D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)));
-        control = HeadlessControl(device);
-        ei.pd3dDevice = device;
-        ei.d3d = d3d;
+        EngineTest::SetUp();
+        if (HasFatalFailure()) return;
         loader = std::make_unique<CDirLoader>();
         SetTextureDirLoader(loader.get());
         ei.dirLoader = loader.get();
-        engine = std::make_unique<CEngine3D>(device);
-        ei.screenWidth = 1280;
-        ei.screenHeight = 720;
         ei.frameNumber = 0;
         SetGuiHost(&host);
         SetTextMeasure(&measure);
-        device->BeginScene();
         control->ClearLog();
     }
 
     void TearDown() override {
         StopRecording();
-        device->EndScene();
+        host.menus.clear();
+        host.modalMenu = nullptr;
         FlushGuiTextureReleases(true);
         SetGuiHost(nullptr);
         SetTextMeasure(nullptr);
+        // The engine's own textures go back before the texture manager is emptied.
         engine.reset();
         ei.eng = nullptr;
         ReleaseAllTextures();
         SetTextureDirLoader(nullptr);
         ei.dirLoader = nullptr;
         loader.reset();
-        if (device) device->Release();
-        if (d3d) d3d->Release();
-        ei.pd3dDevice = nullptr;
-        ei.d3d = nullptr;
-        ei.frameData = nullptr;
-        ei.screenWidth = ei.screenHeight = 100;
+        EngineTest::TearDown();
     }
 
     void Record() { previousSink = SetRenderCommandSink(&sink); }
@@ -169,12 +207,6 @@ protected:
             loader->AddDirectory(dir.Str(), true);
     }
 
-    std::vector<D3DCallRecord> Calls(D3DCall call) const {
-        std::vector<D3DCallRecord> out;
-        for (auto& r : control->Log())
-            if (r.call == call) out.push_back(r);
-        return out;
-    }
     template <class V>
     static std::vector<V> Vertices(const D3DCallRecord& draw) {
         std::vector<V> v(draw.draw.vertexData.size() / sizeof(V));
@@ -184,10 +216,6 @@ protected:
 
     skerrow::test::TempDir dir;
     std::unique_ptr<CDirLoader> loader;
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    HeadlessDeviceControl* control = nullptr;
-    std::unique_ptr<CEngine3D> engine;
     HostDouble host;
     FixedMeasure measure;
     RecordingSink sink;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GuiFixture.h"
+#include "GuiScriptWorld.h"
 #include "gui/GuiArgs.h"
 #include "gui/GuiCreator.h"
 #include "gui/GuiMenu.h"
@@ -29,31 +30,6 @@
 namespace guitest {
 namespace {
 
-// String literals live in one global table for the life of the program; empty it at the end so that the
-// leak check sees only real leaks.
-class LiteralTableCleanup : public ::testing::Environment {
-public:
-    void TearDown() override { ossel::ClearStringLiteralTable(); }
-};
-::testing::Environment* const kLiteralTableCleanup = ::testing::AddGlobalTestEnvironment(new LiteralTableCleanup);
-
-ossel::CVirtualMachine* Machine() {
-    static ossel::CVirtualMachine* vm = new ossel::CVirtualMachine;
-    return vm;
-}
-
-void EnsureRegistered() {
-    static const bool done = [] {
-        Machine();
-        if (!ossel::CTypes::Void) ossel::CreateBasicTypes();
-        ProvideTextScriptClasses();
-        ProvideGuiScriptClasses();
-        ossel::RegisterScriptClasses();
-        return true;
-    }();
-    (void)done;
-}
-
 std::vector<std::string> MemberNames(int classIndex) {
     std::vector<std::string> out;
     const ossel::TClassRecord* record = ossel::GetClassRecord(classIndex);
@@ -73,7 +49,7 @@ class GuiScripts : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        EnsureRegistered();
+        EnsureScriptClasses();
     }
 };
 
@@ -161,6 +137,80 @@ TEST_F(GuiScripts, MemberTablesInOrder) {
                                         "SetDirectionRight"}));
 }
 
+TEST_F(GuiScripts, MenuAndValueControlTablesInOrder) {
+    using namespace ossel;
+    EXPECT_EQ(MemberNames(ClassIndexOf<CGuiMenu>()), (std::vector<std::string>{"autoDisableScriptInputIfNoInput",
+                                                                               "scriptInputOnly",
+                                                                               "topModal",
+                                                                               "needsTheGamePausedIfItHasInput",
+                                                                               "menuID",
+                                                                               "uberMenu",
+                                                                               "delayedInput",
+                                                                               "modal",
+                                                                               "enabled",
+                                                                               "focusedObject",
+                                                                               "rightStickControl",
+                                                                               "playDefaultSounds",
+                                                                               "controllerLastPressedOK",
+                                                                               "controllerLastPressedCancel",
+                                                                               "checkPlayerInputFrom",
+                                                                               "|",
+                                                                               "MoveFocus",
+                                                                               "Init",
+                                                                               "InitFocusableLeaves",
+                                                                               "Delete",
+                                                                               "CallLaunchScriptFunction",
+                                                                               "ScriptFuncInt",
+                                                                               "ScriptFunc",
+                                                                               "ScriptFuncFloat",
+                                                                               "ScriptFuncString",
+                                                                               "ScriptFuncLNO",
+                                                                               "GetXCoordInPixels",
+                                                                               "GetYCoordInPixels",
+                                                                               "CreateSubmenu",
+                                                                               "HasSubmenu",
+                                                                               "DeleteSubmenus",
+                                                                               "UpdateButtons",
+                                                                               "SetPrimaryController",
+                                                                               "SetPrimaryControllerX",
+                                                                               "GetFocusedItemIndex",
+                                                                               "GetFocusableItemsCount",
+                                                                               "SetFocusedItemByIndex"}));
+    EXPECT_EQ(MemberNames(ClassIndexOf<CGuiSelector>()),
+              (std::vector<std::string>{"moveDirection", "|", "AddItem", "AddItemWithData", "AddItemDisabled",
+                                        "GetItemsCount", "SetItemEnabled", "GetItemData", "SetActiveItem",
+                                        "GetActiveItem", "RemoveAllItems", "GetActiveString", "IsActiveItemEnabled",
+                                        "SetLabel", "SetLabelWidth", "MoveRight", "MoveLeft", "SetPadding"}));
+    EXPECT_EQ(
+        MemberNames(ClassIndexOf<CGuiSlider>()),
+        (std::vector<std::string>{"stepCount", "activeStep", "|", "SetRange", "GetCurrentValue", "SetLabelWidth"}));
+
+    // Every member is documented with its text.
+    const std::string& menu = CClassStatics<CGuiMenu>::documentation;
+    EXPECT_EQ(Count(menu, "<prop ") + Count(menu, "<method "), 36u);
+    EXPECT_NE(menu.find("prvych 500ms sa neberie input aby nedoslo k nechcenemu odkliknutiu"), std::string::npos);
+    EXPECT_NE(menu.find("vrati pocet focuosvatelnych objektov"), std::string::npos);
+    const std::string& selector = CClassStatics<CGuiSelector>::documentation;
+    EXPECT_EQ(Count(selector, "<prop ") + Count(selector, "<method "), 17u);
+    EXPECT_NE(selector.find("nastavi left a right padding pre selector, kresli sa len vo vnutornom priestore, ale "
+                            "raguje na celu size"),
+              std::string::npos);
+    EXPECT_EQ(Count(CClassStatics<CGuiSlider>::documentation, "<prop ") +
+                  Count(CClassStatics<CGuiSlider>::documentation, "<method "),
+              5u);
+
+    // Types as scripts see them: the controller indexes are 8-bit, the variadic calls take any arguments.
+    std::unique_ptr<CGuiMenu> m(new CGuiMenu);
+    interface_property* ok = m->FindProperty("controllerLastPressedOK");
+    ok->Set(m.get(), 200);
+    EXPECT_EQ(ok->Get(Machine(), m.get()), -56);
+    EXPECT_EQ(m->FindProperty("uberMenu")->GetType(), TypeObjectOf<CGuiMenu>());
+    EXPECT_EQ(m->FindProperty("focusedObject")->GetType(), TypeObjectOf<CGuiObject>());
+    EXPECT_EQ(m->FindMethod("ScriptFuncLNO")->GetReturnType(), TypeObjectOf<CLocatedNamedObject>());
+    EXPECT_EQ(m->FindMethod("ScriptFunc")->GetParamTypes(), nullptr);
+    EXPECT_EQ(m->FindMethod("ScriptFuncString")->GetReturnType(), CTypes::String);
+}
+
 TEST_F(GuiScripts, DocumentationHoldsEveryMemberWithItsText) {
     using namespace ossel;
     const std::string& doc = CClassStatics<CGuiObject>::documentation;
@@ -222,7 +272,7 @@ TEST_F(GuiScripts, PropertiesConvertColoursAndFlags) {
 
 TEST_F(GuiScripts, AScriptBuildsAndQueriesElementsThroughGui) {
     using namespace ossel;
-    static CPPExports* exports = BuildClassHeaderTable();
+    CPPExports* exports = Exports();
     const char* source =
         "CGuiCreator gui;\n"
         "CGuiObject frame;\n"
@@ -256,7 +306,7 @@ TEST_F(GuiScripts, AScriptBuildsAndQueriesElementsThroughGui) {
 
 TEST_F(GuiScripts, EventPacksCarryTheirScriptTypes) {
     using namespace ossel;
-    static CPPExports* exports = BuildClassHeaderTable();
+    CPPExports* exports = Exports();
     const char* source =
         "int seen = 0;\n"
         "void OnA(CGuiObject o) { if (o == NULL) seen = -1; else seen = o.userData; }\n"

@@ -1,0 +1,22 @@
+#pragma once
+
+// The GUI phase of the application's frame, over the host's menu list. The main loop calls UpdateGuiMenus
+// once per frame (after the sound update, before the scene is drawn) and RenderGuiMenus where the GUI is
+// drawn, followed by CGuiObject::DrawMouseCursor while it shows the cursor.
+
+class CGuiMenu;
+
+#include "gui/GuiHost.h"
+
+// The menu that takes the input: among the modal menus of the list, the one made last (greatest
+// creationIndex), counting only indexes above 0 (index 0 is the start-up loading screen). Null when none.
+CGuiMenu* FindModalMenu(const TGuiMenuList& menus);
+
+// Chooses the modal menu, ticks the menus that were listed when the phase began, pauses or resumes the game
+// to match the modal menu (unless no game runs or its mission is a menu-only one), destroys the deleted
+// menus and runs the end-of-frame pass on the others, rebuilding their focusable leaves (the first takes the
+// focus when none has it). Nothing without a host.
+void UpdateGuiMenus();
+
+// Draws every menu in list order; while the host's HudLess switch is on, only modal menus.
+void RenderGuiMenus();

@@ -1,0 +1,125 @@
+// The GUI phase of the application's frame: the modal menu, the pause that follows it, the end of deleted
+// menus and their submenu links, the rebuilt focus, and the drawing under HudLess.
+
+#include "gui/GuiFrame.h"
+
+#include <gtest/gtest.h>
+
+#include "GuiMenuFixture.h"
+
+namespace guitest {
+namespace {
+
+const std::string kFrameScript = kLogging +
+                                 "void OnA(CGuiObject o) { Note(\"A\", o); }\n"
+                                 "void OnDestroy() { if (this.uberMenu != NULL) this.uberMenu.name = \"gone\"; }\n";
+
+class GuiFrame : public MenuTest {
+protected:
+    CGuiMenu* Open(const char* name) {
+        CGuiMenu* menu = MakeMenu(name, kFrameScript);
+        AddButton(menu, 0, 0, 10, 10, 1);
+        menu->Init();
+        return menu;
+    }
+};
+
+TEST_F(GuiFrame, TheNewestModalMenuTakesTheInputAndPausesTheGame) {
+    TestInput& pad = AddInput();
+    CGuiMenu::nextCreationIndex = 0;
+    CGuiMenu* loading = Open("loading.sc");  // creation index 0: never the modal menu
+    CGuiMenu* older = Open("older.sc");
+    CGuiMenu* newer = Open("newer.sc");
+    CGuiMenu* overlay = Open("overlay.sc");
+    overlay->modal = false;
+    EXPECT_EQ(FindModalMenu(host.menus), newer);
+
+    host.hasGame = true;
+    Frame();
+    EXPECT_TRUE(newer->topModal);
+    EXPECT_FALSE(older->topModal);
+    EXPECT_TRUE(host.paused);
+    pad.justPressed = {ACTION_OK};
+    Frame();
+    EXPECT_EQ(Global(newer), "A(1) ");
+    for (CGuiMenu* m : {loading, older, overlay}) EXPECT_EQ(Global(m), "") << m->scriptName;
+
+    // A menu that takes input during play lets the game run; a menu-only mission is never paused or resumed.
+    newer->needsTheGamePausedIfItHasInput = false;
+    Frame();
+    EXPECT_FALSE(host.paused);
+    newer->needsTheGamePausedIfItHasInput = true;
+    host.menuOnlyMission = true;
+    const int calls = host.pauseCalls;
+    Frame();
+    EXPECT_FALSE(host.paused);
+    host.menuOnlyMission = false;
+    host.hasGame = false;
+    Frame();
+    EXPECT_EQ(host.pauseCalls, calls);
+
+    // Only modal menus with an index above 0: with none, no menu is modal.
+    older->modal = newer->modal = false;
+    EXPECT_EQ(FindModalMenu(host.menus), nullptr);
+}
+
+TEST_F(GuiFrame, DeletedMenusGoAtTheFrameEndAndLeaveNoLinksBehind) {
+    CGuiMenu* parent = Open("parent.sc");
+    Write("child.sc", kFrameScript);
+    CGuiMenu* child = parent->CreateSubmenu("child.sc");
+    child->Init();
+    CGuiMenu* other = parent->CreateSubmenu("child.sc");
+    other->Init();
+
+    // A deleted submenu stays in the list until the frame's end; its OnDestroy still reaches its maker.
+    child->Delete();
+    EXPECT_EQ(host.menus.size(), 3u);
+    EXPECT_EQ(parent->submenus, std::vector<CGuiMenu*>{other});
+    Frame();
+    EXPECT_EQ(host.menus.size(), 2u);
+    EXPECT_EQ(parent->name, "gone");
+
+    // The maker and its remaining submenu go in one frame, the maker first: the submenu's OnDestroy finds no
+    // maker rather than a freed one, and a submenu made before the maker went loses its link too.
+    parent->name.clear();
+    CGuiMenu* survivor = parent->CreateSubmenu("child.sc");
+    survivor->Init();
+    other->Delete();
+    parent->Delete();
+    Frame();
+    ASSERT_EQ(host.menus.size(), 1u);
+    EXPECT_EQ(host.menus[0].get(), survivor);
+    EXPECT_EQ(survivor->uberMenu, nullptr);
+}
+
+TEST_F(GuiFrame, TheFrameEndRebuildsTheLeavesAndFocusesTheFirstQuietly) {
+    CGuiMenu* menu = Open("menu.sc");
+    CGuiObject* first = menu->focusedObject;
+    CGuiButton* added = AddButton(menu, 0, 50, 10, 10, 2);
+    first->DeleteGuiObject();
+    Frame();
+    EXPECT_EQ(menu->focusableLeaves, std::vector<CGuiObject*>{static_cast<CGuiObject*>(added)});
+    EXPECT_EQ(menu->focusedObject, static_cast<CGuiObject*>(added));
+    EXPECT_EQ(Global(menu), "");
+}
+
+TEST_F(GuiFrame, HudLessDrawsOnlyModalMenus) {
+    CGuiMenu* modal = Open("modal.sc");
+    CGuiMenu* hud = Open("hud.sc");
+    hud->modal = false;
+    for (CGuiMenu* m : {modal, hud}) {
+        m->SetSizeInPixels(1280, 720);
+        m->color = 0x80FFFFFFu;
+    }
+    Record();
+    RenderGuiMenus();
+    EXPECT_EQ(sink.Fills().size(), 2u);
+    sink.Clear();
+    host.hudLess = true;
+    RenderGuiMenus();
+    ASSERT_EQ(sink.Fills().size(), 1u);
+    EXPECT_FLOAT_EQ(sink.Fills()[0]->right - sink.Fills()[0]->left, 1280);
+}
+
+}  // namespace
+}  // namespace guitest
