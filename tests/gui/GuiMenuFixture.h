@@ -61,7 +61,8 @@ public:
 };
 
 inline constexpr std::string_view kSoundSettings =
-    "xgs 1\nchannels 2\ncategory Sounds\ncategory UISounds\ncategory Voices\ncategory Music\ncategory ComicsMusic\n";
+    "xgs 1\nchannels 2\nvariable SpeedOfSound 343.5\ncategory Sounds\ncategory UISounds\ncategory Voices\ncategory "
+    "Music\ncategory ComicsMusic\n";
 inline constexpr std::string_view kUiBank =
     "xsb 1\ncue MenuMove UISounds 0.5\ncue MenuConfirm UISounds 0.5\ncue MenuBack UISounds 0.5\n";
 
