@@ -35,7 +35,8 @@ public:
 };
 
 // The base of the shadow masters: the map size and the values receivers and the shader manager read.
-// Its operations do nothing; a back end gives them their work.
+// The operations are pure: the frame code calls them through this base, and a master that left one out
+// must not build as one that silently draws no shadows.
 class CShadowMaster {
 public:
     explicit CShadowMaster(std::int32_t size = 1024) : mapSize(size) {}
@@ -43,13 +44,13 @@ public:
     CShadowMaster(const CShadowMaster&) = delete;
     CShadowMaster& operator=(const CShadowMaster&) = delete;
 
-    virtual HRESULT Create() { return S_OK; }
-    virtual HRESULT UnCreate() { return S_OK; }
-    virtual CCamera* FitShadowCamera(CCamera* /*mainCamera*/, float /*x*/, float /*y*/, float /*z*/) { return nullptr; }
-    virtual HRESULT Idle(std::int32_t /*value*/) { return S_OK; }
-    virtual HRESULT RenderShadowMap(CCamera* /*shadowCamera*/) { return S_OK; }
-    virtual void DrawDebugView() {}
-    virtual HRESULT BindShadowMap() { return S_OK; }
+    virtual HRESULT Create() = 0;
+    virtual HRESULT UnCreate() = 0;
+    virtual CCamera* FitShadowCamera(CCamera* mainCamera, float x, float y, float z) = 0;
+    virtual HRESULT Idle(std::int32_t value) = 0;
+    virtual HRESULT RenderShadowMap(CCamera* shadowCamera) = 0;
+    virtual void DrawDebugView() = 0;
+    virtual HRESULT BindShadowMap() = 0;
 
     std::string name = "shadowMaster";
     // Width and height of the map in texels; shaders receive it as SHADOWMAP_SIZE.
@@ -72,6 +73,8 @@ public:
     HRESULT Create() override;
     HRESULT UnCreate() override;
     CCamera* FitShadowCamera(CCamera* mainCamera, float x, float y, float z) override;
+    // Nothing calls it and there is nothing to do between frames: the map lives until UnCreate.
+    HRESULT Idle(std::int32_t /*value*/) override { return S_OK; }
     HRESULT RenderShadowMap(CCamera* shadowCamera) override;
     void DrawDebugView() override;
     HRESULT BindShadowMap() override;

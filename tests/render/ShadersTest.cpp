@@ -28,6 +28,19 @@ float4 vsMain(float4 p : POSITION) : POSITION { return mul(p, mViewProj); }
 float4 psMain() : COLOR { return tex2D(waves, 0) + tex2D(foam, 0); }
 )";
 
+// The shaders read only the map size of their shadow master; the real one needs the engine.
+class MapSizeOnlyShadowMaster : public CShadowMaster {
+public:
+    using CShadowMaster::CShadowMaster;
+    HRESULT Create() override { return S_OK; }
+    HRESULT UnCreate() override { return S_OK; }
+    CCamera* FitShadowCamera(CCamera*, float, float, float) override { return nullptr; }
+    HRESULT Idle(std::int32_t) override { return S_OK; }
+    HRESULT RenderShadowMap(CCamera*) override { return S_OK; }
+    void DrawDebugView() override {}
+    HRESULT BindShadowMap() override { return S_OK; }
+};
+
 class ShadersTest : public RenderTest {
 protected:
     void SetUp() override {
@@ -100,7 +113,7 @@ TEST_F(ShadersTest, FlagsDefinesAndIncludesShapeTheConstantTables) {
     s->GetVertexShader()->GetFunction(cb.data(), &b);
     EXPECT_NE(ca, cb);
 
-    CShadowMaster master(2048);
+    MapSizeOnlyShadowMaster master(2048);
     shaders->shadowMaster = &master;
     shaders->RecompileAll();
     EXPECT_EQ(s->GetVSConstantRegister("defaultShadowSize"), -1);

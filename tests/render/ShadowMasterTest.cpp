@@ -176,6 +176,27 @@ TEST_F(ShadowMasterTest, TheMapIsBoundToSamplerSevenWithAWhiteBorder) {
     EXPECT_EQ(sampler[D3DSAMP_MIPFILTER], static_cast<DWORD>(D3DTEXF_NONE));
 }
 
+// The frame code holds the master through its base: every operation reaches the real one.
+TEST_F(ShadowMasterTest, TheBaseReachesEveryOperationOfTheRealMaster) {
+    CShadowMaster& base = Shadow();
+    EXPECT_EQ(base.UnCreate(), S_OK);
+    EXPECT_EQ(Shadow().colourTarget, nullptr);
+    EXPECT_EQ(base.Create(), S_OK);
+    ASSERT_NE(Shadow().colourTarget, nullptr);
+    EXPECT_EQ(base.Idle(1), S_OK);
+
+    CCamera* fitted = base.FitShadowCamera(nullptr, 0, 0, 0);
+    ASSERT_NE(dynamic_cast<CCameraShadow*>(fitted), nullptr);
+    std::unique_ptr<CCamera> frame(fitted->Clone(nullptr));
+    EXPECT_EQ(base.RenderShadowMap(frame.get()), S_OK);
+
+    control->ClearLog();
+    base.BindShadowMap();
+    const auto textures = Calls(D3DCall::SetTexture);
+    ASSERT_EQ(textures.size(), 1u);
+    EXPECT_EQ(textures[0].object, Shadow().colourTarget->texture);
+}
+
 TEST_F(ShadowMasterTest, TheColourTargetFallsBackWhenTheFloatFormatCannotBeMade) {
     CRkShadowMaster& master = Shadow();
     EXPECT_EQ(master.colourTarget->format, D3DFMT_R32F);
