@@ -17,6 +17,7 @@
 #include "ossel/StringObject.h"
 #include "ossel/Types.h"
 #include "ossel/VirtualMachine.h"
+#include "support/ScriptMachine.h"
 #include "text/TextScriptClasses.h"
 
 #include <memory>
@@ -25,23 +26,6 @@
 
 namespace skerrow::test {
 namespace {
-
-ossel::CVirtualMachine* Machine() {
-    static ossel::CVirtualMachine* vm = new ossel::CVirtualMachine;
-    return vm;
-}
-
-void EnsureRegistered() {
-    static const bool done = [] {
-        Machine();
-        if (!ossel::CTypes::Void) ossel::CreateBasicTypes();
-        ProvideTextScriptClasses();
-        ProvideInputScriptClasses();
-        ossel::RegisterScriptClasses();
-        return true;
-    }();
-    (void)done;
-}
 
 std::vector<std::string> Members(int index) {
     std::vector<std::string> out;
@@ -52,21 +36,17 @@ std::vector<std::string> Members(int index) {
     return out;
 }
 
-struct ScriptDeleter {
-    void operator()(ossel::CScript* s) const { ossel::DeleteScript(s); }
-};
-
 class InputScriptTest : public KeyboardMouseFixture {
 protected:
     void SetUp() override {
         KeyboardMouseFixture::SetUp();
-        EnsureRegistered();
+        RegisterScriptClassesOnce({ProvideTextScriptClasses, ProvideInputScriptClasses});
         exports.reset(ossel::BuildClassHeaderTable());
     }
     void TearDown() override {
         script.reset();
         if (exports) ossel::DestroyClassHeaderTable(exports.get());
-        ossel::CollectGarbage(Machine());
+        ossel::CollectGarbage(SharedScriptMachine());
         ossel::ClearStringLiteralTable();
         KeyboardMouseFixture::TearDown();
     }
@@ -74,12 +54,12 @@ protected:
     template <class T>
     T Call(const char* function) {
         T result{};
-        ossel::RInvoke<T>(script->FindFunction(function), script.get(), Machine(), &result, ossel::NoArgs);
+        ossel::RInvoke<T>(script->FindFunction(function), script.get(), SharedScriptMachine(), &result, ossel::NoArgs);
         return result;
     }
 
     std::unique_ptr<ossel::CPPExports> exports;
-    std::unique_ptr<ossel::CScript, ScriptDeleter> script;
+    ScriptPtr script;
 };
 
 TEST_F(InputScriptTest, MemberTablesInOrder) {
@@ -162,7 +142,7 @@ TEST_F(InputScriptTest, AScriptDrivesThreeKindsOfDevice) {
                                       "int SetType() { stick.type = 258; return stick.type; }\n"
                                       "bool Configure() { stick.configLoaded = true; return stick.configLoaded; }\n"
                                       "int Aim() { if (keyboard.GetFireAngle(NULL) == 0.0) return 1; return 0; }\n",
-                                      nullptr, Machine(), exports.get()));
+                                      nullptr, SharedScriptMachine(), exports.get()));
     ASSERT_NE(script, nullptr);
     script->SetGlobalObject("pad", &pad);
     script->SetGlobalObject("keyboard", &keyboard);

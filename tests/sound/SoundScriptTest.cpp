@@ -17,50 +17,33 @@
 #include "ossel/StringObject.h"
 #include "ossel/Types.h"
 #include "ossel/VirtualMachine.h"
+#include "support/ScriptMachine.h"
 
 namespace {
 
+using namespace skerrow::test;
+
 using namespace soundtest;
-
-ossel::CVirtualMachine* Machine() {
-    static ossel::CVirtualMachine* vm = new ossel::CVirtualMachine;
-    return vm;
-}
-
-void EnsureRegistered() {
-    static const bool done = [] {
-        Machine();
-        if (!ossel::CTypes::Void) ossel::CreateBasicTypes();
-        ProvideSoundScriptClasses();
-        ossel::RegisterScriptClasses();
-        return true;
-    }();
-    (void)done;
-}
-
-struct ScriptDeleter {
-    void operator()(ossel::CScript* s) const { ossel::DeleteScript(s); }
-};
-using ScriptPtr = std::unique_ptr<ossel::CScript, ScriptDeleter>;
 
 class SoundScriptTest : public SoundFixture {
 protected:
     void SetUp() override {
         SoundFixture::SetUp();
-        EnsureRegistered();
+        RegisterScriptClassesOnce({ProvideSoundScriptClasses});
         exports.reset(ossel::BuildClassHeaderTable());
     }
     void TearDown() override {
         script.reset();
         if (exports) ossel::DestroyClassHeaderTable(exports.get());
-        ossel::CollectGarbage(Machine());
+        ossel::CollectGarbage(SharedScriptMachine());
         ossel::ClearStringLiteralTable();
         SoundFixture::TearDown();
     }
 
     std::int32_t CallInt(const char* function) {
         std::int32_t result = -12345;
-        ossel::RInvoke<std::int32_t>(script->FindFunction(function), script.get(), Machine(), &result, ossel::NoArgs);
+        ossel::RInvoke<std::int32_t>(script->FindFunction(function), script.get(), SharedScriptMachine(), &result,
+                                     ossel::NoArgs);
         return result;
     }
 
@@ -115,7 +98,7 @@ TEST_F(SoundScriptTest, ScriptLearnsThatItsMusicEnded) {
                                       "int Again() { return sound.PlayMusic(\"UI:MenuMove\"); }\n"
                                       "int Done() { sound.DeleteDestroyCallback(callback); return 0; }\n"
                                       "int Stop(int h) { return sound.StopCue(h, true); }\n",
-                                      nullptr, Machine(), exports.get()));
+                                      nullptr, SharedScriptMachine(), exports.get()));
     ASSERT_NE(script, nullptr);
     script->SetGlobalObject("sound", &engine);
     EXPECT_EQ(CallInt("Start"), 0);

@@ -13,6 +13,7 @@
 #include "ossel/StringObject.h"
 #include "ossel/Types.h"
 #include "ossel/VirtualMachine.h"
+#include "support/ScriptMachine.h"
 #include "text/Dialogue.h"
 #include "text/StringWrap.h"
 #include "text/TextMeasure.h"
@@ -20,28 +21,14 @@
 
 namespace {
 
+using namespace skerrow::test;
+
 using namespace texttest;
-
-ossel::CVirtualMachine* Machine() {
-    static ossel::CVirtualMachine* vm = new ossel::CVirtualMachine;
-    return vm;
-}
-
-void EnsureRegistered() {
-    static const bool done = [] {
-        Machine();
-        if (!ossel::CTypes::Void) ossel::CreateBasicTypes();
-        ProvideTextScriptClasses();
-        ossel::RegisterScriptClasses();
-        return true;
-    }();
-    (void)done;
-}
 
 class TextObjects : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureRegistered();
+        RegisterScriptClassesOnce({ProvideTextScriptClasses});
         const char dialogues[] = "dialog TALK\n ann snd_1 1.5\n bob\n carl x 0.0\nend\n";
         ASSERT_EQ(db.LoadDialogFile(static_cast<int>(sizeof dialogues - 1), dialogues), 0);
         db.AddText("TALK_01", u"Hello {A}");
@@ -54,7 +41,7 @@ protected:
         EXPECT_NE(m, nullptr) << name;
         if (m == nullptr) return 0;
         intptr_t result = -7;
-        m->Call(Machine(), object, &result, static_cast<int>(args.size()), args.data(), nullptr);
+        m->Call(SharedScriptMachine(), object, &result, static_cast<int>(args.size()), args.data(), nullptr);
         return result;
     }
     template <class T>
@@ -64,7 +51,7 @@ protected:
     static std::string StringProperty(ossel::CObjectInterface* object, const char* name) {
         ossel::interface_property* p = object->FindProperty(name);
         EXPECT_NE(p, nullptr) << name;
-        return ossel::ToStdString(reinterpret_cast<ossel::CStringObject*>(p->Get(Machine(), object)));
+        return ossel::ToStdString(reinterpret_cast<ossel::CStringObject*>(p->Get(SharedScriptMachine(), object)));
     }
 
     TextDB db;
@@ -117,7 +104,7 @@ TEST_F(TextObjects, DialogueIsASnapshotOfTheDatabase) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(StringProperty(first, "who"), "ann");
     EXPECT_EQ(StringProperty(first, "sound"), "snd_1");
-    EXPECT_EQ(ossel::detail::SlotToFloat(first->FindProperty("pause")->Get(Machine(), first)), 1.5f);
+    EXPECT_EQ(ossel::detail::SlotToFloat(first->FindProperty("pause")->Get(SharedScriptMachine(), first)), 1.5f);
     EXPECT_EQ(first->message->text, u"Hello \xF000");
     EXPECT_EQ(Call(first, "GetMessageLength"), 7);
     EXPECT_EQ(Call(first, "IsMessageEmpty"), 0);
@@ -210,7 +197,7 @@ TEST_F(TextObjects, BindingsRefuseObjectsOfOtherClasses) {
     ossel::interface_method* count = ossel::CClassStatics<CDialogue>::methods.Find("GetSentencesCount");
     ASSERT_NE(count, nullptr);
     intptr_t result = 0;
-    EXPECT_ANY_THROW(count->Call(Machine(), w, &result, 0, nullptr, nullptr));
+    EXPECT_ANY_THROW(count->Call(SharedScriptMachine(), w, &result, 0, nullptr, nullptr));
     CDialogue* d = CDialogue::Create("TALK", &db);
     CDialogueSentence* s = d->GetSentence(0);
     EXPECT_ANY_THROW(
