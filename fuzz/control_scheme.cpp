@@ -8,24 +8,7 @@
 
 #include "core/Exceptions.h"
 #include "input/ControlScheme.h"
-#include "input/InputHost.h"
-#include "input/XboxGamepadInput.h"
-
-namespace {
-
-class CFuzzHost final : public IInputHost {
-public:
-    HWND GetWindowHandle() override { return nullptr; }
-    std::filesystem::path GetUserFolder() override { return {}; }
-    CXboxGamepadInput& GetGamepadRecord(int userIndex) override { return records[userIndex & 3]; }
-    TXInputPollEntry& GetXInputPollEntry(int userIndex) override { return poll[userIndex & 3]; }
-    CStringWrap* CreateLocalizedString(const char*) override { return nullptr; }
-
-    CXboxGamepadInput records[4];
-    TXInputPollEntry poll[4];
-};
-
-}  // namespace
+#include "input_fuzz_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The first byte picks the player (4 and up are refused); the rest is the scheme's text.

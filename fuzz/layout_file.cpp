@@ -10,23 +10,10 @@
 #include "input/GameInputDiGamepad.h"
 #include "input/GameInputKeyboard.h"
 #include "input/GameInputXbox.h"
-#include "input/InputHost.h"
 #include "input/LayoutFile.h"
-#include "input/XboxGamepadInput.h"
+#include "input_fuzz_host.h"
 
 namespace {
-
-class CFuzzHost final : public IInputHost {
-public:
-    HWND GetWindowHandle() override { return nullptr; }
-    std::filesystem::path GetUserFolder() override { return {}; }
-    CXboxGamepadInput& GetGamepadRecord(int userIndex) override { return records[userIndex & 3]; }
-    TXInputPollEntry& GetXInputPollEntry(int userIndex) override { return poll[userIndex & 3]; }
-    CStringWrap* CreateLocalizedString(const char*) override { return nullptr; }
-
-    CXboxGamepadInput records[4];
-    TXInputPollEntry poll[4];
-};
 
 template <class Device, class... Args>
 void ReadAndRoundTrip(CFuzzHost& host, const std::uint8_t* data, std::size_t size, Args... args) {
