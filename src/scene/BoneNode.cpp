@@ -203,26 +203,36 @@ void CBoneRootNode::BoundsStep() {
     hasBox = 1;
 }
 
-void CBoneRootNode::UploadPalette() const {
-    IDirect3DDevice9* dev = ei.pd3dDevice;
-    if (!dev || bones.empty()) return;
-    // Exactly the palette's room; RegisterBone never lets the list grow past it.
-    float staging[kMaxPaletteBones * 12];
-    const std::size_t n = std::min(bones.size(), kMaxPaletteBones);
-    for (std::size_t k = 0; k < n; ++k) {
-        D3DXMATRIX t;
-        D3DXMatrixTranspose(&t, &bones[k]->skinMatrix);
-        std::memcpy(staging + 12 * k, &t, 12 * sizeof(float));
-    }
-    dev->SetVertexShaderConstantF(kPaletteFirstRegister, staging, static_cast<UINT>(3 * n));
+TPaletteBone TPaletteBone::From(const D3DXMATRIX& skinMatrix) {
+    D3DXMATRIX t;
+    D3DXMatrixTranspose(&t, &skinMatrix);
+    TPaletteBone out;
+    std::memcpy(out.rows, &t, sizeof out.rows);
+    return out;
 }
 
-std::int32_t CBoneRootNode::Render(std::int32_t /*pass*/, const TRenderQueueEntry* /*entry*/) {
+std::vector<TPaletteBone> CBoneRootNode::BuildPalette() const {
+    // Exactly the palette's room; RegisterBone never lets the list grow past it.
+    const std::size_t n = std::min(bones.size(), kMaxPaletteBones);
+    std::vector<TPaletteBone> palette(n);
+    for (std::size_t k = 0; k < n; ++k) palette[k] = TPaletteBone::From(bones[k]->skinMatrix);
+    return palette;
+}
+
+void CBoneRootNode::UploadPalette(std::span<const TPaletteBone> palette) {
+    IDirect3DDevice9* dev = ei.pd3dDevice;
+    if (!dev || palette.empty()) return;
+    const std::size_t n = std::min(palette.size(), kMaxPaletteBones);
+    dev->SetVertexShaderConstantF(kPaletteFirstRegister, palette[0].rows, static_cast<UINT>(3 * n));
+}
+
+std::int32_t CBoneRootNode::Render(std::int32_t /*pass*/, const TRenderQueueEntry* entry) {
+    if (!entry) return 0;
     D3DXVECTOR3 r, u;
     CameraAxes(r, u);
     r *= 5.0f;
     u *= 5.0f;
-    const D3DXVECTOR3 p(world._41, world._42, world._43);
+    const D3DXVECTOR3 p(entry->world._41, entry->world._42, entry->world._43);
     const D3DXVECTOR3 lines[4] = {p - r - u, p + r + u, p + r - u, p - r + u};
     DrawLines(lines, 4, 0xFFFF8000u, CHECK_SITE_TEXT("DrawPrimitiveUP", ".\\nodes\\BoneNode", 256));
     return 0;
@@ -319,7 +329,16 @@ bool CBoneNode::UpdateWorldMatrix(bool /*force*/) {
     return true;
 }
 
-std::int32_t CBoneNode::Render(std::int32_t /*pass*/, const TRenderQueueEntry* /*entry*/) {
+void CBoneNode::FillRenderEntry(TRenderQueueEntry& entry, CRenderArena& arena) {
+    CSceneNode::FillRenderEntry(entry, arena);
+    entry.SetPayload(arena, &startPoint, 1);
+}
+
+std::int32_t CBoneNode::Render(std::int32_t /*pass*/, const TRenderQueueEntry* entry) {
+    if (!entry) return 0;
+    const auto start = entry->Payload<D3DXVECTOR3>();
+    const D3DXVECTOR3 endPoint(entry->world._41, entry->world._42, entry->world._43);
+    const D3DXVECTOR3 startPoint = start.empty() ? endPoint : start[0];
     D3DXVECTOR3 r, u;
     CameraAxes(r, u);
     const D3DXVECTOR3 bone[2] = {startPoint, endPoint};
@@ -331,7 +350,7 @@ std::int32_t CBoneNode::Render(std::int32_t /*pass*/, const TRenderQueueEntry* /
 
 // ---- CSkinNode ----
 
-CSkinNode::CSkinNode() : lastSkinTime(-static_cast<double>(FLT_MAX)) {}
+CSkinNode::CSkinNode() = default;
 
 CSkinNode::~CSkinNode() {
     BindRoot(nullptr);
@@ -376,8 +395,20 @@ D3DXVECTOR3 CSkinNode::Position(std::uint32_t vertex) const {
     return {p[0], p[1], p[2]};
 }
 
-bool CSkinNode::CanSkin() const {
-    return broot && maxBlendIndex >= 0 && static_cast<std::size_t>(maxBlendIndex) < broot->bones.size();
+bool CSkinNode::CanSkin() const { return broot && CanSkinWith(broot->bones.size()); }
+
+bool CSkinNode::CanSkinWith(std::size_t paletteBones) const {
+    return maxBlendIndex >= 0 && static_cast<std::size_t>(maxBlendIndex) < paletteBones;
+}
+
+D3DXVECTOR3 CSkinNode::SkinnedPosition(std::uint32_t vertex, std::span<const TPaletteBone> palette) const {
+    const std::uint8_t* v = vertices.data() + static_cast<std::size_t>(vertex) * vertexOffset;
+    const D3DXVECTOR3 p = Position(vertex);
+    const float w = BlendWeight(v);
+    const D3DXVECTOR3 a = palette[v[36]].Transform(p);
+    if (w == 1.0f) return a;
+    const D3DXVECTOR3 b = palette[v[37]].Transform(p);
+    return a * w + b * (1.0f - w);
 }
 
 D3DXVECTOR3 CSkinNode::SkinnedPosition(std::uint32_t vertex) const {
@@ -561,23 +592,40 @@ bool CSkinNode::BindBuffers() const {
     return true;
 }
 
-bool CSkinNode::PrepareDraw(const char* rootSite) {
+void CSkinNode::FillRenderEntry(TRenderQueueEntry& entry, CRenderArena& arena) {
+    CSceneNode::FillRenderEntry(entry, arena);
+    // A skin is lit and shadowed by its skeleton's box, not its own.
+    entry.box = nullptr;
+    if (!broot) return;
+    if (receivesShadows)
+        if (const CBoundingBox* rootBox = broot->GetValidBoundingBox()) {
+            const TWorldBox copy = TWorldBox::From(*rootBox);
+            entry.box = arena.Copy(&copy, 1);
+        }
+    const std::vector<TPaletteBone> palette = broot->BuildPalette();
+    entry.SetPayload(arena, palette.data(), palette.size());
+}
+
+bool CSkinNode::PrepareDraw(const TRenderQueueEntry* entry, const char* rootSite) {
     if (!vertexBuffer || !indexBuffer) CreateBuffers();
     if (!CCheck<bool>(REPORT_TRIVIAL, broot != nullptr, rootSite).Ok()) return false;
-    // Blend indices that name no bone of the root would read past the palette.
-    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, CanSkin(), "maxBlendIndex<bones.size()", ".\\nodes\\BoneNode")
+    // Blend indices that name no bone of the palette would read past it.
+    const auto palette = entry ? entry->Payload<TPaletteBone>() : std::span<const TPaletteBone>();
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, CanSkinWith(palette.size()), "maxBlendIndex<bones.size()",
+                          ".\\nodes\\BoneNode")
           << "SkinNode " << name << " names bones its root does not have")
              .Ok())
         return false;
-    broot->UploadPalette();
+    CBoneRootNode::UploadPalette(palette);
     return BindBuffers();
 }
 
 std::int32_t CSkinNode::Render(std::int32_t pass, const TRenderQueueEntry* entry) {
-    if (!PrepareDraw(CHECK_SITE_TEXT("broot", ".\\nodes\\BoneNode", 795))) return static_cast<std::int32_t>(E_FAIL);
+    if (!PrepareDraw(entry, CHECK_SITE_TEXT("broot", ".\\nodes\\BoneNode", 795)))
+        return static_cast<std::int32_t>(E_FAIL);
     IDirect3DDevice9* dev = ei.pd3dDevice;
     if (pass == 1) {
-        if (!castsShadows) return 0;
+        if (!entry->Has(ENTRY_CASTS_SHADOWS)) return 0;
         D3DXMATRIX t;
         D3DXMatrixIdentity(&t);
         if (ei.frameData && ei.frameData->camera) t = ei.frameData->camera->viewProjT;
@@ -593,9 +641,15 @@ std::int32_t CSkinNode::Render(std::int32_t pass, const TRenderQueueEntry* entry
         return 0;
     }
     if (faceSort) {
-        if (lastSkinTime != ei.gameTime)
-            for (std::uint32_t i = 0; i < vertexCount; ++i) worldPositions[i] = SkinnedPosition(i);
-        lastSkinTime = ei.gameTime;
+        // The positions follow from the palette alone: skinning again with an equal one would give
+        // the same positions.
+        const auto palette = entry->Payload<TPaletteBone>();
+        const bool same = skinnedWith.size() == palette.size() &&
+                          std::memcmp(skinnedWith.data(), palette.data(), palette.size_bytes()) == 0;
+        if (!same) {
+            for (std::uint32_t i = 0; i < vertexCount; ++i) worldPositions[i] = SkinnedPosition(i, palette);
+            skinnedWith.assign(palette.begin(), palette.end());
+        }
         if (pass == 0 && !matgr.empty()) {
             const CCamera* camera = ei.frameData ? ei.frameData->camera : nullptr;
             for (std::uint32_t i = 0; i < vertexCount; ++i) {
@@ -612,7 +666,7 @@ std::int32_t CSkinNode::Render(std::int32_t pass, const TRenderQueueEntry* entry
             if (ei.mats) ei.mats->ApplyMaterial(matgr[0].material, matgr[0].shaderIndex);
         }
         if (ei.shaders) ei.shaders->SetupSkinnedDraw(entry);
-        SetTintConstants(this);
+        SetTintConstants(entry);
         SOFT_CHECK_SITE(REPORT_TRIVIAL, dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, faceCount),
                         "hr", ".\\nodes\\BoneNode", 868)
             .Verify();
@@ -620,14 +674,15 @@ std::int32_t CSkinNode::Render(std::int32_t pass, const TRenderQueueEntry* entry
     }
     if (ei.shaders) ei.shaders->SetupSkinnedDraw(entry);
     std::int32_t v = 0;
-    if (receivesShadows && ei.shadowMaster && ei.shadowMaster->IsEnabled()) {
-        const CBoundingBox* rootBox = broot->GetValidBoundingBox();
-        if (rootBox && ei.frameData && CBoundingBox::Intersects(*rootBox, ei.frameData->shadowBounds)) v = 1;
+    if (entry->Has(ENTRY_RECEIVES_SHADOWS) && ei.shadowMaster && ei.shadowMaster->IsEnabled()) {
+        if (entry->box && ei.frameData &&
+            TWorldBox::Intersect(*entry->box, TWorldBox::From(ei.frameData->shadowBounds)))
+            v = 1;
     }
     UINT startIndex = 0;
     for (const TMaterialGroup& g : matgr) {
         if (ei.mats) ei.mats->ApplyMaterial(g.material, g.shaderIndex + v);
-        SetTintConstants(this);
+        SetTintConstants(entry);
         SOFT_CHECK_SITE(
             REPORT_TRIVIAL,
             dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(g.vertexStart),
@@ -640,8 +695,9 @@ std::int32_t CSkinNode::Render(std::int32_t pass, const TRenderQueueEntry* entry
     return 0;
 }
 
-std::int32_t CSkinNode::DrawGeometry(const TRenderQueueEntry* /*entry*/) {
-    if (!PrepareDraw(CHECK_SITE_TEXT("broot", ".\\nodes\\BoneNode", 877))) return static_cast<std::int32_t>(E_FAIL);
+std::int32_t CSkinNode::DrawGeometry(const TRenderQueueEntry* entry) {
+    if (!PrepareDraw(entry, CHECK_SITE_TEXT("broot", ".\\nodes\\BoneNode", 877)))
+        return static_cast<std::int32_t>(E_FAIL);
     if (ei.mats && ei.eng) ei.mats->ApplyMaterial(ei.eng->depthMaterial, ei.eng->depthShaders[0]);
     SOFT_CHECK_SITE(REPORT_TRIVIAL,
                     ei.pd3dDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, faceCount), "hr",

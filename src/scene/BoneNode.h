@@ -13,6 +13,7 @@
 // (vdPosNormTexTangentSkin) bytes: blend weight at byte 32, blend index bytes at 36.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,21 @@ class CBoneNode;
 
 inline constexpr std::size_t kMaxPaletteBones = 75;
 inline constexpr UINT kPaletteFirstRegister = 30;
+
+// One bone of the palette as the vertex shader takes it: the first three rows of the transposed skin
+// matrix (so row r holds column r of the matrix). A skin's queue entry carries its skeleton's palette
+// in this form, copied when the skin is queued.
+struct TPaletteBone {
+    float rows[12];
+
+    static TPaletteBone From(const D3DXMATRIX& skinMatrix);
+    // The point moved by the bone (the skin matrices are affine).
+    D3DXVECTOR3 Transform(const D3DXVECTOR3& p) const {
+        return {p.x * rows[0] + p.y * rows[1] + p.z * rows[2] + rows[3],
+                p.x * rows[4] + p.y * rows[5] + p.z * rows[6] + rows[7],
+                p.x * rows[8] + p.y * rows[9] + p.z * rows[10] + rows[11]};
+    }
+};
 
 class CBoneRootNode : public CSceneNode {
 public:
@@ -55,8 +71,10 @@ public:
     const D3DXVECTOR3& GetRootScale() const { return rootScale; }
     // Heading of the root's current matrix x rootTransform in the plane of the first two axes.
     float GetHeading() const;
-    // The transposed skin matrices, three rows each, to registers 30 + 3k.
-    void UploadPalette() const;
+    // The bones' current palette (at most 75 bones).
+    std::vector<TPaletteBone> BuildPalette() const;
+    // A palette, three registers per bone, to registers 30 + 3k.
+    static void UploadPalette(std::span<const TPaletteBone> palette);
     // Widens the bounds by the skin margin and sets the box from them.
     void BoundsStep();
 
@@ -91,6 +109,8 @@ public:
     CSceneNode* LoadFromChunk(CByteReader& record) override;
     void CopyFrom(const CSceneNode& source) override;
     bool UpdateWorldMatrix(bool force) override;
+    // The entry also carries the bone's start point (its parent's position) for the debug drawing.
+    void FillRenderEntry(TRenderQueueEntry& entry, CRenderArena& arena) override;
     std::int32_t Render(std::int32_t pass, const TRenderQueueEntry* entry) override;
 
     D3DXMATRIX skinMatrix;
@@ -118,6 +138,9 @@ public:
     CSceneNode* LoadFromChunk(CByteReader& record) override;
     void CopyFrom(const CSceneNode& source) override;
     std::int32_t Preprocess() override;
+    // The entry carries the skeleton's palette (its payload) and the skeleton's box for the
+    // shadow-receive test; the draw paths read the bones through nothing else.
+    void FillRenderEntry(TRenderQueueEntry& entry, CRenderArena& arena) override;
     std::int32_t Render(std::int32_t pass, const TRenderQueueEntry* entry) override;
     std::int32_t DrawGeometry(const TRenderQueueEntry* entry) override;
     std::int32_t GetVertexCount() const override { return static_cast<std::int32_t>(vertexCount); }
@@ -128,8 +151,12 @@ public:
     void BindRoot(CBoneRootNode* root);
     // True when the skin has the blend layout and every blend index names a bone of its root.
     bool CanSkin() const;
-    // Position of a vertex moved by its two bones.
+    // The same for a palette of that many bones.
+    bool CanSkinWith(std::size_t paletteBones) const;
+    // Position of a vertex moved by its two bones (the bones' current matrices).
     D3DXVECTOR3 SkinnedPosition(std::uint32_t vertex) const;
+    // The same through a palette that CanSkinWith accepts.
+    D3DXVECTOR3 SkinnedPosition(std::uint32_t vertex, std::span<const TPaletteBone> palette) const;
     D3DXVECTOR3 Position(std::uint32_t vertex) const;
 
     IDirect3DVertexBuffer9* vertexBuffer = nullptr;
@@ -149,15 +176,17 @@ public:
     std::vector<TMaterialGroup> matgr;
     std::uint32_t shaderFlagsOr = 0;
     std::uint32_t shaderFlagsAnd = 0xFFFFFFFFu;
-    double lastSkinTime;
+    // The palette worldPositions were last skinned with (render thread): an equal palette skips the work.
+    std::vector<TPaletteBone> skinnedWith;
     std::int32_t alphaTested = 0;
     // Largest blend index of the vertices; -1 without the blend layout.
     std::int32_t maxBlendIndex = -1;
 
 private:
     bool BindBuffers() const;
-    // Steps 1 to 3 of every draw: buffers, a usable root, the palette. False when the skin cannot draw.
-    bool PrepareDraw(const char* rootSite);
+    // Steps 1 to 3 of every draw: buffers, a usable root, the entry's palette. False when the skin
+    // cannot draw.
+    bool PrepareDraw(const TRenderQueueEntry* entry, const char* rootSite);
     void ReleaseMaterials();
 };
 

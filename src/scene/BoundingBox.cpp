@@ -222,18 +222,38 @@ float CBoundingBox::TransformedVectorLength() const {
     return Length(halfExtents[0] * worldAxes[0] + halfExtents[1] * worldAxes[1] + halfExtents[2] * worldAxes[2]);
 }
 
-bool CBoundingBox::Intersects(const CBoundingBox& a, const CBoundingBox& b) {
-    const D3DXVECTOR3 delta = a.worldCentre - b.worldCentre;
+TWorldBox TWorldBox::From(const CBoundingBox& box) {
+    TWorldBox out;
+    out.centre = box.worldCentre;
+    for (int i = 0; i < 3; ++i) {
+        out.axes[i] = box.worldAxes[i];
+        out.halfExtents[i] = box.halfExtents[i];
+    }
+    return out;
+}
+
+float TWorldBox::ProjectedRadius(const D3DXVECTOR3& n) const {
+    float r = 0.0f;
+    for (int i = 0; i < 3; ++i) r += std::fabs(Dot(n, axes[i])) * halfExtents[i];
+    return r;
+}
+
+bool TWorldBox::Intersect(const TWorldBox& a, const TWorldBox& b) {
+    const D3DXVECTOR3 delta = a.centre - b.centre;
     auto separates = [&](const D3DXVECTOR3& axis) {
         // A zero axis (cross product of parallel axes) gives 0 > 0, which never separates.
         return std::fabs(Dot(axis, delta)) > a.ProjectedRadius(axis) + b.ProjectedRadius(axis);
     };
     for (int i = 0; i < 3; ++i)
-        if (separates(b.worldAxes[i]) || separates(a.worldAxes[i])) return false;
+        if (separates(b.axes[i]) || separates(a.axes[i])) return false;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            if (separates(Cross(a.worldAxes[i], b.worldAxes[j]))) return false;
+            if (separates(Cross(a.axes[i], b.axes[j]))) return false;
     return true;
+}
+
+bool CBoundingBox::Intersects(const CBoundingBox& a, const CBoundingBox& b) {
+    return TWorldBox::Intersect(TWorldBox::From(a), TWorldBox::From(b));
 }
 
 void CBoundingBox::DrawDebug(D3DCOLOR colour) {

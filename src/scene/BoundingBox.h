@@ -10,6 +10,20 @@
 
 class CSceneNode;
 class CCamera;
+class CBoundingBox;
+
+// The world part of an oriented box: what the overlap test reads (see CBoundingBox::Intersects).
+struct TWorldBox {
+    D3DXVECTOR3 centre{0, 0, 0};
+    D3DXVECTOR3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // carry the owner's scale
+    float halfExtents[3] = {0, 0, 0};
+
+    static TWorldBox From(const CBoundingBox& box);
+    // Sum of |n·axis_i|·halfExtent_i.
+    float ProjectedRadius(const D3DXVECTOR3& n) const;
+    // Separating-axis test; touching boxes overlap.
+    static bool Intersect(const TWorldBox& a, const TWorldBox& b);
+};
 
 class CBoundingBox {
 public:

@@ -115,8 +115,11 @@ public:
     void ResizeQueues(std::int32_t opaqueCapacity, std::int32_t transparentCapacity);
     void QueueNode(CSceneNode* node, float depth);
     void QueueNodeByDepth(CSceneNode* node, const D3DXVECTOR3& point);
-    // Render-thread append of a copy of an entry (render-side cameras).
+    // Render-thread append of a copy of an entry (render-side cameras); the entry's per-frame copies
+    // are copied into this camera's arena.
     void AddRenderEntry(const TRenderQueueEntry& source, bool transparentQueue);
+    // Empties both queues and the arena of their per-frame copies (culling a new frame into the camera).
+    void ClearQueues();
 
     D3DXMATRIX viewProj;
     D3DXMATRIX viewProjT;
@@ -136,6 +139,8 @@ public:
     std::int32_t renderQueueNum = 0;
     std::int32_t renderTQueueSize = 0;
     std::int32_t renderTQueueNum = 0;
+    // The per-frame copies that the queued entries point at (see RenderQueue.h).
+    CRenderArena arena;
     std::int32_t forcedBBoxVisibility = 0;
     std::unique_ptr<CNodeEvaluatorForCamera> evaluator;
     float fovY = 0.0f;

@@ -303,6 +303,9 @@ CEngine3D::~CEngine3D() {
 }
 
 void CEngine3D::MakeCurrent() {
+    // ei belongs to the main thread: the render thread reads it while the main thread fills the next
+    // frame, so a write from the render thread races with both.
+    (CHECK_NOT_RENDER_THREAD() << "ei written on the render thread").Verify();
     ei.eng = this;
     ei.frameNumber = frameCounter;
     ei.pd3dDevice = device;

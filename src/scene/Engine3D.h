@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Random.h"
 #include "platform/d3d/D3D9.h"
 #include "platform/windows/ComPtr.h"
 #include "scene/EngInterface.h"
@@ -113,10 +114,14 @@ public:
     std::int32_t UpdateNode(CSceneNode* node, bool useParentMatrix, bool changedOnly);
     // Attaches the object to the deepest cell under `cell` whose box contains the object's box.
     void InsertIntoQuadtree(CObjectNode* object, CSceneNode* cell);
-    // Every camera of ei.cams culls the scene into its queues.
+    // Every camera of ei.cams culls the scene into its queues; makes the texture-size view's
+    // materials when that view is on.
     void PreprocessScene();
-    // Draws a camera's queues (render thread).
+    // Draws a camera's queues (render thread). Reads what the queues' entries carry and the engine's
+    // own resources; leaves the queues in their order.
     void RenderCamera(CCamera* camera);
+    // The materials of the texture-size debug view, made once (main thread).
+    void PrepareTextureSizeView();
     // Each pending node ages one frame; nodes that reach n are deleted (n = 0: all of them now).
     void ProcessDeferredDeletes(std::int32_t n);
     // Hides (and makes untestable by rays) every node of the kind below node (default the root).
@@ -155,6 +160,10 @@ public:
     std::int32_t texSizeMaterial = 0;
     std::int32_t mipShader = 0;
     std::int32_t debugTag = 0;
+    // Render-thread state of RenderCamera: the generator of the debug view's tags and the draw order of
+    // the pass being drawn.
+    CRandom renderRandom;
+    std::vector<const TRenderQueueEntry*> drawOrder;
     TLight* globalDirLight = nullptr;
     std::uint32_t globalDirLightIndex = 0;
     float ambientColour[4] = {0.1f, 0.1f, 0.1f, 0.0f};

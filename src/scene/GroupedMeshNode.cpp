@@ -1,5 +1,6 @@
 #include "scene/GroupedMeshNode.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/ByteStream.h"
@@ -35,10 +36,20 @@ void SetGroupObjectRoot(CSceneNode* root) { gGroupObjectRoot = root; }
 CSceneNode* GetGroupObjectRoot() { return gGroupObjectRoot; }
 void SetWorldSettledQuery(bool (*query)()) { gWorldSettled = query; }
 
-void CGroupedMeshNode::UploadGroupData() const {
-    if (!ei.pd3dDevice || groupCount <= 0) return;
-    const std::int32_t n = std::min<std::int32_t>(groupCount, kMaxGroupRecords);
-    ei.pd3dDevice->SetVertexShaderConstantF(kGroupFirstRegister, &groupData[0].x, static_cast<UINT>(n));
+void CGroupedMeshNode::UploadGroupData(const TRenderQueueEntry* entry) {
+    if (!ei.pd3dDevice || !entry) return;
+    const auto records = entry->Payload<D3DXVECTOR4>();
+    if (records.empty()) return;
+    ei.pd3dDevice->SetVertexShaderConstantF(kGroupFirstRegister, &records[0].x, static_cast<UINT>(records.size()));
+}
+
+void CGroupedMeshNode::FillRenderEntry(TRenderQueueEntry& entry, CRenderArena& arena) {
+    CSceneNode::FillRenderEntry(entry, arena);
+    if (!grouped || groupCount <= 0) return;
+    // The registers hold at most kMaxGroupRecords, and no more records than the node has.
+    const std::size_t n =
+        std::min({static_cast<std::size_t>(groupCount), static_cast<std::size_t>(kMaxGroupRecords), groupData.size()});
+    entry.SetPayload(arena, groupData.data(), n);
 }
 
 namespace {
@@ -347,25 +358,25 @@ std::int32_t CGroupedMeshNode::Render(std::int32_t pass, const TRenderQueueEntry
           << "mesh not Create-d: " << name)
              .Ok())
         return static_cast<std::int32_t>(E_FAIL);
-    if (grouped) UploadGroupData();
+    if (grouped) UploadGroupData(entry);
     if (pass == 1) return RenderGroupedShadow(entry);
     if (!mesh->BindBuffers(mesh->ib) || mesh->matgr.empty()) return 0;
     if (ei.shaders) ei.shaders->SetupDraw(entry, mesh->shaderFlagsOr, mesh->shaderFlagsAnd);
-    const std::int32_t v = ShadowReceiveVariant(this, GetValidBoundingBox());
+    const std::int32_t v = ShadowReceiveVariant(entry);
     if (ei.mats) ei.mats->ApplyMaterial(mesh->matgr[0].material, mesh->matgr[0].shaderIndex + v);
-    SetTintConstants(this);
+    SetTintConstants(entry);
     ei.pd3dDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, mesh->vertexCount, 0, mesh->faceCount);
     return 0;
 }
 
 std::int32_t CGroupedMeshNode::RenderGroupedShadow(const TRenderQueueEntry* entry) {
-    if (grouped) UploadGroupData();
+    if (grouped) UploadGroupData(entry);
     return grouped ? DrawShadow(entry, IShadowMaster::TECHNIQUE_GROUPED, IShadowMaster::TECHNIQUE_GROUPED_ALPHA_TESTED)
                    : DrawShadow(entry, IShadowMaster::TECHNIQUE_PLAIN, IShadowMaster::TECHNIQUE_ALPHA_TESTED);
 }
 
 std::int32_t CGroupedMeshNode::DrawGeometry(const TRenderQueueEntry* entry) {
-    if (grouped) UploadGroupData();
+    if (grouped) UploadGroupData(entry);
     return mesh ? mesh->Draw(entry) : 0;
 }
 

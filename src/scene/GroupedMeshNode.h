@@ -41,14 +41,16 @@ public:
     void InstanceFrom(const CSceneNode& source) override;
     std::int32_t Render(std::int32_t pass, const TRenderQueueEntry* entry) override;
     std::int32_t DrawGeometry(const TRenderQueueEntry* entry) override;
+    // A grouped node's entry carries its placement records (the payload).
+    void FillRenderEntry(TRenderQueueEntry& entry, CRenderArena& arena) override;
     bool UpdateWorldMatrix(bool force) override;
     virtual std::int32_t RenderGroupedShadow(const TRenderQueueEntry* entry);
 
     // Replaces the mesh by the merge of the placed object meshes found by name under the group object
     // root (see SetGroupObjectRoot).
     void MergeGroupObjects(const std::vector<TGroupPlacement>& placements, bool groupedFlag);
-    // groupData to vertex constants from register 30.
-    void UploadGroupData() const;
+    // The entry's placement records to vertex constants from register 30.
+    static void UploadGroupData(const TRenderQueueEntry* entry);
 
     std::vector<D3DXVECTOR4> groupData;
     std::int32_t groupCount = 0;

@@ -163,20 +163,21 @@ std::int32_t CMeshNode::RenderShadow(const TRenderQueueEntry* entry) {
     return DrawShadow(entry, IShadowMaster::TECHNIQUE_PLAIN, IShadowMaster::TECHNIQUE_ALPHA_TESTED);
 }
 
-std::int32_t CMeshNode::DrawShadow(const TRenderQueueEntry* /*entry*/, std::int32_t plainTechnique,
+std::int32_t CMeshNode::DrawShadow(const TRenderQueueEntry* entry, std::int32_t plainTechnique,
                                    std::int32_t alphaTechnique) {
-    if (!castsShadows || !mesh || mesh->matgr.empty()) return 0;
+    if (!entry || !entry->Has(ENTRY_CASTS_SHADOWS) || !mesh || mesh->matgr.empty()) return 0;
+    const bool isTransparent = entry->Has(ENTRY_TRANSPARENT);
     IMaterialManager::TMaterialInfo first;
     const bool hasFirst = ei.mats && ei.mats->GetMaterialInfo(mesh->matgr[0].material, first);
-    if (transparent && !(hasFirst && first.texture)) return 0;
+    if (isTransparent && !(hasFirst && first.texture)) return 0;
     if (!mesh->BindBuffers(mesh->ib)) return 0;
     IDirect3DDevice9* dev = ei.pd3dDevice;
-    D3DXMATRIX wvp = world, t;
-    if (ei.frameData && ei.frameData->camera) D3DXMatrixMultiply(&wvp, &world, &ei.frameData->camera->viewProj);
+    D3DXMATRIX wvp = entry->world, t;
+    if (ei.frameData && ei.frameData->camera) D3DXMatrixMultiply(&wvp, &entry->world, &ei.frameData->camera->viewProj);
     D3DXMatrixTranspose(&t, &wvp);
     dev->SetVertexShaderConstantF(0, t, 4);
     const std::int32_t shadowMaterial = ei.shadowMaster ? ei.shadowMaster->GetMaterial() : 0;
-    const bool alpha = (mesh->alphaTested || transparent) && hasFirst;
+    const bool alpha = (mesh->alphaTested || isTransparent) && hasFirst;
     if (alpha) {
         // An alpha-tested material without a texture draws without one.
         if (first.texture) dev->SetTexture(0, first.texture);

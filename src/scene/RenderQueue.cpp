@@ -3,10 +3,14 @@
 
 #include "scene/RenderQueue.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Check.h"
 #include "core/LogFile.h"
 #include "core/RenderThread.h"
 #include "scene/Camera.h"
+#include "scene/EngMath.h"
 #include "scene/SceneNode.h"
 
 void CCamera::ResizeQueues(std::int32_t q, std::int32_t t) {
@@ -41,13 +45,13 @@ std::int32_t GrownCapacity(std::int32_t count) {
 
 void CCamera::FillEntry(TRenderQueueEntry& slot, CSceneNode* node, float depth) {
     slot.depth = depth;
-    slot.sortKey = node->GetSortKey();
-    slot.layer = node->layer;
-    slot.node = node;
-    slot.world = node->world;
-    slot.invWorld = node->GetInverseWorldMatrix();
-    slot.colour = node->tint;
-    slot.random = node->random;
+    node->FillRenderEntry(slot, arena);
+}
+
+void CCamera::ClearQueues() {
+    renderQueueNum = 0;
+    renderTQueueNum = 0;
+    arena.Reset();
 }
 
 void CCamera::QueueNode(CSceneNode* node, float depth) {
@@ -98,7 +102,8 @@ void CCamera::AddRenderEntry(const TRenderQueueEntry& source, bool transparentQu
     if (transparentQueue) {
         if (renderTQueueNum >= renderTQueueSize - 1) ResizeQueues(renderQueueSize, GrownCapacity(renderTQueueNum));
         float depth = source.depth;
-        if (gPivotSortTransparent && source.node) depth = source.node->world._42;
+        // The world the entry was queued with, not the node's live one.
+        if (gPivotSortTransparent && source.node) depth = source.world._42;
         if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, renderTQueueNum < renderTQueueSize, "renderTQueueNum<renderTQueueSize",
                               ".\\core\\Camera", 231))
                  .Ok())
@@ -114,11 +119,75 @@ void CCamera::AddRenderEntry(const TRenderQueueEntry& source, bool transparentQu
         slot = &renderQueue[static_cast<std::size_t>(renderQueueNum++)];
         slot->depth = source.depth;
     }
-    slot->sortKey = source.sortKey;
-    slot->layer = source.layer;
-    slot->node = source.node;
-    slot->world = source.world;
-    slot->invWorld = source.invWorld;
-    slot->colour = source.colour;
-    slot->random = source.random;
+    CCamera* const owner = slot->camera;
+    const float depth = slot->depth;
+    *slot = source;
+    slot->camera = owner;
+    slot->depth = depth;
+    // The source's copies live in its own camera's arena, which is emptied on that camera's schedule.
+    slot->CopyInto(arena);
+}
+
+// ---- per-frame copies ----
+
+void* CRenderArena::Allocate(std::size_t bytes) {
+    constexpr std::size_t kAlign = alignof(std::max_align_t);
+    const std::size_t size = (std::max<std::size_t>(bytes, 1) + kAlign - 1) / kAlign * kAlign;
+    for (; current_ < blocks_.size(); ++current_) {
+        Block& b = blocks_[current_];
+        if (b.size - b.used >= size) {
+            void* out = b.data.get() + b.used;
+            b.used += size;
+            return out;
+        }
+    }
+    // A request larger than a block gets a block of its own size. New blocks go at the end; the blocks
+    // skipped above keep what they hold.
+    Block b;
+    b.size = std::max(size, kBlockSize);
+    b.data = std::make_unique<std::byte[]>(b.size);
+    b.used = size;
+    blocks_.push_back(std::move(b));
+    current_ = blocks_.size() - 1;
+    return blocks_.back().data.get();
+}
+
+void CRenderArena::Reset() {
+    for (Block& b : blocks_) b.used = 0;
+    current_ = 0;
+}
+
+std::size_t CRenderArena::BytesInUse() const {
+    std::size_t n = 0;
+    for (const Block& b : blocks_) n += b.used;
+    return n;
+}
+
+void TRenderQueueEntry::CopyInto(CRenderArena& arena) {
+    if (box) box = arena.Copy(box, 1);
+    if (payload) {
+        void* copy = arena.Allocate(payloadSize);
+        std::memcpy(copy, payload, payloadSize);
+        payload = copy;
+    }
+}
+
+void CSceneNode::FillRenderEntry(TRenderQueueEntry& entry, CRenderArena& arena) {
+    entry.sortKey = GetSortKey();
+    entry.layer = layer;
+    entry.node = this;
+    entry.world = world;
+    entry.invWorld = GetInverseWorldMatrix();
+    entry.colour = tint;
+    entry.random = random;
+    entry.flags = (castsShadows ? ENTRY_CASTS_SHADOWS : 0u) | (receivesShadows ? ENTRY_RECEIVES_SHADOWS : 0u) |
+                  (transparent ? ENTRY_TRANSPARENT : 0u);
+    // Only the shadow-receive test reads the box.
+    entry.box = nullptr;
+    if (receivesShadows && hasBox) {
+        const TWorldBox copy = TWorldBox::From(box);
+        entry.box = arena.Copy(&copy, 1);
+    }
+    entry.payload = nullptr;
+    entry.payloadSize = 0;
 }

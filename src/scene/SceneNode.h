@@ -21,6 +21,7 @@
 class CByteReader;
 class CByteWriter;
 struct TRenderQueueEntry;
+class CRenderArena;
 
 // Kind ids returned by GetType (several classes share one).
 enum : std::int32_t {
@@ -89,6 +90,9 @@ public:
     virtual std::int32_t Preprocess();
     virtual std::int32_t Render(std::int32_t /*pass*/, const TRenderQueueEntry* /*entry*/) { return 0; }
     virtual std::int32_t DrawGeometry(const TRenderQueueEntry* /*entry*/) { return 0; }
+    // Copies what the draw paths read of the node into a queue entry (main thread, when the node is
+    // queued); kinds with more changing state add a payload in the arena (see RenderQueue.h).
+    virtual void FillRenderEntry(TRenderQueueEntry& entry, CRenderArena& arena);
     virtual bool UpdateWorldMatrix(bool force);
     virtual std::uint64_t GetSortKey() const { return sortKey; }
     virtual std::int32_t GetVertexCount() const { return 0; }

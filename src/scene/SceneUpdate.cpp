@@ -65,10 +65,21 @@ bool TransparentBefore(const TRenderQueueEntry& a, const TRenderQueueEntry& b) {
     return DepthKey(a.depth) < DepthKey(b.depth);
 }
 
-void DrawEntry(TRenderQueueEntry& entry) {
+void DrawEntry(const TRenderQueueEntry& entry) {
     ei.drawNode = entry.node;
     if (entry.node) entry.node->Render(0, &entry);
     ei.drawNode = nullptr;
+}
+
+// The draw order of a queue: the queue itself stays as the frame handed it over; only this list of
+// its entries is sorted.
+void SortedOrder(const std::vector<TRenderQueueEntry>& queue, std::int32_t count,
+                 std::vector<const TRenderQueueEntry*>& order,
+                 bool (*before)(const TRenderQueueEntry&, const TRenderQueueEntry&)) {
+    order.clear();
+    for (std::int32_t i = 0; i < count; ++i) order.push_back(&queue[static_cast<std::size_t>(i)]);
+    std::sort(order.begin(), order.end(),
+              [before](const TRenderQueueEntry* a, const TRenderQueueEntry* b) { return before(*a, *b); });
 }
 
 }  // namespace
@@ -113,11 +124,9 @@ void CEngine3D::InsertIntoQuadtree(CObjectNode* object, CSceneNode* cell) {
 
 void CEngine3D::PreprocessScene() {
     MakeCurrent();
-    for (CCamera* camera : ei.cams) {
-        camera->renderQueueNum = 0;
-        camera->renderTQueueNum = 0;
-    }
+    for (CCamera* camera : ei.cams) camera->ClearQueues();
     if (shadowMaster) shadowMaster->ResetCounter();
+    if (ei.showTextureSizes) PrepareTextureSizeView();
     for (CCamera* camera : ei.cams) camera->forcedBBoxVisibility = 0;
     if (root)
         for (CSceneNode* child : root->children)
@@ -145,9 +154,12 @@ void CopyCameraQueues(CEngine3D* engine, CCamera* camera) {
 }
 
 void CEngine3D::RenderCamera(CCamera* camera) {
+    // Render thread: reads the engine and what the frame handed over, and writes no field of ei but
+    // the frame view record's camera and the node being drawn.
     if (ei.frameData) ei.frameData->camera = camera;
-    MakeCurrent();
     IDirect3DDevice9* dev = device;
+    // Read once, so the debug view that begins in this frame also ends in it.
+    const bool textureSizeView = ei.showTextureSizes && mats && mipMaterial;
 
     const float t = static_cast<float>(ei.renderTime);
     const float times[4] = {t, t * t, t * t * t, 0.0f};
@@ -185,7 +197,7 @@ void CEngine3D::RenderCamera(CCamera* camera) {
         dev->SetRenderState(D3DRS_ZENABLE, TRUE);
         dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
         for (std::int32_t i = 0; i < zObjNum; ++i) {
-            TRenderQueueEntry& entry = zObj[static_cast<std::size_t>(i)];
+            const TRenderQueueEntry& entry = zObj[static_cast<std::size_t>(i)];
             if (entry.layer < 0 || !entry.node) continue;
             ei.drawNode = entry.node;
             entry.node->DrawGeometry(&entry);
@@ -194,32 +206,26 @@ void CEngine3D::RenderCamera(CCamera* camera) {
         if (previous) dev->SetRenderTarget(0, previous.Get());
     }
 
-    // Texture-size debug view: every node draws with the mip material while the token is held.
-    if (ei.showTextureSizes && mats) {
-        if (!mipMaterial) {
-            mipMaterial = mats->AddScriptMaterial("textured.mtl", "mipMaterial", "mipTexture.dds");
-            mipShader = mats->GetMaterialShader(mipMaterial, 0);
-            if (ei.dirLoader && ei.dirLoader->FindFile("texSizeColors.tga").Valid())
-                texSizeMaterial = mats->AddScriptMaterial("textured2d.mtl", "texSizeMaterial", "texSizeColors.tga");
-        }
+    // Texture-size debug view: every node draws with the mip material while the token is held. Its
+    // materials are made on the main thread (PrepareTextureSizeView); the tag comes from the render
+    // side's own generator, so the main thread's random sequence never depends on drawing.
+    if (textureSizeView) {
         mats->ApplyMaterial(mipMaterial, mipShader);
-        debugTag = RandomInt(0x7FFFFFFF) | 1;
+        debugTag = ScaleRandom(renderRandom.Next(), 0x7FFFFFFF) | 1;
         if (mats->lockToken == 0) mats->Lock(debugTag);
         if (dev) dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
     }
 
-    std::sort(camera->renderQueue.begin(), camera->renderQueue.begin() + camera->renderQueueNum, OpaqueBefore);
-    for (std::int32_t i = 0; i < camera->renderQueueNum; ++i)
-        DrawEntry(camera->renderQueue[static_cast<std::size_t>(i)]);
+    SortedOrder(camera->renderQueue, camera->renderQueueNum, drawOrder, OpaqueBefore);
+    for (const TRenderQueueEntry* entry : drawOrder) DrawEntry(*entry);
 
     if (mats) mats->ResetCurrentMaterial();
     if (dev) dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    std::sort(camera->renderTQueue.begin(), camera->renderTQueue.begin() + camera->renderTQueueNum, TransparentBefore);
-    for (std::int32_t i = camera->renderTQueueNum - 1; i >= 0; --i)
-        DrawEntry(camera->renderTQueue[static_cast<std::size_t>(i)]);
+    SortedOrder(camera->renderTQueue, camera->renderTQueueNum, drawOrder, TransparentBefore);
+    for (auto it = drawOrder.rbegin(); it != drawOrder.rend(); ++it) DrawEntry(**it);
     if (dev) dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
 
-    if (ei.showTextureSizes && mats) {
+    if (textureSizeView) {
         mats->ClearLockIf(debugTag);
         if (dev) {
             dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
@@ -235,6 +241,14 @@ void CEngine3D::RenderCamera(CCamera* camera) {
         }
     }
     if (ei.showShadowMap && !ei.shadowsOff && shadowMaster) shadowMaster->DrawDebugView();
+}
+
+void CEngine3D::PrepareTextureSizeView() {
+    if (!mats || mipMaterial) return;
+    mipMaterial = mats->AddScriptMaterial("textured.mtl", "mipMaterial", "mipTexture.dds");
+    mipShader = mats->GetMaterialShader(mipMaterial, 0);
+    if (ei.dirLoader && ei.dirLoader->FindFile("texSizeColors.tga").Valid())
+        texSizeMaterial = mats->AddScriptMaterial("textured2d.mtl", "texSizeMaterial", "texSizeColors.tga");
 }
 
 void CEngine3D::ProcessDeferredDeletes(std::int32_t n) {

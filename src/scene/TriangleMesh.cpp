@@ -58,11 +58,11 @@ std::int32_t MaterialFromFileIndex(std::int32_t fileIndex) {
     return table[static_cast<std::size_t>(fileIndex)];
 }
 
-std::int32_t ShadowReceiveVariant(const CSceneNode* node, const CBoundingBox* box) {
-    if (!node || !node->receivesShadows || !ei.shadowMaster || !ei.shadowMaster->IsEnabled()) return 0;
-    if (node->world._43 <= 1.0f) return 1;
-    if (!box || !ei.frameData) return 0;
-    return CBoundingBox::Intersects(*box, ei.frameData->shadowBounds) ? 1 : 0;
+std::int32_t ShadowReceiveVariant(const TRenderQueueEntry* entry) {
+    if (!entry || !entry->Has(ENTRY_RECEIVES_SHADOWS) || !ei.shadowMaster || !ei.shadowMaster->IsEnabled()) return 0;
+    if (entry->world._43 <= 1.0f) return 1;
+    if (!entry->box || !ei.frameData) return 0;
+    return TWorldBox::Intersect(*entry->box, TWorldBox::From(ei.frameData->shadowBounds)) ? 1 : 0;
 }
 
 double FaceSortKey(float a, float b, float c) {
@@ -83,10 +83,10 @@ void SortFacesByDepth(const std::uint16_t* faces, std::uint32_t faceCount, const
         std::memcpy(out + 3 * static_cast<std::size_t>(k), faces + 3 * static_cast<std::size_t>(items[k].face), 6);
 }
 
-void SetTintConstants(const CSceneNode* node) {
+void SetTintConstants(const TRenderQueueEntry* entry) {
     IDirect3DDevice9* dev = ei.pd3dDevice;
-    if (!dev || !node) return;
-    const float tint[4] = {node->tint.x, node->tint.y, node->tint.z, node->tint.w};
+    if (!dev || !entry) return;
+    const float tint[4] = {entry->colour.x, entry->colour.y, entry->colour.z, entry->colour.w};
     dev->SetPixelShaderConstantF(6, tint, 1);
     dev->SetVertexShaderConstantF(28, tint, 1);
 }
@@ -402,12 +402,11 @@ bool CTriangleMesh::BindBuffers(IDirect3DIndexBuffer9* indices) const {
 std::int32_t CTriangleMesh::DrawMaterials(const TRenderQueueEntry* entry) {
     if (!BindBuffers(ib)) return 0;
     if (ei.shaders) ei.shaders->SetupDraw(entry, shaderFlagsOr, shaderFlagsAnd);
-    const CSceneNode* node = entry ? entry->node : nullptr;
-    const std::int32_t v = ShadowReceiveVariant(node, node ? node->GetValidBoundingBox() : nullptr);
+    const std::int32_t v = ShadowReceiveVariant(entry);
     UINT startIndex = 0;
     for (const TMaterialGroup& g : matgr) {
         if (ei.mats) ei.mats->ApplyMaterial(g.material, g.shaderIndex + v);
-        SetTintConstants(node);
+        SetTintConstants(entry);
         ei.pd3dDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(g.vertexStart),
                                             static_cast<UINT>(g.vertexCount), startIndex, static_cast<UINT>(g.tris));
         startIndex += 3 * static_cast<UINT>(g.tris);
@@ -428,11 +427,10 @@ std::int32_t CTriangleMesh::Draw(const TRenderQueueEntry* entry) {
         dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, faceCount);
         return 0;
     }
-    const CSceneNode* node = entry ? entry->node : nullptr;
     UINT startIndex = 0;
     for (const TMaterialGroup& g : matgr) {
         if (ei.mats) ei.mats->ApplyMaterial(depthMaterial, technique);
-        SetTintConstants(node);
+        SetTintConstants(entry);
         IMaterialManager::TMaterialInfo info;
         if (ei.mats && ei.mats->GetMaterialInfo(g.material, info) && info.texture) dev->SetTexture(0, info.texture);
         dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(g.vertexStart),
@@ -446,11 +444,10 @@ std::int32_t CTriangleMesh::DrawSorted(const TRenderQueueEntry* entry, IDirect3D
     SOFT_CHECK_SITE(REPORT_TRIVIAL, instanceBuffer != nullptr, "instanceBuffer!=0", ".\\nodes\\TriBaseNode", 483)
         .Verify();
     IDirect3DIndexBuffer9* target = instanceBuffer ? instanceBuffer : ib;
-    const CSceneNode* node = entry ? entry->node : nullptr;
-    if (!target || !node || matgr.empty() || faceCount == 0) return 0;
+    if (!target || !entry || !entry->node || matgr.empty() || faceCount == 0) return 0;
 
-    D3DXMATRIX w = node->world;
-    if (ei.frameData && ei.frameData->camera) D3DXMatrixMultiply(&w, &node->world, &ei.frameData->camera->viewProj);
+    D3DXMATRIX w = entry->world;
+    if (ei.frameData && ei.frameData->camera) D3DXMatrixMultiply(&w, &entry->world, &ei.frameData->camera->viewProj);
     vertexDepths.resize(vertexCount);
     for (std::uint32_t i = 0; i < vertexCount; ++i) {
         const D3DXVECTOR3 p = Position(i);
@@ -464,7 +461,7 @@ std::int32_t CTriangleMesh::DrawSorted(const TRenderQueueEntry* entry, IDirect3D
     if (!BindBuffers(target)) return 0;
     if (ei.shaders) ei.shaders->SetupDraw(entry, shaderFlagsOr, shaderFlagsAnd);
     if (ei.mats) ei.mats->ApplyMaterial(matgr[0].material, matgr[0].shaderIndex);
-    SetTintConstants(node);
+    SetTintConstants(entry);
     ei.pd3dDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, faceCount);
     return 0;
 }

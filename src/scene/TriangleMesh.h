@@ -55,9 +55,10 @@ IDirect3DVertexDeclaration9* MeshDeclarationForStride(std::uint32_t stride);
 // the file's table is reported and falls back to material 0.
 std::int32_t MaterialFromFileIndex(std::int32_t fileIndex);
 
-// 1 when the node receives shadows, the shadow master is on and the node is low enough or its box
-// meets the frame's shadow bounds; technique index + 1 is the shadow-receiving variant.
-std::int32_t ShadowReceiveVariant(const CSceneNode* node, const CBoundingBox* box);
+// 1 when the entry's node received shadows when queued, the shadow master is on and the entry's world
+// is low enough or its box meets the frame's shadow bounds; technique index + 1 is the
+// shadow-receiving variant.
+std::int32_t ShadowReceiveVariant(const TRenderQueueEntry* entry);
 
 // Sorts faces back to front by the sum of the two extreme depths of their vertices; writes the sorted
 // index triples into out (3 per face).
@@ -153,5 +154,5 @@ private:
     void SetUpMaterials();
 };
 
-// Writes the node's tint to pixel constant 6 and vertex constant 28.
-void SetTintConstants(const CSceneNode* node);
+// Writes the entry's tint (the node's when queued) to pixel constant 6 and vertex constant 28.
+void SetTintConstants(const TRenderQueueEntry* entry);

@@ -13,6 +13,7 @@
 #include "scene/MeshFakes.h"
 #include "scene/MeshNode.h"
 #include "scene/RenderQueue.h"
+#include "scene/SceneTestUtil.h"
 #include "scene/SkinRecords.h"
 #include "support/ImageWriters.h"
 
@@ -201,13 +202,13 @@ TEST_F(SkinDrawTest, ShadowDepthAndSortedPassesRunTheSkinnedVariants) {
     ASSERT_NE(skin, nullptr);
     ASSERT_EQ(skin->faceSort, 1);
     ASSERT_EQ(skin->castsShadows, 1);
-    entry.node = skin;
+    QueuedNode queued(skin);
     camera.view._33 = 1;
 
     control->ClearLog();
-    skin->Render(0, &entry);     // face-sorted main pass: the material's own skinned shader
-    skin->Render(1, &entry);     // the shadow master's skinned technique
-    skin->DrawGeometry(&entry);  // the engine's skinned depth technique
+    skin->Render(0, &queued.entry);     // face-sorted main pass: the material's own skinned shader
+    skin->Render(1, &queued.entry);     // the shadow master's skinned technique
+    skin->DrawGeometry(&queued.entry);  // the engine's skinned depth technique
     EXPECT_EQ(DrawnShaders(),
               (std::vector<Drawn>{{"lit", MD_SKINNED}, {"shadowshader", MD_SKINNED}, {"genericdepth", MD_SKINNED}}));
 

@@ -95,10 +95,9 @@ TEST_F(BoneTest, LoadedSkeletonUploadsItsPaletteAndBoundsTheSkin) {
     TFrameRecord frame;
     frame.camera = &camera;
     ei.frameData = &frame;
-    TRenderQueueEntry entry;
-    entry.node = skinNode;
+    QueuedNode queued(skinNode);
     control->ClearLog();
-    EXPECT_EQ(skinNode->Render(0, &entry), 0);
+    EXPECT_EQ(skinNode->Render(0, &queued.entry), 0);
     const auto constants = Calls(D3DCall::SetVertexShaderConstantF);
     ASSERT_FALSE(constants.empty());
     EXPECT_EQ(constants[0].index, 30u);
@@ -144,7 +143,7 @@ TEST_F(BoneTest, PaletteHoldsSeventyFiveBonesAndSkinsNeverIndexPastTheRoot) {
     }
     EXPECT_NE(log.Joined().find("bones.size()<75"), std::string::npos);
     control->ClearLog();
-    big.UploadPalette();
+    CBoneRootNode::UploadPalette(big.BuildPalette());
     const auto constants = Calls(D3DCall::SetVertexShaderConstantF);
     ASSERT_EQ(constants.size(), 1u);
     EXPECT_EQ(constants[0].index, 30u);
@@ -158,10 +157,10 @@ TEST_F(BoneTest, PaletteHoldsSeventyFiveBonesAndSkinsNeverIndexPastTheRoot) {
     LoadModel(wild);
     EXPECT_FALSE(skinNode->CanSkin());
     root->UpdateTree(true, false);  // the bounds step leaves such a skin out
-    TRenderQueueEntry entry;
-    entry.node = skinNode;
+    QueuedNode queued(skinNode);
+    ASSERT_EQ(queued.entry.Payload<TPaletteBone>().size(), 2u);
     control->ClearLog();
-    EXPECT_EQ(skinNode->Render(0, &entry), static_cast<std::int32_t>(E_FAIL));
+    EXPECT_EQ(skinNode->Render(0, &queued.entry), static_cast<std::int32_t>(E_FAIL));
     EXPECT_TRUE(Calls(D3DCall::DrawIndexedPrimitive).empty());
 }
 

@@ -218,12 +218,20 @@ TEST_F(EngineWithServices, DebugViewsOfRenderCamera) {
     engine->PreprocessScene();
     EXPECT_TRUE(log.Has("ResetCounter"));
 
-    // Texture sizes: the mip material is made once, holds the lock token while the queues draw, and
-    // gives it back at the end.
+    // Texture sizes: the view's materials are made by the main thread's culling, never by the drawing
+    // (which may run on the render thread); then the mip material draws, holding the lock token while
+    // the queues draw, and gives it back at the end.
     ei.showTextureSizes = 1;
     engine->RenderCamera(&cam);
-    ei.showTextureSizes = 0;
+    EXPECT_FALSE(log.Has("AddScriptMaterial textured.mtl mipMaterial mipTexture.dds"));
+    engine->PreprocessScene();
     EXPECT_TRUE(log.Has("AddScriptMaterial textured.mtl mipMaterial mipTexture.dds"));
+    const std::string applyMip =
+        "ApplyMaterial " + std::to_string(engine->mipMaterial) + " " + std::to_string(engine->mipShader);
+    EXPECT_FALSE(log.Has(applyMip));
+    engine->RenderCamera(&cam);
+    ei.showTextureSizes = 0;
+    EXPECT_TRUE(log.Has(applyMip));
     EXPECT_EQ(creator->matsMade->lockToken, 0);
     EXPECT_TRUE(log.Has("SetLightConstants"));
     EXPECT_FLOAT_EQ(creator->shadersMade->lastDirection[2], engine->globalDirLight->light.Direction.z);

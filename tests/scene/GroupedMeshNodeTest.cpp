@@ -98,10 +98,9 @@ TEST_F(GroupedMeshTest, GroupedMergeAppendsPlacementIndicesAndDrawsOnce) {
     EXPECT_EQ(node.groupData[1], D3DXVECTOR4(0, 20, 0, 0));
 
     node.Create();
-    TRenderQueueEntry entry;
-    entry.node = &node;
+    QueuedNode queued(&node);
     control->ClearLog();
-    EXPECT_EQ(node.Render(0, &entry), 0);
+    EXPECT_EQ(node.Render(0, &queued.entry), 0);
     const auto draws = Calls(D3DCall::DrawIndexedPrimitive);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].draw.primitiveCount, 24u);

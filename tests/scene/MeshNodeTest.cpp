@@ -188,8 +188,8 @@ TEST_F(MeshNodeTest, PassesDrawShadowsMaterialsAndTheSky) {
 
     CMeshNode* node = Make<CMeshNode>(CubePayload());
     node->Create();
-    TRenderQueueEntry entry;
-    entry.node = node;
+    QueuedNode queued(node);
+    const TRenderQueueEntry& entry = queued.entry;
 
     control->ClearLog();
     node->Render(1, &entry);
@@ -209,6 +209,7 @@ TEST_F(MeshNodeTest, PassesDrawShadowsMaterialsAndTheSky) {
 
     // A node that casts no shadow draws nothing in the shadow pass; other passes draw its groups.
     node->castsShadows = 0;
+    queued.Refill(node);
     control->ClearLog();
     node->Render(1, &entry);
     EXPECT_TRUE(Calls(D3DCall::DrawIndexedPrimitive).empty());
@@ -241,7 +242,7 @@ TEST_F(MeshNodeTest, PassesDrawShadowsMaterialsAndTheSky) {
     EXPECT_EQ(sky->world._41, 30.0f);
     EXPECT_EQ(sky->world._42, 40.0f);
     EXPECT_EQ(sky->world._43, -20.0f);
-    entry.node = sky;
+    QueuedNode queuedSky(sky);
     struct Case {
         std::int32_t pass;
         float height;
@@ -250,7 +251,7 @@ TEST_F(MeshNodeTest, PassesDrawShadowsMaterialsAndTheSky) {
     for (const Case& c : {Case{0, 100, 1}, Case{1, 100, 0}, Case{3, 100, 0}, Case{0, 5000, 0}}) {
         camera.invView._43 = c.height;
         control->ClearLog();
-        sky->Render(c.pass, &entry);
+        sky->Render(c.pass, &queuedSky.entry);
         EXPECT_EQ(Calls(D3DCall::DrawIndexedPrimitive).size(), c.draws) << c.pass << " " << c.height;
     }
     sky->DeleteTree();

@@ -8,10 +8,24 @@
 
 #include "platform/d3d/D3DX9Math.h"
 #include "scene/EngMath.h"
+#include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
 #include "support/MathExpect.h"
 
 using skerrow::test::ExpectNear;
+
+// The entry a camera queues for a node as it is now, with the arena its per-frame copies live in.
+struct QueuedNode {
+    explicit QueuedNode(CSceneNode* node) { Refill(node); }
+    // Queues the node again (its state now).
+    void Refill(CSceneNode* node) {
+        arena.Reset();
+        entry = TRenderQueueEntry{};
+        node->FillRenderEntry(entry, arena);
+    }
+    CRenderArena arena;
+    TRenderQueueEntry entry;
+};
 
 // A node whose world matrix rotates by `rotation` (row-vector form) and then moves to `position`,
 // carrying the box min..max in its local space.

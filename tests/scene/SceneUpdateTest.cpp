@@ -257,6 +257,9 @@ TEST_F(SceneFrame, RenderCameraDrawsPassesInTheirOrders) {
     EXPECT_EQ(frame.camera, &cam);
     EXPECT_EQ(ei.drawNode, nullptr);
     ei.frameData = nullptr;
+    // The passes sorted lists of their own: the camera's queues keep the order they were handed over in.
+    EXPECT_EQ(Queued(cam), (std::vector<std::string>{"k2", "water", "k0", "stain", "k1"}));
+    EXPECT_EQ(cam.renderTQueue[0].node->name, "t0_10");
 
     // The depth pre-pass went to the depth texture and came back.
     const auto targetSwitches = Calls(D3DCall::SetRenderTarget).size();
@@ -269,16 +272,20 @@ TEST_F(SceneFrame, OpaqueSortIsAStrictOrderForAnyKeys) {
     std::vector<std::unique_ptr<TraceNode>> nodes;
     CRandom random(7);
     for (int i = 0; i < 3000; ++i) {
-        nodes.push_back(std::make_unique<TraceNode>("n", &trace));
+        nodes.push_back(std::make_unique<TraceNode>(std::to_string(i), &trace));
         // Keys spread over the whole 32-bit range, where a subtracting comparator overflows.
         nodes.back()->sortKey = static_cast<std::uint64_t>(static_cast<std::uint32_t>(random.Next()) * 4u);
         nodes.back()->layer = i % 3;
         cam.QueueNode(nodes.back().get(), 0);
     }
     engine->RenderCamera(&cam);
-    for (std::int32_t i = 1; i < cam.renderQueueNum; ++i) {
-        const TRenderQueueEntry& a = cam.renderQueue[static_cast<std::size_t>(i - 1)];
-        const TRenderQueueEntry& b = cam.renderQueue[static_cast<std::size_t>(i)];
+    std::vector<const TraceNode*> drawn;
+    for (const std::string& t : trace)
+        if (t[0] == 'R') drawn.push_back(nodes[static_cast<std::size_t>(std::stoi(t.substr(2)))].get());
+    ASSERT_EQ(drawn.size(), nodes.size());
+    for (std::size_t i = 1; i < drawn.size(); ++i) {
+        const TraceNode& a = *drawn[i - 1];
+        const TraceNode& b = *drawn[i];
         ASSERT_TRUE(a.layer < b.layer || (a.layer == b.layer && static_cast<std::uint32_t>(a.sortKey) <=
                                                                     static_cast<std::uint32_t>(b.sortKey)))
             << i;

@@ -73,8 +73,8 @@ TEST_F(TriangleMeshTest, UploadsBuffersByteExactAndDrawsEachGroup) {
 
     CSceneNode node;
     node.tint = D3DXVECTOR4(0.5f, 0.25f, 1, 1);
-    TRenderQueueEntry entry;
-    entry.node = &node;
+    QueuedNode queued(&node);
+    const TRenderQueueEntry& entry = queued.entry;
     control->ClearLog();
     mesh->DrawMaterials(&entry);
     const auto draws = Calls(D3DCall::DrawIndexedPrimitive);
@@ -292,10 +292,9 @@ TEST_F(TriangleMeshTest, FaceSortDrawsBackToFrontThroughTheNodeBuffer) {
     frame.camera = &camera;
     ei.frameData = &frame;
     CSceneNode node;
-    TRenderQueueEntry entry;
-    entry.node = &node;
+    QueuedNode queued(&node);
     control->ClearLog();
-    mesh->DrawSorted(&entry, instance);
+    mesh->DrawSorted(&queued.entry, instance);
     const std::vector<BYTE> sorted = HeadlessReadBuffer(instance);
     const std::uint16_t expected[9] = {3, 4, 5, 6, 7, 8, 0, 1, 2};
     ASSERT_EQ(sorted.size(), sizeof expected);
