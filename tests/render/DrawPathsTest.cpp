@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 #include "EngineFixture.h"
 #include "render/ShadowMaster.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using skerrow::test::AsString;
+using skerrow::test::FirstDifference;
 using skerrow::test::MakeDds;
 
 // Which compiled shader a draw ran: its name and its variant flags (without the light-direction bit that
@@ -96,11 +98,92 @@ protected:
         return mesh;
     }
 
+    // One frame of `node` as the render thread draws it: the node is queued into the camera (the main
+    // thread's culling), `afterQueuing` changes the node as the main thread may while the frame is being
+    // drawn, and the pass draws the queue. Returns the device calls of the pass.
+    std::vector<D3DCallRecord> DrawFrame(CSceneNode* node, std::int32_t pass,
+                                         const std::function<void()>& afterQueuing = {}) {
+        camera.ClearQueues();
+        camera.QueueNode(node, 100.0f);
+        if (afterQueuing) afterQueuing();
+        // Every frame starts with nothing current, as after a present.
+        Mats().ResetCurrentMaterial();
+        Shaders().InvalidateCurrent();
+        Shadow().rendered = 1;
+        control->ClearLog();
+        if (pass == 1) {
+            Shadow().RenderShadowMap(&camera);
+        } else {
+            CopyCameraQueues(engine.get(), &camera);
+            engine->RenderCamera(&camera);
+        }
+        return control->Log();
+    }
+
+    // A change of a node's state made after the node was queued leaves the frame's drawing as it was;
+    // queued after it, the change does show in the pass (so the case tests something).
+    void ExpectDrawsWhatWasQueued(const char* what, std::int32_t pass, CSceneNode* node,
+                                  const std::function<void()>& change) {
+        DrawFrame(node, pass);  // the first draw makes what is made lazily
+        const std::vector<D3DCallRecord> reference = DrawFrame(node, pass);
+        EXPECT_EQ(FirstDifference(DrawFrame(node, pass, change), reference), "") << what;
+        EXPECT_NE(FirstDifference(DrawFrame(node, pass), reference), "") << what;
+    }
+
+    static void Place(CSceneNode& node, const D3DXMATRIX& world) {
+        node.SetWorldMatrix(world);
+        node.box.UpdateWorld();
+    }
+
     std::int32_t lit = 0, cutout = 0, glass = 0;
     CCamera camera;
     TFrameRecord frame;
     TRenderQueueEntry entry;
 };
+
+D3DXMATRIX Translation(float x, float y, float z) {
+    D3DXMATRIX m;
+    D3DXMatrixTranslation(&m, x, y, z);
+    return m;
+}
+
+TEST_F(DrawPathsTest, MeshesDrawTheStateTheyWereQueuedWith) {
+    // The frame's shadow bounds hold the hull, which floats above the low band that always receives.
+    frame.shadowBounds.SetFromMinMax(D3DXVECTOR3(50, 50, 50), D3DXVECTOR3(-50, -50, -50));
+    struct Case {
+        const char* what;
+        bool faceSorted;
+        std::int32_t pass;
+        void (*change)(CMeshNode& node);
+    };
+    const Case cases[] = {
+        {"tint", false, 0, [](CMeshNode& n) { n.tint = D3DXVECTOR4(0.1f, 0.2f, 0.3f, 1); }},
+        {"world: constants and the receive box", false, 0, [](CMeshNode& n) { Place(n, Translation(900, 0, 20)); }},
+        {"receives shadows", false, 0, [](CMeshNode& n) { n.receivesShadows = 0; }},
+        {"world of the face sort", true, 0,
+         [](CMeshNode& n) {
+             D3DXMATRIX turn;
+             D3DXMatrixRotationX(&turn, D3DX_PI);
+             Place(n, turn);
+         }},
+        {"world in the shadow pass", false, 1, [](CMeshNode& n) { Place(n, Translation(900, 0, 20)); }},
+        {"casts shadows", false, 1, [](CMeshNode& n) { n.castsShadows = 0; }},
+        {"transparent in the shadow pass", false, 1, [](CMeshNode& n) { n.transparent = 1; }},
+    };
+    for (const Case& c : cases) {
+        MeshPayload payload = CubePayload();
+        if (c.faceSorted) payload.groups[0].material = 2;
+        auto* hull = new CMeshNode();
+        hull->SetMesh(LoadMesh(payload));
+        hull->mesh->Release();
+        hull->Create();
+        hull->mesh->FitBoundingBox(hull->box);
+        hull->hasBox = 1;
+        Place(*hull, Translation(0, 0, 20));
+        ExpectDrawsWhatWasQueued(c.what, c.pass, hull, [&] { c.change(*hull); });
+        DeleteSubtreeNow(hull);
+    }
+}
 
 TEST_F(DrawPathsTest, TheMeshDepthPassPicksItsTechniqueFromTheMaterials) {
     // An opaque mesh draws once with the plain depth technique; an alpha-tested one draws each group with
@@ -248,6 +331,37 @@ TEST_F(SkinDrawTest, ASkinWhoseRootDiesDrawsNothingAndReadsNothingFreed) {
     DeleteSubtreeNow(loose);
 }
 
+TEST_F(SkinDrawTest, SkinsDrawTheSkeletonTheyWereQueuedWith) {
+    frame.shadowBounds.SetFromMinMax(D3DXVECTOR3(50, 50, 50), D3DXVECTOR3(-50, -50, -50));
+    struct Case {
+        const char* what;
+        std::int32_t pass;
+        void (*change)(CSkinNode& skin);
+    };
+    const Case cases[] = {
+        {"bone pose", 0,
+         [](CSkinNode& skin) {
+             TMotionState pose;
+             const D3DXVECTOR3 x(1, 0, 0);
+             D3DXQuaternionRotationAxis(&pose.rotation, &x, D3DX_PI / 2);
+             skin.broot->bones[0]->Motion().SetState(pose);
+             skin.broot->UpdateTree(true, false);
+         }},
+        {"the skeleton's bone list", 0, [](CSkinNode& skin) { skin.broot->bones.clear(); }},
+        {"tint", 0, [](CSkinNode& skin) { skin.tint = D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1); }},
+        {"receives shadows", 0, [](CSkinNode& skin) { skin.receivesShadows = 0; }},
+        {"casts shadows", 1, [](CSkinNode& skin) { skin.castsShadows = 0; }},
+    };
+    for (const Case& c : cases) {
+        CSkinNode* skin = LoadSkin(0);
+        ASSERT_NE(skin, nullptr);
+        model->UpdateTree(true, false);
+        ExpectDrawsWhatWasQueued(c.what, c.pass, skin, [&] { c.change(*skin); });
+        DeleteSubtreeNow(model);
+        model = nullptr;
+    }
+}
+
 class GroupedDrawTest : public DrawPathsTest {
 protected:
     void SetUp() override {
@@ -327,6 +441,25 @@ TEST_F(GroupedDrawTest, ASavedIslandReloadsWithItsShaderFlagsAndItsShader) {
     EXPECT_EQ(Shaders().GetCount(), shadersBefore);
     DeleteSubtreeNow(loaded);
     DeleteSubtreeNow(island);
+}
+
+TEST_F(GroupedDrawTest, GroupedNodesDrawThePlacementsTheyWereQueuedWith) {
+    struct Case {
+        const char* what;
+        std::int32_t pass;
+        void (*change)(CGroupedMeshNode& island);
+    };
+    const Case cases[] = {
+        {"placement records", 0, [](CGroupedMeshNode& n) { n.groupData[1] = D3DXVECTOR4(7, 7, 7, 0); }},
+        {"placement records in the shadow pass", 1,
+         [](CGroupedMeshNode& n) { n.groupData[0] = D3DXVECTOR4(-3, 0, 0, 0); }},
+        {"tint", 0, [](CGroupedMeshNode& n) { n.tint = D3DXVECTOR4(0, 1, 0, 1); }},
+    };
+    for (const Case& c : cases) {
+        CGroupedMeshNode* island = Island(0);
+        ExpectDrawsWhatWasQueued(c.what, c.pass, island, [&] { c.change(*island); });
+        DeleteSubtreeNow(island);
+    }
 }
 
 }  // namespace

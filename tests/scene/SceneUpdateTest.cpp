@@ -7,6 +7,7 @@
 
 #include "core/LogFile.h"
 #include "core/Random.h"
+#include "core/RenderThread.h"
 #include "scene/Camera.h"
 #include "scene/Engine3D.h"
 #include "scene/ObjectNode.h"
@@ -264,6 +265,34 @@ TEST_F(SceneFrame, RenderCameraDrawsPassesInTheirOrders) {
     // The depth pre-pass went to the depth texture and came back.
     const auto targetSwitches = Calls(D3DCall::SetRenderTarget).size();
     EXPECT_EQ(targetSwitches, 2u);
+}
+
+TEST_F(SceneFrame, DrawingOnTheRenderThreadWritesNothingOfTheEngineInterface) {
+    // This thread plays the render thread; ei is the main thread's, which goes on publishing the next
+    // frame while the render thread draws.
+    struct PlayRenderThread {
+        PlayRenderThread() { gRenderThreadID = GetCurrentThreadId(); }
+        ~PlayRenderThread() { gRenderThreadID = 0; }
+    } renderThread;
+    std::vector<std::string> trace;
+    TraceNode hull("hull", &trace);
+    CCamera cam;
+    cam.QueueNode(&hull, 0);
+    TFrameRecord frame;
+    ei.frameData = &frame;
+    engine->frameCounter = 7;
+    ei.frameNumber = 3;  // what the main thread published; the engine's own publication would write 7
+    CLogCapture log;
+    CopyCameraQueues(engine.get(), &cam);
+    engine->RenderCamera(&cam);
+    ei.frameData = nullptr;
+    EXPECT_EQ(trace, (std::vector<std::string>{"G hull", "R hull"}));
+    EXPECT_EQ(ei.frameNumber, 3u);
+    EXPECT_EQ(log.Joined().find("ei written on the render thread"), std::string::npos);
+
+    // The rule is checked where ei is published.
+    engine->MakeCurrent();
+    EXPECT_NE(log.Joined().find("ei written on the render thread"), std::string::npos);
 }
 
 TEST_F(SceneFrame, OpaqueSortIsAStrictOrderForAnyKeys) {
