@@ -211,7 +211,7 @@ void CEngine3D::CreateDeclarations() {
     struct Entry {
         const char* name;
         const El* elements;
-        IDirect3DVertexDeclaration9** member;
+        ComPtr<IDirect3DVertexDeclaration9>* member;
         const char* check;
     };
     const Entry entries[] = {
@@ -222,23 +222,21 @@ void CEngine3D::CreateDeclarations() {
 #undef SKERROW_DECLARATION_ENTRY
     };
     for (const Entry& e : entries) {
-        const HRESULT hr = device->CreateVertexDeclaration(e.elements, e.member);
+        const HRESULT hr = device->CreateVertexDeclaration(e.elements, e.member->ReleaseAndGetAddressOf());
         if (!(CCheck<HRESULT>(REPORT_TRIVIAL, hr, e.check)).Ok()) {
-            *e.member = nullptr;
+            e.member->Reset();
             continue;
         }
         const std::string key = ToLowerCopy(e.name);
-        vertexFormatNameToDeclaration[key] = *e.member;
-        vertexFormatDeclarationToName[*e.member] = key;
+        vertexFormatNameToDeclaration[key] = e.member->Get();
+        vertexFormatDeclarationToName[e.member->Get()] = key;
     }
 }
 
 CEngine3D::~CEngine3D() {
     if (mats && depthTexture) mats->UnregisterNamedTexture(kDepthTextureName);
     depthTexture.Reset();
-#define SKERROW_DECLARATION_RELEASE(n) \
-    if (vd##n) vd##n->Release();       \
-    vd##n = nullptr;
+#define SKERROW_DECLARATION_RELEASE(n) vd##n.Reset();
     SKERROW_VERTEX_DECLARATIONS(SKERROW_DECLARATION_RELEASE)
 #undef SKERROW_DECLARATION_RELEASE
     vertexFormatNameToDeclaration.clear();
@@ -302,21 +300,30 @@ CEngine3D::~CEngine3D() {
     }
 }
 
+namespace {
+// The render thread reads these fields of ei while the main thread publishes the next frame; a field
+// is written only when its value changes, so republishing the same engine is no write at all.
+template <class T>
+void Publish(T& field, T value) {
+    if (field != value) field = value;
+}
+}  // namespace
+
 void CEngine3D::MakeCurrent() {
     // ei belongs to the main thread: the render thread reads it while the main thread fills the next
     // frame, so a write from the render thread races with both.
     (CHECK_NOT_RENDER_THREAD() << "ei written on the render thread").Verify();
-    ei.eng = this;
-    ei.frameNumber = frameCounter;
-    ei.pd3dDevice = device;
-    ei.mats = mats;
-    ei.extraCameraGroup = extraCameraGroup;
+    Publish(ei.eng, this);
+    Publish(ei.frameNumber, frameCounter);
+    Publish(ei.pd3dDevice, device);
+    Publish(ei.mats, mats);
+    Publish(ei.extraCameraGroup, extraCameraGroup);
     if (currentSet >= 0 && static_cast<std::size_t>(currentSet) < cameraLightSets.size()) {
-        ei.cameraGroup = cameraLightSets[static_cast<std::size_t>(currentSet)]->cameras;
-        ei.lightGroup = cameraLightSets[static_cast<std::size_t>(currentSet)]->lights;
+        Publish(ei.cameraGroup, cameraLightSets[static_cast<std::size_t>(currentSet)]->cameras);
+        Publish(ei.lightGroup, cameraLightSets[static_cast<std::size_t>(currentSet)]->lights);
     }
-    ei.shadowMaster = shadowMaster;
-    ei.shaders = shaders;
+    Publish(ei.shadowMaster, shadowMaster);
+    Publish(ei.shaders, shaders);
 }
 
 void CEngine3D::SetDevice(IDirect3DDevice9* newDevice) {
@@ -371,7 +378,7 @@ void CEngine3D::SetScreenDrawState(std::int32_t width, std::int32_t height) {
     SetScreenConstant(device, width, height);
     const float white[4] = {1, 1, 1, 1};
     device->SetPixelShaderConstantF(0, white, 1);
-    device->SetVertexDeclaration(vdPosColor);
+    device->SetVertexDeclaration(vdPosColor.Get());
 }
 
 void CEngine3D::SetScreenTextureDrawState(IDirect3DVertexDeclaration9* decl, IDirect3DBaseTexture9* texture,
@@ -383,14 +390,14 @@ void CEngine3D::SetScreenTextureDrawState(IDirect3DVertexDeclaration9* decl, IDi
     SetColourConstant(device, colour);
     const float zero[4] = {0, 0, 0, 0};
     device->SetPixelShaderConstantF(1, zero, 1);
-    device->SetVertexDeclaration(decl ? decl : vdPosTex);
+    device->SetVertexDeclaration(decl ? decl : vdPosTex.Get());
 }
 
 void CEngine3D::SetWorldDrawState() {
     if (mats) mats->ApplyMaterial(vertexColorWorldMaterial.material, vertexColorWorldMaterial.shader);
     if (!device) return;
     SetViewProjConstants(device);
-    device->SetVertexDeclaration(vdPosColor);
+    device->SetVertexDeclaration(vdPosColor.Get());
     const float white[4] = {1, 1, 1, 1};
     device->SetPixelShaderConstantF(0, white, 1);
 }
@@ -402,7 +409,7 @@ void CEngine3D::SetWorldTextureDrawState(IDirect3DVertexDeclaration9* decl, IDir
     device->SetTexture(0, texture);
     SetViewProjConstants(device);
     SetColourConstant(device, colour);
-    device->SetVertexDeclaration(decl ? decl : vdPosTex);
+    device->SetVertexDeclaration(decl ? decl : vdPosTex.Get());
 }
 
 std::int32_t CEngine3D::UnCreateScene() {
