@@ -5,6 +5,7 @@
 
 #include "core/Check.h"
 #include "core/RenderThread.h"
+#include "platform/windows/ComPtr.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
 #include "render/Shaders.h"
@@ -27,11 +28,6 @@ void CheckShadowThread() {
     CCheck<bool>(REPORT_TRIVIAL, IsRenderThreadOrUnthreaded(),
                  "Expression 'gRenderThreadID==0 || gRenderThreadID==GetCurrentThreadId()' failed in 'rkShadows'")
         .Verify();
-}
-
-void SafeRelease(IDirect3DSurface9*& s) {
-    if (s) s->Release();
-    s = nullptr;
 }
 
 }  // namespace
@@ -224,19 +220,19 @@ HRESULT CRkShadowMaster::RenderShadowMap(CCamera* shadowCamera) {
     if (gMaterialManager)
         if (auto* rk = dynamic_cast<CRkShaders*>(gMaterialManager->shaders)) rk->InvalidateCurrent();
 
-    IDirect3DSurface9* keptTarget = nullptr;
-    IDirect3DSurface9* keptDepth = nullptr;
-    dev->GetRenderTarget(0, &keptTarget);
-    dev->GetDepthStencilSurface(&keptDepth);
+    ComPtr<IDirect3DSurface9> keptTarget;
+    ComPtr<IDirect3DSurface9> keptDepth;
+    dev->GetRenderTarget(0, keptTarget.ReleaseAndGetAddressOf());
+    dev->GetDepthStencilSurface(keptDepth.ReleaseAndGetAddressOf());
 
-    IDirect3DSurface9* surface = nullptr;
-    colourTarget->Tex()->GetSurfaceLevel(0, &surface);
-    dev->SetRenderTarget(0, surface);
-    SafeRelease(surface);
+    ComPtr<IDirect3DSurface9> surface;
+    colourTarget->Tex()->GetSurfaceLevel(0, surface.ReleaseAndGetAddressOf());
+    dev->SetRenderTarget(0, surface.Get());
+    surface.Reset();
     if (mode == 2 && depthTexture && depthTexture->Tex()) {
-        depthTexture->Tex()->GetSurfaceLevel(0, &surface);
-        dev->SetDepthStencilSurface(surface);
-        SafeRelease(surface);
+        depthTexture->Tex()->GetSurfaceLevel(0, surface.ReleaseAndGetAddressOf());
+        dev->SetDepthStencilSurface(surface.Get());
+        surface.Reset();
     } else {
         dev->SetDepthStencilSurface(colourTarget->depthSurface);
     }
@@ -270,10 +266,10 @@ HRESULT CRkShadowMaster::RenderShadowMap(CCamera* shadowCamera) {
     }
     if (depthOnly) dev->SetRenderState(D3DRS_COLORWRITEENABLE, 15);
 
-    if (keptTarget) dev->SetRenderTarget(0, keptTarget);
-    dev->SetDepthStencilSurface(keptDepth);
-    SafeRelease(keptTarget);
-    SafeRelease(keptDepth);
+    if (keptTarget) dev->SetRenderTarget(0, keptTarget.Get());
+    dev->SetDepthStencilSurface(keptDepth.Get());
+    keptTarget.Reset();
+    keptDepth.Reset();
     previousMode = mode;
     return S_OK;
 }
