@@ -243,12 +243,12 @@ void RenderGlowPass(TRenderTarget* source, float a, float b, const TPostProcessE
         // Maps glowmin..1 onto 0..1 as c * E - (E - 1); glowmin < 0.999 here, so E is finite.
         const float e = 1.0f / (1.0f - env.glowMin);
         SetConstant(true, 0, e, e - 1.0f, 0, 0);
-        dev->SetTexture(0, source->texture);
+        dev->SetTexture(0, source->texture.Get());
     } else {
         Apply(s.glowStepMaterial, s.glowStepShader);
         dev->SetPixelShaderConstantF(1, &kernel[0][0], 16);
         SetConstant(true, 0, env.glowIntensity, 0, 0, 0);
-        dev->SetTexture(0, s.glowB ? s.glowB->texture : nullptr);
+        dev->SetTexture(0, s.glowB ? s.glowB->texture.Get() : nullptr);
     }
     SetConstant(false, 0, 2.0f / gw, -2.0f / gh, -1.0f, 1.0f);
     dev->SetVertexDeclaration(Declaration(&CEngine3D::vdPosTex));
@@ -302,9 +302,9 @@ void CPostProcessRenderCommand::Execute() {
     const float w = static_cast<float>(ei.screenWidth);
     const float h = static_cast<float>(ei.screenHeight);
     SetupPostProcessFinal(w, h, glow, Declaration(&CEngine3D::vdPosTex));
-    dev->SetTexture(0, s.postTarget->texture);
+    dev->SetTexture(0, s.postTarget->texture.Get());
     if (glow) {
-        dev->SetTexture(1, glowResult->texture);
+        dev->SetTexture(1, glowResult->texture.Get());
         dev->SetPixelShaderConstantF(3, env.glowColor.data(), 1);
     }
 
@@ -411,7 +411,7 @@ void CDecalRenderCommand::Execute() {
     D3DXMatrixIdentity(&ray);
     if (camera) ray = camera->viewRay;
     dev->SetVertexShaderConstantF(1, ray, 4);
-    dev->SetTexture(0, texture ? texture->texture : nullptr);
+    dev->SetTexture(0, texture ? texture->texture.Get() : nullptr);
     dev->SetTexture(1, SceneDepth());
     SetConstant(true, 0, red, green, blue, alpha);
     const D3DXVECTOR3 eye = camera ? camera->GetPosition() : D3DXVECTOR3(0, 0, 0);

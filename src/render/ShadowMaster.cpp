@@ -118,10 +118,10 @@ HRESULT CRkShadowMaster::Create() {
     notCreated = 0;
     const std::int32_t s = mapSize;
     if (mode == 2) {
-        IDirect3DTexture9* depth = nullptr;
-        const HRESULT hr = ei.pd3dDevice ? ei.pd3dDevice->CreateTexture(static_cast<UINT>(s), static_cast<UINT>(s), 1,
-                                                                        D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24X8,
-                                                                        D3DPOOL_DEFAULT, &depth, nullptr)
+        ComPtr<IDirect3DTexture9> depth;
+        const HRESULT hr = ei.pd3dDevice ? ei.pd3dDevice->CreateTexture(
+                                               static_cast<UINT>(s), static_cast<UINT>(s), 1, D3DUSAGE_DEPTHSTENCIL,
+                                               D3DFMT_D24X8, D3DPOOL_DEFAULT, depth.ReleaseAndGetAddressOf(), nullptr)
                                          : E_FAIL;
         if (FAILED(hr)) return hr;
         depthTexture = new TPreloadedTexture;
@@ -234,7 +234,7 @@ HRESULT CRkShadowMaster::RenderShadowMap(CCamera* shadowCamera) {
         dev->SetDepthStencilSurface(surface.Get());
         surface.Reset();
     } else {
-        dev->SetDepthStencilSurface(colourTarget->depthSurface);
+        dev->SetDepthStencilSurface(colourTarget->depthSurface.Get());
     }
 
     const bool depthOnly = mode == 2 && !ei.showShadowMap;
@@ -279,11 +279,11 @@ HRESULT CRkShadowMaster::BindShadowMap() {
     IDirect3DDevice9* dev = ei.pd3dDevice;
     if (!dev) return S_OK;
     if (ei.hwShadowMapSupport && !ei.hwShadows) {
-        dev->SetTexture(7, depthTexture ? depthTexture->texture : nullptr);
+        dev->SetTexture(7, depthTexture ? depthTexture->texture.Get() : nullptr);
         dev->SetSamplerState(7, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
         dev->SetSamplerState(7, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     } else {
-        dev->SetTexture(7, colourTarget ? colourTarget->texture : nullptr);
+        dev->SetTexture(7, colourTarget ? colourTarget->texture.Get() : nullptr);
         dev->SetSamplerState(7, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
         dev->SetSamplerState(7, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     }
@@ -297,7 +297,7 @@ HRESULT CRkShadowMaster::BindShadowMap() {
 
 void CRkShadowMaster::DrawDebugView() {
     if (gMaterialManager) gMaterialManager->ResetCurrentMaterial();
-    DrawScreenTexture(colourTarget ? colourTarget->texture : nullptr, 180.0f, 180.0f, 75.0f, 75.0f);
+    DrawScreenTexture(colourTarget ? colourTarget->texture.Get() : nullptr, 180.0f, 180.0f, 75.0f, 75.0f);
     camera.BuildRectFrustum(1, 1, -1, -1);
     camera.DrawFrustumLines();
     if (shadowBounds) shadowBounds->DrawDebug(0);
