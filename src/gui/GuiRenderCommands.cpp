@@ -196,7 +196,7 @@ void CGUIMydloRenderCommand::Execute() {
     dev->SetVertexShaderConstantF(0, screen, 1);
     const float colour[4] = {colorR, colorG, colorB, colorA};
     dev->SetPixelShaderConstantF(0, colour, 1);
-    if (ei.eng) dev->SetVertexDeclaration(ei.eng->vdPosTex2);
+    if (ei.eng) dev->SetVertexDeclaration(ei.eng->vdPosTex2.Get());
     dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 16, 18, indices, D3DFMT_INDEX16, v, sizeof(TVertexPosTex2));
 }
 

@@ -389,7 +389,7 @@ void CBitmapFont::Draw(const std::vector<std::uint16_t>& codes, std::int32_t x, 
                                                static_cast<float>(x + width), static_cast<float>(y + height), flags, p);
     const std::uint32_t offset = ring.Unlock(p + vertices);
     if (vertices == 0 || !ring.vertexBuffer) return;
-    dev->SetStreamSource(0, ring.vertexBuffer->buffer, offset, 16);
+    dev->SetStreamSource(0, ring.vertexBuffer->buffer.Get(), offset, 16);
     dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, vertices / 3);
 }
 

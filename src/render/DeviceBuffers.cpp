@@ -18,17 +18,16 @@ std::vector<CD3DBufferBase*>& DynamicBuffers() {
     return registry;
 }
 
-template <class T>
-std::int32_t CD3DBuffer<T>::Release() {
-    SOFT_CHECK_SITE(REPORT_CRITICAL, buffer != 0, "buffer!=0", __FILE__, __LINE__).Verify();
+template <class Interface>
+std::int32_t CD3DBuffer<Interface>::Release() {
+    SOFT_CHECK_SITE(REPORT_CRITICAL, buffer != nullptr, "buffer!=0", __FILE__, __LINE__).Verify();
     if (!buffer) return 0;
-    const auto left = static_cast<std::int32_t>(buffer->Release());
-    buffer = nullptr;
-    return left;
+    // The count the device reports is the answer, so the reference is released by hand here.
+    return static_cast<std::int32_t>(buffer.Detach()->Release());
 }
 
-template <class T>
-void CD3DBuffer<T>::UnregisterDynamic() {
+template <class Interface>
+void CD3DBuffer<Interface>::UnregisterDynamic() {
     auto& registry = DynamicBuffers();
     const auto it = std::find(registry.begin(), registry.end(), static_cast<CD3DBufferBase*>(this));
     if (it == registry.end()) {
@@ -38,8 +37,8 @@ void CD3DBuffer<T>::UnregisterDynamic() {
     registry.erase(it);
 }
 
-template class CD3DBuffer<IDirect3DVertexBuffer9*>;
-template class CD3DBuffer<IDirect3DIndexBuffer9*>;
+template class CD3DBuffer<IDirect3DVertexBuffer9>;
+template class CD3DBuffer<IDirect3DIndexBuffer9>;
 
 CVertexBuffer::CVertexBuffer(std::uint32_t sizeInBytes, bool isDynamic) {
     size = sizeInBytes;
@@ -49,15 +48,18 @@ CVertexBuffer::CVertexBuffer(std::uint32_t sizeInBytes, bool isDynamic) {
 }
 
 void CVertexBuffer::Create() {
-    SOFT_CHECK_SITE(REPORT_CRITICAL, buffer == 0, "buffer==0", __FILE__, __LINE__).Verify();
+    SOFT_CHECK_SITE(REPORT_CRITICAL, buffer == nullptr, "buffer==0", __FILE__, __LINE__).Verify();
     if (buffer || !ei.pd3dDevice) return;
     if (dynamic) {
-        ei.pd3dDevice->CreateVertexBuffer(size, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &buffer,
-                                          nullptr);
+        ei.pd3dDevice->CreateVertexBuffer(size, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT,
+                                          buffer.ReleaseAndGetAddressOf(), nullptr);
         return;
     }
-    SOFT_CHECK(REPORT_TRIVIAL,
-               ei.pd3dDevice->CreateVertexBuffer(size, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &buffer, 0))
+    SOFT_CHECK_SITE(REPORT_TRIVIAL,
+                    ei.pd3dDevice->CreateVertexBuffer(size, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED,
+                                                      buffer.ReleaseAndGetAddressOf(), 0),
+                    "ei.pd3dDevice->CreateVertexBuffer(size, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &buffer, 0)",
+                    __FILE__, __LINE__)
         .Verify();
 }
 
@@ -69,16 +71,24 @@ CIndexBuffer::CIndexBuffer(std::uint32_t sizeInBytes, bool isDynamic) {
 }
 
 void CIndexBuffer::Create() {
-    SOFT_CHECK_SITE(REPORT_CRITICAL, buffer == 0, "buffer==0", __FILE__, __LINE__).Verify();
+    SOFT_CHECK_SITE(REPORT_CRITICAL, buffer == nullptr, "buffer==0", __FILE__, __LINE__).Verify();
     if (buffer || !ei.pd3dDevice) return;
     if (dynamic) {
-        SOFT_CHECK(REPORT_TRIVIAL, ei.pd3dDevice->CreateIndexBuffer(size, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC,
-                                                                    D3DFMT_INDEX16, D3DPOOL_DEFAULT, &buffer, 0))
+        SOFT_CHECK_SITE(REPORT_TRIVIAL,
+                        ei.pd3dDevice->CreateIndexBuffer(size, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, D3DFMT_INDEX16,
+                                                         D3DPOOL_DEFAULT, buffer.ReleaseAndGetAddressOf(), 0),
+                        "ei.pd3dDevice->CreateIndexBuffer(size, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, D3DFMT_INDEX16, "
+                        "D3DPOOL_DEFAULT, &buffer, 0)",
+                        __FILE__, __LINE__)
             .Verify();
         return;
     }
-    SOFT_CHECK(REPORT_TRIVIAL,
-               ei.pd3dDevice->CreateIndexBuffer(size, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &buffer, 0))
+    SOFT_CHECK_SITE(
+        REPORT_TRIVIAL,
+        ei.pd3dDevice->CreateIndexBuffer(size, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                         buffer.ReleaseAndGetAddressOf(), 0),
+        "ei.pd3dDevice->CreateIndexBuffer(size, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &buffer, 0)",
+        __FILE__, __LINE__)
         .Verify();
 }
 

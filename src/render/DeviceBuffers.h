@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/d3d/D3D9.h"
+#include "platform/windows/ComPtr.h"
 
 class CD3DBufferBase {
 public:
@@ -22,31 +23,28 @@ public:
     virtual std::int32_t Release() { return 0; }
 };
 
-template <class T>
+// Interface is the device buffer's type. The holder releases the buffer if the wrapper is deleted some
+// other way than through the release functions, which leave nothing behind.
+template <class Interface>
 class CD3DBuffer : public CD3DBufferBase {
 public:
-    ~CD3DBuffer() override {
-        // Release functions leave nothing behind; this only guards a wrapper deleted some other way.
-        if (buffer) buffer->Release();
-    }
-
     std::int32_t Release() override;
     // Removes the wrapper from the dynamic-buffer registry.
     void UnregisterDynamic();
 
     std::uint32_t size = 0;
     bool dynamic = false;
-    T buffer = nullptr;
+    ComPtr<Interface> buffer;
 };
 
-class CVertexBuffer : public CD3DBuffer<IDirect3DVertexBuffer9*> {
+class CVertexBuffer : public CD3DBuffer<IDirect3DVertexBuffer9> {
 public:
     CVertexBuffer(std::uint32_t sizeInBytes, bool isDynamic);
     std::int32_t GetBufferKind() const override { return 0; }
     void Create() override;
 };
 
-class CIndexBuffer : public CD3DBuffer<IDirect3DIndexBuffer9*> {
+class CIndexBuffer : public CD3DBuffer<IDirect3DIndexBuffer9> {
 public:
     CIndexBuffer(std::uint32_t sizeInBytes, bool isDynamic);
     std::int32_t GetBufferKind() const override { return 1; }

@@ -64,8 +64,8 @@ void Apply(std::int32_t material, std::int32_t shader) {
         gMaterialManager->ApplyMaterial(static_cast<std::uint32_t>(material), shader);
 }
 
-IDirect3DVertexDeclaration9* Declaration(IDirect3DVertexDeclaration9* CEngine3D::*member) {
-    return ei.eng ? ei.eng->*member : nullptr;
+IDirect3DVertexDeclaration9* Declaration(ComPtr<IDirect3DVertexDeclaration9> CEngine3D::*member) {
+    return ei.eng ? (ei.eng->*member).Get() : nullptr;
 }
 
 void SetConstant(bool pixel, UINT reg, float a, float b, float c, float d) {

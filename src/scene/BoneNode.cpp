@@ -347,10 +347,8 @@ void CSkinNode::ReleaseMaterials() {
 }
 
 std::int32_t CSkinNode::UnCreate() {
-    if (indexBuffer) indexBuffer->Release();
-    indexBuffer = nullptr;
-    if (vertexBuffer) vertexBuffer->Release();
-    vertexBuffer = nullptr;
+    indexBuffer.Reset();
+    vertexBuffer.Reset();
     return 0;
 }
 
@@ -415,7 +413,7 @@ CSceneNode* CSkinNode::LoadFromChunk(CByteReader& record) {
     vertexDecl = nullptr;
     maxBlendIndex = -1;
     if (stride == 40 || stride == 64) {
-        if (ei.eng) vertexDecl = stride == 40 ? ei.eng->vdPosNormTexSkin : ei.eng->vdPosNormTexTangentSkin;
+        if (ei.eng) vertexDecl = stride == 40 ? ei.eng->vdPosNormTexSkin.Get() : ei.eng->vdPosNormTexTangentSkin.Get();
         for (std::uint32_t i = 0; i < vertexCount; ++i) {
             const std::uint8_t* p = vertices.data() + static_cast<std::size_t>(i) * vertexOffset;
             const bool both = BlendWeight(p) != 1.0f;
@@ -523,7 +521,8 @@ std::int32_t CSkinNode::CreateBuffers() {
     if (!dev || vertexCount == 0 || faceCount == 0) return 0;
     void* p = nullptr;
     const UINT vbSize = vertexOffset * vertexCount;
-    if (SUCCEEDED(dev->CreateVertexBuffer(vbSize, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vertexBuffer, nullptr)) &&
+    if (SUCCEEDED(dev->CreateVertexBuffer(vbSize, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED,
+                                          vertexBuffer.ReleaseAndGetAddressOf(), nullptr)) &&
         SUCCEEDED(vertexBuffer->Lock(0, 0, &p, 0))) {
         std::memcpy(p, vertices.data(), vbSize);
         vertexBuffer->Unlock();
@@ -531,7 +530,7 @@ std::int32_t CSkinNode::CreateBuffers() {
     const UINT ibSize = 6 * faceCount;
     const DWORD usage = faceSort ? (D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY) : D3DUSAGE_WRITEONLY;
     if (SUCCEEDED(dev->CreateIndexBuffer(ibSize, usage, D3DFMT_INDEX16, faceSort ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED,
-                                         &indexBuffer, nullptr)) &&
+                                         indexBuffer.ReleaseAndGetAddressOf(), nullptr)) &&
         SUCCEEDED(indexBuffer->Lock(0, 0, &p, faceSort ? D3DLOCK_DISCARD : 0))) {
         std::memcpy(p, faces.data(), ibSize);
         indexBuffer->Unlock();
@@ -556,8 +555,8 @@ bool CSkinNode::BindBuffers() const {
     IDirect3DDevice9* dev = ei.pd3dDevice;
     if (!dev || !vertexBuffer || !indexBuffer || !vertexDecl) return false;
     dev->SetVertexDeclaration(vertexDecl);
-    dev->SetStreamSource(0, vertexBuffer, 0, vertexOffset);
-    dev->SetIndices(indexBuffer);
+    dev->SetStreamSource(0, vertexBuffer.Get(), 0, vertexOffset);
+    dev->SetIndices(indexBuffer.Get());
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/d3d/D3D9.h"
+#include "platform/windows/ComPtr.h"
 #include "scene/SceneNode.h"
 #include "scene/TriangleMesh.h"
 
@@ -132,8 +133,8 @@ public:
     D3DXVECTOR3 SkinnedPosition(std::uint32_t vertex) const;
     D3DXVECTOR3 Position(std::uint32_t vertex) const;
 
-    IDirect3DVertexBuffer9* vertexBuffer = nullptr;
-    IDirect3DIndexBuffer9* indexBuffer = nullptr;
+    ComPtr<IDirect3DVertexBuffer9> vertexBuffer;
+    ComPtr<IDirect3DIndexBuffer9> indexBuffer;
     std::uint32_t vertexCount = 0;
     std::uint32_t faceCount = 0;
     std::vector<std::uint8_t> vertices;

@@ -211,7 +211,7 @@ void CEngine3D::CreateDeclarations() {
     struct Entry {
         const char* name;
         const El* elements;
-        IDirect3DVertexDeclaration9** member;
+        ComPtr<IDirect3DVertexDeclaration9>* member;
         const char* check;
     };
     const Entry entries[] = {
@@ -222,23 +222,21 @@ void CEngine3D::CreateDeclarations() {
 #undef SKERROW_DECLARATION_ENTRY
     };
     for (const Entry& e : entries) {
-        const HRESULT hr = device->CreateVertexDeclaration(e.elements, e.member);
+        const HRESULT hr = device->CreateVertexDeclaration(e.elements, e.member->ReleaseAndGetAddressOf());
         if (!(CCheck<HRESULT>(REPORT_TRIVIAL, hr, e.check)).Ok()) {
-            *e.member = nullptr;
+            e.member->Reset();
             continue;
         }
         const std::string key = ToLowerCopy(e.name);
-        vertexFormatNameToDeclaration[key] = *e.member;
-        vertexFormatDeclarationToName[*e.member] = key;
+        vertexFormatNameToDeclaration[key] = e.member->Get();
+        vertexFormatDeclarationToName[e.member->Get()] = key;
     }
 }
 
 CEngine3D::~CEngine3D() {
     if (mats && depthTexture) mats->UnregisterNamedTexture(kDepthTextureName);
     depthTexture.Reset();
-#define SKERROW_DECLARATION_RELEASE(n) \
-    if (vd##n) vd##n->Release();       \
-    vd##n = nullptr;
+#define SKERROW_DECLARATION_RELEASE(n) vd##n.Reset();
     SKERROW_VERTEX_DECLARATIONS(SKERROW_DECLARATION_RELEASE)
 #undef SKERROW_DECLARATION_RELEASE
     vertexFormatNameToDeclaration.clear();
@@ -368,7 +366,7 @@ void CEngine3D::SetScreenDrawState(std::int32_t width, std::int32_t height) {
     SetScreenConstant(device, width, height);
     const float white[4] = {1, 1, 1, 1};
     device->SetPixelShaderConstantF(0, white, 1);
-    device->SetVertexDeclaration(vdPosColor);
+    device->SetVertexDeclaration(vdPosColor.Get());
 }
 
 void CEngine3D::SetScreenTextureDrawState(IDirect3DVertexDeclaration9* decl, IDirect3DBaseTexture9* texture,
@@ -380,14 +378,14 @@ void CEngine3D::SetScreenTextureDrawState(IDirect3DVertexDeclaration9* decl, IDi
     SetColourConstant(device, colour);
     const float zero[4] = {0, 0, 0, 0};
     device->SetPixelShaderConstantF(1, zero, 1);
-    device->SetVertexDeclaration(decl ? decl : vdPosTex);
+    device->SetVertexDeclaration(decl ? decl : vdPosTex.Get());
 }
 
 void CEngine3D::SetWorldDrawState() {
     if (mats) mats->ApplyMaterial(vertexColorWorldMaterial.material, vertexColorWorldMaterial.shader);
     if (!device) return;
     SetViewProjConstants(device);
-    device->SetVertexDeclaration(vdPosColor);
+    device->SetVertexDeclaration(vdPosColor.Get());
     const float white[4] = {1, 1, 1, 1};
     device->SetPixelShaderConstantF(0, white, 1);
 }
@@ -399,7 +397,7 @@ void CEngine3D::SetWorldTextureDrawState(IDirect3DVertexDeclaration9* decl, IDir
     device->SetTexture(0, texture);
     SetViewProjConstants(device);
     SetColourConstant(device, colour);
-    device->SetVertexDeclaration(decl ? decl : vdPosTex);
+    device->SetVertexDeclaration(decl ? decl : vdPosTex.Get());
 }
 
 std::int32_t CEngine3D::UnCreateScene() {

@@ -135,7 +135,7 @@ public:
     CSceneNode* quadtreeRoot = nullptr;
     std::vector<CObjectNode*> movedObjects;
     std::vector<CSceneNode*> pendingDeletes;
-#define SKERROW_DECLARATION_MEMBER(name) IDirect3DVertexDeclaration9* vd##name = nullptr;
+#define SKERROW_DECLARATION_MEMBER(name) ComPtr<IDirect3DVertexDeclaration9> vd##name;
     SKERROW_VERTEX_DECLARATIONS(SKERROW_DECLARATION_MEMBER)
 #undef SKERROW_DECLARATION_MEMBER
     std::map<IDirect3DVertexDeclaration9*, std::string> vertexFormatDeclarationToName;

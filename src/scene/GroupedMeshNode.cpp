@@ -110,7 +110,7 @@ TMergePlan GatherSources(const std::vector<TGroupPlacement>& placements) {
 }
 
 // The engine's declaration of a mergeable layout, with or without the group index.
-IDirect3DVertexDeclaration9* CEngine3D::*DeclarationOf(const TMeshVertexLayout& layout, bool grouped) {
+ComPtr<IDirect3DVertexDeclaration9> CEngine3D::*DeclarationOf(const TMeshVertexLayout& layout, bool grouped) {
     if (layout.tangents) {
         if (layout.colour)
             return grouped ? &CEngine3D::vdPosNormTexTangentColorGroup : &CEngine3D::vdPosNormTexTangentColor;
@@ -201,7 +201,7 @@ void CGroupedMeshNode::MergeGroupObjects(const std::vector<TGroupPlacement>& pla
     m->vertexOffset = grouped ? srcStride + 4 : srcStride;
     const TMeshVertexLayout* layout = FindMergeableVertexLayout(srcStride);
     if (layout) {
-        m->vertexDecl = eng ? eng->*DeclarationOf(*layout, grouped) : nullptr;
+        m->vertexDecl = eng ? (eng->*DeclarationOf(*layout, grouped)).Get() : nullptr;
     } else if (!grouped) {
         (SOFT_CHECK_SITE(REPORT_CRITICAL, false, "0", ".\\island", 988) << "unknown vertex format.").Verify();
     } else {
@@ -349,7 +349,7 @@ std::int32_t CGroupedMeshNode::Render(std::int32_t pass, const TRenderQueueEntry
         return static_cast<std::int32_t>(E_FAIL);
     if (grouped) UploadGroupData();
     if (pass == 1) return RenderGroupedShadow(entry);
-    if (!mesh->BindBuffers(mesh->ib) || mesh->matgr.empty()) return 0;
+    if (!mesh->BindBuffers(mesh->ib.Get()) || mesh->matgr.empty()) return 0;
     if (ei.shaders) ei.shaders->SetupDraw(entry, mesh->shaderFlagsOr, mesh->shaderFlagsAnd);
     const std::int32_t v = ShadowReceiveVariant(this, GetValidBoundingBox());
     if (ei.mats) ei.mats->ApplyMaterial(mesh->matgr[0].material, mesh->matgr[0].shaderIndex + v);

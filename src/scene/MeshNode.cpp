@@ -36,8 +36,7 @@ void WriteStoredBox(CByteWriter& out, const CBoundingBox& box) {
 // ---- CMeshNode ----
 
 CMeshNode::~CMeshNode() {
-    if (instanceBuffer) instanceBuffer->Release();
-    instanceBuffer = nullptr;
+    instanceBuffer.Reset();
     SetMesh(nullptr);
 }
 
@@ -49,15 +48,13 @@ void CMeshNode::SetMesh(CTriangleMesh* newMesh) {
 
 std::int32_t CMeshNode::Create() {
     if (!mesh) return 0;
-    if (instanceBuffer) instanceBuffer->Release();
     instanceBuffer = mesh->CreateInstanceBuffer();
     mesh->CreateBuffers();
     return 0;
 }
 
 std::int32_t CMeshNode::UnCreate() {
-    if (instanceBuffer) instanceBuffer->Release();
-    instanceBuffer = nullptr;
+    instanceBuffer.Reset();
     return 0;
 }
 
@@ -154,7 +151,7 @@ CSceneNode* CMeshNode::LoadFromChunk(CByteReader& record) {
 std::int32_t CMeshNode::Render(std::int32_t pass, const TRenderQueueEntry* entry) {
     if (!mesh) return 0;
     if (pass == 1) return RenderShadow(entry);
-    return mesh->faceSort ? mesh->DrawSorted(entry, instanceBuffer) : mesh->DrawMaterials(entry);
+    return mesh->faceSort ? mesh->DrawSorted(entry, instanceBuffer.Get()) : mesh->DrawMaterials(entry);
 }
 
 std::int32_t CMeshNode::DrawGeometry(const TRenderQueueEntry* entry) { return mesh ? mesh->Draw(entry) : 0; }
@@ -169,7 +166,7 @@ std::int32_t CMeshNode::DrawShadow(const TRenderQueueEntry* /*entry*/, std::int3
     IMaterialManager::TMaterialInfo first;
     const bool hasFirst = ei.mats && ei.mats->GetMaterialInfo(mesh->matgr[0].material, first);
     if (transparent && !(hasFirst && first.texture)) return 0;
-    if (!mesh->BindBuffers(mesh->ib)) return 0;
+    if (!mesh->BindBuffers(mesh->ib.Get())) return 0;
     IDirect3DDevice9* dev = ei.pd3dDevice;
     D3DXMATRIX wvp = world, t;
     if (ei.frameData && ei.frameData->camera) D3DXMatrixMultiply(&wvp, &world, &ei.frameData->camera->viewProj);
@@ -232,7 +229,7 @@ CSceneNode* CMeshStaticNode::LoadFromChunk(CByteReader& record) {
 
 std::int32_t CMeshStaticNode::Render(std::int32_t /*pass*/, const TRenderQueueEntry* entry) {
     if (!mesh) return 0;
-    return mesh->faceSort ? mesh->DrawSorted(entry, instanceBuffer) : mesh->DrawMaterials(entry);
+    return mesh->faceSort ? mesh->DrawSorted(entry, instanceBuffer.Get()) : mesh->DrawMaterials(entry);
 }
 
 // ---- the thin kinds ----

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/d3d/D3D9.h"
+#include "platform/windows/ComPtr.h"
 #include "scene/SceneNode.h"
 #include "scene/TriangleMesh.h"
 
@@ -46,7 +47,7 @@ public:
     // Takes one reference on the new mesh and gives back the old one.
     void SetMesh(CTriangleMesh* newMesh);
 
-    IDirect3DIndexBuffer9* instanceBuffer = nullptr;
+    ComPtr<IDirect3DIndexBuffer9> instanceBuffer;
     CTriangleMesh* mesh = nullptr;
 
 protected:

@@ -32,17 +32,17 @@ IDirect3DVertexDeclaration9* MeshDeclarationForStride(std::uint32_t stride) {
     if (!eng) return nullptr;
     switch (stride) {
         case 32:
-            return eng->vdPosNormTex;
+            return eng->vdPosNormTex.Get();
         case 36:
-            return eng->vdPosNormTexColor;
+            return eng->vdPosNormTexColor.Get();
         case 40:
-            return eng->vdPosNormTexLightmap;
+            return eng->vdPosNormTexLightmap.Get();
         case 56:
-            return eng->vdPosNormTexTangent;
+            return eng->vdPosNormTexTangent.Get();
         case 60:
-            return eng->vdPosNormTexTangentColor;
+            return eng->vdPosNormTexTangentColor.Get();
         case 64:
-            return eng->vdPosNormTexTangentLightmap;
+            return eng->vdPosNormTexTangentLightmap.Get();
         default:
             return nullptr;
     }
@@ -188,10 +188,8 @@ void CTriangleMesh::ReleaseMaterials() {
 }
 
 std::int32_t CTriangleMesh::ReleaseBuffers() {
-    if (ib) ib->Release();
-    ib = nullptr;
-    if (vertexBuffer) vertexBuffer->Release();
-    vertexBuffer = nullptr;
+    ib.Reset();
+    vertexBuffer.Reset();
     return 0;
 }
 
@@ -348,7 +346,8 @@ std::int32_t CTriangleMesh::CreateBuffers() {
     IDirect3DDevice9* dev = ei.pd3dDevice;
     if (!dev || vertexCount == 0 || faceCount == 0) return 0;
     const UINT vbSize = vertexOffset * vertexCount;
-    if (FAILED(dev->CreateVertexBuffer(vbSize, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vertexBuffer, nullptr)))
+    if (FAILED(dev->CreateVertexBuffer(vbSize, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED,
+                                       vertexBuffer.ReleaseAndGetAddressOf(), nullptr)))
         vertexBuffer = nullptr;
     void* p = nullptr;
     if (vertexBuffer && SUCCEEDED(vertexBuffer->Lock(0, 0, &p, 0))) {
@@ -358,7 +357,8 @@ std::int32_t CTriangleMesh::CreateBuffers() {
     const UINT ibSize = 6 * faceCount;
     const DWORD usage = faceSort ? (D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY) : D3DUSAGE_WRITEONLY;
     const D3DPOOL pool = faceSort ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
-    if (FAILED(dev->CreateIndexBuffer(ibSize, usage, D3DFMT_INDEX16, pool, &ib, nullptr))) ib = nullptr;
+    if (FAILED(dev->CreateIndexBuffer(ibSize, usage, D3DFMT_INDEX16, pool, ib.ReleaseAndGetAddressOf(), nullptr)))
+        ib = nullptr;
     if (ib && SUCCEEDED(ib->Lock(0, 0, &p, faceSort ? D3DLOCK_DISCARD : 0))) {
         std::memcpy(p, faces.data(), ibSize);
         ib->Unlock();
@@ -366,12 +366,12 @@ std::int32_t CTriangleMesh::CreateBuffers() {
     return 0;
 }
 
-IDirect3DIndexBuffer9* CTriangleMesh::CreateInstanceBuffer() const {
+ComPtr<IDirect3DIndexBuffer9> CTriangleMesh::CreateInstanceBuffer() const {
     IDirect3DDevice9* dev = ei.pd3dDevice;
     if (!faceSort || !dev || faceCount == 0) return nullptr;
-    IDirect3DIndexBuffer9* buffer = nullptr;
+    ComPtr<IDirect3DIndexBuffer9> buffer;
     if (FAILED(dev->CreateIndexBuffer(6 * faceCount, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                      D3DPOOL_DEFAULT, &buffer, nullptr)))
+                                      D3DPOOL_DEFAULT, buffer.ReleaseAndGetAddressOf(), nullptr)))
         return nullptr;
     return buffer;
 }
@@ -393,14 +393,14 @@ bool CTriangleMesh::BindBuffers(IDirect3DIndexBuffer9* indices) const {
     IDirect3DDevice9* dev = ei.pd3dDevice;
     // A stride without a declaration cannot be drawn: nothing is drawn.
     if (!dev || !vertexBuffer || !indices || !vertexDecl) return false;
-    dev->SetStreamSource(0, vertexBuffer, 0, vertexOffset);
+    dev->SetStreamSource(0, vertexBuffer.Get(), 0, vertexOffset);
     dev->SetVertexDeclaration(vertexDecl);
     dev->SetIndices(indices);
     return true;
 }
 
 std::int32_t CTriangleMesh::DrawMaterials(const TRenderQueueEntry* entry) {
-    if (!BindBuffers(ib)) return 0;
+    if (!BindBuffers(ib.Get())) return 0;
     if (ei.shaders) ei.shaders->SetupDraw(entry, shaderFlagsOr, shaderFlagsAnd);
     const CSceneNode* node = entry ? entry->node : nullptr;
     const std::int32_t v = ShadowReceiveVariant(node, node ? node->GetValidBoundingBox() : nullptr);
@@ -416,7 +416,7 @@ std::int32_t CTriangleMesh::DrawMaterials(const TRenderQueueEntry* entry) {
 }
 
 std::int32_t CTriangleMesh::Draw(const TRenderQueueEntry* entry) {
-    if (!BindBuffers(ib)) return 0;
+    if (!BindBuffers(ib.Get())) return 0;
     if (ei.shaders) ei.shaders->SetupDraw(entry, shaderFlagsOr, shaderFlagsAnd);
     const CEngine3D* eng = ei.eng;
     const std::int32_t depthMaterial = eng ? eng->depthMaterial : 0;
@@ -445,7 +445,7 @@ std::int32_t CTriangleMesh::Draw(const TRenderQueueEntry* entry) {
 std::int32_t CTriangleMesh::DrawSorted(const TRenderQueueEntry* entry, IDirect3DIndexBuffer9* instanceBuffer) {
     SOFT_CHECK_SITE(REPORT_TRIVIAL, instanceBuffer != nullptr, "instanceBuffer!=0", ".\\nodes\\TriBaseNode", 483)
         .Verify();
-    IDirect3DIndexBuffer9* target = instanceBuffer ? instanceBuffer : ib;
+    IDirect3DIndexBuffer9* target = instanceBuffer ? instanceBuffer : ib.Get();
     const CSceneNode* node = entry ? entry->node : nullptr;
     if (!target || !node || matgr.empty() || faceCount == 0) return 0;
 

@@ -19,6 +19,7 @@
 
 #include "platform/d3d/D3D9.h"
 #include "platform/d3d/D3DX9Math.h"
+#include "platform/windows/ComPtr.h"
 #include "scene/Geometry.h"
 #include "scene/RayHit.h"
 #include "scene/SceneNode.h"
@@ -105,7 +106,7 @@ public:
 
     std::int32_t CreateBuffers();
     // A per-node index buffer for face-sorted drawing; null unless the mesh sorts faces.
-    IDirect3DIndexBuffer9* CreateInstanceBuffer() const;
+    ComPtr<IDirect3DIndexBuffer9> CreateInstanceBuffer() const;
     void FitBoundingBox(CBoundingBox& box);
 
     std::int32_t Draw(const TRenderQueueEntry* entry);
@@ -126,11 +127,11 @@ public:
     std::uint32_t vertexCount = 0;
     std::uint32_t vertexOffset = 32;
     std::vector<std::uint8_t> vertices;
-    IDirect3DVertexBuffer9* vertexBuffer = nullptr;
+    ComPtr<IDirect3DVertexBuffer9> vertexBuffer;
     IDirect3DVertexDeclaration9* vertexDecl = nullptr;
     std::uint32_t faceCount = 0;
     std::vector<std::uint16_t> faces;
-    IDirect3DIndexBuffer9* ib = nullptr;
+    ComPtr<IDirect3DIndexBuffer9> ib;
     std::uint32_t matgrCount = 0;
     std::vector<TMaterialGroup> matgr;
     std::uint32_t shaderFlagsOr = 0;

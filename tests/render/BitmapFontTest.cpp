@@ -229,7 +229,7 @@ TEST_F(FontTest, TextIsDrawnAsOneTriangleListFromTheRing) {
     EXPECT_FLOAT_EQ(ps.back().floats[3], 128.0f / 255.0f);
 
     // The vertices in the ring: the first glyph's top-left corner and texel coordinates.
-    const auto bytes = HeadlessReadBuffer(gDynamicVertexBuffer.vertexBuffer->buffer);
+    const auto bytes = HeadlessReadBuffer(gDynamicVertexBuffer.vertexBuffer->buffer.Get());
     TFontVertex v{};
     std::memcpy(&v, bytes.data() + draws[0].draw.stream0Offset, sizeof v);
     EXPECT_EQ(v.x, 11.0f);

@@ -44,7 +44,7 @@ TEST_F(DeviceBuffersTest, StaticAndDynamicBuffersAreMadeInTheirPoolsAndReleasedW
 
 TEST_F(DeviceBuffersTest, ABufferStillReferencedKeepsItsWrapperAndIsReported) {
     auto* vb = new CVertexBuffer(16, true);
-    IDirect3DVertexBuffer9* held = vb->buffer;
+    IDirect3DVertexBuffer9* held = vb->buffer.Get();
     held->AddRef();
     CLogCapture log;
     ReleaseVertexBuffer(vb);
@@ -91,7 +91,7 @@ TEST_F(DeviceBuffersTest, VertexRingAlignsAppendsAndWrapsWhenALockWouldReachTheE
         EXPECT_EQ(offset, s.offset);
     }
     // What was written landed at the returned offset in the device buffer.
-    const auto bytes = HeadlessReadBuffer(ring.vertexBuffer->buffer);
+    const auto bytes = HeadlessReadBuffer(ring.vertexBuffer->buffer.Get());
     EXPECT_EQ(bytes[0], 0xAB);
     EXPECT_EQ(bytes[767], 0xAB);
     ring.Release();

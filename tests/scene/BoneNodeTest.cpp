@@ -110,6 +110,23 @@ TEST_F(BoneTest, LoadedSkeletonUploadsItsPaletteAndBoundsTheSkin) {
     EXPECT_EQ(services->shaders.skinnedSetups, 1);
 }
 
+TEST_F(BoneTest, ASkinCreatedAgainReplacesItsBuffers) {
+    LoadModel();
+    skinNode->UnCreate();
+    const std::size_t before = control->LiveResources().size();
+    skinNode->CreateBuffers();
+    EXPECT_EQ(control->LiveResources().size(), before + 2);
+    // Created again with both buffers held, and with only the vertices held: still one set.
+    skinNode->CreateBuffers();
+    EXPECT_EQ(control->LiveResources().size(), before + 2);
+    skinNode->indexBuffer.Reset();
+    skinNode->CreateBuffers();
+    EXPECT_EQ(control->LiveResources().size(), before + 2);
+    EXPECT_NE(skinNode->indexBuffer, nullptr);
+    skinNode->UnCreate();
+    EXPECT_EQ(control->LiveResources().size(), before);
+}
+
 TEST_F(BoneTest, BonesTakeOnlyRotationAndSkinsBlendTwoBones) {
     LoadModel();
     // An animation that turns bone B a quarter about X and tries to move it far away.

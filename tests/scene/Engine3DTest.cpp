@@ -75,8 +75,8 @@ TEST_F(EngineWithServices, DeclarationsAreFoundOnlyByTheirLowerCasedNames) {
     EXPECT_EQ(engine->vertexFormatNameToDeclaration.size(), 18u);
     EXPECT_EQ(engine->vertexFormatNameToDeclaration.count("vdPosColor"), 0u);
     ASSERT_EQ(engine->vertexFormatNameToDeclaration.count("vdposcolor"), 1u);
-    EXPECT_EQ(engine->vertexFormatNameToDeclaration["vdposcolor"], engine->vdPosColor);
-    EXPECT_EQ(engine->vertexFormatDeclarationToName[engine->vdPosNormTexTangentSkin], "vdposnormtextangentskin");
+    EXPECT_EQ(engine->vertexFormatNameToDeclaration["vdposcolor"], engine->vdPosColor.Get());
+    EXPECT_EQ(engine->vertexFormatDeclarationToName[engine->vdPosNormTexTangentSkin.Get()], "vdposnormtextangentskin");
 
     struct Case {
         IDirect3DVertexDeclaration9* decl;
@@ -84,10 +84,10 @@ TEST_F(EngineWithServices, DeclarationsAreFoundOnlyByTheirLowerCasedNames) {
         WORD lastOffset;
     };
     const Case cases[] = {
-        {engine->vdPosColor, 3, 12},
-        {engine->vdPosNormTexTangentColorGroup, 8, 60},
-        {engine->vdPosNormTexLightmapTangent, 7, 52},
-        {engine->vdPosNormTexSkin, 6, 36},
+        {engine->vdPosColor.Get(), 3, 12},
+        {engine->vdPosNormTexTangentColorGroup.Get(), 8, 60},
+        {engine->vdPosNormTexLightmapTangent.Get(), 7, 52},
+        {engine->vdPosNormTexSkin.Get(), 6, 36},
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.decl, nullptr);

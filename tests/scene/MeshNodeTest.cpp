@@ -124,6 +124,27 @@ TEST_F(MeshNodeTest, FlatFaceSortedMeshesStopSorting) {
     deep->DeleteTree();
 }
 
+TEST_F(MeshNodeTest, CreatingAgainReplacesTheBuffersItHolds) {
+    services->mats.infos[10].needFaceSorting = true;
+    const std::size_t before = control->LiveResources().size();
+    CMeshNode* node = Make<CMeshNode>(CubePayload());
+    ASSERT_EQ(node->mesh->faceSort, 1);
+    node->Create();
+    const std::size_t created = control->LiveResources().size();
+    EXPECT_EQ(created, before + 3);  // the mesh's vertices and faces, the node's sorted faces
+    // A re-create that finds the buffers held, all or in part, replaces them and leaks none.
+    node->Create();
+    EXPECT_EQ(control->LiveResources().size(), created);
+    node->mesh->ib.Reset();
+    node->Create();
+    EXPECT_EQ(control->LiveResources().size(), created);
+    EXPECT_NE(node->mesh->ib, nullptr);
+    node->UnCreate();
+    node->mesh->ReleaseBuffers();
+    EXPECT_EQ(control->LiveResources().size(), before);
+    node->DeleteTree();
+}
+
 TEST_F(MeshNodeTest, RaysAndBoxesWorkInNodeSpace) {
     CMeshNode* node = Make<CMeshNode>(CubePayload());
     D3DXMATRIX world = RotationZ(D3DX_PI / 2);

@@ -66,8 +66,8 @@ TEST_F(TriangleMeshTest, UploadsBuffersByteExactAndDrawsEachGroup) {
     mesh->CreateBuffers();
     ASSERT_NE(mesh->vertexBuffer, nullptr);
     ASSERT_NE(mesh->ib, nullptr);
-    EXPECT_EQ(HeadlessReadBuffer(mesh->vertexBuffer), cube.VertexBytes());
-    const std::vector<BYTE> ib = HeadlessReadBuffer(mesh->ib);
+    EXPECT_EQ(HeadlessReadBuffer(mesh->vertexBuffer.Get()), cube.VertexBytes());
+    const std::vector<BYTE> ib = HeadlessReadBuffer(mesh->ib.Get());
     ASSERT_EQ(ib.size(), cube.faces.size() * 2);
     EXPECT_EQ(0, std::memcmp(ib.data(), cube.faces.data(), ib.size()));
 
@@ -100,7 +100,7 @@ TEST_F(TriangleMeshTest, UploadsBuffersByteExactAndDrawsEachGroup) {
     // CPU copies stay: after a device reset the buffers refill, and queries still answer.
     mesh->ReleaseBuffers();
     mesh->CreateBuffers();
-    EXPECT_EQ(HeadlessReadBuffer(mesh->vertexBuffer), cube.VertexBytes());
+    EXPECT_EQ(HeadlessReadBuffer(mesh->vertexBuffer.Get()), cube.VertexBytes());
     TRayHit hit;
     CSceneNode::ResetHit(hit);
     EXPECT_TRUE(mesh->RayIntersect(hit, D3DXVECTOR3(0.5f, 0.5f, 5), D3DXVECTOR3(0, 0, -1)));
@@ -113,7 +113,7 @@ TEST_F(TriangleMeshTest, UploadsBuffersByteExactAndDrawsEachGroup) {
 TEST_F(TriangleMeshTest, StrideChoosesTheDeclaration) {
     struct Case {
         std::uint32_t stride;
-        IDirect3DVertexDeclaration9* CEngine3D::*decl;
+        ComPtr<IDirect3DVertexDeclaration9> CEngine3D::*decl;
     };
     const Case cases[] = {{32, &CEngine3D::vdPosNormTex},
                           {36, &CEngine3D::vdPosNormTexColor},
@@ -124,7 +124,7 @@ TEST_F(TriangleMeshTest, StrideChoosesTheDeclaration) {
     for (const Case& c : cases) {
         CTriangleMesh* mesh = Load(CubePayload(false, c.stride));
         ASSERT_NE(mesh, nullptr);
-        EXPECT_EQ(mesh->vertexDecl, (*engine).*c.decl) << c.stride;
+        EXPECT_EQ(mesh->vertexDecl, ((*engine).*c.decl).Get()) << c.stride;
         mesh->Release();
     }
 
@@ -284,7 +284,7 @@ TEST_F(TriangleMeshTest, FaceSortDrawsBackToFrontThroughTheNodeBuffer) {
     ASSERT_NE(mesh, nullptr);
     ASSERT_TRUE(mesh->faceSort);
     mesh->CreateBuffers();
-    IDirect3DIndexBuffer9* instance = mesh->CreateInstanceBuffer();
+    ComPtr<IDirect3DIndexBuffer9> instance = mesh->CreateInstanceBuffer();
     ASSERT_NE(instance, nullptr);
 
     CCamera camera;
@@ -295,16 +295,16 @@ TEST_F(TriangleMeshTest, FaceSortDrawsBackToFrontThroughTheNodeBuffer) {
     TRenderQueueEntry entry;
     entry.node = &node;
     control->ClearLog();
-    mesh->DrawSorted(&entry, instance);
-    const std::vector<BYTE> sorted = HeadlessReadBuffer(instance);
+    mesh->DrawSorted(&entry, instance.Get());
+    const std::vector<BYTE> sorted = HeadlessReadBuffer(instance.Get());
     const std::uint16_t expected[9] = {3, 4, 5, 6, 7, 8, 0, 1, 2};
     ASSERT_EQ(sorted.size(), sizeof expected);
     EXPECT_EQ(0, std::memcmp(sorted.data(), expected, sizeof expected));
     const auto draws = Calls(D3DCall::DrawIndexedPrimitive);
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].draw.indices, instance);
+    EXPECT_EQ(draws[0].draw.indices, instance.Get());
     EXPECT_EQ(draws[0].draw.primitiveCount, 3u);
-    instance->Release();
+    instance.Reset();
     mesh->Release();
 }
 
