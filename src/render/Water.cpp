@@ -187,11 +187,12 @@ void InitWaterWaves() {
         s.waveMaterial = static_cast<std::int32_t>(gMaterialManager->AddMaterial(material));
     }
     if (ei.pd3dDevice) {
-        const HRESULT hr = ei.pd3dDevice->CreateVertexDeclaration(dwDeclPosTex2, &s.vdPosTex2);
+        const HRESULT hr = ei.pd3dDevice->CreateVertexDeclaration(dwDeclPosTex2, s.vdPosTex2.ReleaseAndGetAddressOf());
+        // A failed declaration leaves none: the propagation pass then draws without one.
         if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, hr, "ei.pd3dDevice->CreateVertexDeclaration( dwDeclPosTex2, &vdPosTex2)",
                              "water", 392)
                  .Ok())
-            s.vdPosTex2 = nullptr;
+            (void)s.vdPosTex2.Detach();
     }
     if (!s.circleTexture) s.circleTexture = LoadTexture("circle.tga", false);
 }
@@ -219,8 +220,7 @@ void ReleaseWaterWaves() {
     }
     ReleaseTexture(s.circleTexture);
     s.circleTexture = nullptr;
-    if (s.vdPosTex2) s.vdPosTex2->Release();
-    s.vdPosTex2 = nullptr;
+    s.vdPosTex2.Reset();
 }
 
 void ReleaseWaterRenderTarget() {
@@ -439,7 +439,7 @@ void RenderWaterWaves(const TWaterWaveSnapshot& snapshot) {
             dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
             dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
             if (ei.eng)
-                ei.eng->SetScreenTextureDrawState(ei.eng->vdPosColorTex,
+                ei.eng->SetScreenTextureDrawState(ei.eng->vdPosColorTex.Get(),
                                                   s.circleTexture ? s.circleTexture->texture : nullptr, 0xFF606060u,
                                                   kWaveTargetSize, kWaveTargetSize);
             dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(snapshot.quadCount / 3), snapshot.quads,
@@ -480,7 +480,7 @@ void PropagateWaterWaves() {
         {-1.0009766f, 1.0009766f, 0.5f, g, 1 + l, o, 1 + w},
         {-1.0009766f, -0.9990234f, 0.5f, g, l, o, w},
     };
-    dev->SetVertexDeclaration(s.vdPosTex2);
+    dev->SetVertexDeclaration(s.vdPosTex2.Get());
     // Outside an older target the field reads as zero.
     for (DWORD sampler = 0; sampler < 2; ++sampler) {
         dev->SetSamplerState(sampler, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
@@ -587,7 +587,7 @@ std::int32_t CWaterNode::Render(std::int32_t pass, const TRenderQueueEntry* entr
     const TWaterFrameValues& values = gFrameValues;
     if (pass != 0 || !values.showWater) return 0;
     IDirect3DDevice9* dev = ei.pd3dDevice;
-    if (!dev || !mesh || mesh->matgr.empty() || !mesh->BindBuffers(mesh->ib)) return 0;
+    if (!dev || !mesh || mesh->matgr.empty() || !mesh->BindBuffers(mesh->ib.Get())) return 0;
     CShaders* shaders = ShaderManager();
     if (shaders) shaders->SetFrameConstants(entry ? entry->random : random);
     const TWaterState& s = WaterState();

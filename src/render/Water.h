@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/d3d/D3D9.h"
+#include "platform/windows/ComPtr.h"
 #include "render/WorldValues.h"
 #include "scene/MeshNode.h"
 #include "scene/RenderQueue.h"
@@ -116,7 +117,7 @@ struct TWaterState {
     std::int32_t lineCount = 0, lineBase = 0;
     std::int32_t quadCount = 0, quadBase = 0;
 
-    IDirect3DVertexDeclaration9* vdPosTex2 = nullptr;
+    ComPtr<IDirect3DVertexDeclaration9> vdPosTex2;
 };
 
 TWaterState& WaterState();

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the rendering reads of the game world and of the application: the level's post-processing
-// environment, the game's tint and desaturations, the editor and full-screen-active flags. The rendering
-// declares them; the game and the application implement them and install themselves. While nothing is
-// installed the passes use the values a fresh game and application start with.
+// What the rendering reads of the game world and of the application: the level's post-processing and
+// water environment, the game's tint and desaturations, the wave sources around the camera, the editor,
+// full-screen-active, pause and show-water flags. The rendering declares them; the game and the
+// application implement them and install themselves. While nothing is installed the passes use the
+// values a fresh game and application start with.
 
 #include <array>
 #include <cstdint>
