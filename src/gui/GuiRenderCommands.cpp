@@ -14,7 +14,9 @@ namespace {
 std::uint32_t gPanelMaterial = 0;
 std::int32_t gPanelShader = 0;
 
-IDirect3DBaseTexture9* DeviceTexture(const TPreloadedTexture* texture) { return texture ? texture->texture : nullptr; }
+IDirect3DBaseTexture9* DeviceTexture(const TPreloadedTexture* texture) {
+    return texture ? texture->texture.Get() : nullptr;
+}
 
 void SetFilters(IDirect3DDevice9* dev, DWORD filter) {
     dev->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);

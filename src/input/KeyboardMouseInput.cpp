@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/windows/ComPtr.h"
+
 CKeyboardMouseInput gKeyboardMouseInput;
 
 namespace {
@@ -32,18 +34,13 @@ constexpr char kTypedRow[] = "  1234567890-=  qwertyuiop[]  asdfghjkl;'  \\zxcvb
 constexpr char kTypedRowShifted[] = "  !@#$%^&*()_+  QWERTYUIOP{}  ASDFGHJKL:\"  |ZXCVBNM<>?";
 static_assert(sizeof(kTypedRow) == 55 && sizeof(kTypedRowShifted) == 55);
 
-template <class T>
-void ReleaseInterface(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
-
 }  // namespace
 
 struct CKeyboardMouseInput::TDeviceRecord {
-    IDirectInput8A* directInput = nullptr;
-    IDirectInputDevice8A* keyboard = nullptr;
-    IDirectInputDevice8A* mouse = nullptr;
+    // Declared before the devices, so it goes after them.
+    ComPtr<IDirectInput8A> directInput;
+    ComPtr<IDirectInputDevice8A> keyboard;
+    ComPtr<IDirectInputDevice8A> mouse;
     DIDEVICEOBJECTDATA events[kEventBufferSize] = {};
     // Keys whose "just" states must settle at the next update: the keys of the last read's events, and
     // keys a failed read released. At most one entry per key code.
@@ -72,7 +69,7 @@ void CKeyboardMouseInput::Create(HWND window, bool keyboardExclusive, bool keybo
 
     void* directInput = nullptr;
     DirectInput8Create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION, IID_IDirectInput8A, &directInput, nullptr);
-    record->directInput = static_cast<IDirectInput8A*>(directInput);
+    record->directInput = ComPtr<IDirectInput8A>::Adopt(static_cast<IDirectInput8A*>(directInput));
 
     DWORD keyboardFlags = (keyboardExclusive ? DISCL_EXCLUSIVE : DISCL_NONEXCLUSIVE) |
                           (keyboardBackground ? DISCL_BACKGROUND : DISCL_FOREGROUND);
@@ -82,7 +79,8 @@ void CKeyboardMouseInput::Create(HWND window, bool keyboardExclusive, bool keybo
                              (mouseBackground ? DISCL_BACKGROUND : DISCL_FOREGROUND);
 
     if (record->directInput) {
-        if (SUCCEEDED(record->directInput->CreateDevice(GUID_SysKeyboard, &record->keyboard, nullptr)) &&
+        if (SUCCEEDED(record->directInput->CreateDevice(GUID_SysKeyboard, record->keyboard.ReleaseAndGetAddressOf(),
+                                                        nullptr)) &&
             record->keyboard) {
             record->keyboard->SetDataFormat(&c_dfDIKeyboard);
             DIPROPDWORD bufferSize{};
@@ -94,7 +92,9 @@ void CKeyboardMouseInput::Create(HWND window, bool keyboardExclusive, bool keybo
             record->keyboard->SetProperty(DIPROP_BUFFERSIZE, &bufferSize.diph);
             record->keyboard->SetCooperativeLevel(window, keyboardFlags);
         }
-        if (SUCCEEDED(record->directInput->CreateDevice(GUID_SysMouse, &record->mouse, nullptr)) && record->mouse) {
+        if (SUCCEEDED(
+                record->directInput->CreateDevice(GUID_SysMouse, record->mouse.ReleaseAndGetAddressOf(), nullptr)) &&
+            record->mouse) {
             record->mouse->SetDataFormat(&c_dfDIMouse2);
             record->mouse->SetCooperativeLevel(window, mouseFlags);
         }
@@ -119,11 +119,8 @@ void CKeyboardMouseInput::Release() {
 
 void CKeyboardMouseInput::ReleaseLocked() {
     if (!record_) return;
-    for (IDirectInputDevice8A** device : {&record_->keyboard, &record_->mouse}) {
-        if (*device) (*device)->Unacquire();
-        ReleaseInterface(*device);
-    }
-    ReleaseInterface(record_->directInput);
+    if (record_->keyboard) record_->keyboard->Unacquire();
+    if (record_->mouse) record_->mouse->Unacquire();
     record_.reset();
 }
 
@@ -143,7 +140,7 @@ void CKeyboardMouseInput::ClearKeyStates() {
 
 IDirectInput8A* CKeyboardMouseInput::GetDirectInput() const {
     Lock lock(lock_);
-    return record_ ? record_->directInput : nullptr;
+    return record_ ? record_->directInput.Get() : nullptr;
 }
 
 void CKeyboardMouseInput::Update() {

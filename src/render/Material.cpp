@@ -70,7 +70,7 @@ std::int32_t CMaterial::GetShadows() const {
 }
 
 IDirect3DBaseTexture9* CMaterial::DeviceTexture(std::int32_t slot) const {
-    return slot >= 0 && slot < numTex && textures[slot] ? textures[slot]->texture : nullptr;
+    return slot >= 0 && slot < numTex && textures[slot] ? textures[slot]->texture.Get() : nullptr;
 }
 
 bool CMaterial::Equals(const CMaterial& o) const {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/windows/ComPtr.h"
 #include "render/MaterialManager.h"
 #include "render/Shaders.h"
 #include "render/TextureManager.h"
@@ -87,11 +88,6 @@ std::int32_t ClampToInt(float v) {
     if (!(v > -kLimit)) return -static_cast<std::int32_t>(kLimit);
     if (v > kLimit) return static_cast<std::int32_t>(kLimit);
     return static_cast<std::int32_t>(v);
-}
-
-void SurfaceRelease(IDirect3DSurface9*& s) {
-    if (s) s->Release();
-    s = nullptr;
 }
 
 }  // namespace
@@ -230,14 +226,15 @@ void RenderGlowPass(TRenderTarget* source, float a, float b, const TPostProcessE
         }
     }
 
-    IDirect3DSurface9* keptTarget = nullptr;
-    IDirect3DSurface9* keptDepth = nullptr;
-    dev->GetRenderTarget(0, &keptTarget);
-    dev->GetDepthStencilSurface(&keptDepth);
-    IDirect3DSurface9* surface = nullptr;
-    s.glowA->Tex()->GetSurfaceLevel(0, &surface);
-    dev->SetRenderTarget(0, surface);
-    SurfaceRelease(surface);
+    ComPtr<IDirect3DSurface9> keptTarget;
+    ComPtr<IDirect3DSurface9> keptDepth;
+    dev->GetRenderTarget(0, keptTarget.ReleaseAndGetAddressOf());
+    dev->GetDepthStencilSurface(keptDepth.ReleaseAndGetAddressOf());
+    {
+        ComPtr<IDirect3DSurface9> surface;
+        s.glowA->Tex()->GetSurfaceLevel(0, surface.ReleaseAndGetAddressOf());
+        dev->SetRenderTarget(0, surface.Get());
+    }
     dev->SetDepthStencilSurface(nullptr);
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFF00u, 1.0f, 0);
 
@@ -246,12 +243,12 @@ void RenderGlowPass(TRenderTarget* source, float a, float b, const TPostProcessE
         // Maps glowmin..1 onto 0..1 as c * E - (E - 1); glowmin < 0.999 here, so E is finite.
         const float e = 1.0f / (1.0f - env.glowMin);
         SetConstant(true, 0, e, e - 1.0f, 0, 0);
-        dev->SetTexture(0, source->texture);
+        dev->SetTexture(0, source->texture.Get());
     } else {
         Apply(s.glowStepMaterial, s.glowStepShader);
         dev->SetPixelShaderConstantF(1, &kernel[0][0], 16);
         SetConstant(true, 0, env.glowIntensity, 0, 0, 0);
-        dev->SetTexture(0, s.glowB ? s.glowB->texture : nullptr);
+        dev->SetTexture(0, s.glowB ? s.glowB->texture.Get() : nullptr);
     }
     SetConstant(false, 0, 2.0f / gw, -2.0f / gh, -1.0f, 1.0f);
     dev->SetVertexDeclaration(Declaration(&CEngine3D::vdPosTex));
@@ -262,10 +259,8 @@ void RenderGlowPass(TRenderTarget* source, float a, float b, const TPostProcessE
     dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
     dev->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
 
-    if (keptTarget) dev->SetRenderTarget(0, keptTarget);
-    dev->SetDepthStencilSurface(keptDepth);
-    SurfaceRelease(keptTarget);
-    SurfaceRelease(keptDepth);
+    if (keptTarget) dev->SetRenderTarget(0, keptTarget.Get());
+    dev->SetDepthStencilSurface(keptDepth.Get());
 }
 
 TRenderTarget* RunGlowChain(const TPostProcessEnvironment& env) {
@@ -290,13 +285,13 @@ void CPostProcessRenderCommand::Execute() {
     // Without a post target there is no copy of the picture to process.
     if (!dev || !s.postTarget || !s.postTarget->Tex()) return;
 
-    IDirect3DSurface9* backBuffer = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
-    s.postTarget->Tex()->GetSurfaceLevel(0, &copy);
-    if (backBuffer && copy) dev->StretchRect(backBuffer, nullptr, copy, nullptr, D3DTEXF_NONE);
-    SurfaceRelease(backBuffer);
-    SurfaceRelease(copy);
+    {
+        ComPtr<IDirect3DSurface9> backBuffer;
+        ComPtr<IDirect3DSurface9> copy;
+        dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, backBuffer.ReleaseAndGetAddressOf());
+        s.postTarget->Tex()->GetSurfaceLevel(0, copy.ReleaseAndGetAddressOf());
+        if (backBuffer && copy) dev->StretchRect(backBuffer.Get(), nullptr, copy.Get(), nullptr, D3DTEXF_NONE);
+    }
 
     const TPostProcessEnvironment& env = values.environment;
     const float glowSum = env.glowColor[0] + env.glowColor[1] + env.glowColor[2];
@@ -307,9 +302,9 @@ void CPostProcessRenderCommand::Execute() {
     const float w = static_cast<float>(ei.screenWidth);
     const float h = static_cast<float>(ei.screenHeight);
     SetupPostProcessFinal(w, h, glow, Declaration(&CEngine3D::vdPosTex));
-    dev->SetTexture(0, s.postTarget->texture);
+    dev->SetTexture(0, s.postTarget->texture.Get());
     if (glow) {
-        dev->SetTexture(1, glowResult->texture);
+        dev->SetTexture(1, glowResult->texture.Get());
         dev->SetPixelShaderConstantF(3, env.glowColor.data(), 1);
     }
 
@@ -416,7 +411,7 @@ void CDecalRenderCommand::Execute() {
     D3DXMatrixIdentity(&ray);
     if (camera) ray = camera->viewRay;
     dev->SetVertexShaderConstantF(1, ray, 4);
-    dev->SetTexture(0, texture ? texture->texture : nullptr);
+    dev->SetTexture(0, texture ? texture->texture.Get() : nullptr);
     dev->SetTexture(1, SceneDepth());
     SetConstant(true, 0, red, green, blue, alpha);
     const D3DXVECTOR3 eye = camera ? camera->GetPosition() : D3DXVECTOR3(0, 0, 0);

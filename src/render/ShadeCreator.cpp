@@ -132,8 +132,7 @@ void CRkMaterialService::RegisterNamedTexture(const std::string& name, IDirect3D
     if (!texture) return;
     UnregisterNamedTexture(name);
     auto* entry = new TPreloadedTexture;
-    entry->texture = texture;
-    texture->AddRef();
+    entry->texture = ComPtr<IDirect3DBaseTexture9>::Retain(texture);
     entry->owned = true;
     RegisterTextureAs(entry, name);
 }

@@ -5,6 +5,7 @@
 
 #include "core/Check.h"
 #include "core/RenderThread.h"
+#include "platform/windows/ComPtr.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
 #include "render/Shaders.h"
@@ -27,11 +28,6 @@ void CheckShadowThread() {
     CCheck<bool>(REPORT_TRIVIAL, IsRenderThreadOrUnthreaded(),
                  "Expression 'gRenderThreadID==0 || gRenderThreadID==GetCurrentThreadId()' failed in 'rkShadows'")
         .Verify();
-}
-
-void SafeRelease(IDirect3DSurface9*& s) {
-    if (s) s->Release();
-    s = nullptr;
 }
 
 }  // namespace
@@ -122,10 +118,10 @@ HRESULT CRkShadowMaster::Create() {
     notCreated = 0;
     const std::int32_t s = mapSize;
     if (mode == 2) {
-        IDirect3DTexture9* depth = nullptr;
-        const HRESULT hr = ei.pd3dDevice ? ei.pd3dDevice->CreateTexture(static_cast<UINT>(s), static_cast<UINT>(s), 1,
-                                                                        D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24X8,
-                                                                        D3DPOOL_DEFAULT, &depth, nullptr)
+        ComPtr<IDirect3DTexture9> depth;
+        const HRESULT hr = ei.pd3dDevice ? ei.pd3dDevice->CreateTexture(
+                                               static_cast<UINT>(s), static_cast<UINT>(s), 1, D3DUSAGE_DEPTHSTENCIL,
+                                               D3DFMT_D24X8, D3DPOOL_DEFAULT, depth.ReleaseAndGetAddressOf(), nullptr)
                                          : E_FAIL;
         if (FAILED(hr)) return hr;
         depthTexture = new TPreloadedTexture;
@@ -224,21 +220,21 @@ HRESULT CRkShadowMaster::RenderShadowMap(CCamera* shadowCamera) {
     if (gMaterialManager)
         if (auto* rk = dynamic_cast<CRkShaders*>(gMaterialManager->shaders)) rk->InvalidateCurrent();
 
-    IDirect3DSurface9* keptTarget = nullptr;
-    IDirect3DSurface9* keptDepth = nullptr;
-    dev->GetRenderTarget(0, &keptTarget);
-    dev->GetDepthStencilSurface(&keptDepth);
+    ComPtr<IDirect3DSurface9> keptTarget;
+    ComPtr<IDirect3DSurface9> keptDepth;
+    dev->GetRenderTarget(0, keptTarget.ReleaseAndGetAddressOf());
+    dev->GetDepthStencilSurface(keptDepth.ReleaseAndGetAddressOf());
 
-    IDirect3DSurface9* surface = nullptr;
-    colourTarget->Tex()->GetSurfaceLevel(0, &surface);
-    dev->SetRenderTarget(0, surface);
-    SafeRelease(surface);
+    ComPtr<IDirect3DSurface9> surface;
+    colourTarget->Tex()->GetSurfaceLevel(0, surface.ReleaseAndGetAddressOf());
+    dev->SetRenderTarget(0, surface.Get());
+    surface.Reset();
     if (mode == 2 && depthTexture && depthTexture->Tex()) {
-        depthTexture->Tex()->GetSurfaceLevel(0, &surface);
-        dev->SetDepthStencilSurface(surface);
-        SafeRelease(surface);
+        depthTexture->Tex()->GetSurfaceLevel(0, surface.ReleaseAndGetAddressOf());
+        dev->SetDepthStencilSurface(surface.Get());
+        surface.Reset();
     } else {
-        dev->SetDepthStencilSurface(colourTarget->depthSurface);
+        dev->SetDepthStencilSurface(colourTarget->depthSurface.Get());
     }
 
     const bool depthOnly = mode == 2 && !ei.showShadowMap;
@@ -270,10 +266,10 @@ HRESULT CRkShadowMaster::RenderShadowMap(CCamera* shadowCamera) {
     }
     if (depthOnly) dev->SetRenderState(D3DRS_COLORWRITEENABLE, 15);
 
-    if (keptTarget) dev->SetRenderTarget(0, keptTarget);
-    dev->SetDepthStencilSurface(keptDepth);
-    SafeRelease(keptTarget);
-    SafeRelease(keptDepth);
+    if (keptTarget) dev->SetRenderTarget(0, keptTarget.Get());
+    dev->SetDepthStencilSurface(keptDepth.Get());
+    keptTarget.Reset();
+    keptDepth.Reset();
     previousMode = mode;
     return S_OK;
 }
@@ -283,11 +279,11 @@ HRESULT CRkShadowMaster::BindShadowMap() {
     IDirect3DDevice9* dev = ei.pd3dDevice;
     if (!dev) return S_OK;
     if (ei.hwShadowMapSupport && !ei.hwShadows) {
-        dev->SetTexture(7, depthTexture ? depthTexture->texture : nullptr);
+        dev->SetTexture(7, depthTexture ? depthTexture->texture.Get() : nullptr);
         dev->SetSamplerState(7, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
         dev->SetSamplerState(7, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     } else {
-        dev->SetTexture(7, colourTarget ? colourTarget->texture : nullptr);
+        dev->SetTexture(7, colourTarget ? colourTarget->texture.Get() : nullptr);
         dev->SetSamplerState(7, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
         dev->SetSamplerState(7, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     }
@@ -301,7 +297,7 @@ HRESULT CRkShadowMaster::BindShadowMap() {
 
 void CRkShadowMaster::DrawDebugView() {
     if (gMaterialManager) gMaterialManager->ResetCurrentMaterial();
-    DrawScreenTexture(colourTarget ? colourTarget->texture : nullptr, 180.0f, 180.0f, 75.0f, 75.0f);
+    DrawScreenTexture(colourTarget ? colourTarget->texture.Get() : nullptr, 180.0f, 180.0f, 75.0f, 75.0f);
     camera.BuildRectFrustum(1, 1, -1, -1);
     camera.DrawFrustumLines();
     if (shadowBounds) shadowBounds->DrawDebug(0);

@@ -49,39 +49,37 @@ const std::map<TPreloadedTexture*, std::int32_t>& TextureRegistrationMap() { ret
 
 IDirect3DTexture9* TPreloadedTexture::Tex() const {
     if (!texture || texture->GetType() != D3DRTYPE_TEXTURE) return nullptr;
-    return static_cast<IDirect3DTexture9*>(texture);
+    return static_cast<IDirect3DTexture9*>(texture.Get());
 }
 
 std::int32_t TPreloadedTexture::ReleaseResource() {
     if (!texture) return 0;
-    const auto left = static_cast<std::int32_t>(texture->Release());
-    texture = nullptr;
-    return left;
+    // The count the device reports is the answer, so the reference is released by hand here.
+    return static_cast<std::int32_t>(texture.Detach()->Release());
 }
 
 std::int32_t TRenderTarget::ReleaseResource() {
     const std::int32_t textureLeft = TPreloadedTexture::ReleaseResource();
     if (!depthSurface) return textureLeft;
-    const auto depthLeft = static_cast<std::int32_t>(depthSurface->Release());
-    depthSurface = nullptr;
+    const auto depthLeft = static_cast<std::int32_t>(depthSurface.Detach()->Release());
     return depthLeft < textureLeft ? depthLeft : textureLeft;
 }
 
 HRESULT TRenderTarget::Create() {
     if (!ei.pd3dDevice) return E_FAIL;
-    IDirect3DTexture9* tex = nullptr;
-    HRESULT hr = ei.pd3dDevice->CreateTexture(static_cast<UINT>(static_cast<std::int32_t>(width)),
-                                              static_cast<UINT>(static_cast<std::int32_t>(height)), 1,
-                                              D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &tex, nullptr);
+    ComPtr<IDirect3DTexture9> tex;
+    HRESULT hr = ei.pd3dDevice->CreateTexture(
+        static_cast<UINT>(static_cast<std::int32_t>(width)), static_cast<UINT>(static_cast<std::int32_t>(height)), 1,
+        D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, tex.ReleaseAndGetAddressOf(), nullptr);
     if (FAILED(hr)) return hr;
     texture = tex;
     if (depthFormat != 0) {
-        hr = ei.pd3dDevice->CreateDepthStencilSurface(
-            static_cast<UINT>(static_cast<std::int32_t>(width)), static_cast<UINT>(static_cast<std::int32_t>(height)),
-            static_cast<D3DFORMAT>(depthFormat), D3DMULTISAMPLE_NONE, 0, TRUE, &depthSurface, nullptr);
+        hr = ei.pd3dDevice->CreateDepthStencilSurface(static_cast<UINT>(static_cast<std::int32_t>(width)),
+                                                      static_cast<UINT>(static_cast<std::int32_t>(height)),
+                                                      static_cast<D3DFORMAT>(depthFormat), D3DMULTISAMPLE_NONE, 0, TRUE,
+                                                      depthSurface.ReleaseAndGetAddressOf(), nullptr);
         if (FAILED(hr)) {
-            texture->Release();
-            texture = nullptr;
+            texture.Reset();
             return hr;
         }
     }
@@ -164,8 +162,9 @@ namespace {
 
 // Runs the requirement check and the loader of the image's resource type. Null on any failure; a
 // volume image is refused, so no entry is ever made without a texture.
-IDirect3DBaseTexture9* CreateDeviceTexture(const std::uint8_t* data, std::int32_t size, const std::string& fullPath,
-                                           const D3DXIMAGE_INFO& info, D3DFORMAT format) {
+ComPtr<IDirect3DBaseTexture9> CreateDeviceTexture(const std::uint8_t* data, std::int32_t size,
+                                                  const std::string& fullPath, const D3DXIMAGE_INFO& info,
+                                                  D3DFORMAT format) {
     UINT levels = defaultMiplevels;
     if (info.ResourceType == D3DRTYPE_TEXTURE) {
         UINT w = info.Width, h = info.Height;
@@ -173,8 +172,9 @@ IDirect3DBaseTexture9* CreateDeviceTexture(const std::uint8_t* data, std::int32_
                         D3DXCheckTextureRequirements(ei.pd3dDevice, &w, &h, &levels, 0, &format, D3DPOOL_MANAGED))
                  .Ok())
             return nullptr;
-        IDirect3DTexture9* tex = nullptr;
-        if (FAILED(CTextureLoader::LoadTextureFromFileInMemory(fullPath, data, size, &tex, nullptr, format)))
+        ComPtr<IDirect3DTexture9> tex;
+        if (FAILED(CTextureLoader::LoadTextureFromFileInMemory(fullPath, data, size, tex.ReleaseAndGetAddressOf(),
+                                                               nullptr, format)))
             return nullptr;
         return tex;
     }
@@ -184,8 +184,9 @@ IDirect3DBaseTexture9* CreateDeviceTexture(const std::uint8_t* data, std::int32_
                         D3DXCheckCubeTextureRequirements(ei.pd3dDevice, &edge, &levels, 0, &format, D3DPOOL_MANAGED))
                  .Ok())
             return nullptr;
-        IDirect3DCubeTexture9* tex = nullptr;
-        if (FAILED(CTextureLoader::LoadCubeTextureFromFileInMemory(fullPath, data, size, &tex, nullptr, format)))
+        ComPtr<IDirect3DCubeTexture9> tex;
+        if (FAILED(CTextureLoader::LoadCubeTextureFromFileInMemory(fullPath, data, size, tex.ReleaseAndGetAddressOf(),
+                                                                   nullptr, format)))
             return nullptr;
         return tex;
     }
@@ -204,7 +205,7 @@ TPreloadedTexture* CreateTextureFromMemory(std::uint8_t* data, std::int32_t size
           << fullPath)
              .Ok())
         return nullptr;
-    IDirect3DBaseTexture9* tex = CreateDeviceTexture(image.get(), size, fullPath, info, info.Format);
+    ComPtr<IDirect3DBaseTexture9> tex = CreateDeviceTexture(image.get(), size, fullPath, info, info.Format);
     image.reset();
     if (!tex) return nullptr;
 
@@ -221,7 +222,7 @@ TPreloadedTexture* CreateTextureFromMemory(std::uint8_t* data, std::int32_t size
     entry->fileTime = GetFileLastWriteTime(entry->path + "." + extension);
     entry->format = info.Format;
     entry->refCount = 1;
-    entry->texture = tex;
+    entry->texture = std::move(tex);
     NameMap()[entry->name] = entry;
     RegistrationMap()[entry] = 1;
     return entry;
@@ -405,13 +406,12 @@ void CheckTexturesForModification() {
         D3DXIMAGE_INFO info{};
         if (FAILED(D3DXGetImageInfoFromFileInMemory(data.get(), static_cast<UINT>(size), &info))) continue;
         const D3DFORMAT format = entry->format != D3DFMT_UNKNOWN ? entry->format : info.Format;
-        IDirect3DBaseTexture9* tex = CreateDeviceTexture(data.get(), size, entry->path, info, format);
+        ComPtr<IDirect3DBaseTexture9> tex = CreateDeviceTexture(data.get(), size, entry->path, info, format);
         if (!tex) continue;
         entry->width = static_cast<float>(info.Width);
         entry->height = static_cast<float>(info.Height);
         entry->fileTime = now;
-        if (entry->texture) entry->texture->Release();
-        entry->texture = tex;
+        entry->texture = std::move(tex);
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/d3d/D3D9.h"
 #include "platform/d3d/D3DX9Tex.h"
+#include "platform/windows/ComPtr.h"
 
 class CDirLoader;
 
@@ -32,7 +33,7 @@ struct TPreloadedTexture {
     // The 2D texture, or null for a cube texture or none.
     IDirect3DTexture9* Tex() const;
 
-    IDirect3DBaseTexture9* texture = nullptr;
+    ComPtr<IDirect3DBaseTexture9> texture;
     D3DFORMAT format = D3DFMT_UNKNOWN;
     std::int32_t refCount = 0;
     std::uint64_t fileTime = 0;
@@ -56,7 +57,7 @@ struct TRenderTarget : TPreloadedTexture {
     HRESULT Recreate(std::int32_t newWidth, std::int32_t newHeight, std::int32_t newFormat,
                      std::int32_t newDepthFormat);
 
-    IDirect3DSurface9* depthSurface = nullptr;
+    ComPtr<IDirect3DSurface9> depthSurface;
     std::int32_t depthFormat = 0;
 };
 

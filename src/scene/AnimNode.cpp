@@ -27,10 +27,7 @@ CAnimNode::CAnimNode() = default;
 
 CAnimNode::CAnimNode(const std::string& nodeName) : frames(0) { name = nodeName; }
 
-CAnimNode::~CAnimNode() {
-    if (controller) controller->Release();
-    controller = nullptr;
-}
+CAnimNode::~CAnimNode() = default;
 
 void CAnimNode::Clear() {
     const std::vector<CAnimNode*> current = children;
@@ -46,16 +43,9 @@ void CAnimNode::Clear() {
 
 std::int32_t CAnimNode::GetControllerKind() const { return controller ? controller->GetKind() : -1; }
 
-void CAnimNode::SetController(CControler* newController) {
-    if (newController) newController->AddRef();
-    if (controller) controller->Release();
-    controller = newController;
-}
+void CAnimNode::SetController(CControler* newController) { controller = ComPtr<CControler>::Retain(newController); }
 
-CControler* CAnimNode::GetController() const {
-    if (controller) controller->AddRef();
-    return controller;
-}
+CControler* CAnimNode::GetController() const { return ComPtr<CControler>(controller).Detach(); }
 
 std::int32_t CAnimNode::ReadTree(CByteReader& in, std::int32_t depth) {
     const std::size_t start = in.Tell();
@@ -68,10 +58,8 @@ std::int32_t CAnimNode::ReadTree(CByteReader& in, std::int32_t depth) {
     if (!in.Ok()) return -1;
     name.assign(nodeName.data(), nodeName.size());
 
-    SetController(nullptr);
-    CControler* loaded = nullptr;
-    if (CreateController(&loaded, in) < 0) return -1;
-    controller = loaded;  // CreateController hands it out with this node's reference
+    // CreateController hands the controller out with this node's reference.
+    if (CreateController(controller.ReleaseAndGetAddressOf(), in) < 0) return -1;
 
     const std::uint32_t slotCount = in.U32();
     const std::string_view slots = in.View(in.HasItems(slotCount, 1) ? slotCount : 0);
@@ -199,10 +187,7 @@ CAnimContainer::CAnimContainer() {
     D3DXMatrixIdentity(&animMatrix);
 }
 
-CAnimContainer::~CAnimContainer() {
-    if (anim) anim->Release();
-    anim = nullptr;
-}
+CAnimContainer::~CAnimContainer() = default;
 
 void CAnimContainer::CopyFrom(const CPhysics& other) {
     CPhysics::CopyFrom(other);
@@ -218,8 +203,6 @@ void CAnimContainer::CopyFrom(const CPhysics& other) {
     blendLength = source->blendLength;
     startPosition = source->startPosition;
     playing = source->playing;
-    if (source->anim) source->anim->AddRef();
-    if (anim) anim->Release();
     anim = source->anim;
 }
 
@@ -249,7 +232,7 @@ void CAnimContainer::Play(CAnimNode* node, bool loopFlag, double start, double b
     if (anim) Stop();
     playing = node;
     blendFrom = state;
-    anim = node->GetController();
+    anim = ComPtr<CControler>::Adopt(node->GetController());
     loop = loopFlag ? 1 : 0;
     startTime = ei.gameTime;
     speed = 1.0 / duration;
@@ -273,8 +256,7 @@ void CAnimContainer::Stop() {
     Evaluate(v, pose);
     SetState(pose);
     playing = nullptr;
-    anim->Release();
-    anim = nullptr;
+    anim.Reset();
 }
 
 double CAnimContainer::GetTime() {

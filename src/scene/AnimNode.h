@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/FileEntry.h"
+#include "platform/windows/ComPtr.h"
 #include "platform/windows/Win32.h"
 #include "scene/Physics.h"
 #include "scene/TreeNode.h"
@@ -71,7 +72,7 @@ public:
 
     CFileHandle animFHandle;
     std::int32_t frames = 2;
-    CControler* controller = nullptr;
+    ComPtr<CControler> controller;
     std::vector<TAnimMark> marks;
 };
 
@@ -105,7 +106,7 @@ public:
     double blendLength = 0.0;
     double startPosition = 0.0;
     CAnimNode* playing = nullptr;
-    CControler* anim = nullptr;
+    ComPtr<CControler> anim;
 
 private:
     double CurrentTime() const;

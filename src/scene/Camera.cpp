@@ -217,9 +217,8 @@ void CCamera::DrawAxes(float length) {
 
 // --- Descent camera -----------------------------------------------------------------------------------
 
-CCameraDescent::~CCameraDescent() {
-    if (controller) controller->Release();
-}
+CCameraDescent::CCameraDescent() = default;
+CCameraDescent::~CCameraDescent() = default;
 
 CCamera* CCameraDescent::Clone(CCamera* target) const {
     CCamera* result = CCamera::Clone(target);
@@ -255,9 +254,7 @@ std::int32_t CCameraDescent::LoadFromChunk(CByteReader& record) {
     focalDistanceY = fy;
     nearPlane = 10.0f;
     farPlane = 30000.0f;
-    if (controller) controller->Release();
-    controller = nullptr;
-    if (CreateController(&controller, record) < 0) return -1;
+    if (CreateController(controller.ReleaseAndGetAddressOf(), record) < 0) return -1;
     SetAnimationTime(0.0f);
     Update();
     return static_cast<std::int32_t>(record.Tell() - start);
@@ -371,8 +368,7 @@ void CCameraDescent::ResetPose() {
     up = D3DXVECTOR3(0, 0, 1);
     for (float& a : offsetAngles) a = 0.0f;
     // The controller is shared: dropping it gives back this camera's reference only.
-    if (controller) controller->Release();
-    controller = nullptr;
+    controller.Reset();
 }
 
 // --- Look-at cameras ------------------------------------------------------------------------------------

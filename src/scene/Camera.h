@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/d3d/D3DX9Math.h"
+#include "platform/windows/ComPtr.h"
 #include "scene/DataChunk.h"
 #include "scene/RenderQueue.h"
 
@@ -160,7 +161,8 @@ private:
 // The camera of scene files: placed by its axes and position, animated by a controller.
 class CCameraDescent : public CCamera {
 public:
-    CCameraDescent() = default;
+    // Both out of line: the controller's holder needs the complete controller type.
+    CCameraDescent();
     ~CCameraDescent() override;
 
     CCamera* CreateInstance() const override { return new CCameraDescent(); }
@@ -184,7 +186,7 @@ public:
     void CopyPoseFrom(const CCameraDescent& other);
     void ResetPose();
 
-    CControler* controller = nullptr;  // shared, reference-counted
+    ComPtr<CControler> controller;  // shared
     D3DXVECTOR3 position{0, 0, 0};
     D3DXVECTOR3 right{1, 0, 0};
     D3DXVECTOR3 forward{0, 1, 0};

@@ -1,6 +1,7 @@
 #include "scene/EngInterface.h"
 
 #include "core/Check.h"
+#include "platform/windows/ComPtr.h"
 #include "scene/Camera.h"
 #include "scene/Lights.h"
 
@@ -20,8 +21,8 @@ void EngInterface::QueryDevice(bool force) {
     screenHeight = 100;
     if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, pd3dDevice, "pd3dDevice", ".\\core\\eng_interface", 79).Ok()) return;
 
-    IDirect3DSurface9* sf = nullptr;
-    const HRESULT hr = pd3dDevice->GetRenderTarget(0, &sf);
+    ComPtr<IDirect3DSurface9> sf;
+    const HRESULT hr = pd3dDevice->GetRenderTarget(0, sf.ReleaseAndGetAddressOf());
     if (!SOFT_CHECK_SITE(REPORT_CRITICAL, hr, "pd3dDevice->GetRenderTarget(0, &sf)", ".\\core\\eng_interface", 82).Ok())
         return;
     if (sf) {
@@ -30,7 +31,7 @@ void EngInterface::QueryDevice(bool force) {
             screenWidth = static_cast<std::int32_t>(desc.Width);
             screenHeight = static_cast<std::int32_t>(desc.Height);
         }
-        sf->Release();
+        sf.Reset();
     }
 
     const HRESULT capsResult = pd3dDevice->GetDeviceCaps(&caps);

@@ -125,12 +125,12 @@ std::int32_t SoundEngine::Init(std::string_view directory, std::string_view name
     }
     comInitialized_ = true;
 
-    IXACT3Engine* engine = nullptr;
-    if (FAILED(XACT3CreateEngine(0, &engine)) || !engine) {
+    ComPtr<IXACT3Engine> engine;
+    if (FAILED(XACT3CreateEngine(0, engine.ReleaseAndGetAddressOf())) || !engine) {
         DebugPrintf("SoundEngine::Init: XACT3CreateEngine failed\n");
         return -3;
     }
-    xactEngine_ = engine;
+    xactEngine_ = std::move(engine);
 
     XACT_RUNTIME_PARAMETERS parameters{};
     parameters.lookAheadTime = 250;
@@ -144,8 +144,7 @@ std::int32_t SoundEngine::Init(std::string_view directory, std::string_view name
     parameters.pXAudio2 = nullptr;
     parameters.pMasteringVoice = nullptr;
     if (FAILED(xactEngine_->Initialize(&parameters))) {
-        xactEngine_->Release();
-        xactEngine_ = nullptr;
+        xactEngine_.Reset();
         DebugPrintf("SoundEngine::Init: Initialization of XACT failed\n");
         return -4;
     }
@@ -156,17 +155,15 @@ std::int32_t SoundEngine::Init(std::string_view directory, std::string_view name
     description.cueIndex = XACTINDEX_INVALID;
     description.pvContext = this;
     if (FAILED(xactEngine_->RegisterNotification(&description))) {
-        xactEngine_->Release();
-        xactEngine_ = nullptr;
+        xactEngine_.Reset();
         DebugPrintf("SoundEngine::Init: XACT notification registration failed\n");
         return -5;
     }
 
     Reset3DState();
 
-    if (FAILED(XACT3DInitialize(xactEngine_, x3dInstance_))) {
-        xactEngine_->Release();
-        xactEngine_ = nullptr;
+    if (FAILED(XACT3DInitialize(xactEngine_.Get(), x3dInstance_))) {
+        xactEngine_.Reset();
         DebugPrintf("SoundEngine::Init: XACT3DInitialize failed\n");
         return -6;
     }
@@ -605,8 +602,7 @@ void SoundEngine::Destroy() {
     if (xactEngine_) {
         DebugPrintf("SoundEngine::Destroy: destroying XACT\n");
         xactEngine_->ShutDown();
-        xactEngine_->Release();
-        xactEngine_ = nullptr;
+        xactEngine_.Reset();
     }
     if (globalSettings_) {
         globalSettings_.reset();

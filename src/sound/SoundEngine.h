@@ -12,7 +12,9 @@
 
 #include "platform/sound/X3DAudio.h"
 #include "platform/sound/XACT3.h"
+#include "platform/windows/ComPtr.h"
 #include "platform/windows/Win32.h"
+#include "sound/ISoundActor.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,18 +24,18 @@
 #include <string_view>
 #include <vector>
 
-class ISoundActor;
 class CSoundCueDestroyCallback;
 
 // Who is told when a cue ends. The base engine only stores and copies it; the derived engine acts on it.
 struct TCueOwner {
     enum class Kind : std::uint8_t { None, Actor, Callback };
 
-    static TCueOwner Actor(ISoundActor* a) { return {Kind::Actor, a, nullptr}; }
+    // An actor owner holds a reference to the actor, so every copy keeps it alive.
+    static TCueOwner Actor(ISoundActor* a) { return {Kind::Actor, ComPtr<ISoundActor>::Retain(a), nullptr}; }
     static TCueOwner Callback(CSoundCueDestroyCallback* c) { return {Kind::Callback, nullptr, c}; }
 
     Kind kind = Kind::None;
-    ISoundActor* actor = nullptr;
+    ComPtr<ISoundActor> actor;
     CSoundCueDestroyCallback* callback = nullptr;
 
     bool operator==(const TCueOwner&) const = default;
@@ -175,7 +177,7 @@ public:
     // Live cues in the table.
     int CountLiveCues();
 
-    IXACT3Engine* GetXactEngine() const { return xactEngine_; }
+    IXACT3Engine* GetXactEngine() const { return xactEngine_.Get(); }
     const CueRecord* GetCueRecord(std::int32_t handle);
     std::recursive_mutex& Lock() { return lock_; }
 
@@ -202,7 +204,7 @@ private:
     XACTCATEGORY Category(const char* name);
 
     std::recursive_mutex lock_;
-    IXACT3Engine* xactEngine_ = nullptr;
+    ComPtr<IXACT3Engine> xactEngine_;
     std::vector<std::unique_ptr<SoundBankRecord>> soundBanks_;
     std::vector<std::unique_ptr<WaveBankRecord>> waveBanks_;
     DWORD globalSettingsSize_ = 0;

@@ -70,10 +70,8 @@ std::int32_t ZelmSoundEngine::PlayActorSound(ISoundActor* actor, std::string_vie
     std::lock_guard guard(Lock());
     if (Silenced() || !actor) return kSilenced;
     Cue3DParams params = PositionalParams(ToX3D(actor->GetSoundPosition()), TCueOwner::Actor(actor));
-    std::int32_t handle = PlayCueByName(name, true, &params, false);
-    // The reference the cue's record stands for; given back when the record goes or the owner is detached.
-    if (handle >= 0) actor->AddRef();
-    return handle;
+    // The cue's record keeps the owner's reference to the actor until the record goes or the owner is detached.
+    return PlayCueByName(name, true, &params, false);
 }
 
 std::int32_t ZelmSoundEngine::PlaySimple3DSound(std::string_view name, const CVector* position) {
@@ -116,12 +114,10 @@ std::int32_t ZelmSoundEngine::PlayMusicWithCallback(std::string_view name, CSoun
 void ZelmSoundEngine::ReleaseOwner(TCueOwner& owner, std::int32_t handle) {
     switch (owner.kind) {
         case TCueOwner::Kind::Actor: {
-            ISoundActor* actor = owner.actor;
+            // Told before its reference goes, which may be the last.
+            const ComPtr<ISoundActor> actor = std::move(owner.actor);
             owner = TCueOwner{};
-            if (actor) {
-                actor->RemoveAttachedSound(handle);
-                actor->Release();
-            }
+            if (actor) actor->RemoveAttachedSound(handle);
             break;
         }
         case TCueOwner::Kind::Callback:

@@ -274,9 +274,9 @@ TEST_F(GuiCommands, FrostedPanelIsSixteenVerticesAndFiftyFourIndices) {
     EXPECT_FLOAT_EQ(v[4].v1, 0.25f);
     EXPECT_FLOAT_EQ(v[8].v1, 0.75f);
     // The three textures on stages 0 to 2 and the colour in pixel-shader constant 0.
-    EXPECT_EQ(d.textures[0], texture->texture);
-    EXPECT_EQ(d.textures[1], slice->texture);
-    EXPECT_EQ(d.textures[2], slice->texture);
+    EXPECT_EQ(d.textures[0], texture->texture.Get());
+    EXPECT_EQ(d.textures[1], slice->texture.Get());
+    EXPECT_EQ(d.textures[2], slice->texture.Get());
     EXPECT_EQ(d.declaration, engine->vdPosTex2);
     EXPECT_EQ(Calls(D3DCall::SetPixelShaderConstantF).back().floats, (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
     ReleaseTexture(slice);

@@ -85,7 +85,7 @@ TEST_F(PostProcessTest, TheGlowRunsAThresholdAndFourBlursAtHalfSize) {
     EXPECT_FLOAT_EQ(tap0[1], -7.5f / 359);
     EXPECT_FLOAT_EQ(tap0[2], 0.1f);
     // The final pass draws the copy with the glow result on stage 1 and the glow shader.
-    EXPECT_EQ(draws.back().draw.textures[1], s.glowA->texture);
+    EXPECT_EQ(draws.back().draw.textures[1], s.glowA->texture.Get());
     EXPECT_EQ(draws.back().draw.vertexShader, Shader(s.glowPostShader)->GetVertexShader());
     EXPECT_EQ(PixelConstant(3), (std::vector<float>{0.5f, 0.25f, 0, 1}));
 }
@@ -108,7 +108,7 @@ TEST_F(PostProcessTest, WithoutGlowThePlainShaderDrawsAndTheGlowTargetsAreUntouc
         const auto draws = Calls(D3DCall::DrawPrimitiveUP);
         ASSERT_EQ(draws.size(), 1u);
         EXPECT_EQ(draws[0].draw.vertexShader, Shader(s.postShader)->GetVertexShader());
-        EXPECT_EQ(draws[0].draw.textures[0], s.postTarget->texture);
+        EXPECT_EQ(draws[0].draw.textures[0], s.postTarget->texture.Get());
     }
 }
 

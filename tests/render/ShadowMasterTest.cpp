@@ -165,7 +165,7 @@ TEST_F(ShadowMasterTest, TheMapIsBoundToSamplerSevenWithAWhiteBorder) {
     const auto textures = Calls(D3DCall::SetTexture);
     ASSERT_EQ(textures.size(), 1u);
     EXPECT_EQ(textures[0].index, 7u);
-    EXPECT_EQ(textures[0].object, Shadow().colourTarget->texture);
+    EXPECT_EQ(textures[0].object, Shadow().colourTarget->texture.Get());
     std::map<DWORD, DWORD> sampler;
     for (const auto& r : Calls(D3DCall::SetSamplerState))
         if (r.index == 7) sampler[r.state] = r.value;
@@ -194,7 +194,7 @@ TEST_F(ShadowMasterTest, TheBaseReachesEveryOperationOfTheRealMaster) {
     base.BindShadowMap();
     const auto textures = Calls(D3DCall::SetTexture);
     ASSERT_EQ(textures.size(), 1u);
-    EXPECT_EQ(textures[0].object, Shadow().colourTarget->texture);
+    EXPECT_EQ(textures[0].object, Shadow().colourTarget->texture.Get());
 }
 
 TEST_F(ShadowMasterTest, TheColourTargetFallsBackWhenTheFloatFormatCannotBeMade) {

@@ -263,7 +263,7 @@ TEST_F(TextureManagerTest, RegisteredTexturesGetGeneratedNamesAndReportOutsideRe
 
     // With a depth surface the smaller remaining count decides: an extra texture reference goes unseen.
     rt.texture->AddRef();
-    IDirect3DBaseTexture9* rtHeld = rt.texture;
+    IDirect3DBaseTexture9* rtHeld = rt.texture.Get();
     CLogCapture log;
     ReleaseTexture(&rt);
     ReleaseTexture(&rt);
@@ -272,7 +272,7 @@ TEST_F(TextureManagerTest, RegisteredTexturesGetGeneratedNamesAndReportOutsideRe
     EXPECT_EQ(rtHeld->Release(), 0u);
 
     other.texture->AddRef();
-    IDirect3DBaseTexture9* held = other.texture;
+    IDirect3DBaseTexture9* held = other.texture.Get();
     ReleaseTexture(&other);
     EXPECT_NE(log.Joined().find("Released texture " + other.name + " has still 1 references."), std::string::npos);
     EXPECT_EQ(held->Release(), 0u);

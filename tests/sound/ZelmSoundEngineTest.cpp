@@ -124,6 +124,25 @@ TEST_F(ZelmSoundEngineTest, ActorCueFollowsTheActorAndReleasesItAtItsEnd) {
     EXPECT_EQ(actor.refs, 1);
 }
 
+TEST_F(ZelmSoundEngineTest, ACueHandedToAnotherActorMovesItsReference) {
+    Start();
+    CountingActor first, second;
+    const std::int32_t handle = engine.PlayActorSound(&first, "Player:Fire");  // 0.5 s
+    ASSERT_GE(handle, 0);
+    {
+        Cue3DParams params;
+        ASSERT_EQ(engine.GetCue3DParams(handle, params), 0);
+        params.owner = TCueOwner::Actor(&second);
+        ASSERT_EQ(engine.SetCue3DParams(handle, params), 0);
+    }
+    EXPECT_EQ(first.refs, 1);
+    EXPECT_EQ(second.refs, 2);
+    Frame(1.0);
+    EXPECT_TRUE(first.removed.empty());
+    EXPECT_EQ(second.removed, (std::vector<int>{handle}));
+    EXPECT_EQ(second.refs, 1);
+}
+
 TEST_F(ZelmSoundEngineTest, FlatCuesUseTheFixedTwoDimensionalSet) {
     Start();
     engine.SetListenerFrame(D3DXVECTOR3(500, 0, 0), D3DXVECTOR3(0, 1, 0), D3DXVECTOR3(0, 0, -1));
