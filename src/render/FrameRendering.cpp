@@ -90,7 +90,7 @@ std::unique_ptr<TLevelMap> BeginLevelMap(IDirect3DDevice9* dev) {
     map->target.depthFormat = D3DFMT_D24X8;
     map->target.Create();
     map->kept = std::make_unique<CKeptTargets>(dev);
-    dev->SetDepthStencilSurface(map->target.depthSurface);
+    dev->SetDepthStencilSurface(map->target.depthSurface.Get());
     if (IDirect3DTexture9* tex = map->target.Tex()) {
         IDirect3DSurface9* surface = nullptr;
         tex->GetSurfaceLevel(0, &surface);

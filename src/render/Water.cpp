@@ -440,8 +440,8 @@ void RenderWaterWaves(const TWaterWaveSnapshot& snapshot) {
             dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
             if (ei.eng)
                 ei.eng->SetScreenTextureDrawState(ei.eng->vdPosColorTex.Get(),
-                                                  s.circleTexture ? s.circleTexture->texture : nullptr, 0xFF606060u,
-                                                  kWaveTargetSize, kWaveTargetSize);
+                                                  s.circleTexture ? s.circleTexture->texture.Get() : nullptr,
+                                                  0xFF606060u, kWaveTargetSize, kWaveTargetSize);
             dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(snapshot.quadCount / 3), snapshot.quads,
                                  sizeof(TWaveStampVertex));
             dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
@@ -489,8 +489,8 @@ void PropagateWaterWaves() {
     }
     ApplyMaterial(s.waveMaterial, 0);
     if (CShaders* shaders = ShaderManager()) shaders->BeginShader(s.waveShader);
-    dev->SetTexture(0, s.waveTargets[p] ? s.waveTargets[p]->texture : nullptr);
-    dev->SetTexture(1, s.waveTargets[q] ? s.waveTargets[q]->texture : nullptr);
+    dev->SetTexture(0, s.waveTargets[p] ? s.waveTargets[p]->texture.Get() : nullptr);
+    dev->SetTexture(1, s.waveTargets[q] ? s.waveTargets[q]->texture.Get() : nullptr);
     dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TWavePropagationVertex));
     for (DWORD sampler = 0; sampler < 2; ++sampler) {
         dev->SetSamplerState(sampler, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
@@ -544,7 +544,7 @@ void RenderSeaFloor(CCamera* camera) {
 
     if (!dev || !s.seaFloorTexture || !s.seaFloorTexture->Tex()) return;
     TKeptTargets kept(dev);
-    dev->SetDepthStencilSurface(s.seaFloorTexture->depthSurface);
+    dev->SetDepthStencilSurface(s.seaFloorTexture->depthSurface.Get());
     IDirect3DSurface9* surface = SurfaceOf(s.seaFloorTexture);
     dev->SetRenderTarget(0, surface);
     Release(surface);
@@ -596,11 +596,11 @@ std::int32_t CWaterNode::Render(std::int32_t pass, const TRenderQueueEntry* entr
     for (D3DSAMPLERSTATETYPE filter : {D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER})
         dev->SetSamplerState(4, filter, D3DTEXF_POINT);
     const std::int32_t current = s.currentTarget.load();
-    dev->SetTexture(5, s.waveTargets[current] ? s.waveTargets[current]->texture : nullptr);
+    dev->SetTexture(5, s.waveTargets[current] ? s.waveTargets[current]->texture.Get() : nullptr);
     dev->SetSamplerState(5, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
     dev->SetSamplerState(5, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
     dev->SetSamplerState(5, D3DSAMP_BORDERCOLOR, 0);
-    dev->SetTexture(6, s.seaFloorTexture ? s.seaFloorTexture->texture : nullptr);
+    dev->SetTexture(6, s.seaFloorTexture ? s.seaFloorTexture->texture.Get() : nullptr);
 
     const TMaterialGroup& group = mesh->matgr[0];
     const CShadowMaster* master = FrameShadowMaster();

@@ -221,8 +221,8 @@ TEST_F(WaterTest, TheWavePassRotatesTargetsClearsThemOnceAndShiftsTheOlderFields
     EXPECT_FLOAT_EQ(quad[3].u0, g);
     EXPECT_FLOAT_EQ(quad[3].v0, l);
     EXPECT_FLOAT_EQ(quad[0].u1, 1 + g);
-    EXPECT_EQ(draws[0].draw.textures[0], WaterState().waveTargets[1]->texture);
-    EXPECT_EQ(draws[0].draw.textures[1], WaterState().waveTargets[0]->texture);
+    EXPECT_EQ(draws[0].draw.textures[0], WaterState().waveTargets[1]->texture.Get());
+    EXPECT_EQ(draws[0].draw.textures[1], WaterState().waveTargets[0]->texture.Get());
 
     // After ClearWaterWaves the next step starts from black targets centred on the new centre.
     ClearWaterWaves();
@@ -279,8 +279,8 @@ TEST_F(WaterTest, TheWaterNodeDrawsOnlyInTheMainPassWithTheWaveMappingAndTheLeve
     const auto draws = Calls(D3DCall::DrawIndexedPrimitive);
     ASSERT_EQ(draws.size(), 1u);
     const TWaterState& s = WaterState();
-    EXPECT_EQ(draws[0].draw.textures[5], s.waveTargets[s.currentTarget.load()]->texture);
-    EXPECT_EQ(draws[0].draw.textures[6], s.seaFloorTexture->texture);
+    EXPECT_EQ(draws[0].draw.textures[5], s.waveTargets[s.currentTarget.load()]->texture.Get());
+    EXPECT_EQ(draws[0].draw.textures[6], s.seaFloorTexture->texture.Get());
     EXPECT_EQ(draws[0].draw.textures[3], engine->reflectionTarget.Get());
     EXPECT_EQ(draws[0].draw.textures[4], engine->depthTexture.Get());
     auto constant = [&](D3DCall call, UINT reg) {
