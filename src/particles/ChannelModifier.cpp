@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "core/Check.h"
+#include "particles/Manager.h"
 #include "particles/ParticleRandom.h"
+#include "particles/Serializer.h"
 #include "particles/SystemInstance.h"
 
 namespace Particle {
@@ -78,6 +80,36 @@ ChannelModifierWithParams::ChannelModifierWithParams() : params_(std::make_uniqu
 ChannelModifierWithParams::ChannelModifierWithParams(const ChannelModifier* modifier)
     : modifier_(modifier), params_(std::make_unique<ParamList>()) {
     if (modifier_) modifier_->InitParams(*params_);
+}
+
+void ChannelModifierWithParams::Serialize(Serializer& s) {
+    if (s.IsWriting()) {
+        std::string name = modifier_ ? modifier_->GetName() : std::string();
+        s.String(name);
+        params_->Serialize(s);
+        s.Boundary(true);
+        s.Boundary(false);
+        s.Bool(enabled_);
+        s.Boundary(true);
+        return;
+    }
+    void* found = nullptr;
+    auto* manager = s.Query(Serializer::kManagerTag, &found) == 0 ? static_cast<Manager*>(found) : nullptr;
+    if (!manager) {
+        s.Error("ChannelModifierWithParams::Serialize: missing particle manager");
+    } else {
+        std::string name;
+        s.String(name);
+        modifier_ = manager->FindModifier(name);
+        if (!modifier_ && !s.Failed()) s.Error("ChannelModifierWithParams::Serialize: missing modifier");
+        auto params = std::make_unique<ParamList>();
+        params->Serialize(s);
+        params_ = std::move(params);
+        s.Boundary(true);
+    }
+    if (s.Boundary(true)) return;
+    s.Bool(enabled_);
+    s.Boundary(true);
 }
 
 }  // namespace Particle

@@ -14,6 +14,8 @@
 #include "particles/ParamList.h"
 #include "particles/ParticleRandom.h"
 
+class Serializer;
+
 namespace Particle {
 
 class EmitterInstance;
@@ -162,6 +164,11 @@ public:
     }
     bool IsEnabled() const { return enabled_; }
     void SetEnabled(bool enabled) { enabled_ = enabled; }
+
+    // The modifier-entry record: the prototype's name, the parameters, END, then a boundary that older
+    // files close with END and newer ones follow with the enabled flag and END. Reading finds the
+    // prototype through the manager that the serializer carries.
+    void Serialize(Serializer& serializer);
 
 private:
     const ChannelModifier* modifier_ = nullptr;

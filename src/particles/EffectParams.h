@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class Serializer;
+
 namespace Particle {
 
 // A loaded texture as the render side hands it back: an opaque handle and the function that releases it.
@@ -98,6 +100,10 @@ public:
     int GetDefine(const std::string& name, float* value) const;
 
     void Clear();
+
+    // The effect block: floats, four-component values and textures, then after each boundary the
+    // matrices, the arrays and the defines, then END. Reading empties every list first.
+    void Serialize(Serializer& serializer);
 
     std::vector<EffectParamFloat> floats;
     std::vector<EffectParamFloat4> float4s;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "particles/Enumeration.h"
+#include "particles/Serializer.h"
 
 namespace Particle {
 
@@ -33,6 +34,36 @@ void Emitter::AddDefaults(ParamList& params) {
     params.AddConstantIfMissing(MeshXOffset, 0.0f);
     params.AddConstantIfMissing(MeshYOffset, 0.0f);
     params.AddEnumIfMissing(SoftParticle, EnumBool, kFalse);
+}
+
+namespace {
+
+// Least bytes of a modifier entry: a reader without a manager reads only its closing boundary.
+constexpr std::size_t kModifierEntryBytes = 1;
+
+}  // namespace
+
+void Emitter::Serialize(Serializer& s) {
+    s.String(name_);
+    const std::uint32_t n = s.Count(static_cast<std::uint32_t>(modifiers_.size()), kModifierEntryBytes);
+    if (s.IsWriting()) {
+        for (const auto& entry : modifiers_) entry->Serialize(s);
+    } else {
+        modifiers_.clear();
+        for (std::uint32_t i = 0; i < n && !s.Failed(); ++i) {
+            auto entry = std::make_unique<ChannelModifierWithParams>();
+            entry->Serialize(s);
+            modifiers_.push_back(std::move(entry));
+        }
+    }
+    UpdateParticleStateKind();
+    params_->Serialize(s);
+    s.Boundary(true);
+    if (!s.IsWriting()) AddDefaults(*params_);
+    effectParams_->Serialize(s);
+    if (s.Boundary(false)) return;
+    s.Bool(enabled_);
+    s.Boundary(true);
 }
 
 void Emitter::UpdateParticleStateKind() {

@@ -11,6 +11,7 @@
 #include "particles/EffectParams.h"
 #include "particles/ParamList.h"
 
+class Serializer;
 struct TParticleEffect;
 
 namespace Particle {
@@ -24,6 +25,11 @@ public:
 
     // Adds every emitter parameter that the list lacks, with its default.
     static void AddDefaults(ParamList& params);
+
+    // The emitter record: name, modifier entries, parameters, END, the effect block, then a boundary that
+    // older files close with END and newer ones follow with the enabled flag and END. Reading rebuilds
+    // the entries and adds the default parameters that the record lacks.
+    void Serialize(Serializer& serializer);
 
     const std::string& GetName() const { return name_; }
     std::string GetNameCopy() const { return name_; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Check.h"
+#include "particles/Serializer.h"
 
 namespace Particle {
 namespace {
@@ -61,5 +62,16 @@ NameId NameToId(const char* text) { return Table().ToId(text ? std::string_view(
 NameId NameToId(const std::string& text) { return Table().ToId(text); }
 const std::string& IdToName(NameId id) { return Table().ToText(id); }
 std::size_t NameCount() { return Table().Size(); }
+
+void SerializeName(Serializer& serializer, NameId& id) {
+    if (serializer.IsWriting()) {
+        std::string text = IdToName(id);
+        serializer.String(text);
+        return;
+    }
+    std::string text;
+    serializer.String(text);
+    if (!serializer.Failed()) id = NameToId(text);
+}
 
 }  // namespace Particle

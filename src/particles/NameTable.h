@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+class Serializer;
+
 namespace Particle {
 
 using NameId = std::uint16_t;
@@ -60,5 +62,9 @@ const std::string& IdToName(NameId id);
 
 // Number of names in the table, the empty name included.
 std::size_t NameCount();
+
+// Writes the id's text as a string, or reads a string and sets the id to its NameToId, so that a name met
+// for the first time in a file joins the table. A read that fails leaves the id as it was.
+void SerializeName(Serializer& serializer, NameId& id);
 
 }  // namespace Particle

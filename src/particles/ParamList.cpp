@@ -2,6 +2,7 @@
 
 #include "core/Check.h"
 #include "particles/ParticleRandom.h"
+#include "particles/Serializer.h"
 
 namespace Particle {
 
@@ -73,6 +74,50 @@ std::unique_ptr<ParamList> ParamList::Clone() const {
         copy->AddIfMissing(std::make_unique<Param>(p.name, p.value ? p.value->Clone() : nullptr));
     });
     return copy;
+}
+
+namespace {
+
+// Least bytes of a parameter record: name length, kind code, END.
+constexpr std::size_t kParamRecordBytes = 9;
+
+}  // namespace
+
+void Param::Serialize(Serializer& s) {
+    SerializeName(s, name);
+    std::int32_t kind = value ? value->GetType() : CONSTANT;
+    s.Int32(kind);
+    if (s.IsWriting()) {
+        if (value) {
+            value->Serialize(s);
+        } else {
+            ParameterDistributionConstant().Serialize(s);
+        }
+        s.Boundary(true);
+        return;
+    }
+    value = MakeDistribution(kind);
+    if (!value) {
+        s.Error("Particle::Param::Serialize: unknown distribution");
+        value = std::make_unique<ParameterDistributionConstant>(0.0f);
+    } else {
+        value->Serialize(s);
+    }
+    s.Boundary(true);
+}
+
+void ParamList::Serialize(Serializer& s) {
+    std::uint32_t n = s.Count(static_cast<std::uint32_t>(map_.Size()), kParamRecordBytes);
+    if (s.IsWriting()) {
+        map_.ForEach([&s](Param& p) { p.Serialize(s); });
+        return;
+    }
+    map_.Clear();
+    for (std::uint32_t i = 0; i < n && !s.Failed(); ++i) {
+        auto param = std::make_unique<Param>();
+        param->Serialize(s);
+        AddIfMissing(std::move(param));
+    }
 }
 
 float EvaluateParam(const ParamList& params, NameId name, float t, int row, std::uint32_t seed) {

@@ -12,6 +12,8 @@
 #include "particles/NameTable.h"
 #include "particles/ParameterDistribution.h"
 
+class Serializer;
+
 namespace Particle {
 
 class Param {
@@ -19,6 +21,10 @@ public:
     Param() = default;
     Param(NameId name, std::unique_ptr<ParameterDistribution> value) : name(name), value(std::move(value)) {}
     virtual ~Param() = default;
+
+    // The parameter record: name, kind code, the kind's body, END. Reading replaces the distribution; an
+    // unknown kind is reported and leaves a Constant 0 (no body is read, the END still is).
+    void Serialize(Serializer& serializer);
 
     NameId name = Names::Empty;
     std::unique_ptr<ParameterDistribution> value;  // absent only while a record is being read
@@ -116,6 +122,9 @@ public:
     void Set(NameId name, std::unique_ptr<ParameterDistribution> value);
 
     std::unique_ptr<ParamList> Clone() const;
+    // A count, then the parameters in map order. Reading empties the list first and keeps the first of
+    // two parameters with one name.
+    void Serialize(Serializer& serializer);
     void Clear() { map_.Clear(); }
     std::size_t Count() const { return map_.Size(); }
     const StrMap<Param>& Map() const { return map_; }

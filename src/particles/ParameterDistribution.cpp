@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "particles/Enumeration.h"
+#include "particles/Serializer.h"
 
 namespace Particle {
 
@@ -329,6 +330,86 @@ void ParameterDistributionUniformCurve::GetPoints(std::vector<PointTriple>& out,
 int ParameterDistributionUniformCurve::AddPoints(const std::vector<PointTriple>& list) {
     for (const PointTriple& p : list) AddPoint(p[0], p[1], p[2]);
     return static_cast<int>(list.size());
+}
+
+// ---- serialization ----
+
+namespace {
+
+// Least bytes of one curve point: x and y (and y1 for a band), then END.
+constexpr std::size_t kCurvePointBytes = 9;
+constexpr std::size_t kBandPointBytes = 13;
+
+}  // namespace
+
+int ParameterDistribution::Serialize(Serializer& s) { return s.Boundary(true); }
+
+int ParameterDistributionConstant::Serialize(Serializer& s) {
+    s.Float(value);
+    return s.Boundary(true);
+}
+
+int ParameterDistributionUniform::Serialize(Serializer& s) {
+    s.Float(min);
+    s.Float(max);
+    return s.Boundary(true);
+}
+
+int ParameterDistributionConstantCurve::Serialize(Serializer& s) {
+    const std::uint32_t n = s.Count(static_cast<std::uint32_t>(points.size()), kCurvePointBytes);
+    if (!s.IsWriting()) points.clear();
+    for (std::uint32_t i = 0; i < n && !s.Failed(); ++i) {
+        Point p = s.IsWriting() ? points[i] : Point{0.0f, 0.0f};
+        s.Float(p.x);
+        s.Float(p.y);
+        s.Boundary(true);
+        if (!s.IsWriting()) points.push_back(p);
+    }
+    return s.Boundary(true);
+}
+
+// The band has no END of its own after its last point: the parameter's END follows at once.
+int ParameterDistributionUniformCurve::Serialize(Serializer& s) {
+    const std::uint32_t n = s.Count(static_cast<std::uint32_t>(points.size()), kBandPointBytes);
+    if (!s.IsWriting()) points.clear();
+    int result = 0;
+    for (std::uint32_t i = 0; i < n && !s.Failed(); ++i) {
+        Point p = s.IsWriting() ? points[i] : Point{0.0f, 0.0f, 0.0f};
+        s.Float(p.x);
+        s.Float(p.y0);
+        s.Float(p.y1);
+        result = s.Boundary(true);
+        if (!s.IsWriting()) points.push_back(p);
+    }
+    return result;
+}
+
+int ParameterDistributionConstantString::Serialize(Serializer& s) {
+    s.String(text);
+    return s.Boundary(true);
+}
+
+int ParameterDistributionConstantEnum::Serialize(Serializer& s) {
+    if (s.GetVersion() == 0) {
+        // The oldest files store the index alone; the enumeration stays unnamed.
+        std::string unused;
+        s.String(unused);
+        s.Int32(index);
+        if (!s.IsWriting()) enumeration = Names::Empty;
+        return s.Boundary(true);
+    }
+    SerializeName(s, enumeration);
+    std::string value = s.IsWriting() ? ToString() : std::string();
+    s.String(value);
+    if (!s.IsWriting()) {
+        index = 0;
+        const Enumeration* e = FindEnumeration(enumeration);
+        if (e && !s.Failed()) {
+            const int found = e->Find(NameToId(value));
+            if (found >= 0) index = found;
+        }
+    }
+    return s.Boundary(true);
 }
 
 }  // namespace Particle

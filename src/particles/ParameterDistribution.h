@@ -12,6 +12,8 @@
 
 #include "particles/NameTable.h"
 
+class Serializer;
+
 namespace Particle {
 
 // Kind codes, also stored in particle files.
@@ -38,6 +40,9 @@ public:
     virtual ~ParameterDistribution() = default;
     virtual std::unique_ptr<ParameterDistribution> Clone() const = 0;
     virtual int GetType() const { return DISTRIBUTION_BASE; }
+    // Writes or reads the kind's body and returns the result of its closing boundary; the base has only
+    // the closing END.
+    virtual int Serialize(Serializer& serializer);
 
     // Curve editing; the non-curve kinds answer -1 / 0 / false and do nothing.
     virtual int FindPoint(float x, float y, float tolX, float tolY) const;
@@ -69,6 +74,7 @@ public:
     float Evaluate(float, float) const override { return value; }
     std::unique_ptr<ParameterDistribution> Clone() const override;
     int GetType() const override { return CONSTANT; }
+    int Serialize(Serializer& serializer) override;
 
     float value;
 };
@@ -80,6 +86,7 @@ public:
     float Evaluate(float, float r) const override { return Blend(min, max, r); }
     std::unique_ptr<ParameterDistribution> Clone() const override;
     int GetType() const override { return UNIFORM; }
+    int Serialize(Serializer& serializer) override;
 
     // (1 - r) * low + r * high in double precision, rounded to a float.
     static float Blend(float low, float high, float r) {
@@ -102,6 +109,7 @@ public:
     float Evaluate(float t, float r) const override;
     std::unique_ptr<ParameterDistribution> Clone() const override;
     int GetType() const override { return CONSTANT_CURVE; }
+    int Serialize(Serializer& serializer) override;
 
     int FindPoint(float x, float y, float tolX, float tolY) const override;
     int HitTest(float x, float y, float tolA, float tolB, float* outX, float* outY, float* outY1) const override;
@@ -131,6 +139,7 @@ public:
     float Evaluate(float t, float r) const override;
     std::unique_ptr<ParameterDistribution> Clone() const override;
     int GetType() const override { return UNIFORM_CURVE; }
+    int Serialize(Serializer& serializer) override;
 
     // Handles: index i is (x_i, y0_i), index n + i is (x_i, y1_i).
     int FindPoint(float x, float y, float tolX, float tolY) const override;
@@ -158,6 +167,7 @@ public:
     float Evaluate(float, float) const override { return 0.0f; }
     std::unique_ptr<ParameterDistribution> Clone() const override;
     int GetType() const override { return CONSTANT_STRING; }
+    int Serialize(Serializer& serializer) override;
 
     std::string text;
 };
@@ -175,6 +185,7 @@ public:
     float Evaluate(float, float) const override { return static_cast<float>(index); }
     std::unique_ptr<ParameterDistribution> Clone() const override;
     int GetType() const override { return CONSTANT_ENUM; }
+    int Serialize(Serializer& serializer) override;
 
     NameId enumeration;
     std::int32_t index;

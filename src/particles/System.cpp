@@ -2,6 +2,7 @@
 
 #include "particles/Enumeration.h"
 #include "particles/Manager.h"
+#include "particles/Serializer.h"
 
 namespace Particle {
 
@@ -26,6 +27,52 @@ void System::AddDefaults(ParamList& params) {
     params.AddConstantIfMissing(TickBMaxX, 20.0f);
     params.AddConstantIfMissing(TickBMaxY, 20.0f);
     params.AddConstantIfMissing(TickBMaxZ, 30.0f);
+}
+
+namespace {
+
+// Least bytes of an emitter record: name length, entry count, parameter count, END, the three counts and
+// boundary of the shortest effect block, and the closing boundary.
+constexpr std::size_t kEmitterRecordBytes = 27;
+
+}  // namespace
+
+int System::Serialize(Serializer& s) {
+    std::int32_t magic = kMagic;
+    s.Int32(magic);
+    if (magic != kMagic) {
+        s.Error("Particle::System::Serialize: magic mismatch");
+        return -1;
+    }
+    const std::uint32_t n = s.Count(static_cast<std::uint32_t>(emitters_.size()), kEmitterRecordBytes);
+    if (s.IsWriting()) {
+        for (const auto& emitter : emitters_) emitter->Serialize(s);
+        s.Boundary(false);
+        params_->Serialize(s);
+        s.Boundary(true);
+        s.Boundary(true);
+        return 0;
+    }
+    emitters_.clear();
+    for (std::uint32_t i = 0; i < n && !s.Failed(); ++i) {
+        auto emitter = std::make_unique<Emitter>();
+        emitter->Serialize(s);
+        emitters_.push_back(std::move(emitter));
+    }
+    if (!s.Failed() && !s.Boundary(true)) {
+        params_->Serialize(s);
+        s.Boundary(true);
+        AddDefaults(*params_);
+        s.Boundary(true);
+    }
+    if (s.Failed()) {
+        s.Error("Particle::System::Serialize: truncated record");
+        emitters_.clear();
+        params_ = std::make_unique<ParamList>();
+        AddDefaults(*params_);
+        return -1;
+    }
+    return 0;
 }
 
 Emitter* System::EmitterAt(int index) const {

@@ -10,6 +10,8 @@
 #include "particles/Emitter.h"
 #include "particles/ParamList.h"
 
+class Serializer;
+
 namespace Particle {
 
 class Manager;
@@ -24,6 +26,13 @@ public:
 
     // Adds every system parameter that the list lacks, with its default.
     static void AddDefaults(ParamList& params);
+
+    static constexpr std::int32_t kMagic = 0x6D7EDE1F;
+
+    // The system record: magic, emitters, a boundary, the parameters, END, END. Returns 0, or -1 when a
+    // read was refused: a wrong magic (the system keeps what it held) or a record that runs past the end
+    // of the data (the system is left with no emitters and its default parameters, never half-read).
+    int Serialize(Serializer& serializer);
 
     const std::string& GetName() const { return name_; }
     Manager* GetManager() const { return manager_; }

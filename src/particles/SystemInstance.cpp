@@ -80,10 +80,19 @@ bool EmitterInstance::Emit(float age, float dt, const InstanceFrame& frame) {
         EvaluateParam(p, CountPerSpeedCurve, speed, 0, 0);
     const bool oneShot = EvaluateParam(p, OneTimeShot, 0.0f, 0, 0) > 0.0f;
 
-    // A rate of 0 or less (or NaN) emits nothing, one-time shots included: its interval would be infinite
-    // or negative and the particle's birth time not a finite number.
+    if (oneShot) {
+        if (clock != 0.0f) return false;
+        // A one-time shot emits its one particle whatever its rate: it is born at emitter time 0, as a shot
+        // with a positive rate would be, once the emitter time has passed 0. The rate plays no part, so a
+        // rate of 0 or less never turns into an infinite or negative interval.
+        if (!(0.0 < emitterTime)) return true;
+        if (allocator != nullptr) Born(0.0f, emitterTime - static_cast<double>(dt), emitterTime, frame);
+        clock = age;
+        return true;
+    }
+    // A rate of 0 or less (or NaN) emits nothing: its interval would be infinite or negative and the
+    // particle's birth time not a finite number.
     if (!(rate > 0.0f)) return false;
-    if (oneShot && clock != 0.0f) return false;
 
     const float interval = 1.0f / rate;
     if (emitterTime < static_cast<double>(clock - interval)) clock = static_cast<float>(emitterTime + interval);
@@ -94,21 +103,15 @@ bool EmitterInstance::Emit(float age, float dt, const InstanceFrame& frame) {
     // The points of one frame are stepped in double precision: a float clock far from 0 would round each
     // step of a short interval and emit at a visibly wrong rate. The clock is stored back as a float.
     double next = clock;
-    if (!oneShot) {
-        // Keep only the newest emission points of a long gap.
-        const double pending = (emitterTime - next) / static_cast<double>(interval);
-        if (pending > kMaxEmittedPerFrame) next = emitterTime - static_cast<double>(kMaxEmittedPerFrame) * interval;
-    }
+    // Keep only the newest emission points of a long gap.
+    const double pending = (emitterTime - next) / static_cast<double>(interval);
+    if (pending > kMaxEmittedPerFrame) next = emitterTime - static_cast<double>(kMaxEmittedPerFrame) * interval;
     int emitted = 0;
     do {
         const auto point = static_cast<float>(next);
         next += static_cast<double>(interval);
         Born(point, frameStart, emitterTime, frame);
         ++emitted;
-        if (oneShot) {
-            clock = age;
-            return true;
-        }
     } while (next < emitterTime && emitted < kMaxEmittedPerFrame);
     // At the bound the rest of the backlog is dropped rather than carried into the next frames.
     clock = static_cast<float>(next < emitterTime ? emitterTime : next);

@@ -70,20 +70,27 @@ TEST_F(ParticleEmission, OneTimeShotEmitsOnceEvenAfterReenabling) {
     EXPECT_EQ(Live(), 1u);
 }
 
-TEST_F(ParticleEmission, RateOfZeroOrLessEmitsNothingOneShotsIncluded) {
+TEST_F(ParticleEmission, RateOfZeroOrLessEmitsNothingButAOneTimeShotStillFiresOnce) {
     struct Case {
         float rate;
         bool oneShot;
+        std::size_t live;
     };
-    for (const Case c : {Case{0.0f, false}, Case{-3.0f, false}, Case{0.0f, true}, Case{-1e-40f, true}, Case{NAN, false},
-                         Case{NAN, true}}) {
+    for (const Case c : {Case{0.0f, false, 0}, Case{-3.0f, false, 0}, Case{NAN, false, 0}, Case{0.0f, true, 1},
+                         Case{-1e-40f, true, 1}, Case{-5.0f, true, 1}, Case{NAN, true, 1}}) {
         Params().SetConstant(Names::CountPerSecond, c.rate);
         Params().Set(Names::OneTimeShot, Enum(Names::EnumBool, c.oneShot ? kTrue : kFalse));
         EmitterInstance& ei = Start();
         manager.Update(0.5f);
         manager.Update(0.5f);
-        EXPECT_EQ(Live(), 0u) << c.rate << " " << c.oneShot;
-        EXPECT_EQ(ei.clock, 0.0f) << "the clock stays where it was";
+        ASSERT_EQ(Live(), c.live) << c.rate << " " << c.oneShot;
+        if (c.oneShot) {
+            // Born at emitter time 0 in the first frame, like a shot with a positive rate.
+            EXPECT_FLOAT_EQ(ei.particles[0]->time, 1.0f) << c.rate;
+            EXPECT_EQ(ei.clock, 0.5f) << "the shot is spent";
+        } else {
+            EXPECT_EQ(ei.clock, 0.0f) << "the clock stays where it was";
+        }
         manager.RemoveInstance(instance);
     }
 }
