@@ -171,12 +171,12 @@ D3DXVECTOR3 CCamera::GetPickRay(float sx, float sy) const {
 D3DXVECTOR3 CCamera::ProjectPoint(const D3DXVECTOR3& p) const { return TransformCoord(p, viewProj); }
 
 void CCamera::ReleasePoolRef() {
+    // The main thread releases the cameras of undrawn frames while the render thread releases those of
+    // drawn ones: the test and the decrement must be one step, or two releases of the last reference
+    // could both pass the test.
     std::int32_t refs = poolRefs.load();
-    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, refs > 0, "poolRefs>0", ".\\core\\Camera", 50)).Ok()) {
-        poolRefs.store(0);
-        return;
-    }
-    poolRefs.fetch_sub(1);
+    while (refs > 0 && !poolRefs.compare_exchange_weak(refs, refs - 1)) {}
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, refs > 0, "poolRefs>0", ".\\core\\Camera", 50)).Ok()) poolRefs.store(0);
 }
 
 bool CCamera::IsBoxVisible(CBoundingBox* box, CCamera* camera) {

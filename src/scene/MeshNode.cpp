@@ -235,12 +235,6 @@ std::int32_t CMeshStaticNode::Render(std::int32_t /*pass*/, const TRenderQueueEn
 
 // ---- the thin kinds ----
 
-CWaterNode::CWaterNode() {
-    castsShadows = 0;
-    inReflections = 0;
-    layer = -1000;
-}
-
 COilStainNode::COilStainNode() {
     castsShadows = 0;
     layer = -1;

@@ -78,13 +78,6 @@ public:
     std::int32_t RenderShadow(const TRenderQueueEntry* /*entry*/) override { return 0; }
 };
 
-class CWaterNode : public CMeshStaticNode {
-public:
-    CWaterNode();
-    CSceneNode* CreateInstance() const override { return new CWaterNode(); }
-    std::string GetTypeName() const override { return "WATER_NODE"; }
-};
-
 class COilStainNode : public CMeshNode {
 public:
     COilStainNode();

@@ -7,6 +7,7 @@
 
 #include "EngineFixture.h"
 #include "render/PostProcess.h"
+#include "render/Water.h"
 
 namespace {
 
@@ -84,6 +85,18 @@ TEST_F(SampleDataTest, BundledTexturesLoadThroughTheTextureManager) {
     EXPECT_EQ(legend->height, 7.0f);
     ReleaseTexture(mips);
     ReleaseTexture(legend);
+}
+
+TEST_F(SampleDataTest, TheSeaStartsFromTheBundledWaveMaterialAndStamp) {
+    ResetWaterState();
+    InitWaterWaves();
+    const TWaterState& s = WaterState();
+    ExpectCompiled(s.waveMaterial, s.waveShader);
+    ASSERT_NE(s.circleTexture, nullptr);
+    EXPECT_EQ(s.circleTexture->width, 32.0f);
+    EXPECT_NE(s.vdPosTex2, nullptr);
+    ReleaseWaterWaves();
+    ResetWaterState();
 }
 
 TEST_F(SampleDataTest, ExportedMaterialsFindABundledScriptForEachConfiguration) {

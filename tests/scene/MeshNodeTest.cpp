@@ -239,11 +239,6 @@ TEST_F(MeshNodeTest, PassesDrawShadowsMaterialsAndTheSky) {
     node->DeleteTree();
 
     // Kinds with their own defaults.
-    CWaterNode water;
-    EXPECT_EQ(water.castsShadows, 0);
-    EXPECT_EQ(water.inReflections, 0);
-    EXPECT_EQ(water.layer, -1000);
-    EXPECT_EQ(water.GetType(), NODE_MESHSTATIC);
     EXPECT_EQ(COilStainNode().layer, -1);
     CPointLightNode light;
     light.SetColour(1, 0.5f, 0.25f, 1);
