@@ -155,8 +155,8 @@ void CFrameRenderingData::Execute() {
             mainCamera->AddRenderEntry(particles.renderQueue[static_cast<std::size_t>(i)], false);
         for (std::int32_t i = 0; i < particles.renderTQueueNum; ++i)
             mainCamera->AddRenderEntry(particles.renderTQueue[static_cast<std::size_t>(i)], true);
-        particles.renderQueueNum = 0;
-        particles.renderTQueueNum = 0;
+        // The moved entries took their per-frame copies along, so the particle camera's arena empties too.
+        particles.ClearQueues();
     }
     if (ei.eng && mainCamera) CopyCameraQueues(ei.eng, mainCamera);
 

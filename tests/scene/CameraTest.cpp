@@ -203,6 +203,45 @@ TEST(CameraQueues, RenderThreadAppendGrowsOneSlotEarly) {
     EXPECT_EQ(cam.renderTQueue[199].camera, &cam);
 }
 
+// A node whose entries carry a payload of three numbers.
+struct PayloadNode : CSceneNode {
+    void FillRenderEntry(TRenderQueueEntry& entry, CRenderArena& arena) override {
+        CSceneNode::FillRenderEntry(entry, arena);
+        entry.SetPayload(arena, values, 3);
+    }
+    std::int32_t values[3] = {1, 2, 3};
+};
+
+TEST(CameraQueues, EntriesMovedToARenderSideCameraTakeTheirCopiesAlong) {
+    CCamera particles, main;
+    main.renderSide = true;
+    PayloadNode node;
+    node.transparent = 1;
+    D3DXMATRIX world;
+    D3DXMatrixTranslation(&world, 0, 7, 0);
+    node.SetWorldMatrix(world);
+    particles.QueueNode(&node, 1.0f);
+    // The node moves on after it was queued; the source camera is emptied and filled again.
+    D3DXMatrixTranslation(&world, 0, 99, 0);
+    node.SetWorldMatrix(world);
+    const bool pivot = gPivotSortTransparent;
+    gPivotSortTransparent = true;
+    main.AddRenderEntry(particles.renderTQueue[0], true);
+    gPivotSortTransparent = pivot;
+    particles.ClearQueues();
+    node.values[0] = 40;
+    particles.QueueNode(&node, 1.0f);
+
+    const TRenderQueueEntry& moved = main.renderTQueue[0];
+    EXPECT_EQ(moved.camera, &main);
+    EXPECT_FLOAT_EQ(moved.depth, 7.0f);  // the height it was queued at
+    const auto values = moved.Payload<std::int32_t>();
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0], 1);
+    EXPECT_EQ(values[2], 3);
+    EXPECT_NE(moved.payload, particles.renderTQueue[0].payload);
+}
+
 TEST(CameraQueues, TransparentDepthsAndTheWarningThreshold) {
     CCamera cam;  // identity view: view depth is the world z
     CSceneNode boxed, bare, opaque;
