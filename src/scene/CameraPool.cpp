@@ -16,10 +16,12 @@ CCamera* CCameraPool::GetPoolCamera(const CCamera& prototype) {
     auto known = createdKind_.find(std::type_index(typeid(prototype)));
     if (known == createdKind_.end()) {
         made.reset(prototype.CreateInstance());
-        known = createdKind_.emplace(std::type_index(typeid(prototype)), std::type_index(typeid(*made))).first;
+        const CCamera& madeCamera = *made;
+        known = createdKind_.emplace(std::type_index(typeid(prototype)), std::type_index(typeid(madeCamera))).first;
     }
     for (const std::unique_ptr<CCamera>& camera : cameras_) {
-        if (std::type_index(typeid(*camera)) != known->second) continue;
+        const CCamera& pooled = *camera;
+        if (std::type_index(typeid(pooled)) != known->second) continue;
         std::int32_t free = 0;
         if (!camera->poolRefs.compare_exchange_strong(free, 1)) continue;
         camera->idleFrames = 0;
