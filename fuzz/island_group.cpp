@@ -9,6 +9,7 @@
 #include "core/ConfigParser.h"
 #include "core/ConfigTree.h"
 #include "core/Exceptions.h"
+#include "scene/GroupedMeshNode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
