@@ -53,6 +53,10 @@ CZelmParticleSystemInstance::~CZelmParticleSystemInstance() {
 
 CZelmParticleManager::CZelmParticleManager() : Manager(zelmRenderInterface_.get()) {
     gZelmParticleManager = this;
+    if (!gParticleQueueCamera) {
+        queueCamera_ = std::make_unique<CCamera>();
+        gParticleQueueCamera = queueCamera_.get();
+    }
     if (!ei.dirLoader) return;
     std::vector<CFileHandle> files;
     ei.dirLoader->FindAllWithExtension(&files, kParticleExtension, true);
@@ -72,6 +76,8 @@ CZelmParticleManager::~CZelmParticleManager() {
     }
     systems_.clear();
     particleList_.clear();
+    if (queueCamera_ && gParticleQueueCamera == queueCamera_.get()) gParticleQueueCamera = nullptr;
+    queueCamera_.reset();
     if (gZelmParticleManager == this) gZelmParticleManager = nullptr;
 }
 

@@ -21,6 +21,7 @@
 #include "particles/ZelmParticleRenderInterface.h"
 #include "platform/d3d/D3DX9Math.h"
 
+class CCamera;
 class CSceneNode;
 class CZelmParticleNode;
 class CZelmParticleSystemInstance;
@@ -50,9 +51,11 @@ struct TZelmParticleRenderInterfaceHolder {
 
 class CZelmParticleManager : private TZelmParticleRenderInterfaceHolder, public Particle::Manager {
 public:
-    // Creates the render interface and lists every ".gdps" file that the directory loader knows.
+    // Creates the render interface and lists every ".gdps" file that the directory loader knows. Makes the
+    // particle queue camera when there is none yet.
     CZelmParticleManager();
-    // Deletes the render interface first, then every instance it made, then the systems.
+    // Deletes the render interface first, then every instance it made, then the systems and its queue
+    // camera.
     ~CZelmParticleManager() override;
 
     void OnSystemInstanceTick(Particle::SystemInstance* instance, Particle::InstanceFrame* frame) override;
@@ -102,6 +105,8 @@ private:
     int batchOverflows_ = 0;
     // Every instance made and not yet deleted, live or not: what the destructor deletes.
     std::unordered_set<CZelmParticleSystemInstance*> instances_;
+    // The particle queue camera, when this manager made it.
+    std::unique_ptr<CCamera> queueCamera_;
 };
 
 // The program's one game particle manager (the last one made), or null.

@@ -203,14 +203,14 @@ protected:
         manager = std::make_unique<CZelmParticleManager>();
         ASSERT_EQ(manager->Initialize(), 0);
         ASSERT_EQ(manager->GetLoadedCount(), 1) << "presets.gdps is skipped";
-        gParticleQueueCamera = &queueCamera;
+        ASSERT_NE(gParticleQueueCamera, nullptr) << "the manager makes the particle queue camera";
     }
 
     void TearDown() override {
         sink.reset();
         ei.cams.clear();
-        gParticleQueueCamera = nullptr;
         manager.reset();
+        EXPECT_EQ(gParticleQueueCamera, nullptr);
         skerrow::test::FrameFixture::TearDown();
     }
 
@@ -221,6 +221,7 @@ protected:
         CCamera* reflection = pool.GetPoolCamera(prototype);
         for (CCamera* c : {main, shadow, reflection}) prototype.Clone(c);
         ei.cams = {main};
+        PushRenderCommand(std::make_unique<CSetTimeCommand>(2.0, 0.04));
         engine->UpdateNode(nullptr, false, false);
         engine->PreprocessScene();
         auto particles = std::make_unique<CParticleFrameRenderCommand>();
@@ -287,7 +288,6 @@ protected:
 
     RecordingManager prototypes;
     std::unique_ptr<CZelmParticleManager> manager;
-    CCamera queueCamera;
     std::unique_ptr<RenderThreadSink> sink;
 };
 
@@ -297,6 +297,46 @@ TEST_F(ParticleFrames, ASpawnedEffectIsCreatedDrawnStoppedAndDeletedWithoutARend
     CLogCapture log;
     manager.reset();
     EXPECT_TRUE(log.Joined().empty());
+}
+
+class ShowBounds : public IParticleGameHost {
+public:
+    CSceneNode* GetParticleRoot() override { return nullptr; }
+    bool ShowActorBounds() const override { return true; }
+};
+
+TEST_F(ParticleFrames, TheDrawingSetsTheTimeConstantsAndShowsTheNodesAxesWhenTheGameAsks) {
+    CZelmParticleNode* node = nullptr;
+    manager->SpawnParticleSystem(&node, "smoke", D3DXVECTOR3(0, 0, 0), 0.0f, 1.0f);
+    Frame();
+    ShowBounds game;
+    IParticleGameHost* previous = SetParticleGameHost(&game);
+    control->ClearLog();
+    Frame();
+    SetParticleGameHost(previous);
+    ASSERT_EQ(ParticleDraws().size(), 1u);
+    std::size_t lines = 0;
+    for (const D3DCallRecord& r : CallsOf(*control, D3DCall::DrawPrimitiveUP))
+        if (r.draw.type == D3DPT_LINELIST) lines += r.draw.primitiveCount;
+    EXPECT_EQ(lines, 4u) << "three axes and the movement line";
+    auto last = [&](D3DCall call, DWORD reg) {
+        std::vector<float> value;
+        for (const D3DCallRecord& r : CallsOf(*control, call))
+            if (r.index == reg) value = r.floats;
+        return value;
+    };
+    EXPECT_EQ(last(D3DCall::SetPixelShaderConstantF, 10), (std::vector<float>{2, 4, 8, 0}));
+    EXPECT_EQ(last(D3DCall::SetVertexShaderConstantF, 13), (std::vector<float>{2, 4, 8, 0}));
+}
+
+TEST_F(ParticleFrames, ANodeWhoseFileWasNotLoadedNeverGetsAnInstance) {
+    CZelmParticleNode* node = nullptr;
+    EXPECT_EQ(manager->SpawnParticleSystem(&node, "presets", D3DXVECTOR3(0, 0, 0), 0.0f, 1.0f), 1)
+        << "the file exists, so the name may be spawned";
+    for (int frame = 0; frame < 3; ++frame) Frame();
+    EXPECT_EQ(node->instance.load(), nullptr);
+    EXPECT_EQ(node->parent, engine->root) << "it stays until the game deletes it";
+    EXPECT_TRUE(manager->GetInstances().empty());
 }
 
 TEST_F(ParticleFrames, WithARenderThreadTheInstanceIsDeletedThere) {
