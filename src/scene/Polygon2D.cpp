@@ -165,3 +165,38 @@ bool ImprovePenetration(const CPolygon2D& owner, const CPolygon2D& against, TPen
 bool FindMinimumPenetration(const CPolygon2D& a, const CPolygon2D& b, TPenetration& best) {
     return ImprovePenetration(a, b, best) && ImprovePenetration(b, a, best);
 }
+
+bool CPolygon2D::Collide(const CPolygon2D& other, TPolygonContacts& list) const {
+    TPenetration best;
+    if (!FindMinimumPenetration(*this, other, best)) return false;
+    D3DXVECTOR2 n = best.polygon->worldNormals[static_cast<std::size_t>(best.edge)];
+    if (best.polygon == this) n = -n;
+
+    std::vector<D3DXVECTOR2> region;
+    if (ClipPolygon(region, *this, other) < 3) return true;
+    float weight = 0.0f, sumX = 0.0f, sumY = 0.0f;
+    float lowest = kPolygonFloatMax, highest = -kPolygonFloatMax;
+    for (std::size_t i = 0; i < region.size(); ++i) {
+        const D3DXVECTOR2& p = region[i];
+        const D3DXVECTOR2 edge = region[(i + 1) % region.size()] - p;
+        const float w = D3DXVec2Length(&edge);
+        weight += w;
+        sumX += w * p.x;
+        sumY += w * p.y;
+        lowest = std::min(lowest, PolyDot(n, p));
+        highest = std::max(highest, PolyDot(n, p));
+    }
+    if (weight <= kPolygonEpsilon) return true;
+    // The list holds one contact per overlapping polygon pair of two actors; a full list drops further
+    // contacts instead of being written past its end.
+    if (list.count < 0 || list.count >= TPolygonContacts::kCapacity) return true;
+    dContact& contact = list.contacts[static_cast<std::size_t>(list.count)];
+    contact = dContact{};
+    contact.geom.pos[0] = sumX / weight;
+    contact.geom.pos[1] = sumY / weight;
+    contact.geom.normal[0] = n.x;
+    contact.geom.normal[1] = n.y;
+    contact.geom.depth = highest - lowest;
+    ++list.count;
+    return true;
+}

@@ -12,11 +12,23 @@
 // It lives with the scene's geometry because both the renderer (the terrain's collision grid) and the
 // game objects (shape nodes, contacts, projectiles) use it, and the renderer may not reach the game.
 
+#include <ode/common.h>
+#include <ode/contact.h>
+
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "platform/d3d/D3DX9Math.h"
+
+// The contacts of one pair of actors that the game's contact pass hands to the physics: room for 64
+// records and their count. A full list takes no more contacts.
+struct TPolygonContacts {
+    static constexpr std::int32_t kCapacity = 64;
+    std::array<dContact, kCapacity> contacts{};
+    std::int32_t count = 0;
+};
 
 class CPolygon2D {
 public:
@@ -40,6 +52,11 @@ public:
     // The point against the world edges, each pushed out by the margin; a polygon without edges
     // contains every point.
     bool ContainsPoint(const D3DXVECTOR2& point, float margin) const;
+    // The overlap test of this polygon (A) and `other` (B) by their axes of least penetration; on overlap
+    // appends one contact when the overlap region is a real area: its position is the perimeter-weighted
+    // mean of the region's corners, its normal the direction in which A leaves B, its depth the region's
+    // thickness along that normal. Returns whether the two overlap.
+    bool Collide(const CPolygon2D& other, TPolygonContacts& list) const;
 
     std::size_t VertexCount() const { return worldVertices.size(); }
 

@@ -150,3 +150,34 @@ TEST(Polygon2D, ZeroLengthEdgeTakesNoPartInTheTests) {
     EXPECT_TRUE(FindMinimumPenetration(doubled, Square(0.5f, 0.5f), best));
     EXPECT_TRUE(doubled.ContainsPoint({0.5f, 0.5f}, 0));
 }
+
+TEST(Polygon2D, CollideAppendsOneContactForTheOverlapRegion) {
+    const CPolygon2D a = Square(0, 0);
+    TPolygonContacts list;
+    ASSERT_TRUE(a.Collide(Square(0.5f, 0), list));
+    ASSERT_EQ(list.count, 1);
+    const dContactGeom& geom = list.contacts[0].geom;
+    EXPECT_NEAR(geom.normal[0], -1.0, 1e-6);  // a leaves b to the left
+    EXPECT_NEAR(geom.normal[1], 0.0, 1e-6);
+    EXPECT_EQ(geom.normal[2], 0.0);
+    EXPECT_NEAR(geom.depth, 0.5, 1e-6);
+    EXPECT_NEAR(geom.pos[0], 0.75, 1e-6);
+    EXPECT_NEAR(geom.pos[1], 0.5, 1e-6);
+    EXPECT_EQ(geom.pos[2], 0.0);
+
+    // A second overlapping pair appends a second contact.
+    ASSERT_TRUE(Square(0, 0, 2).Collide(Square(1.5f, 0.5f, 1), list));
+    ASSERT_EQ(list.count, 2);
+    EXPECT_NEAR(list.contacts[1].geom.normal[0], -1.0, 1e-6);
+    EXPECT_NEAR(list.contacts[1].geom.depth, 0.5, 1e-6);
+
+    EXPECT_FALSE(a.Collide(Square(1, 0), list));
+    EXPECT_EQ(list.count, 2);
+}
+
+TEST(Polygon2D, CollideOnAFullListDropsTheContact) {
+    TPolygonContacts list;
+    list.count = TPolygonContacts::kCapacity;
+    EXPECT_TRUE(Square(0, 0).Collide(Square(0.5f, 0.5f), list));
+    EXPECT_EQ(list.count, TPolygonContacts::kCapacity);
+}
