@@ -40,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (node->GetType() != NODE_TERRAIN) continue;
         for (std::int32_t pass = 0; pass < 4; ++pass) node->Render(pass, nullptr);
         node->DrawGeometry(nullptr);
+        // A buffer the device still holds is not released with its node.
+        FuzzDevice()->SetStreamSource(0, nullptr, 0, 0);
+        FuzzDevice()->SetIndices(nullptr);
         node->UnCreate();
         node->Create();
     }

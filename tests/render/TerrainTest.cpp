@@ -61,12 +61,25 @@ CookFile TwoPatches() {
 
 // Six layers, each with textures of the bundled sample data.
 constexpr const char* kSixLayers = R"(
-l0 { top = "terrainSand" }
-l1 { top = "terrainSand" }
-l2 { top = "terrainSand" }
-l3 { top = "terrainSand" }
-l4 { top = "terrainSand" }
-l5 { top = "terrainGrass_dm"  side = "terrainRock" }
+l0 {
+top = "terrainSand"
+}
+l1 {
+top = "terrainSand"
+}
+l2 {
+top = "terrainSand"
+}
+l3 {
+top = "terrainSand"
+}
+l4 {
+top = "terrainSand"
+}
+l5 {
+top = "terrainGrass_dm"
+side = "terrainRock"
+}
 )";
 
 class TerrainTest : public EngineTest {
@@ -79,11 +92,17 @@ protected:
         loader->AddDirectory(kData.string(), true);
     }
     void TearDown() override {
+        // The device lets go of the last patch drawn, so its buffers can be released with it.
+        if (device) {
+            device->SetStreamSource(0, nullptr, 0, 0);
+            device->SetIndices(nullptr);
+        }
         terrain.reset();
         second.reset();
         if (engine) engine->ProcessDeferredDeletes(0);
         SetGameTerrainValues(nullptr);
         SetAppTerrainValues(nullptr);
+        ReleaseTerrainVertexDeclaration();
         EngineTest::TearDown();
     }
 
@@ -187,7 +206,7 @@ TEST_F(TerrainTest, ALayerFivePatchDrawsOnceWithItsSelectors) {
     // Blending is on for the layer and off again after it.
     std::vector<DWORD> blend;
     for (const D3DCallRecord& r : log)
-        if (r.call == D3DCall::SetRenderState && r.state == D3DRS_ALPHABLENDENABLE) blend.push_back(r.value);
+        if (r.call == D3DCall::SetRenderState && r.index == D3DRS_ALPHABLENDENABLE) blend.push_back(r.value);
     ASSERT_GE(blend.size(), 2u);
     EXPECT_EQ(blend.back(), 0u);
     EXPECT_EQ(blend[blend.size() - 2], 1u);
@@ -335,12 +354,12 @@ TEST_F(TerrainTest, CorruptFilesAreRefusedWhole) {
     const std::array<Case, 8> cases = {{
         {"header only", cut(6), "shorter than its header"},
         {"patch count", patched(4, 0x10000000), "claims 268435456 patches"},
-        {"vertex count", patched(8 + 8, 0x0FFFFFFF), "claims 268435455 vertices"},
-        {"triangle count", patched(8 + 12 + 32 * 4, 5000), "claims 5000 triangles"},
+        {"vertex count", patched(8 + 8, 0x0FFFFFFF), "patch 0 claims 268435455 vertices"},
+        {"triangle count", patched(8 + 12 + 32 * 4, 5000), "patch 0 claims 5000 triangles"},
         {"index", BuildCook(badIndex), "triangle 1 of patch 0 uses vertex 4 of 4"},
-        {"vertices cut", cut(8 + 12 + 40), "claims 4 vertices"},
-        {"outlines cut", cut(8 + 2 * patchBytes + 10), "outline block is cut short"},
-        {"second set cut", cut(good.size() - 4), "second outline block is cut short"},
+        {"vertices cut", cut(8 + 12 + 40), "patch 0 claims 4 vertices"},
+        {"outlines cut", cut(8 + 2 * patchBytes + 10), "its outline block is cut short"},
+        {"second set cut", cut(good.size() - 4), "its second outline block is cut short"},
     }};
     for (const Case& c : cases) {
         CLogCapture log;
@@ -386,9 +405,19 @@ TEST_F(TerrainTest, OddPatchesAreReportedAndReadPast) {
 
 TEST_F(TerrainTest, MaterialSectionsBecomeLayers) {
     const char* materials = R"(
-Only_Side { side = "terrainRock" specularPower = "3" specularColor = 255 0 51 }
-grassy { top = "terrainGrass_dm" side = "terrainSand" }
-plain { top = "terrainSand" unknown = 1 }
+Only_Side {
+side = "terrainRock"
+specularPower = "3"
+specularColor = 255 0 51
+}
+grassy {
+top = "terrainGrass_dm"
+side = "terrainSand"
+}
+plain {
+top = "terrainSand"
+unknown = 1
+}
 )";
     ASSERT_TRUE(Load(TwoPatches(), materials));
     ASSERT_EQ(terrain->LayerCount(), 3);
@@ -401,7 +430,7 @@ plain { top = "terrainSand" unknown = 1 }
     // A section with only a side texture uses it twice; its normal map exists, so both normal maps join.
     const CMaterial* side = material(0);
     EXPECT_EQ(side->name, "terrain_only_side");
-    EXPECT_EQ(side->scriptName, "terrainNew.mtl");
+    EXPECT_EQ(side->scriptName, "terrainnew.mtl");
     EXPECT_EQ(TextureNames(*side),
               (std::vector<std::string>{"terrainrock", "terrainrock", "terrainrock_nm", "terrainrock_nm"}));
     EXPECT_FLOAT_EQ(side->colours.Power, 3.0f);
@@ -452,7 +481,7 @@ TEST_F(TerrainTest, MaterialFileErrors) {
 
     // Nine sections make nine layers; the ninth has no flag bit and is never drawn.
     std::string nine;
-    for (int i = 0; i < 9; ++i) nine += "s" + std::to_string(i) + " { top = \"terrainSand\" }\n";
+    for (int i = 0; i < 9; ++i) nine += "s" + std::to_string(i) + " {\ntop = \"terrainSand\"\n}\n";
     Write("missions/level1.materials", nine);
     Register();
     ASSERT_TRUE(terrain->LoadCooked("level1", second));
@@ -494,7 +523,9 @@ TEST_F(TerrainTest, SeedCorpusIsTheWritersAndReadsAsNamed) {
     const auto seeds = skerrow::test::ReadSeedCorpus("cook_file");
     const auto written = CookSeeds();
     ASSERT_EQ(seeds.size(), written.size());
-    for (const auto& [name, bytes] : written) {
+    for (const auto& entry : written) {
+        const std::string& name = entry.first;
+        const std::vector<std::uint8_t>& bytes = entry.second;
         const auto seed = std::find_if(seeds.begin(), seeds.end(), [&](const auto& s) { return s.name == name; });
         ASSERT_NE(seed, seeds.end()) << name;
         EXPECT_EQ(seed->bytes, Bytes(bytes)) << name << " is stale: run cook_seeds fuzz/corpus/cook_file";
