@@ -85,8 +85,12 @@ TEST(TerrainCollision, DiagonalOutlineIsFiledOnlyInTheCellsItCrosses) {
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 5; ++j) {
             const bool nearDiagonal = std::abs(i - j) <= 1;
-            if (i == j) EXPECT_EQ(grid.Cell(i, j).size(), 1u) << i << "," << j;
-            if (!nearDiagonal) EXPECT_TRUE(grid.Cell(i, j).empty()) << i << "," << j;
+            if (i == j) {
+                EXPECT_EQ(grid.Cell(i, j).size(), 1u) << i << "," << j;
+            }
+            if (!nearDiagonal) {
+                EXPECT_TRUE(grid.Cell(i, j).empty()) << i << "," << j;
+            }
         }
     EXPECT_TRUE(Gather(grid, 900, 100, 50).empty());
     EXPECT_EQ(Gather(grid, 500, 500, 10).size(), 1u);
@@ -211,7 +215,9 @@ TEST(TerrainCollision, ReadShapesTakesWholeBlocksOnly) {
         CByteReader in(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(grid.ReadShapes(in), c.read) << c.name;
         EXPECT_EQ(grid.shapes.size(), c.shapes) << c.name;
-        if (c.read) EXPECT_TRUE(in.AtEnd()) << c.name;
+        if (c.read) {
+            EXPECT_TRUE(in.AtEnd()) << c.name;
+        }
     }
 
     const auto bytes = block({1, 3, f(0), f(0), f(10), f(0), f(0), f(10)});

@@ -289,7 +289,9 @@ TEST_F(TerrainTest, PatchGridAndQuadtreeFollowThePatches) {
             EXPECT_TRUE(patch->parent->box.ContainsBox(patch->box));
         }
         for (CSceneNode* cell : patch->parent->children)
-            if (cell->GetType() == NODE_QUADTREE) EXPECT_FALSE(cell->box.ContainsBox(patch->box));
+            if (cell->GetType() == NODE_QUADTREE) {
+                EXPECT_FALSE(cell->box.ContainsBox(patch->box));
+            }
     }
     EXPECT_GE(filedBelowRoot, 6u);
     std::vector<CSceneNode*> cells{terrain->root};
@@ -481,7 +483,11 @@ TEST_F(TerrainTest, MaterialFileErrors) {
 
     // Nine sections make nine layers; the ninth has no flag bit and is never drawn.
     std::string nine;
-    for (int i = 0; i < 9; ++i) nine += "s" + std::to_string(i) + " {\ntop = \"terrainSand\"\n}\n";
+    for (char c = '0'; c < '9'; ++c) {
+        nine += 's';
+        nine += c;
+        nine += " {\ntop = \"terrainSand\"\n}\n";
+    }
     Write("missions/level1.materials", nine);
     Register();
     ASSERT_TRUE(terrain->LoadCooked("level1", second));
