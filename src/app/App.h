@@ -21,8 +21,26 @@ class CAnimNode;
 class CEngine3D;
 class CSceneNode;
 class CStringWrap;
+struct CFileEntry;
 struct TPreloadedTexture;
 struct TSceneIndex;
+
+// Owners of the loaded resources; the releases are in StartupLoading.cpp and ObjectMeshes.cpp.
+struct TAnimTreeDeleter {
+    void operator()(CAnimNode* node) const;  // DeleteTree
+};
+struct TTextureReleaser {
+    void operator()(TPreloadedTexture* texture) const;  // ReleaseTexture
+};
+struct TSceneTreeDeleter {
+    void operator()(CSceneNode* node) const;  // UnCreateTree, then the tree at once
+};
+struct TEngineDeleter {
+    void operator()(CEngine3D* engine) const;
+};
+struct TSceneIndexDeleter {
+    void operator()(TSceneIndex* index) const;
+};
 
 struct TResolution {
     std::int32_t width = 0;
@@ -72,7 +90,11 @@ public:
     std::array<CProfileData, kProfileRecords> profiles{};
 
     // ---- start-up loading, meshes and islands ---------------------------------------------------------
-    // Bodies in CommandHistory.cpp, TextMeasuring.cpp, StartupLoading.cpp and ObjectMeshes.cpp.
+    // Bodies in CommandHistory.cpp, TextMeasuring.cpp, StartupLoading.cpp and ObjectMeshes.cpp. The
+    // members are declared so that they are freed after what uses them: the engine last.
+
+    // The one engine (InitRenderer); also ei.eng.
+    std::unique_ptr<CEngine3D, TEngineDeleter> engine;
 
     // The console command history: words of the history file in file order, no entry equal to the one
     // before it. The constructor reads it; nothing writes it in a run.
@@ -98,6 +120,62 @@ public:
 
     // Six fonts, index 0..5 (LoadFonts); an entry may be a font that failed to load.
     std::vector<std::unique_ptr<CBitmapFont>> fonts;
+
+    // Start-up loading (StartupLoading.cpp): the steps start-up runs after the window exists, in this
+    // order; each returns 0.
+    int InitRenderer();
+    int LoadFonts();
+    int LoadTextures();
+    int LoadAnimations();
+    // 0, or E_FAIL when sound cannot start (sound then stays off for the run).
+    HRESULT InitSoundEngine();
+    // The banks whose names begin with "logo" (logoOnly), or all the others.
+    HRESULT LoadSoundBanks(bool logoOnly);
+    // A loaded animation by name, ".ani" added when missing; null when none.
+    CAnimNode* FindAnimation(const std::string& name) const;
+    // How many of name1.ani, name2.ani, ... are loaded without a gap, the name taken as written.
+    int CountAnimationVariants(const std::string& baseName) const;
+
+    // Kept for the whole run, one reference each.
+    std::vector<std::unique_ptr<TPreloadedTexture, TTextureReleaser>> preloadedTextures;
+    std::unique_ptr<TPreloadedTexture, TTextureReleaser> mouseCursorTexture;
+    // Key: the lower-cased file name with ".ani".
+    std::map<std::string, std::unique_ptr<CAnimNode, TAnimTreeDeleter>> animations;
+    bool soundInitialised = false;
+
+    // Object meshes and islands (ObjectMeshes.cpp).
+    int LoadMeshes();
+    // The group's object node under the objects root, or null (no `snap`: the node is freed).
+    CSceneNode* CreateIslandGroup(const CFileEntry& groupFile);
+    // A new instance of a loaded object mesh (a cooked island is read on first use); null when unknown.
+    CSceneNode* CreateObjectMesh(const std::string& name);
+    // Reads the named cooked islands (lower-cased, "_root" names); records stored back to back are read
+    // at once.
+    void PrecacheIslands(const std::set<std::string>& names);
+    // Drops every island mesh read from the cooked package; loose islands stay.
+    void EraseIslandObjects();
+
+    // The parent of every loaded object mesh, outside the engine's scene.
+    std::unique_ptr<CSceneNode, TSceneTreeDeleter> objectsRoot;
+    // Lower-cased name -> object node ("..._root"): nodes under objectsRoot, and cooked islands read
+    // from the package, which the map owns (they have no parent).
+    struct TObjectMeshMap : std::map<std::string, CSceneNode*> {
+        TObjectMeshMap() = default;
+        TObjectMeshMap(const TObjectMeshMap&) = delete;
+        TObjectMeshMap& operator=(const TObjectMeshMap&) = delete;
+        ~TObjectMeshMap();
+    };
+    TObjectMeshMap objectMeshes;
+    std::unique_ptr<TSceneIndex, TSceneIndexDeleter> islandIndex;
+    // Reads of island records from the cooked package (one per read call).
+    std::int32_t islandPackageReads = 0;
+
+private:
+    void LoadIslandIndex(bool indexFilePresent);
+    CSceneNode* BuildIsland(const std::uint8_t* record, std::size_t size);
+    void StoreObjectMesh(const std::string& key, CSceneNode* node);
+
+public:
 };
 
 // The global application pointer: set while the application object exists, null otherwise.

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kIslandIndex = "objects_islandscooked.imp";
-
 // bool, int, float, double or text; anything else counts as 0.
 float ValueAsFloat(const CConfigValue& v) {
     switch (v.GetType()) {
@@ -40,7 +38,7 @@ bool ParseIslandIndex(const std::uint8_t* data, std::size_t size, std::int64_t p
     constexpr std::size_t kMinEntry = 9;
     if (!(SOFT_CHECK(REPORT_CRITICAL, reader.Ok() && headerBytes > 0 && headerBytes <= packageSize && count >= 0 &&
                                           reader.HasItems(static_cast<std::uint64_t>(count), kMinEntry))
-          << kIslandIndex << ": header size " << headerBytes << " or entry count " << count
+          << kIslandIndexFile << ": header size " << headerBytes << " or entry count " << count
           << " does not fit the files")
              .Ok())
         return false;
@@ -51,11 +49,11 @@ bool ParseIslandIndex(const std::uint8_t* data, std::size_t size, std::int64_t p
         e.name = std::string(reader.CString());
         e.offset = reader.I32();
         e.size = reader.I32();
-        if (!(SOFT_CHECK(REPORT_CRITICAL, reader.Ok()) << kIslandIndex << ": entry " << i << " cut short").Ok())
+        if (!(SOFT_CHECK(REPORT_CRITICAL, reader.Ok()) << kIslandIndexFile << ": entry " << i << " cut short").Ok())
             return false;
         const bool inside =
             e.offset >= headerBytes && e.size > 0 && static_cast<std::int64_t>(e.offset) + e.size <= packageSize;
-        if (!(SOFT_CHECK(REPORT_CRITICAL, inside) << kIslandIndex << ": record of " << e.name << " at " << e.offset
+        if (!(SOFT_CHECK(REPORT_CRITICAL, inside) << kIslandIndexFile << ": record of " << e.name << " at " << e.offset
                                                   << ", " << e.size << " bytes, lies outside the package")
                  .Ok())
             continue;

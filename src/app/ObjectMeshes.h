@@ -24,6 +24,8 @@
 class CConfigSection;
 struct TGroupPlacement;
 
+inline constexpr const char* kIslandIndexFile = "objects_islandscooked.imp";
+
 struct TIslandIndexFile {
     struct TEntry {
         std::string name;
