@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,16 +15,26 @@
 
 #include "app/ProfileData.h"
 #include "core/DirLoader.h"
+#include "input/GameInput.h"
 #include "render/BitmapFont.h"
 #include "text/TextMeasure.h"
 
 class CAnimNode;
 class CEngine3D;
+class CGuiCreator;
+class CScriptMath;
+class CZelmParticleManager;
+class IInputHost;
 class CSceneNode;
 class CStringWrap;
 struct CFileEntry;
 struct TPreloadedTexture;
 struct TSceneIndex;
+
+namespace ossel {
+class CObjectInterface;
+class CScript;
+}  // namespace ossel
 
 // Owners of the loaded resources; the releases are in StartupLoading.cpp and ObjectMeshes.cpp.
 struct TAnimTreeDeleter {
@@ -41,6 +52,22 @@ struct TEngineDeleter {
 struct TSceneIndexDeleter {
     void operator()(TSceneIndex* index) const;
 };
+struct TScriptDeleter {
+    void operator()(ossel::CScript* script) const;  // DeleteScript
+};
+struct TScriptObjectDeleter {
+    void operator()(ossel::CObjectInterface* object) const;
+};
+struct TParticleManagerDeleter {
+    void operator()(CZelmParticleManager* manager) const;
+};
+
+// Compiles a script from text against `base` (the game's mission script instead of its game script
+// while a mission has one) and names it by `name` lower-cased. Throws the compiler's errors.
+ossel::CScript* loadScript1(ossel::CScript* base, const std::string& name, const char* source);
+// The same from the script file `name` found through ei's directory loader; throws CRuntimeError when the
+// file cannot be read.
+ossel::CScript* loadScript2(const std::string& name, ossel::CScript* base);
 
 struct TResolution {
     std::int32_t width = 0;
@@ -142,6 +169,32 @@ public:
     // Key: the lower-cased file name with ".ani".
     std::map<std::string, std::unique_ptr<CAnimNode, TAnimTreeDeleter>> animations;
     bool soundInitialised = false;
+
+    // The step "- Init": game inputs, the script machine and classes, meshes, animations, the application
+    // script, sound banks and particles. 0, or a negative result of a sub-step; throws what loading the
+    // application script throws.
+    int InitResources();
+    // Its part around "app.sc": compiles it, sets its integer constants and object globals, runs AppInit
+    // and puts the controller map back.
+    void InitApplicationScript();
+    // The game inputs as the loading screen may read them while start-up makes them: under the lock,
+    // and whole (CreateGameInputDevices adds the devices it made in one step).
+    std::size_t GameInputCount();
+    CGameInput* GameInputAt(std::size_t index);
+    void CreateGameInputDevices();
+
+    // The application's input side, which the game-input devices are made for; set by start-up.
+    IInputHost* inputHost = nullptr;
+    std::mutex gameInputsLock;
+    TGameInputList gameInputs;
+    // What scripts see as `app`: the application object once it is a script object; set by start-up.
+    ossel::CObjectInterface* appScriptObject = nullptr;
+    std::unique_ptr<ossel::CScript, TScriptDeleter> appScript;
+    std::unique_ptr<ossel::CObjectInterface, TScriptObjectDeleter> guiCreator;
+    std::unique_ptr<ossel::CObjectInterface, TScriptObjectDeleter> scriptMath;
+    std::unique_ptr<CZelmParticleManager, TParticleManagerDeleter> particleManager;
+    // From the current profile record (InitResources).
+    float globalMusicVolume = 1.0f, globalSoundVolume = 1.0f, globalVoiceVolume = 1.0f;
 
     // Object meshes and islands (ObjectMeshes.cpp).
     int LoadMeshes();
