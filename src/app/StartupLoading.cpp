@@ -379,3 +379,12 @@ int CApp::InitResources() {
     LogLoadingTime(start, "  - particles loading");
     return 0;
 }
+
+float PadAxisToFloat(std::int32_t axis, std::int32_t deadZone) {
+    // In 64 bits: a dead zone from a script may be anything.
+    const std::int64_t moved = axis > 0 ? std::int64_t{axis} - deadZone : std::int64_t{axis} + deadZone;
+    if (axis > 0 ? moved < 0 : moved > 0) return 0.0f;
+    return static_cast<float>((static_cast<double>(moved) - 0.5) / (32767.5 - deadZone));
+}
+
+std::int32_t AppCheckValue() { return 123456789; }

@@ -229,5 +229,22 @@ TEST_F(SoundLoadingTest, WithoutSettingsOrWithSoundOffNothingLoads) {
     EXPECT_FALSE(app.soundInitialised);
 }
 
+TEST(PadAxis, TheDeadZoneIsTakenOffTowardsZero) {
+    struct Case {
+        std::int32_t axis, deadZone;
+        float value;
+    };
+    const Case cases[] = {{32767, 0, 32766.5f / 32767.5f},
+                          {-32768, 0, -32768.5f / 32767.5f},
+                          {1000, 1000, -0.5f / 31767.5f},  // exactly at the dead zone: not past zero
+                          {999, 1000, 0.0f},
+                          {-999, 1000, 0.0f},
+                          {-1000, 1000, -0.5f / 31767.5f},
+                          {0, 0, -0.5f / 32767.5f},
+                          {20000, 8000, 11999.5f / 24767.5f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(PadAxisToFloat(c.axis, c.deadZone), c.value) << c.axis << " " << c.deadZone;
+}
+
 }  // namespace
 }  // namespace skerrow::test
