@@ -26,6 +26,7 @@
 #include "ossel/ScriptLoader.h"
 #include "render/DeviceBuffers.h"
 #include "render/PostProcess.h"
+#include "render/Terrain.h"
 #include "render/TextureManager.h"
 #include "render/Water.h"
 #include "scene/AnimNode.h"
@@ -137,6 +138,7 @@ int CApp::InitRenderer() {
     InitWaterWaves();
     CreateWaterRenderTarget();
     engine->CreateReflectionTarget();
+    CreateTerrainVertexDeclaration();
     // Cameras take their field of view from the chosen window size, not from the back buffer.
     SetViewTangentsFromHorizontal(gChosenResolution.width, gChosenResolution.height, static_cast<float>(M_PI / 8));
     cursorX = previousCursorX = ei.screenWidth / 2;

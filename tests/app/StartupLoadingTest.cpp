@@ -13,6 +13,7 @@
 #include "render/DeviceBuffers.h"
 #include "render/PostProcess.h"
 #include "render/ShadeCreator.h"
+#include "render/Terrain.h"
 #include "render/Water.h"
 #include "render/TextureManager.h"
 #include "scene/AnimNode.h"
@@ -138,10 +139,12 @@ TEST_F(StartupLoadingTest, TheRendererIsTheEngineOnTheDeviceWithItsRootAndTheCur
     EXPECT_EQ(app.previousCursorY, 240);
     EXPECT_FLOAT_EQ(gViewTangentVertical, 0.41421357f);
     EXPECT_FLOAT_EQ(gViewTangentHorizontal, 0.41421357f * 1280 / 720);
+    EXPECT_NE(TerrainVertexDeclaration(), nullptr);
     // What shutdown gives back before the engine goes.
     ReleasePostProcess();
     ReleaseWaterWaves();
     ReleaseWaterRenderTarget();
+    ReleaseTerrainVertexDeclaration();
     app.engine.reset();
     ei.eng = nullptr;
 }
