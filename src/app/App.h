@@ -1,18 +1,64 @@
 #pragma once
 
-// The application object: the settings of the run and what the threads and the settings reader
-// change. One instance lives from start-up to shutdown, reachable through gApp.
+// The application object: the settings of the run, the data folders, the window and device record, the
+// text database, fonts, menus, input devices and pad records, the profile records and the application
+// script. One instance lives from start-up to shutdown, reachable through gApp; scripts see it as `app`.
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "app/AppServices.h"
 #include "app/ProfileData.h"
 #include "core/DirLoader.h"
+#include "ossel/ScriptVector.h"
+#include "ossel/ScriptableClass.h"
+#include "scene/RenderServices.h"
+
+class CBitmapFont;
+class CCameraDescent;
+class CEngine3D;
+class CGuiCreator;
+class CGuiMenu;
+class CScriptMath;
+class TextDB;
+struct TDeviceWindow;
+struct TPreloadedTexture;
+
+namespace ossel {
+class CScript;
+}
 
 struct TResolution {
     std::int32_t width = 0;
     std::int32_t height = 0;
+};
+
+// One entry of the antialiasing list: its name ("AA_NONE", "AA_04") and the multisample type.
+struct TAntialiasing {
+    std::string name;
+    std::int32_t type = 0;
+};
+
+// One pad-vibration request: the motor speed until the game time given.
+struct TRumbleRequest {
+    std::uint16_t speed = 0;
+    float endTime = 0.0f;
+};
+
+// A stored profile text of one controller number.
+struct TProfileStorage {
+    std::string text;
+    bool loaded = false;
+};
+
+// Adapts the materials of scene files as they load: point-light decals, halos and the sonar.
+class CZelmMaterialDecalCallBack : public CNodeLoaderMaterialCallBack {
+public:
+    void OnMaterial(CMaterial* material) override;
 };
 
 // Process-wide settings beside the application object, with the values of the fixed settings. Written
@@ -23,12 +69,16 @@ extern std::string gWindowTitle;
 // Set once a file cache was read; from then on the data folders are not scanned again.
 extern bool gFileCacheInUse;
 
-class CApp {
+class CApp : public CScriptableClass {
+    OSSEL_SCRIPT_CLASS(CApp)
+
 public:
     static constexpr int kProfileRecords = 2;
     static constexpr int kPlayerSlots = 4;
+    static constexpr int kTempVectors = 100;
 
-    CApp() = default;
+    CApp();
+    ~CApp() override;
     CApp(const CApp&) = delete;
     CApp& operator=(const CApp&) = delete;
 
@@ -40,23 +90,121 @@ public:
     // the pair.
     CProfileData& CurrentProfile();
 
+    // Full-screen activation: resets the device when it asks for it. Deactivation keeps the game time.
+    void OnActivateApp();
+    void OnDeactivateApp();
+
+    // The profile save file of a player. Not read or written yet: loading answers -1 (no profile) and
+    // saving only counts the request.
+    std::int32_t LoadProfileData(std::int32_t player);
+    std::int32_t SaveProfileData(std::int32_t player);
+    std::int32_t profileSavesAsked = 0;
+
+    // Deletes the game object, if there is one, and clears the game pointer.
+    void DestroyGame();
+
+    std::map<std::string, std::string> commandLineOptions;
     std::string languagesFolder = "languages";
     std::string scriptFolder = "scripts";
     // Whether rendering runs on the render thread; flipped by the script toggle.
     bool renderThreadState = true;
+    std::string windowsLoginName;
+    bool hudLess = false;
+    bool showBars = false;
+    bool showGraphs = false;
+    std::unique_ptr<ossel::CScript> appScript;
+    std::int32_t paused = 0;
+    std::int32_t editorEnabled = 0;
+    std::string language = "russian";
+    // Counted by every native call of a script function; the main loop zeroes both each frame.
+    std::uint64_t scriptCallCount = 0;
+    double scriptCallTime = 0.0;
     bool checkTexturesForModification = false;
     // Whether the render thread (and the collector thread) may run at all.
     bool multithreadedRendering = true;
     // Event queries of the GPU wait ring; 0 = off.
     std::int32_t numQuerries = 0;
     bool refreshSync = true;
+    // The window was made less than 720 pixels high: menus use their low-resolution scripts.
+    bool lowRes = false;
     bool fullScreen = false;
     std::int32_t monitor = 0;
+    std::vector<std::unique_ptr<CGuiMenu>> menus;
+    CGuiMenu* modalMenu = nullptr;
+    bool safe = false;
+    std::int32_t guiResult = 0;
+    float storedGameTime = 0.0f;
+    // A frame runs only while set; a full-screen deactivation clears it.
+    bool fullScreenActive = true;
+    double activationTime = 0.0;
+    bool windowInactive = false;
+    float advanceTimeTarget = 0.0f;
+    float speed = 1.0f;
+    bool skipRendering = false;
     CDirLoader dirLoader;
+    std::unique_ptr<TDeviceWindow> deviceWindow;
+    std::vector<std::unique_ptr<CBitmapFont>> fonts;
+    std::unique_ptr<CEngine3D> engine;
+    // Textures kept for the whole run, and the mouse cursor.
+    std::vector<TPreloadedTexture*> preloadedTextures;
+    TPreloadedTexture* mouseCursor = nullptr;
+    std::unique_ptr<TextDB> textDb;
+    bool focus = false;
+    float frameRate = 60.0f;
+    std::int32_t mouseLB = 0;
+    std::int32_t mouseRB = 0;
+    std::int32_t mouseMB = 0;
+    std::int32_t cursorX = 0;
+    std::int32_t cursorY = 0;
+    std::int32_t previousCursorX = 0;
+    std::int32_t previousCursorY = 0;
+    std::int32_t mouseWheel = 0;
+    bool cursorMoved = false;
+    std::unique_ptr<CCameraDescent> reflectionCamera;
+    std::array<TProfileStorage, kPlayerSlots> profileStorage{};
+    bool sendingScoreToLeaderboard = false;
+    bool stopSendingScoreToLeaderboard = false;
+    bool musicMuted = false;
+    float globalMusicVolume = 1.0f;
+    float globalSoundVolume = 1.0f;
+    float globalVoiceVolume = 1.0f;
+    std::array<CProfileData, kProfileRecords> profiles{};
+    std::int32_t topScore = 0;
+    bool showUserSignoffNotification = false;
+    bool showUserSignonNotification = true;
+    std::array<std::vector<TRumbleRequest>, kPlayerSlots> leftMotorRequests;
+    std::array<std::vector<TRumbleRequest>, kPlayerSlots> rightMotorRequests;
+    std::int32_t primaryPlayerInput = 0;
+    std::int32_t secondaryPlayerInput = 0;
     // For each player slot the pad it reads; the first entry also selects the current profile record.
     std::array<std::int8_t, kPlayerSlots> controllerMap{0, 1, 2, 3};
-    std::array<CProfileData, kProfileRecords> profiles{};
+    bool hideDebugPrimitives = false;
+    bool showWater = true;
+    bool disableTerrainNM = false;
+    std::int32_t statistics = 0;
+    std::int32_t maxFps = 60;
+    std::array<CVector, kTempVectors> tempVectors{};
+    std::int32_t nextTempVector = 0;
+    bool radarHidden = false;
+    std::vector<TResolution> resolutions;
+    std::vector<TAntialiasing> antialiasingModes;
+    // The script globals `gui` and `math`.
+    std::unique_ptr<CGuiCreator> guiCreator;
+    std::unique_ptr<CScriptMath> scriptMath;
+
+private:
+    // The shutdown order of the application object: threads, the last black frame, sound, game, menus,
+    // texts, resources, engine, script machine, window and device.
+    void Shutdown();
+
+public:
+    // ---- start-up loading, meshes and islands (file cache, command history, text measuring, start-up resources,
+    // object meshes) ----
+    // ---- end of start-up loading, meshes and islands ----
 };
 
 // The global application pointer: set while the application object exists, null otherwise.
 extern CApp* gApp;
+
+// Hands CApp's script interface to the class registration.
+void ProvideAppScriptClasses();

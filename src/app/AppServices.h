@@ -43,13 +43,12 @@ protected:
     ~IGuiServices() = default;
 };
 
+// The game object. The application deletes it at shutdown and before making a new one.
 class IGameWorld {
 public:
+    virtual ~IGameWorld() = default;
     // The number of active players in the mission being loaded, a script property of the game.
     virtual void SetNumPlayersInMissionLoading(std::int32_t count) = 0;
-
-protected:
-    ~IGameWorld() = default;
 };
 
 // The installed providers, or null. The game world is null until the game object exists.
