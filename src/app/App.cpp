@@ -58,6 +58,7 @@ CApp::CApp() : deviceWindow(std::make_unique<TDeviceWindow>()), textDb(std::make
     DWORD size = sizeof userName;
     if (GetUserNameA(userName, &size)) windowsLoginName = userName;
 
+    ReadCommandHistory();
     ei.dirLoader = &dirLoader;
 }
 
@@ -98,10 +99,13 @@ void CApp::Shutdown() {
     guiCreator.reset();
     scriptMath.reset();
 
-    if (mouseCursor != nullptr) ReleaseTexture(mouseCursor);
-    mouseCursor = nullptr;
-    for (TPreloadedTexture* texture : preloadedTextures) ReleaseTexture(texture);
+    mouseCursorTexture.reset();
     preloadedTextures.clear();
+
+    EraseIslandObjects();
+    objectMeshes.clear();
+    islandIndex.reset();
+    objectsRoot.reset();
 
     appScript.reset();
 
@@ -109,11 +113,12 @@ void CApp::Shutdown() {
     ReleaseWaterRenderTarget();
     ReleaseWaterWaves();
 
+    // The entries stay, empty: a font index stays an index.
     for (auto& font : fonts) font.reset();
 
     if (engine) engine->ProcessDeferredDeletes(0);
     engine.reset();
-    if (ei.eng == nullptr || ei.eng == engine.get()) ei.eng = nullptr;
+    animations.clear();
 
     if (gVirtualMachineHolder != nullptr) {
         if (gVirtualMachineHolder->machine != nullptr) ossel::CollectGarbage(gVirtualMachineHolder->machine);

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/AppServices.h"
@@ -16,21 +18,44 @@
 #include "core/DirLoader.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
+#include "render/BitmapFont.h"
 #include "scene/RenderServices.h"
+#include "text/TextMeasure.h"
 
-class CBitmapFont;
+class CAnimNode;
 class CCameraDescent;
 class CEngine3D;
 class CGuiCreator;
 class CGuiMenu;
+class CSceneNode;
 class CScriptMath;
+class CStringWrap;
 class TextDB;
+struct CFileEntry;
 struct TDeviceWindow;
 struct TPreloadedTexture;
+struct TSceneIndex;
 
 namespace ossel {
 class CScript;
 }
+
+// Owners of the loaded resources; the releases are in StartupLoading.cpp and ObjectMeshes.cpp.
+struct TAnimTreeDeleter {
+    void operator()(CAnimNode* node) const;  // DeleteTree
+};
+struct TTextureReleaser {
+    void operator()(TPreloadedTexture* texture) const;  // ReleaseTexture
+};
+struct TSceneTreeDeleter {
+    void operator()(CSceneNode* node) const;  // UnCreateTree, then the tree at once
+};
+struct TEngineDeleter {
+    void operator()(CEngine3D* engine) const;
+};
+struct TSceneIndexDeleter {
+    void operator()(TSceneIndex* index) const;
+};
 
 struct TResolution {
     std::int32_t width = 0;
@@ -69,7 +94,7 @@ extern std::string gWindowTitle;
 // Set once a file cache was read; from then on the data folders are not scanned again.
 extern bool gFileCacheInUse;
 
-class CApp : public CScriptableClass {
+class CApp : public CScriptableClass, public ITextMeasure {
     OSSEL_SCRIPT_CLASS(CApp)
 
 public:
@@ -143,11 +168,6 @@ public:
     bool skipRendering = false;
     CDirLoader dirLoader;
     std::unique_ptr<TDeviceWindow> deviceWindow;
-    std::vector<std::unique_ptr<CBitmapFont>> fonts;
-    std::unique_ptr<CEngine3D> engine;
-    // Textures kept for the whole run, and the mouse cursor.
-    std::vector<TPreloadedTexture*> preloadedTextures;
-    TPreloadedTexture* mouseCursor = nullptr;
     std::unique_ptr<TextDB> textDb;
     bool focus = false;
     float frameRate = 60.0f;
@@ -198,8 +218,93 @@ private:
     void Shutdown();
 
 public:
-    // ---- start-up loading, meshes and islands (file cache, command history, text measuring, start-up resources,
-    // object meshes) ----
+    // ---- start-up loading, meshes and islands ---------------------------------------------------------
+    // Bodies in CommandHistory.cpp, TextMeasuring.cpp, StartupLoading.cpp and ObjectMeshes.cpp. The
+    // members are declared so that they are freed after what uses them: the engine last.
+
+    // The one engine (InitRenderer); also ei.eng.
+    std::unique_ptr<CEngine3D, TEngineDeleter> engine;
+
+    // The console command history: words of the history file in file order, no entry equal to the one
+    // before it. The constructor reads it; nothing writes it in a run.
+    void ReadCommandHistory(const std::string& path = kCommandHistoryFile);
+    // The last 20 entries, oldest first, one per line; 0 once written, -1 when the file cannot be written.
+    int WriteCommandHistory(const std::string& path = kCommandHistoryFile) const;
+    static constexpr const char* kCommandHistoryFile = "readme\\commandhistory.txt";
+    static constexpr std::size_t kCommandHistoryKept = 20;
+    std::vector<std::string> commandHistory;
+
+    // Text measuring in the loaded font of index `font` (0 for an index outside the list or a font that
+    // did not load). Widths are of the widest line; safe from the loading-screen thread.
+    int GetWideTextWidth(std::u16string_view text, int font) override;
+    int GetWideTextHeight(int font, std::u16string_view text);
+    int GetStringWidth(std::string_view text, int font);
+    int GetStringHeight(std::string_view text, int font);
+    // These take the wrapper over and end it.
+    int GetStringWrapWidth(CStringWrap* wrap, int font);
+    int GetStringWrapHeight(CStringWrap* wrap, int font);
+    int GetStringWrapHeightNewLined(CStringWrap* wrap, int width, int font);
+    // The loaded font of index `font`, or null.
+    CBitmapFont* FontAt(int font) const;
+
+    // Six fonts, index 0..5 (LoadFonts); an entry may be a font that failed to load.
+    std::vector<std::unique_ptr<CBitmapFont>> fonts;
+
+    // Start-up loading (StartupLoading.cpp): the steps start-up runs after the window exists, in this
+    // order; each returns 0.
+    int InitRenderer();
+    int LoadFonts();
+    int LoadTextures();
+    int LoadAnimations();
+    // 0, or E_FAIL when sound cannot start (sound then stays off for the run).
+    HRESULT InitSoundEngine();
+    // The banks whose names begin with "logo" (logoOnly), or all the others.
+    HRESULT LoadSoundBanks(bool logoOnly);
+    // A loaded animation by name, ".ani" added when missing; null when none.
+    CAnimNode* FindAnimation(const std::string& name) const;
+    // How many of name1.ani, name2.ani, ... are loaded without a gap, the name taken as written.
+    int CountAnimationVariants(const std::string& baseName) const;
+
+    // Kept for the whole run, one reference each.
+    std::vector<std::unique_ptr<TPreloadedTexture, TTextureReleaser>> preloadedTextures;
+    std::unique_ptr<TPreloadedTexture, TTextureReleaser> mouseCursorTexture;
+    // Key: the lower-cased file name with ".ani".
+    std::map<std::string, std::unique_ptr<CAnimNode, TAnimTreeDeleter>> animations;
+    bool soundInitialised = false;
+
+    // Object meshes and islands (ObjectMeshes.cpp).
+    int LoadMeshes();
+    // The group's object node under the objects root, or null (no `snap`: the node is freed).
+    CSceneNode* CreateIslandGroup(const CFileEntry& groupFile);
+    // A new instance of a loaded object mesh (a cooked island is read on first use); null when unknown.
+    CSceneNode* CreateObjectMesh(const std::string& name);
+    // Reads the named cooked islands (lower-cased, "_root" names); records stored back to back are read
+    // at once.
+    void PrecacheIslands(const std::set<std::string>& names);
+    // Drops every island mesh read from the cooked package; loose islands stay.
+    void EraseIslandObjects();
+
+    // The parent of every loaded object mesh, outside the engine's scene.
+    std::unique_ptr<CSceneNode, TSceneTreeDeleter> objectsRoot;
+    // Lower-cased name -> object node ("..._root"): nodes under objectsRoot, and cooked islands read
+    // from the package, which the map owns (they have no parent).
+    struct TObjectMeshMap : std::map<std::string, CSceneNode*> {
+        TObjectMeshMap() = default;
+        TObjectMeshMap(const TObjectMeshMap&) = delete;
+        TObjectMeshMap& operator=(const TObjectMeshMap&) = delete;
+        ~TObjectMeshMap();
+    };
+    TObjectMeshMap objectMeshes;
+    std::unique_ptr<TSceneIndex, TSceneIndexDeleter> islandIndex;
+    // Reads of island records from the cooked package (one per read call).
+    std::int32_t islandPackageReads = 0;
+
+private:
+    void LoadIslandIndex(bool indexFilePresent);
+    CSceneNode* BuildIsland(const std::uint8_t* record, std::size_t size);
+    void StoreObjectMesh(const std::string& key, CSceneNode* node);
+
+public:
     // ---- end of start-up loading, meshes and islands ----
 };
 

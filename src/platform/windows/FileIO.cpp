@@ -152,10 +152,10 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     if (pattern == nullptr || data == nullptr) return INVALID_HANDLE_VALUE;
     const std::string disk = ToDiskPath(pattern);
     const std::size_t slash = disk.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : disk.substr(0, slash);
-    if (folder.empty()) folder = "/";
-    std::string namePattern = slash == std::string::npos ? disk : disk.substr(slash + 1);
-    if (namePattern == "*.*") namePattern = "*";
+    // A pattern in the root folder keeps its slash; one without a folder searches the working folder.
+    const std::string folder = slash == std::string::npos ? std::string(".") : disk.substr(0, slash == 0 ? 1 : slash);
+    const std::string tail = slash == std::string::npos ? disk : disk.substr(slash + 1);
+    const std::string namePattern = tail == "*.*" ? std::string("*") : tail;
 
     std::error_code error;
     std::filesystem::directory_iterator it(folder, error);
@@ -171,7 +171,8 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     for (const std::string& name : names) {
         if (name.size() >= MAX_PATH || !MatchesPattern(namePattern.c_str(), name.c_str())) continue;
         TFindEntry entry{name, {}};
-        if (::stat((folder + "/" + name).c_str(), &entry.info) != 0) continue;
+        const std::filesystem::path full = std::filesystem::path(folder) / name;
+        if (::stat(full.c_str(), &entry.info) != 0) continue;
         state->entries.push_back(std::move(entry));
     }
     if (state->entries.empty()) return INVALID_HANDLE_VALUE;
