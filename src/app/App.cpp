@@ -60,6 +60,7 @@ CApp::CApp() : deviceWindow(std::make_unique<TDeviceWindow>()), textDb(std::make
 
     ReadCommandHistory();
     ei.dirLoader = &dirLoader;
+    appScriptObject = this;
 }
 
 CApp::~CApp() {
@@ -98,6 +99,7 @@ void CApp::Shutdown() {
     textDb.reset();
     guiCreator.reset();
     scriptMath.reset();
+    particleManager.reset();
 
     mouseCursorTexture.reset();
     preloadedTextures.clear();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "app/AppServices.h"
 #include "app/ProfileData.h"
 #include "core/DirLoader.h"
+#include "input/GameInput.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
 #include "render/BitmapFont.h"
@@ -27,6 +29,8 @@ class CCameraDescent;
 class CEngine3D;
 class CGuiCreator;
 class CGuiMenu;
+class CZelmParticleManager;
+class IInputHost;
 class CSceneNode;
 class CScriptMath;
 class CStringWrap;
@@ -37,8 +41,9 @@ struct TPreloadedTexture;
 struct TSceneIndex;
 
 namespace ossel {
+class CObjectInterface;
 class CScript;
-}
+}  // namespace ossel
 
 // Owners of the loaded resources; the releases are in StartupLoading.cpp and ObjectMeshes.cpp.
 struct TAnimTreeDeleter {
@@ -56,6 +61,22 @@ struct TEngineDeleter {
 struct TSceneIndexDeleter {
     void operator()(TSceneIndex* index) const;
 };
+struct TScriptDeleter {
+    void operator()(ossel::CScript* script) const;  // DeleteScript
+};
+struct TScriptObjectDeleter {
+    void operator()(ossel::CObjectInterface* object) const;
+};
+struct TParticleManagerDeleter {
+    void operator()(CZelmParticleManager* manager) const;
+};
+
+// Compiles a script from text against `base` (the game's mission script instead of its game script
+// while a mission has one) and names it by `name` lower-cased. Throws the compiler's errors.
+ossel::CScript* loadScript1(ossel::CScript* base, const std::string& name, const char* source);
+// The same from the script file `name` found through ei's directory loader; throws CRuntimeError when the
+// file cannot be read.
+ossel::CScript* loadScript2(const std::string& name, ossel::CScript* base);
 
 struct TResolution {
     std::int32_t width = 0;
@@ -137,7 +158,6 @@ public:
     bool hudLess = false;
     bool showBars = false;
     bool showGraphs = false;
-    std::unique_ptr<ossel::CScript> appScript;
     std::int32_t paused = 0;
     std::int32_t editorEnabled = 0;
     std::string language = "russian";
@@ -185,9 +205,6 @@ public:
     bool sendingScoreToLeaderboard = false;
     bool stopSendingScoreToLeaderboard = false;
     bool musicMuted = false;
-    float globalMusicVolume = 1.0f;
-    float globalSoundVolume = 1.0f;
-    float globalVoiceVolume = 1.0f;
     std::array<CProfileData, kProfileRecords> profiles{};
     std::int32_t topScore = 0;
     bool showUserSignoffNotification = false;
@@ -208,9 +225,6 @@ public:
     bool radarHidden = false;
     std::vector<TResolution> resolutions;
     std::vector<TAntialiasing> antialiasingModes;
-    // The script globals `gui` and `math`.
-    std::unique_ptr<CGuiCreator> guiCreator;
-    std::unique_ptr<CScriptMath> scriptMath;
 
 private:
     // The shutdown order of the application object: threads, the last black frame, sound, game, menus,
@@ -271,6 +285,32 @@ public:
     // Key: the lower-cased file name with ".ani".
     std::map<std::string, std::unique_ptr<CAnimNode, TAnimTreeDeleter>> animations;
     bool soundInitialised = false;
+
+    // The step "- Init": game inputs, the script machine and classes, meshes, animations, the application
+    // script, sound banks and particles. 0, or a negative result of a sub-step; throws what loading the
+    // application script throws.
+    int InitResources();
+    // Its part around "app.sc": compiles it, sets its integer constants and object globals, runs AppInit
+    // and puts the controller map back.
+    void InitApplicationScript();
+    // The game inputs as the loading screen may read them while start-up makes them: under the lock,
+    // and whole (CreateGameInputDevices adds the devices it made in one step).
+    std::size_t GameInputCount();
+    CGameInput* GameInputAt(std::size_t index);
+    void CreateGameInputDevices();
+
+    // The application's input side, which the game-input devices are made for; set by start-up.
+    IInputHost* inputHost = nullptr;
+    std::mutex gameInputsLock;
+    TGameInputList gameInputs;
+    // What scripts see as `app`: the application object once it is a script object; set by start-up.
+    ossel::CObjectInterface* appScriptObject = nullptr;
+    std::unique_ptr<ossel::CScript, TScriptDeleter> appScript;
+    std::unique_ptr<ossel::CObjectInterface, TScriptObjectDeleter> guiCreator;
+    std::unique_ptr<ossel::CObjectInterface, TScriptObjectDeleter> scriptMath;
+    std::unique_ptr<CZelmParticleManager, TParticleManagerDeleter> particleManager;
+    // From the current profile record (InitResources).
+    float globalMusicVolume = 1.0f, globalSoundVolume = 1.0f, globalVoiceVolume = 1.0f;
 
     // Object meshes and islands (ObjectMeshes.cpp).
     int LoadMeshes();

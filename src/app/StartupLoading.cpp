@@ -7,13 +7,21 @@
 #include <vector>
 
 #include "app/App.h"
+#include "app/AppServices.h"
 #include "app/LoadingTimes.h"
+#include "app/Multithreading.h"
 #include "core/Check.h"
 #include "core/Exceptions.h"
 #include "core/LogFile.h"
 #include "core/Package.h"
 #include "core/StringUtils.h"
+#include "gui/GuiCreator.h"
+#include "input/GamepadDiscovery.h"
+#include "ossel/Args.h"
 #include "ossel/Compiler.h"
+#include "ossel/HostCalls.h"
+#include "ossel/ScriptMath.h"
+#include "particles/ZelmParticleManager.h"
 #include "ossel/Script.h"
 #include "ossel/ScriptLoader.h"
 #include "render/DeviceBuffers.h"
@@ -38,6 +46,41 @@ constexpr TFontFiles kFonts[] = {
     {"MyriadProDFGHS_12.abc", "MyriadProDFGHS_12.tga"}, {"MyriadProDFGHS_13.abc", "MyriadProDFGHS_13.tga"},
     {"MyriadProDFGHS_16.abc", "MyriadProDFGHS_16.tga"}, {"MyriadProDFGHS_18.abc", "MyriadProDFGHS_18.tga"},
     {"MyriadProDFGHS_21.abc", "MyriadProDFGHS_21.tga"}, {"MyriadProDFGHS_23.abc", "MyriadProDFGHS_23.tga"},
+};
+
+// The integer constants of the application script, in the order they are set.
+struct TScriptConstant {
+    const char* name;
+    std::int32_t value;
+};
+constexpr TScriptConstant kAppConstants[] = {
+    {"ACHIEVEMENT_A01_FIRST_KILL", 21},
+    {"ACHIEVEMENT_A02_FIN_M02", 22},
+    {"ACHIEVEMENT_A03_UNLOCK_SHIP", 23},
+    {"ACHIEVEMENT_A04_FIN_M08", 24},
+    {"ACHIEVEMENT_A05_FIN_M10", 25},
+    {"ACHIEVEMENT_A06_ALL_COLLECT", 26},
+    {"ACHIEVEMENT_A07_FIN_EXTREM", 27},
+    {"ACHIEVEMENT_A08_KILL_XXX", 28},
+    {"ACHIEVEMENT_A09_KILL_TURRET", 29},
+    {"ACHIEVEMENT_A10_GOD_EXTREM", 30},
+    {"ACHIEVEMENT_A11_XWAVE_SKIR", 31},
+    {"ACHIEVEMENT_A12_XWIN_CHASE", 32},
+    {"STATS_VIEW_LB_CAMP_01", 23},
+    {"STATS_VIEW_LB_SKIR_01", 9},
+    {"STATS_VIEW_LB_SKIR_02", 11},
+    {"STATS_VIEW_LB_SKIR_03", 13},
+    {"STATS_VIEW_LB_HORD_01", 16},
+    {"STATS_VIEW_LB_HORD_02", 18},
+    {"STATS_VIEW_LB_HORD_03", 20},
+    {"STATS_VIEW_LB_CHAS_01", 22},
+    {"STATS_VIEW_LB_CHAS_02", 24},
+    {"STATS_VIEW_LB_CHAS_03", 26},
+    {"GAMER_PICTURE_GREY", 15},
+    {"GAMER_PICTURE_KESTA", 16},
+    {"AVATARASSETAWARD_ZELM_HAT_NOGENRE", 4},
+    {"AVATARASSETAWARD_AVATAR_SUIT", 3},
+    {"FINAL_RELEASE", 1},
 };
 
 // Images shown only by the code that shows them (cut scenes, loading screens) are not preloaded.
@@ -77,6 +120,12 @@ void TAnimTreeDeleter::operator()(CAnimNode* node) const {
 }
 
 void TEngineDeleter::operator()(CEngine3D* e) const { delete e; }
+
+void TScriptDeleter::operator()(ossel::CScript* script) const { ossel::DeleteScript(script); }
+
+void TScriptObjectDeleter::operator()(ossel::CObjectInterface* object) const { delete object; }
+
+void TParticleManagerDeleter::operator()(CZelmParticleManager* manager) const { delete manager; }
 
 void TTextureReleaser::operator()(TPreloadedTexture* texture) const {
     if (texture) ReleaseTexture(texture);
@@ -242,4 +291,95 @@ HRESULT CApp::LoadSoundBanks(bool logoOnly) {
         if (!logoOnly) LogLoadingTime(start, pass == 0 ? "   - wave banks nonstreamed" : "   - wave banks streamed");
     }
     return S_OK;
+}
+
+ossel::CScript* loadScript1(ossel::CScript* base, const std::string& name, const char* source) {
+    DebugPrintf("loadScript1: %s\n", name.c_str());
+    if (IGameWorld* game = GameWorld(); game != nullptr && base != nullptr && base == game->GetGameScript()) {
+        if (ossel::CScript* mission = game->GetMissionScript()) base = mission;
+    }
+    ossel::CScript* script = ossel::CompileScript(name, source ? source : "", base);
+    script->SetName(ToLowerCopy(name));
+    return script;
+}
+
+ossel::CScript* loadScript2(const std::string& name, ossel::CScript* base) {
+    DebugPrintf("loadScript2: %s\n", name.c_str());
+    std::string source;
+    if (ei.dirLoader == nullptr || !ossel::LoadScriptSource(*ei.dirLoader, name, source))
+        throw CRuntimeError("Nepodarilo sa naloadovat script " + name);
+    return loadScript1(base, name, source.c_str());
+}
+
+std::size_t CApp::GameInputCount() {
+    std::lock_guard<std::mutex> hold(gameInputsLock);
+    return gameInputs.size();
+}
+
+CGameInput* CApp::GameInputAt(std::size_t index) {
+    std::lock_guard<std::mutex> hold(gameInputsLock);
+    return index < gameInputs.size() ? gameInputs[index].get() : nullptr;
+}
+
+void CApp::CreateGameInputDevices() {
+    if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, inputHost != nullptr, "inputHost", "app", 0).Ok()) return;
+    // The loading screen reads the list while the devices are found (pad discovery takes a while), so
+    // they are made aside and join the list at once.
+    TGameInputList made;
+    CreateGameInputs(*inputHost, made);
+    std::lock_guard<std::mutex> hold(gameInputsLock);
+    for (auto& device : made) gameInputs.push_back(std::move(device));
+}
+
+void CApp::InitApplicationScript() {
+    appScript.reset(loadScript2("app.sc", nullptr));
+    const double start = GetLoadingTime();
+    for (const TScriptConstant& c : kAppConstants) {
+        if (std::string_view(c.name) == "FINAL_RELEASE") scriptMath.reset(new CScriptMath());
+        appScript->SetGlobalInt(c.name, c.value);
+    }
+    const CProfileData& profile = CurrentProfile();
+    globalMusicVolume = profile.musicVolume;
+    globalSoundVolume = profile.soundVolume;
+    globalVoiceVolume = profile.voicesVolume;
+    appScript->SetGlobalObject("sound", &TheSoundEngine());
+    appScript->SetGlobalObject("app", appScriptObject);
+    appScript->SetGlobalObject("gui", guiCreator.get());
+    appScript->SetGlobalObject("math", scriptMath.get());
+    ossel::CallScriptFunction(appScript.get(), "AppInit", ossel::NoArgs, false);
+    controllerMap = {0, 1, 2, 3};
+    LogLoadingTime(start, "  - app.sc load & init");
+}
+
+int CApp::InitResources() {
+    CreateGameInputDevices();
+    if (gVirtualMachineHolder == nullptr) gVirtualMachineHolder = CreateVirtualMachine(new TVirtualMachineHolder());
+    InitScriptTypes();
+    guiCreator.reset(new CGuiCreator());
+
+    double start = GetLoadingTime();
+    int result = LoadMeshes();
+    LogLoadingTime(start, "- LoadMeshes");
+    if (result < 0) return result;
+    SOFT_CHECK_SITE(REPORT_CRITICAL, ei.eng != nullptr, "ei.eng", "app", 0).Verify();
+    result = LoadAnimations();
+    if (result < 0) return result;
+
+    InitApplicationScript();
+
+    // Bones and plain grouping nodes are neither drawn nor hit by rays.
+    if (engine && engine->root) {
+        for (std::int32_t kind : {NODE_BONE, NODE_BONE_ROOT, NODE_UNKNOWN})
+            engine->DisableNodesOfKind(kind, engine->root);
+    }
+
+    start = GetLoadingTime();
+    LoadSoundBanks(false);
+    LogLoadingTime(start, "  - sound loading");
+
+    start = GetLoadingTime();
+    particleManager.reset(new CZelmParticleManager());
+    particleManager->Initialize();
+    LogLoadingTime(start, "  - particles loading");
+    return 0;
 }
