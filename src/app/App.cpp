@@ -101,7 +101,7 @@ void CApp::Shutdown() {
     scriptMath.reset();
     particleManager.reset();
 
-    mouseCursorTexture.reset();
+    mouseCursor.reset();
     preloadedTextures.clear();
 
     EraseIslandObjects();

@@ -18,10 +18,15 @@
 #include "app/ProfileData.h"
 #include "core/DirLoader.h"
 #include "input/GameInput.h"
+#include "gui/GuiCreator.h"
+#include "ossel/Script.h"
+#include "ossel/ScriptMath.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
 #include "render/BitmapFont.h"
+#include "scene/Engine3D.h"
 #include "scene/RenderServices.h"
+#include "scene/SceneFile.h"
 #include "text/TextMeasure.h"
 
 class CAnimNode;
@@ -54,18 +59,6 @@ struct TTextureReleaser {
 };
 struct TSceneTreeDeleter {
     void operator()(CSceneNode* node) const;  // UnCreateTree, then the tree at once
-};
-struct TEngineDeleter {
-    void operator()(CEngine3D* engine) const;
-};
-struct TSceneIndexDeleter {
-    void operator()(TSceneIndex* index) const;
-};
-struct TScriptDeleter {
-    void operator()(ossel::CScript* script) const;  // DeleteScript
-};
-struct TScriptObjectDeleter {
-    void operator()(ossel::CObjectInterface* object) const;
 };
 struct TParticleManagerDeleter {
     void operator()(CZelmParticleManager* manager) const;
@@ -194,6 +187,7 @@ public:
     std::int32_t mouseLB = 0;
     std::int32_t mouseRB = 0;
     std::int32_t mouseMB = 0;
+    // The cursor in client pixels; start-up puts both at the centre of the screen (InitRenderer).
     std::int32_t cursorX = 0;
     std::int32_t cursorY = 0;
     std::int32_t previousCursorX = 0;
@@ -237,7 +231,7 @@ public:
     // members are declared so that they are freed after what uses them: the engine last.
 
     // The one engine (InitRenderer); also ei.eng.
-    std::unique_ptr<CEngine3D, TEngineDeleter> engine;
+    std::unique_ptr<CEngine3D> engine;
 
     // The console command history: words of the history file in file order, no entry equal to the one
     // before it. The constructor reads it; nothing writes it in a run.
@@ -281,7 +275,7 @@ public:
 
     // Kept for the whole run, one reference each.
     std::vector<std::unique_ptr<TPreloadedTexture, TTextureReleaser>> preloadedTextures;
-    std::unique_ptr<TPreloadedTexture, TTextureReleaser> mouseCursorTexture;
+    std::unique_ptr<TPreloadedTexture, TTextureReleaser> mouseCursor;
     // Key: the lower-cased file name with ".ani".
     std::map<std::string, std::unique_ptr<CAnimNode, TAnimTreeDeleter>> animations;
     bool soundInitialised = false;
@@ -305,12 +299,15 @@ public:
     TGameInputList gameInputs;
     // What scripts see as `app`: the application object once it is a script object; set by start-up.
     ossel::CObjectInterface* appScriptObject = nullptr;
-    std::unique_ptr<ossel::CScript, TScriptDeleter> appScript;
-    std::unique_ptr<ossel::CObjectInterface, TScriptObjectDeleter> guiCreator;
-    std::unique_ptr<ossel::CObjectInterface, TScriptObjectDeleter> scriptMath;
+    std::unique_ptr<ossel::CScript> appScript;
+    // The script globals `gui` and `math`.
+    std::unique_ptr<CGuiCreator> guiCreator;
+    std::unique_ptr<CScriptMath> scriptMath;
     std::unique_ptr<CZelmParticleManager, TParticleManagerDeleter> particleManager;
     // From the current profile record (InitResources).
-    float globalMusicVolume = 1.0f, globalSoundVolume = 1.0f, globalVoiceVolume = 1.0f;
+    float globalMusicVolume = 1.0f;
+    float globalSoundVolume = 1.0f;
+    float globalVoiceVolume = 1.0f;
 
     // Object meshes and islands (ObjectMeshes.cpp).
     int LoadMeshes();
@@ -335,7 +332,7 @@ public:
         ~TObjectMeshMap();
     };
     TObjectMeshMap objectMeshes;
-    std::unique_ptr<TSceneIndex, TSceneIndexDeleter> islandIndex;
+    std::unique_ptr<TSceneIndex> islandIndex;
     // Reads of island records from the cooked package (one per read call).
     std::int32_t islandPackageReads = 0;
 

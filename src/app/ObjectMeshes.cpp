@@ -63,8 +63,6 @@ void RegisterTemplates() {
 
 }  // namespace
 
-void TSceneIndexDeleter::operator()(TSceneIndex* index) const { delete index; }
-
 CApp::TObjectMeshMap::~TObjectMeshMap() {
     // Islands read from the package belong to the map; the rest hang under the objects root.
     for (auto& [name, node] : *this) {
@@ -150,7 +148,7 @@ void CApp::LoadIslandIndex(bool indexFilePresent) {
         useFile =
             n >= 0 && packageSize > 0 && ParseIslandIndex(bytes.get(), static_cast<std::size_t>(n), packageSize, file);
     }
-    islandIndex.reset(LoadNodeFile(nullptr, kIslandsCooked, true, useFile ? file.headerBytes : 0).release());
+    islandIndex = LoadNodeFile(nullptr, kIslandsCooked, true, useFile ? file.headerBytes : 0);
     if (!islandIndex || !useFile) return;
     islandIndex->models.clear();
     islandIndex->ordinals.clear();

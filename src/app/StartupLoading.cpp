@@ -119,12 +119,6 @@ void TAnimTreeDeleter::operator()(CAnimNode* node) const {
     if (node) node->DeleteTree();
 }
 
-void TEngineDeleter::operator()(CEngine3D* e) const { delete e; }
-
-void TScriptDeleter::operator()(ossel::CScript* script) const { ossel::DeleteScript(script); }
-
-void TScriptObjectDeleter::operator()(ossel::CObjectInterface* object) const { delete object; }
-
 void TParticleManagerDeleter::operator()(CZelmParticleManager* manager) const { delete manager; }
 
 void TTextureReleaser::operator()(TPreloadedTexture* texture) const {
@@ -145,6 +139,8 @@ int CApp::InitRenderer() {
     engine->CreateReflectionTarget();
     // Cameras take their field of view from the chosen window size, not from the back buffer.
     SetViewTangentsFromHorizontal(gChosenResolution.width, gChosenResolution.height, static_cast<float>(M_PI / 8));
+    cursorX = previousCursorX = ei.screenWidth / 2;
+    cursorY = previousCursorY = ei.screenHeight / 2;
     return 0;
 }
 
@@ -193,7 +189,7 @@ int CApp::LoadTextures() {
             if (t) preloadedTextures.emplace_back(t);
         }
     }
-    mouseCursorTexture.reset(LoadTexture("mouseCursor.tga", false));
+    mouseCursor.reset(LoadTexture("mouseCursor.tga", false));
     LogLoadingTime(start, "  - texture loading");
     return 0;
 }

@@ -509,6 +509,16 @@ CTerrain::~CTerrain() {
 
 void CTerrain::Clear() {
     if (root) {
+        // The patches outlive this call by a few frames (deferred deletion) and may still be drawn from
+        // queued entries: they must not reach back into a terrain that is gone or reloading.
+        std::vector<CSceneNode*> stack{root};
+        while (!stack.empty()) {
+            CSceneNode* node = stack.back();
+            stack.pop_back();
+            if (auto* patch = dynamic_cast<CTerrainNode*>(node)) patch->terrain = nullptr;
+            for (CSceneNode* child : node->children)
+                if (child) stack.push_back(child);
+        }
         root->Detach();
         root->DeleteTree();
         root = nullptr;

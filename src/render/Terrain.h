@@ -149,6 +149,8 @@ public:
     // The part of LoadCooked after the file is read: the image is checked whole before anything is made.
     bool LoadCookedImage(const std::string& fileName, const std::uint8_t* data, std::size_t size,
                          std::unique_ptr<CTerrainCollision>& second);
+    // The terrain never draws its own outlines.
+    void DebugDraw() override {}
     // Detaches and deletes the patches and cells, and drops the outlines.
     void Clear();
 

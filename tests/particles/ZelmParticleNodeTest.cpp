@@ -232,7 +232,12 @@ protected:
         frame->Fill(main, shadow, reflection, false);
         PushRenderCommand(std::move(frame));
         PushRenderCommand(std::make_unique<CPresentRenderCommand>());
-        if (sink) sink->Drain();
+        // The main loop runs at most two frames ahead of the render thread; tests that look at each frame
+        // wait for it.
+        if (sink && (waitEachFrame || ++framesAhead == 2)) {
+            sink->Drain();
+            framesAhead = 0;
+        }
     }
 
     std::vector<D3DCallRecord> ParticleDraws() const {
@@ -289,6 +294,8 @@ protected:
     RecordingManager prototypes;
     std::unique_ptr<CZelmParticleManager> manager;
     std::unique_ptr<RenderThreadSink> sink;
+    bool waitEachFrame = true;
+    int framesAhead = 0;
 };
 
 TEST_F(ParticleFrames, ASpawnedEffectIsCreatedDrawnStoppedAndDeletedWithoutARenderThread) {
@@ -353,6 +360,24 @@ TEST_F(ParticleFrames, WithARenderThreadTheInstanceIsDeletedThere) {
     }
     EXPECT_TRUE(deleted);
     EXPECT_EQ(log.Joined().find("gRenderThreadID"), std::string::npos) << "every step ran on its own thread";
+}
+
+TEST_F(ParticleFrames, TheMainThreadRunsAheadWhileEffectsAreSpawnedStoppedAndDeleted) {
+    sink = std::make_unique<RenderThreadSink>();
+    waitEachFrame = false;
+    CZelmParticleNode* nodes[3] = {};
+    for (CZelmParticleNode*& node : nodes)
+        manager->SpawnParticleSystem(&node, "smoke", D3DXVECTOR3(0, 0, 0), 0.0f, 1.0f);
+    for (int frame = 0; frame < 4; ++frame) Frame();
+    nodes[0]->stopState = 1;
+    nodes[1]->pendingFadeOut = 0.05f;
+    nodes[2]->Detach();
+    nodes[2]->DeleteTree();
+    for (int frame = 0; frame < 20; ++frame) Frame();
+    sink->Drain();
+    EXPECT_TRUE(manager->GetInstances().empty());
+    EXPECT_TRUE(engine->particles.empty());
+    EXPECT_TRUE(engine->pendingDeletes.empty());
 }
 
 TEST_F(ParticleFrames, ANodeDeletedWhileItsEffectRunsTakesItsInstanceAlong) {

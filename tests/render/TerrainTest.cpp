@@ -269,6 +269,21 @@ TEST_F(TerrainTest, PatchesDrawAgainAfterTheirDeviceObjectsAreRecreated) {
     EXPECT_FALSE(patch->RayIntersect(hit, {500, 0, 100}, {0, 0, -1}));
 }
 
+// A deleted terrain's patches live on for a few frames until their deferred deletion; drawn from an entry
+// still queued, they draw nothing instead of reading the freed terrain.
+TEST_F(TerrainTest, PatchesOfADeletedTerrainDrawNothing) {
+    ASSERT_TRUE(Load(TwoPatches()));
+    CTerrainNode* patch = Patches()[1];
+    terrain.reset();
+    ASSERT_EQ(patch->pendingDelete, 0);
+    TRenderQueueEntry entry;
+    D3DXMatrixIdentity(&entry.world);
+    D3DXMatrixIdentity(&entry.invWorld);
+    control->ClearLog();
+    patch->Render(0, &entry);
+    EXPECT_TRUE(CallsOf(*control, D3DCall::DrawIndexedPrimitive).empty());
+}
+
 TEST_F(TerrainTest, PatchGridAndQuadtreeFollowThePatches) {
     CookFile grid;
     for (int row = 0; row < 3; ++row)
