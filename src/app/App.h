@@ -71,6 +71,12 @@ ossel::CScript* loadScript1(ossel::CScript* base, const std::string& name, const
 // file cannot be read.
 ossel::CScript* loadScript2(const std::string& name, ossel::CScript* base);
 
+// A pad-stick axis reading with its dead zone taken off, as -1..1: the reading is moved towards zero by
+// the dead zone; 0 once that passes zero, else (moved - 0.5) / (32767.5 - deadZone). Nothing calls it.
+float PadAxisToFloat(std::int32_t axis, std::int32_t deadZone);
+// 123456789, the application's fixed check value. Nothing calls it.
+std::int32_t AppCheckValue();
+
 struct TResolution {
     std::int32_t width = 0;
     std::int32_t height = 0;

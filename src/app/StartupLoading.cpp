@@ -26,6 +26,7 @@
 #include "ossel/ScriptLoader.h"
 #include "render/DeviceBuffers.h"
 #include "render/PostProcess.h"
+#include "render/Terrain.h"
 #include "render/TextureManager.h"
 #include "render/Water.h"
 #include "scene/AnimNode.h"
@@ -137,6 +138,7 @@ int CApp::InitRenderer() {
     InitWaterWaves();
     CreateWaterRenderTarget();
     engine->CreateReflectionTarget();
+    CreateTerrainVertexDeclaration();
     // Cameras take their field of view from the chosen window size, not from the back buffer.
     SetViewTangentsFromHorizontal(gChosenResolution.width, gChosenResolution.height, static_cast<float>(M_PI / 8));
     cursorX = previousCursorX = ei.screenWidth / 2;
@@ -379,3 +381,12 @@ int CApp::InitResources() {
     LogLoadingTime(start, "  - particles loading");
     return 0;
 }
+
+float PadAxisToFloat(std::int32_t axis, std::int32_t deadZone) {
+    // In 64 bits: a dead zone from a script may be anything.
+    const std::int64_t moved = axis > 0 ? std::int64_t{axis} - deadZone : std::int64_t{axis} + deadZone;
+    if (axis > 0 ? moved < 0 : moved > 0) return 0.0f;
+    return static_cast<float>((static_cast<double>(moved) - 0.5) / (32767.5 - deadZone));
+}
+
+std::int32_t AppCheckValue() { return 123456789; }

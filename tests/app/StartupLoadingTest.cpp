@@ -13,6 +13,7 @@
 #include "render/DeviceBuffers.h"
 #include "render/PostProcess.h"
 #include "render/ShadeCreator.h"
+#include "render/Terrain.h"
 #include "render/Water.h"
 #include "render/TextureManager.h"
 #include "scene/AnimNode.h"
@@ -138,10 +139,12 @@ TEST_F(StartupLoadingTest, TheRendererIsTheEngineOnTheDeviceWithItsRootAndTheCur
     EXPECT_EQ(app.previousCursorY, 240);
     EXPECT_FLOAT_EQ(gViewTangentVertical, 0.41421357f);
     EXPECT_FLOAT_EQ(gViewTangentHorizontal, 0.41421357f * 1280 / 720);
+    EXPECT_NE(TerrainVertexDeclaration(), nullptr);
     // What shutdown gives back before the engine goes.
     ReleasePostProcess();
     ReleaseWaterWaves();
     ReleaseWaterRenderTarget();
+    ReleaseTerrainVertexDeclaration();
     app.engine.reset();
     ei.eng = nullptr;
 }
@@ -227,6 +230,23 @@ TEST_F(SoundLoadingTest, WithoutSettingsOrWithSoundOffNothingLoads) {
     EXPECT_EQ(app.LoadSoundBanks(false), S_OK);
     EXPECT_LT(sound.FindSoundBank("ui"), 0);
     EXPECT_FALSE(app.soundInitialised);
+}
+
+TEST(PadAxis, TheDeadZoneIsTakenOffTowardsZero) {
+    struct Case {
+        std::int32_t axis, deadZone;
+        float value;
+    };
+    const Case cases[] = {{32767, 0, 32766.5f / 32767.5f},
+                          {-32768, 0, -32768.5f / 32767.5f},
+                          {1000, 1000, -0.5f / 31767.5f},  // exactly at the dead zone: not past zero
+                          {999, 1000, 0.0f},
+                          {-999, 1000, 0.0f},
+                          {-1000, 1000, -0.5f / 31767.5f},
+                          {0, 0, -0.5f / 32767.5f},
+                          {20000, 8000, 11999.5f / 24767.5f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(PadAxisToFloat(c.axis, c.deadZone), c.value) << c.axis << " " << c.deadZone;
 }
 
 }  // namespace
