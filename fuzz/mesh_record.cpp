@@ -50,7 +50,7 @@ void Exercise(CSceneNode* node) {
     node->CollideTree(query, tris, nullptr);
     D3DXMatrixIdentity(&ei.parentMatrix);
     node->UpdateTree(true, false);
-    if (auto* root = dynamic_cast<CBoneRootNode*>(node)) root->UploadPalette();
+    if (auto* root = dynamic_cast<CBoneRootNode*>(node)) CBoneRootNode::UploadPalette(root->BuildPalette());
 }
 
 }  // namespace

@@ -5,10 +5,66 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/ProfileData.h"
 #include "core/DirLoader.h"
+#include "input/GameInput.h"
+#include "gui/GuiCreator.h"
+#include "ossel/Script.h"
+#include "ossel/ScriptMath.h"
+#include "render/BitmapFont.h"
+#include "scene/Engine3D.h"
+#include "scene/SceneFile.h"
+#include "text/TextMeasure.h"
+
+class CAnimNode;
+class CEngine3D;
+class CZelmParticleManager;
+class IInputHost;
+class CSceneNode;
+class CStringWrap;
+struct CFileEntry;
+struct TPreloadedTexture;
+struct TSceneIndex;
+
+namespace ossel {
+class CObjectInterface;
+class CScript;
+}  // namespace ossel
+
+// Owners of the loaded resources; the releases are in StartupLoading.cpp and ObjectMeshes.cpp.
+struct TAnimTreeDeleter {
+    void operator()(CAnimNode* node) const;  // DeleteTree
+};
+struct TTextureReleaser {
+    void operator()(TPreloadedTexture* texture) const;  // ReleaseTexture
+};
+struct TSceneTreeDeleter {
+    void operator()(CSceneNode* node) const;  // UnCreateTree, then the tree at once
+};
+struct TParticleManagerDeleter {
+    void operator()(CZelmParticleManager* manager) const;
+};
+
+// Compiles a script from text against `base` (the game's mission script instead of its game script
+// while a mission has one) and names it by `name` lower-cased. Throws the compiler's errors.
+ossel::CScript* loadScript1(ossel::CScript* base, const std::string& name, const char* source);
+// The same from the script file `name` found through ei's directory loader; throws CRuntimeError when the
+// file cannot be read.
+ossel::CScript* loadScript2(const std::string& name, ossel::CScript* base);
+
+// A pad-stick axis reading with its dead zone taken off, as -1..1: the reading is moved towards zero by
+// the dead zone; 0 once that passes zero, else (moved - 0.5) / (32767.5 - deadZone). Nothing calls it.
+float PadAxisToFloat(std::int32_t axis, std::int32_t deadZone);
+// 123456789, the application's fixed check value. Nothing calls it.
+std::int32_t AppCheckValue();
 
 struct TResolution {
     std::int32_t width = 0;
@@ -23,7 +79,7 @@ extern std::string gWindowTitle;
 // Set once a file cache was read; from then on the data folders are not scanned again.
 extern bool gFileCacheInUse;
 
-class CApp {
+class CApp : public ITextMeasure {
 public:
     static constexpr int kProfileRecords = 2;
     static constexpr int kPlayerSlots = 4;
@@ -56,6 +112,128 @@ public:
     // For each player slot the pad it reads; the first entry also selects the current profile record.
     std::array<std::int8_t, kPlayerSlots> controllerMap{0, 1, 2, 3};
     std::array<CProfileData, kProfileRecords> profiles{};
+
+    // ---- start-up loading, meshes and islands ---------------------------------------------------------
+    // Bodies in CommandHistory.cpp, TextMeasuring.cpp, StartupLoading.cpp and ObjectMeshes.cpp. The
+    // members are declared so that they are freed after what uses them: the engine last.
+
+    // The one engine (InitRenderer); also ei.eng.
+    std::unique_ptr<CEngine3D> engine;
+
+    // The console command history: words of the history file in file order, no entry equal to the one
+    // before it. The constructor reads it; nothing writes it in a run.
+    void ReadCommandHistory(const std::string& path = kCommandHistoryFile);
+    // The last 20 entries, oldest first, one per line; 0 once written, -1 when the file cannot be written.
+    int WriteCommandHistory(const std::string& path = kCommandHistoryFile) const;
+    static constexpr const char* kCommandHistoryFile = "readme\\commandhistory.txt";
+    static constexpr std::size_t kCommandHistoryKept = 20;
+    std::vector<std::string> commandHistory;
+
+    // Text measuring in the loaded font of index `font` (0 for an index outside the list or a font that
+    // did not load). Widths are of the widest line; safe from the loading-screen thread.
+    int GetWideTextWidth(std::u16string_view text, int font) override;
+    int GetWideTextHeight(int font, std::u16string_view text);
+    int GetStringWidth(std::string_view text, int font);
+    int GetStringHeight(std::string_view text, int font);
+    // These take the wrapper over and end it.
+    int GetStringWrapWidth(CStringWrap* wrap, int font);
+    int GetStringWrapHeight(CStringWrap* wrap, int font);
+    int GetStringWrapHeightNewLined(CStringWrap* wrap, int width, int font);
+    // The loaded font of index `font`, or null.
+    CBitmapFont* FontAt(int font) const;
+
+    // Six fonts, index 0..5 (LoadFonts); an entry may be a font that failed to load.
+    std::vector<std::unique_ptr<CBitmapFont>> fonts;
+
+    // Start-up loading (StartupLoading.cpp): the steps start-up runs after the window exists, in this
+    // order; each returns 0.
+    int InitRenderer();
+    int LoadFonts();
+    int LoadTextures();
+    int LoadAnimations();
+    // 0, or E_FAIL when sound cannot start (sound then stays off for the run).
+    HRESULT InitSoundEngine();
+    // The banks whose names begin with "logo" (logoOnly), or all the others.
+    HRESULT LoadSoundBanks(bool logoOnly);
+    // A loaded animation by name, ".ani" added when missing; null when none.
+    CAnimNode* FindAnimation(const std::string& name) const;
+    // How many of name1.ani, name2.ani, ... are loaded without a gap, the name taken as written.
+    int CountAnimationVariants(const std::string& baseName) const;
+
+    // Kept for the whole run, one reference each.
+    std::vector<std::unique_ptr<TPreloadedTexture, TTextureReleaser>> preloadedTextures;
+    std::unique_ptr<TPreloadedTexture, TTextureReleaser> mouseCursor;
+    // Key: the lower-cased file name with ".ani".
+    std::map<std::string, std::unique_ptr<CAnimNode, TAnimTreeDeleter>> animations;
+    bool soundInitialised = false;
+
+    // The step "- Init": game inputs, the script machine and classes, meshes, animations, the application
+    // script, sound banks and particles. 0, or a negative result of a sub-step; throws what loading the
+    // application script throws.
+    int InitResources();
+    // Its part around "app.sc": compiles it, sets its integer constants and object globals, runs AppInit
+    // and puts the controller map back.
+    void InitApplicationScript();
+    // The game inputs as the loading screen may read them while start-up makes them: under the lock,
+    // and whole (CreateGameInputDevices adds the devices it made in one step).
+    std::size_t GameInputCount();
+    CGameInput* GameInputAt(std::size_t index);
+    void CreateGameInputDevices();
+
+    // The application's input side, which the game-input devices are made for; set by start-up.
+    IInputHost* inputHost = nullptr;
+    std::mutex gameInputsLock;
+    TGameInputList gameInputs;
+    // What scripts see as `app`: the application object once it is a script object; set by start-up.
+    ossel::CObjectInterface* appScriptObject = nullptr;
+    std::unique_ptr<ossel::CScript> appScript;
+    // The script globals `gui` and `math`.
+    std::unique_ptr<CGuiCreator> guiCreator;
+    std::unique_ptr<CScriptMath> scriptMath;
+    std::unique_ptr<CZelmParticleManager, TParticleManagerDeleter> particleManager;
+    // From the current profile record (InitResources).
+    float globalMusicVolume = 1.0f;
+    float globalSoundVolume = 1.0f;
+    float globalVoiceVolume = 1.0f;
+    // The cursor in client pixels; start-up puts both at the centre of the screen (InitRenderer).
+    std::int32_t cursorX = 0;
+    std::int32_t cursorY = 0;
+    std::int32_t previousCursorX = 0;
+    std::int32_t previousCursorY = 0;
+
+    // Object meshes and islands (ObjectMeshes.cpp).
+    int LoadMeshes();
+    // The group's object node under the objects root, or null (no `snap`: the node is freed).
+    CSceneNode* CreateIslandGroup(const CFileEntry& groupFile);
+    // A new instance of a loaded object mesh (a cooked island is read on first use); null when unknown.
+    CSceneNode* CreateObjectMesh(const std::string& name);
+    // Reads the named cooked islands (lower-cased, "_root" names); records stored back to back are read
+    // at once.
+    void PrecacheIslands(const std::set<std::string>& names);
+    // Drops every island mesh read from the cooked package; loose islands stay.
+    void EraseIslandObjects();
+
+    // The parent of every loaded object mesh, outside the engine's scene.
+    std::unique_ptr<CSceneNode, TSceneTreeDeleter> objectsRoot;
+    // Lower-cased name -> object node ("..._root"): nodes under objectsRoot, and cooked islands read
+    // from the package, which the map owns (they have no parent).
+    struct TObjectMeshMap : std::map<std::string, CSceneNode*> {
+        TObjectMeshMap() = default;
+        TObjectMeshMap(const TObjectMeshMap&) = delete;
+        TObjectMeshMap& operator=(const TObjectMeshMap&) = delete;
+        ~TObjectMeshMap();
+    };
+    TObjectMeshMap objectMeshes;
+    std::unique_ptr<TSceneIndex> islandIndex;
+    // Reads of island records from the cooked package (one per read call).
+    std::int32_t islandPackageReads = 0;
+
+private:
+    void LoadIslandIndex(bool indexFilePresent);
+    CSceneNode* BuildIsland(const std::uint8_t* record, std::size_t size);
+    void StoreObjectMesh(const std::string& key, CSceneNode* node);
+
+public:
 };
 
 // The global application pointer: set while the application object exists, null otherwise.

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace ossel {
+class CScript;
+}
+
 // A loading menu as the loading-screen thread drives it. It is made and initialised on the thread that
 // starts the loading screen, then ticked, drawn and finally deleted on the loading-screen thread.
 class ILoadingMenu {
@@ -47,6 +51,10 @@ class IGameWorld {
 public:
     // The number of active players in the mission being loaded, a script property of the game.
     virtual void SetNumPlayersInMissionLoading(std::int32_t count) = 0;
+    // The game's own script ("game.sc"), and the current mission's script (null when none). Scripts
+    // compiled against the game script during a mission see the mission script's declarations.
+    virtual ossel::CScript* GetGameScript() = 0;
+    virtual ossel::CScript* GetMissionScript() = 0;
 
 protected:
     ~IGameWorld() = default;

@@ -120,7 +120,10 @@ const IAppWaterValues* AppWaterValues() { return gAppWater; }
 
 TWaterFrameValues TWaterFrameValues::Capture() {
     TWaterFrameValues v;
-    if (gGameWater) v.environment = gGameWater->WaterEnvironment();
+    if (gGameWater) {
+        v.environment = gGameWater->WaterEnvironment();
+        v.tideMaterial = gGameWater->TideMaterial();
+    }
     if (gAppWater) v.showWater = gAppWater->ShowWater();
     v.time = ei.realTime;
     return v;
@@ -564,41 +567,17 @@ void DrawWaterDebugCircle(const float* centre, float radius, std::uint32_t colou
     ei.pd3dDevice->DrawPrimitiveUP(D3DPT_LINESTRIP, 32, v, sizeof(TVertexPosCol));
 }
 
-// ---- the water node ----
+// ---- what the sea's shaders share ----
 
-CWaterNode::CWaterNode() {
-    castsShadows = 0;
-    inReflections = 0;
-    layer = -1000;
+void SetWaveMappingConstant(IDirect3DDevice9* dev) {
+    const TWaterState& s = WaterState();
+    const std::int32_t current = s.currentTarget.load();
+    const float c25[4] = {0.5f - s.centres[current][0].load() * kWaveScale,
+                          0.5f - s.centres[current][1].load() * kWaveScale, kWaveScale, kWaveScale};
+    dev->SetVertexShaderConstantF(25, c25, 1);
 }
 
-std::int32_t CWaterNode::Render(std::int32_t pass, const TRenderQueueEntry* entry) {
-    const TWaterFrameValues& values = gFrameValues;
-    if (pass != 0 || !values.showWater) return 0;
-    IDirect3DDevice9* dev = ei.pd3dDevice;
-    if (!dev || !mesh || mesh->matgr.empty() || !mesh->BindBuffers(mesh->ib.Get())) return 0;
-    CShaders* shaders = ShaderManager();
-    if (shaders) shaders->SetFrameConstants(entry ? entry->random : random);
-    const TWaterState& s = WaterState();
-
-    dev->SetTexture(4, ei.eng ? ei.eng->depthTexture.Get() : nullptr);
-    for (D3DSAMPLERSTATETYPE filter : {D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER})
-        dev->SetSamplerState(4, filter, D3DTEXF_POINT);
-    const std::int32_t current = s.currentTarget.load();
-    dev->SetTexture(5, s.waveTargets[current] ? s.waveTargets[current]->texture.Get() : nullptr);
-    dev->SetSamplerState(5, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
-    dev->SetSamplerState(5, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
-    dev->SetSamplerState(5, D3DSAMP_BORDERCOLOR, 0);
-    dev->SetTexture(6, s.seaFloorTexture ? s.seaFloorTexture->texture.Get() : nullptr);
-
-    const TMaterialGroup& group = mesh->matgr[0];
-    const CShadowMaster* master = FrameShadowMaster();
-    const bool shadowed = receivesShadows && master && master->rendered;
-    // The shader manager keeps the shadow-receiving variant at the next index.
-    ApplyMaterial(group.material, group.shaderIndex + (shadowed ? 1 : 0));
-    dev->SetTexture(3, ei.eng ? ei.eng->reflectionTarget.Get() : nullptr);
-
-    const TWaterEnvironment& e = values.environment;
+void SetWaterValueConstants(IDirect3DDevice9* dev, const TWaterEnvironment& e, UINT pixelRegisters) {
     const float fresnelLow = std::min(e.fresnelMin, e.fresnelMax) * 0.01f;
     const float fresnelHigh = std::max(e.fresnelMin, e.fresnelMax) * 0.01f;
     // One run of values: vertex c19 takes the first four, pixel c11..c14 start at the second; the last
@@ -621,10 +600,57 @@ std::int32_t CWaterNode::Render(std::int32_t pass, const TRenderQueueEntry* entr
                            e.depthContrast,
                            0.0f};
     dev->SetVertexShaderConstantF(19, run, 1);
-    dev->SetPixelShaderConstantF(11, run + 1, 4);
-    const float c25[4] = {0.5f - s.centres[current][0].load() * kWaveScale,
-                          0.5f - s.centres[current][1].load() * kWaveScale, kWaveScale, kWaveScale};
-    dev->SetVertexShaderConstantF(25, c25, 1);
+    dev->SetPixelShaderConstantF(11, run + 1, std::min<UINT>(pixelRegisters, 4));
+}
+
+IDirect3DBaseTexture9* CurrentWaveTexture() {
+    const TWaterState& s = WaterState();
+    const TRenderTarget* target = s.waveTargets[s.currentTarget.load()];
+    return target ? target->texture.Get() : nullptr;
+}
+
+IDirect3DBaseTexture9* SeaFloorTexture() {
+    const TRenderTarget* target = WaterState().seaFloorTexture;
+    return target ? target->texture.Get() : nullptr;
+}
+
+// ---- the water node ----
+
+CWaterNode::CWaterNode() {
+    castsShadows = 0;
+    inReflections = 0;
+    layer = -1000;
+}
+
+std::int32_t CWaterNode::Render(std::int32_t pass, const TRenderQueueEntry* entry) {
+    const TWaterFrameValues& values = gFrameValues;
+    if (pass != 0 || !values.showWater) return 0;
+    IDirect3DDevice9* dev = ei.pd3dDevice;
+    if (!dev || !mesh || mesh->matgr.empty() || !mesh->BindBuffers(mesh->ib.Get())) return 0;
+    CShaders* shaders = ShaderManager();
+    if (shaders) shaders->SetFrameConstants(entry ? entry->random : random);
+
+    dev->SetTexture(4, ei.eng ? ei.eng->depthTexture.Get() : nullptr);
+    for (D3DSAMPLERSTATETYPE filter : {D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER})
+        dev->SetSamplerState(4, filter, D3DTEXF_POINT);
+    dev->SetTexture(5, CurrentWaveTexture());
+    dev->SetSamplerState(5, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+    dev->SetSamplerState(5, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
+    dev->SetSamplerState(5, D3DSAMP_BORDERCOLOR, 0);
+    dev->SetTexture(6, SeaFloorTexture());
+
+    const TMaterialGroup& group = mesh->matgr[0];
+    const CShadowMaster* master = FrameShadowMaster();
+    // The flag as the node was queued with: the main thread may change the node meanwhile.
+    const bool receives = entry ? entry->Has(ENTRY_RECEIVES_SHADOWS) : receivesShadows != 0;
+    const bool shadowed = receives && master && master->rendered;
+    // The shader manager keeps the shadow-receiving variant at the next index.
+    ApplyMaterial(group.material, group.shaderIndex + (shadowed ? 1 : 0));
+    dev->SetTexture(3, ei.eng ? ei.eng->reflectionTarget.Get() : nullptr);
+
+    const TWaterEnvironment& e = values.environment;
+    SetWaterValueConstants(dev, e, 4);
+    SetWaveMappingConstant(dev);
     const float t = static_cast<float>(values.time);
     const float c29[4] = {t, t * t, t * t * t, t * t * t * t};
     dev->SetVertexShaderConstantF(29, c29, 1);

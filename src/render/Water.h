@@ -84,6 +84,7 @@ struct TWaterFrameValues {
     static TWaterFrameValues Capture();
 
     TWaterEnvironment environment;
+    TMaterialAndShader tideMaterial;
     bool showWater = true;
     double time = 0.0;  // seconds of the real-time clock; the shader animates with its powers
 };
@@ -156,6 +157,16 @@ void PropagateWaterWaves();
 void RenderSeaFloor(CCamera* camera);
 // A 33-point world-space circle (no caller in the frame paths).
 void DrawWaterDebugCircle(const float* centre, float radius, std::uint32_t colour, float z);
+
+// Render thread, for the shaders that read the wave field: vertex c25 = the wave mapping of the current
+// target, (0.5 - cx/2304, 0.5 - cy/2304, 1/2304, 1/2304).
+void SetWaveMappingConstant(IDirect3DDevice9* dev);
+// Render thread: the level's water values as one run, vertex c19 taking the first four and pixel c11
+// onwards `pixelRegisters` registers from the second (the water sets c11..c14, the lights c11..c13).
+void SetWaterValueConstants(IDirect3DDevice9* dev, const TWaterEnvironment& e, UINT pixelRegisters);
+// The current wave target's and the sea floor's device textures (null when missing).
+IDirect3DBaseTexture9* CurrentWaveTexture();
+IDirect3DBaseTexture9* SeaFloorTexture();
 
 // The sea mesh, drawn only in the main pass with the water shader.
 class CWaterNode : public CMeshStaticNode {

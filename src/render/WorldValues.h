@@ -100,7 +100,13 @@ protected:
     ~IWaveSourceObject() = default;
 };
 
-// What the water reads of the game; main thread only.
+// A material of the material manager with the shader it is applied with (0, 0: none).
+struct TMaterialAndShader {
+    std::int32_t material = 0;
+    std::int32_t shader = 0;
+};
+
+// What the water, the tides and the rain read of the game; main thread only.
 class IGameWaterValues {
 public:
     virtual const TWaterEnvironment& WaterEnvironment() const = 0;
@@ -108,6 +114,8 @@ public:
     virtual std::int32_t RainCount() const = 0;
     // The point the game camera follows.
     virtual D3DXVECTOR3 CameraTarget() const = 0;
+    // The game's tide material ("priliv.mtl" with "prilivCloud.tga"), which every tide draws with.
+    virtual TMaterialAndShader TideMaterial() const = 0;
     // Visits the objects of the game's spatial grid in the cells that the square of `radius` around the
     // centre touches, in the grid's order.
     virtual void VisitGridObjects(const D3DXVECTOR3& centre, float radius,

@@ -113,7 +113,7 @@ public:
     // Files moved objects (null node) and updates a subtree's world matrices. Returns 0.
     std::int32_t UpdateNode(CSceneNode* node, bool useParentMatrix, bool changedOnly);
     // Attaches the object to the deepest cell under `cell` whose box contains the object's box.
-    void InsertIntoQuadtree(CObjectNode* object, CSceneNode* cell);
+    void InsertIntoQuadtree(CSceneNode* object, CSceneNode* cell);
     // Every camera of ei.cams culls the scene into its queues; makes the texture-size view's
     // materials when that view is on.
     void PreprocessScene();

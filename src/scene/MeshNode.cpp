@@ -229,17 +229,6 @@ std::int32_t CMeshStaticNode::Render(std::int32_t /*pass*/, const TRenderQueueEn
     return mesh->faceSort ? mesh->DrawSorted(entry, instanceBuffer.Get()) : mesh->DrawMaterials(entry);
 }
 
-// ---- the thin kinds ----
-
-COilStainNode::COilStainNode() {
-    castsShadows = 0;
-    layer = -1;
-}
-
-CPointLightNode::CPointLightNode() { castsShadows = 0; }
-
-CRainRootNode::CRainRootNode() { castsShadows = 0; }
-
 // ---- CSkyboxNode ----
 
 CSkyboxNode::CSkyboxNode() {

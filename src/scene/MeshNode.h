@@ -2,7 +2,8 @@
 
 // The scene nodes that show a triangle mesh. CMeshNode places its mesh by its world matrix;
 // CMeshStaticNode holds level geometry already in world space with a stored box and never moves.
-// The other kinds override a few operations; their own drawing belongs to the render library.
+// The other kinds override a few operations; the kinds that draw on the sea (point lights, oil stains,
+// the rain root) belong to the render library.
 //
 // Payloads after the base node record: a mesh node stores the mesh's stored form; a static node (and
 // water) stores the mesh, then 15 floats: box centre, three axes, three half extents.
@@ -78,35 +79,10 @@ public:
     std::int32_t RenderShadow(const TRenderQueueEntry* /*entry*/) override { return 0; }
 };
 
-class COilStainNode : public CMeshNode {
-public:
-    COilStainNode();
-    CSceneNode* CreateInstance() const override { return new COilStainNode(); }
-    std::string GetTypeName() const override { return "OILSTAIN_NODE"; }
-    std::int32_t RenderShadow(const TRenderQueueEntry* /*entry*/) override { return 0; }
-};
-
-class CPointLightNode : public CMeshNode {
-public:
-    CPointLightNode();
-    CSceneNode* CreateInstance() const override { return new CPointLightNode(); }
-    std::string GetTypeName() const override { return "POINTLIGHT_NODE"; }
-    // The colour the mesh passes to the shader constants of its tint.
-    virtual void SetColour(float r, float g, float b, float a) { tint = D3DXVECTOR4(r, g, b, a); }
-};
-
 class CMeshVodorovnyNode : public CMeshNode {
 public:
     CSceneNode* CreateInstance() const override { return new CMeshVodorovnyNode(); }
     std::string GetTypeName() const override { return "CMeshVodorovnyNode"; }
-};
-
-class CRainRootNode : public CSceneNode {
-public:
-    CRainRootNode();
-    CSceneNode* CreateInstance() const override { return new CRainRootNode(); }
-    std::string GetTypeName() const override { return "SEAFLOOR_NODE"; }
-    std::int32_t rainRootFlag = 1;
 };
 
 // The sky: never culled by its box, follows the main camera horizontally at its sky height.

@@ -37,6 +37,8 @@ public:
     std::int32_t lastFiled = -1;
     std::int32_t phase;
     std::vector<void*> attachments;
+    // The owning actor's displacement over its last tick (written by the actor).
+    D3DXVECTOR3 movement{0, 0, 0};
 };
 
 class CQuadtreeNode : public CSceneNode {

@@ -115,7 +115,7 @@ std::int32_t CEngine3D::UpdateNode(CSceneNode* node, bool useParentMatrix, bool 
     return node->UpdateTree(false, changedOnly);
 }
 
-void CEngine3D::InsertIntoQuadtree(CObjectNode* object, CSceneNode* cell) {
+void CEngine3D::InsertIntoQuadtree(CSceneNode* object, CSceneNode* cell) {
     if (!cell) return;
     if (object->hasBox)
         while (CSceneNode* sub = ContainingSubCell(cell, object)) cell = sub;

@@ -155,6 +155,10 @@ public:
 class FakeGame : public IGameWorld {
 public:
     void SetNumPlayersInMissionLoading(std::int32_t count) override { numPlayersInMissionLoading = count; }
+    ossel::CScript* GetGameScript() override { return gameScript; }
+    ossel::CScript* GetMissionScript() override { return missionScript; }
+    ossel::CScript* gameScript = nullptr;
+    ossel::CScript* missionScript = nullptr;
     std::int32_t numPlayersInMissionLoading = 3;
 };
 

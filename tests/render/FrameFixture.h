@@ -168,6 +168,27 @@ protected:
         return mesh;
     }
 
+    // Gives the node a cube mesh drawn with the "lit" material; the material is released with the
+    // fixture's engine.
+    void GiveCubeMesh(CMeshNode& node) {
+        const std::int32_t lit = engine->mats->AddScriptMaterial("lit.mtl", "sea", "");
+        SetLoaderMaterialTable({lit});
+        node.SetMesh(LoadMesh(CubePayload()));
+        node.mesh->Release();
+        node.Create();
+        SetLoaderMaterialTable({});
+        engine->mats->Release(lit);
+    }
+
+    // The four floats of a shader constant register as the device log last set it (empty when never).
+    std::vector<float> Constant(D3DCall call, UINT reg) const {
+        std::vector<float> out;
+        for (const D3DCallRecord& r : control->Log())
+            if (r.call == call && r.index <= reg && (reg - r.index) * 4 + 4 <= r.floats.size())
+                out.assign(r.floats.begin() + (reg - r.index) * 4, r.floats.begin() + (reg - r.index) * 4 + 4);
+        return out;
+    }
+
     // A frame command over pooled copies of the three cameras.
     std::unique_ptr<CFrameRenderingData> MakeFrame(bool levelMap = false) {
         CCamera* main = pool.GetPoolCamera(prototype);

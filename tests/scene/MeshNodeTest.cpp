@@ -238,13 +238,6 @@ TEST_F(MeshNodeTest, PassesDrawShadowsMaterialsAndTheSky) {
     EXPECT_EQ(Calls(D3DCall::DrawIndexedPrimitive).size(), 1u);
     node->DeleteTree();
 
-    // Kinds with their own defaults.
-    EXPECT_EQ(COilStainNode().layer, -1);
-    CPointLightNode light;
-    light.SetColour(1, 0.5f, 0.25f, 1);
-    EXPECT_EQ(light.tint, D3DXVECTOR4(1, 0.5f, 0.25f, 1));
-    EXPECT_EQ(CRainRootNode().GetTypeName(), "SEAFLOOR_NODE");
-
     // The sky: no box, follows the main camera, skipped in passes 1 and 3 and above 5000.
     CSkyboxNode* sky = Make<CSkyboxNode>(CubePayload());
     EXPECT_EQ(sky->hasBox, 0);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Small stand-ins for what the water reads of the game and the application: a fixed environment, a
-// camera target, a list of wave-making objects, the pause and show-water switches.
+// camera target, the tide material, a list of wave-making objects, the pause and show-water switches.
 
 #include <vector>
 
@@ -32,6 +32,7 @@ struct FakeGameWater : IGameWaterValues {
     const TWaterEnvironment& WaterEnvironment() const override { return environment; }
     std::int32_t RainCount() const override { return rainCount; }
     D3DXVECTOR3 CameraTarget() const override { return target; }
+    TMaterialAndShader TideMaterial() const override { return tideMaterial; }
     void VisitGridObjects(const D3DXVECTOR3& centre, float radius,
                           const std::function<void(IWaveSourceObject&)>& visit) override {
         lastCentre = centre;
@@ -42,6 +43,7 @@ struct FakeGameWater : IGameWaterValues {
     TWaterEnvironment environment;
     std::int32_t rainCount = 0;
     D3DXVECTOR3 target{0, 0, 0};
+    TMaterialAndShader tideMaterial;
     std::vector<FakeWaveObject*> objects;
     D3DXVECTOR3 lastCentre{0, 0, 0};
     float lastRadius = 0.0f;

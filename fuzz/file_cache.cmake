@@ -1,0 +1,1 @@
+skerrow_fuzz(file_cache SOURCES file_cache.cpp DEPENDS app)

@@ -1,0 +1,1 @@
+skerrow_fuzz(island_index SOURCES island_index.cpp DEPENDS app)

@@ -1,0 +1,622 @@
+#include "render/Terrain.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cstring>
+
+#include "core/ByteStream.h"
+#include "core/Check.h"
+#include "core/ConfigParser.h"
+#include "core/ConfigTree.h"
+#include "core/DirLoader.h"
+#include "core/Exceptions.h"
+#include "core/LogFile.h"
+#include "core/StringUtils.h"
+#include "platform/windows/ComPtr.h"
+#include "render/Material.h"
+#include "render/MaterialManager.h"
+#include "render/Shaders.h"
+#include "scene/Camera.h"
+#include "scene/EngInterface.h"
+#include "scene/Engine3D.h"
+#include "scene/Geometry.h"
+#include "scene/RenderQueue.h"
+#include "scene/RenderServices.h"
+
+namespace {
+
+const IGameTerrainValues* gGameTerrain = nullptr;
+const IAppTerrainValues* gAppTerrain = nullptr;
+
+ComPtr<IDirect3DVertexDeclaration9> vdTerrain;
+
+const D3DVERTEXELEMENT9 dwDeclTerrain[] = {
+    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+    {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+    {0, 24, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+    {0, 28, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+    D3DDECL_END(),
+};
+
+// Byte masks of layers 4k+0 .. 4k+3 within a weight word (red, green, blue, alpha).
+constexpr std::uint32_t kLayerByteMasks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
+
+// One patch record of a cooked file, checked whole before any node is made.
+struct TCookedPatch {
+    std::uint32_t version = 0;
+    std::uint32_t flags = 0;
+    std::vector<TTerrainVertex> vertices;
+    std::vector<std::uint16_t> indices;
+};
+
+TTerrainVertex ReadTerrainVertex(CByteReader& in) {
+    TTerrainVertex v{};
+    for (float& f : v.position) f = in.F32();
+    for (float& f : v.normal) f = in.F32();
+    v.weights0 = in.U32();
+    v.weights1 = in.U32();
+    return v;
+}
+
+// Reads one patch record; an empty result means it fits, else the reason it does not.
+std::string ReadCookedPatch(CByteReader& in, std::uint32_t patch, TCookedPatch& out) {
+    out.version = in.U32();
+    out.flags = in.U32();
+    const std::uint32_t vertexCount = in.U32();
+    if (!in.Ok()) return "patch " + std::to_string(patch) + " is cut short";
+    if (!in.HasItems(vertexCount, 32) || vertexCount > 65536u)
+        return "patch " + std::to_string(patch) + " claims " + std::to_string(vertexCount) + " vertices";
+    out.vertices.reserve(vertexCount);
+    for (std::uint32_t i = 0; i < vertexCount; ++i) out.vertices.push_back(ReadTerrainVertex(in));
+    const std::uint32_t triangleCount = in.U32();
+    if (!in.Ok() || !in.HasItems(triangleCount, 6))
+        return "patch " + std::to_string(patch) + " claims " + std::to_string(triangleCount) + " triangles";
+    out.indices.reserve(static_cast<std::size_t>(triangleCount) * 3);
+    for (std::uint32_t i = 0; i < triangleCount * 3u; ++i) {
+        const std::uint16_t index = in.U16();
+        if (index >= vertexCount)
+            return "triangle " + std::to_string(i / 3) + " of patch " + std::to_string(patch) + " uses vertex " +
+                   std::to_string(index) + " of " + std::to_string(vertexCount);
+        out.indices.push_back(index);
+    }
+    return {};
+}
+
+template <class Buffer>
+bool FillBuffer(Buffer& buffer, const void* data, std::size_t bytes) {
+    void* p = nullptr;
+    if (!buffer.buffer || FAILED(buffer.buffer->Lock(0, 0, &p, 0)) || !p) return false;
+    std::memcpy(p, data, bytes);
+    buffer.buffer->Unlock();
+    return true;
+}
+
+TIndexBufferPtr MakeIndexBuffer(const std::vector<std::uint16_t>& indices) {
+    TIndexBufferPtr buffer(new CIndexBuffer(static_cast<std::uint32_t>(indices.size() * 2), false));
+    FillBuffer(*buffer, indices.data(), indices.size() * 2);
+    return buffer;
+}
+
+// The four components of a selector register: 1 in component `one`, or in every component below `below`.
+void SetUnit(float out[4], std::int32_t one) {
+    for (std::int32_t k = 0; k < 4; ++k) out[k] = k == one ? 1.0f : 0.0f;
+}
+void SetBelow(float out[4], std::int32_t below) {
+    for (std::int32_t k = 0; k < 4; ++k) out[k] = k < below ? 1.0f : 0.0f;
+}
+
+float ConfigNumber(const CConfigProperty& property, unsigned i) { return property.GetValue(i).ToFloat(); }
+
+// A normal-map name: "_dm" at the end of a name longer than 3 becomes "_nm"; any other name gets "_nm".
+std::string NormalMapName(const std::string& name) {
+    if (name.size() > 3 && ToLowerCopy(name.substr(name.size() - 3)) == "_dm") {
+        std::string n = name;
+        n[n.size() - 2] = 'n';
+        return n;
+    }
+    return name + "_nm";
+}
+
+void ReleaseLayers(CTerrain& terrain) {
+    CShaders* shaders = gMaterialManager ? gMaterialManager->shaders : nullptr;
+    for (TTerrainLayer& layer : terrain.layers) {
+        std::uint32_t material = static_cast<std::uint32_t>(layer.material);
+        std::uint32_t shader = static_cast<std::uint32_t>(layer.shader);
+        if (gMaterialManager) gMaterialManager->Release(material);
+        if (shaders) shaders->Release(shader);
+    }
+    terrain.layers.clear();
+    terrain.simpleShaders.clear();
+    terrain.layerCount = 0;
+}
+
+}  // namespace
+
+void SetGameTerrainValues(const IGameTerrainValues* game) { gGameTerrain = game; }
+void SetAppTerrainValues(const IAppTerrainValues* app) { gAppTerrain = app; }
+
+bool TerrainVertexUsesLayer(const TTerrainVertex& vertex, std::int32_t layer) {
+    const std::uint32_t word = layer < 4 ? vertex.weights0 : vertex.weights1;
+    return (word & kLayerByteMasks[layer & 3]) != 0;
+}
+
+HRESULT CreateTerrainVertexDeclaration() {
+    if (!ei.pd3dDevice) return E_FAIL;
+    const HRESULT hr = ei.pd3dDevice->CreateVertexDeclaration(dwDeclTerrain, vdTerrain.ReleaseAndGetAddressOf());
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, hr, "ei.pd3dDevice->CreateVertexDeclaration( dwDeclTerrain, &vdTerrain)",
+                     "terrain", 3492))
+        .Verify();
+    return hr;
+}
+
+void ReleaseTerrainVertexDeclaration() { vdTerrain = nullptr; }
+
+IDirect3DVertexDeclaration9* TerrainVertexDeclaration() { return vdTerrain.Get(); }
+
+// ---- CTerrainNode ----
+
+CTerrainNode::CTerrainNode() { name = "terrainNode"; }
+
+CTerrainNode::~CTerrainNode() = default;
+
+std::int32_t CTerrainNode::UnCreate() {
+    vertexBuffer.reset();
+    indexBuffer.reset();
+    return 0;
+}
+
+void CTerrainNode::ComputeLayerFlags() {
+    layerFlags = 0;
+    for (const TTerrainVertex& v : vertices)
+        for (std::int32_t i = 0; i < kTerrainLayerSlots; ++i)
+            if (TerrainVertexUsesLayer(v, i)) layerFlags |= 1u << i;
+}
+
+std::int32_t CTerrainNode::Create() {
+    UnCreate();
+    for (TLayerSlot& slot : layerSlots) slot = TLayerSlot{};
+    holdsReadGeometry = false;
+    if (vertexCount == 0 || vertices.empty()) return 0;
+
+    vertexBuffer.reset(new CVertexBuffer(static_cast<std::uint32_t>(vertices.size() * sizeof(TTerrainVertex)), false));
+    FillBuffer(*vertexBuffer, vertices.data(), vertices.size() * sizeof(TTerrainVertex));
+    if (!indices.empty()) indexBuffer = MakeIndexBuffer(indices);
+
+    ComputeLayerFlags();
+    std::vector<std::uint16_t> layerIndices;
+    for (std::int32_t i = 0; i < kTerrainLayerSlots; ++i) {
+        if ((layerFlags & (1u << i)) == 0) continue;
+        layerIndices.clear();
+        for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+            const std::uint16_t* tri = &indices[t];
+            if (TerrainVertexUsesLayer(vertices[tri[0]], i) || TerrainVertexUsesLayer(vertices[tri[1]], i) ||
+                TerrainVertexUsesLayer(vertices[tri[2]], i))
+                layerIndices.insert(layerIndices.end(), tri, tri + 3);
+        }
+        if (layerIndices.empty()) continue;
+        layerSlots[i].indexBuffer = MakeIndexBuffer(layerIndices);
+        layerSlots[i].triangleCount = static_cast<std::int32_t>(layerIndices.size() / 3);
+    }
+
+    D3DXVECTOR3 lo(FLT_MAX, FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (const TTerrainVertex& v : vertices) {
+        const D3DXVECTOR3 p(v.position[0], v.position[1], v.position[2]);
+        D3DXVec3Minimize(&lo, &lo, &p);
+        D3DXVec3Maximize(&hi, &hi, &p);
+    }
+    box.SetFromMinMax(hi, lo);
+    hasBox = 1;
+    return 0;
+}
+
+bool CTerrainNode::RayIntersect(TRayHit& hit, const D3DXVECTOR3& origin, const D3DXVECTOR3& direction) {
+    if (!holdsReadGeometry || vertices.empty()) return false;
+    if (hasBox && !box.IntersectsSegment(nullptr, origin, direction)) return false;
+    const auto position = [this](std::uint16_t i) {
+        const TTerrainVertex& v = vertices[i];
+        return D3DXVECTOR3(v.position[0], v.position[1], v.position[2]);
+    };
+    bool found = false;
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const D3DXVECTOR3 p0 = position(indices[t]), p1 = position(indices[t + 1]), p2 = position(indices[t + 2]);
+        TRayHit h;
+        if (!RayTriangleIntersect(origin, direction, p0, p1, p2, h) || h.distance >= hit.distance) continue;
+        hit.distance = h.distance;
+        hit.u = h.u;
+        hit.v = h.v;
+        hit.point = p0 * (1.0f - h.u - h.v) + p1 * h.u + p2 * h.v;
+        D3DXVECTOR3 e1 = p1 - p0, e2 = p2 - p0;
+        D3DXVec3Normalize(&e1, &e1);
+        D3DXVec3Normalize(&e2, &e2);
+        D3DXVec3Cross(&hit.normal, &e1, &e2);
+        hit.node = this;
+        found = true;
+    }
+    return found;
+}
+
+std::int32_t CTerrainNode::Render(std::int32_t pass, const TRenderQueueEntry* entry) {
+    IDirect3DDevice9* dev = ei.pd3dDevice;
+    if (!dev || !vertexBuffer || !vertexBuffer->buffer || !indexBuffer || !indexBuffer->buffer) return 0;
+    if (!vdTerrain) CreateTerrainVertexDeclaration();
+    if (pass == 1) return RenderTerrainShadow(*this, entry);
+    if (!terrain) return 0;
+
+    const std::int32_t shadowVariant =
+        entry && entry->Has(ENTRY_RECEIVES_SHADOWS) && ei.shadowMaster && ei.shadowMaster->IsEnabled() ? 1 : 0;
+    dev->SetStreamSource(0, vertexBuffer->buffer.Get(), 0, sizeof(TTerrainVertex));
+    dev->SetVertexDeclaration(vdTerrain.Get());
+    if (ei.shaders) ei.shaders->SetupDraw(entry, 0, 0xFFFFFFFFu);
+
+    // The reflection and sea-floor passes draw without normal maps; so does every pass while the
+    // application has them switched off.
+    const bool simple = pass != 0 || (gAppTerrain && gAppTerrain->DisableTerrainNM());
+    const std::int32_t layers = std::min<std::int32_t>(terrain->layerCount, kTerrainLayerSlots);
+    for (std::int32_t i = 0; i < layers; ++i) {
+        const TLayerSlot& slot = layerSlots[i];
+        if ((layerFlags & (1u << i)) == 0 || !slot.indexBuffer || !slot.indexBuffer->buffer) continue;
+        // c24/c25 pick the layer's own weight, c26/c27 mark the layers drawn before it.
+        float c24[4], c25[4], c26[4], c27[4];
+        if (i < 4) {
+            SetUnit(c24, i);
+            SetUnit(c25, -1);
+            SetBelow(c26, i);
+            SetBelow(c27, 0);
+        } else {
+            SetUnit(c24, -1);
+            SetUnit(c25, i - 4);
+            SetBelow(c26, 4);
+            SetBelow(c27, i - 4);
+        }
+        dev->SetVertexShaderConstantF(24, c24, 1);
+        dev->SetPixelShaderConstantF(24, c24, 1);
+        dev->SetVertexShaderConstantF(25, c25, 1);
+        dev->SetPixelShaderConstantF(25, c25, 1);
+        dev->SetPixelShaderConstantF(26, c26, 1);
+        dev->SetPixelShaderConstantF(27, c27, 1);
+
+        const TTerrainLayer& layer = terrain->layers[static_cast<std::size_t>(i)];
+        const std::int32_t shader = simple ? terrain->simpleShaders[static_cast<std::size_t>(i)] : layer.shader;
+        if (ei.mats) ei.mats->ApplyMaterial(layer.material, shader + shadowVariant);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev->SetIndices(slot.indexBuffer->buffer.Get());
+        dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, static_cast<UINT>(vertexCount), 0,
+                                  static_cast<UINT>(slot.triangleCount));
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    }
+    return 0;
+}
+
+std::int32_t CTerrainNode::DrawGeometry(const TRenderQueueEntry* entry) {
+    IDirect3DDevice9* dev = ei.pd3dDevice;
+    if (!dev || !vertexBuffer || !vertexBuffer->buffer || !indexBuffer || !indexBuffer->buffer) return 0;
+    if (!vdTerrain) CreateTerrainVertexDeclaration();
+    dev->SetStreamSource(0, vertexBuffer->buffer.Get(), 0, sizeof(TTerrainVertex));
+    dev->SetVertexDeclaration(vdTerrain.Get());
+    dev->SetIndices(indexBuffer->buffer.Get());
+    if (ei.shaders) ei.shaders->SetupDraw(entry, 0, 0xFFFFFFFFu);
+    if (ei.mats && ei.eng) ei.mats->ApplyMaterial(ei.eng->depthMaterial, ei.eng->depthShaders[1]);
+    dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, static_cast<UINT>(vertexCount), 0,
+                              static_cast<UINT>(triangleCount));
+    return 0;
+}
+
+std::int32_t RenderTerrainShadow(CTerrainNode& node, const TRenderQueueEntry* entry) {
+    IDirect3DDevice9* dev = ei.pd3dDevice;
+    if (!entry || !entry->Has(ENTRY_CASTS_SHADOWS)) return 0;
+    if (!dev || !node.vertexBuffer || !node.vertexBuffer->buffer || !node.indexBuffer || !node.indexBuffer->buffer)
+        return 0;
+    dev->SetVertexDeclaration(vdTerrain.Get());
+    dev->SetStreamSource(0, node.vertexBuffer->buffer.Get(), 0, sizeof(TTerrainVertex));
+    dev->SetIndices(node.indexBuffer->buffer.Get());
+    D3DXMATRIX wvp = entry->world, t;
+    if (ei.frameData && ei.frameData->camera) D3DXMatrixMultiply(&wvp, &entry->world, &ei.frameData->camera->viewProj);
+    D3DXMatrixTranspose(&t, &wvp);
+    dev->SetVertexShaderConstantF(0, t, 4);
+    if (ei.mats && ei.shadowMaster)
+        ei.mats->ApplyMaterial(ei.shadowMaster->GetMaterial(),
+                               ei.shadowMaster->GetTechnique(IShadowMaster::TECHNIQUE_PLAIN));
+    dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, static_cast<UINT>(node.vertexCount), 0,
+                              static_cast<UINT>(node.triangleCount));
+    return 0;
+}
+
+// ---- the quadtree ----
+
+void SetQuadtreeCellBox(CSceneNode& node, float centreX, float centreY, float halfX, float halfY, float minZ,
+                        float maxZ) {
+    node.box.SetFromMinMax(D3DXVECTOR3(centreX + halfX, centreY + halfY, maxZ),
+                           D3DXVECTOR3(centreX - halfX, centreY - halfY, minZ));
+    node.hasBox = 1;
+}
+
+CQuadtreeNode* SubdivideTerrainQuadtree(CQuadtreeNode* parent, float minSize, std::int32_t depth,
+                                        std::int32_t depthLimit, float minX, float minY, float maxX, float maxY) {
+    // A quarter narrower than the minimum in either axis (or not a number) stops the split.
+    if (depth >= depthLimit || !(minSize <= (maxX - minX) / 2) || !(minSize <= (maxY - minY) / 2)) {
+        parent->leaf = 1;
+        return parent;
+    }
+    const float cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
+    const float qx = (maxX - minX) / 4, qy = (maxY - minY) / 4;
+    CQuadtreeNode* last = parent;
+    for (std::int32_t k = 0; k < 4; ++k) {
+        const float x0 = (k & 1) ? cx : minX, x1 = (k & 1) ? maxX : cx;
+        const float y0 = (k & 2) ? cy : minY, y1 = (k & 2) ? maxY : cy;
+        auto* cell = new CQuadtreeNode(depth, 0);
+        cell->visible = 0;
+        cell->rayTestable = 0;
+        SetQuadtreeCellBox(*cell, x0 + qx, y0 + qy, qx, qy, -500.0f, 500.0f);
+        parent->AddChild(cell);
+        last = SubdivideTerrainQuadtree(cell, minSize, depth + 1, depthLimit, x0, y0, x1, y1);
+    }
+    return last;
+}
+
+void BuildTerrainQuadtree(CTerrain& terrain) {
+    CQuadtreeNode* root = terrain.root;
+    if (!root) return;
+    root->visible = 0;
+    root->rayTestable = 0;
+
+    std::vector<CSceneNode*> patches;
+    float maxX = -FLT_MAX, maxY = -FLT_MAX;
+    while (!root->children.empty()) {
+        CSceneNode* child = root->children.front();
+        root->RemoveFirstChild();
+        if (!child) continue;
+        if (child->GetType() == NODE_QUADTREE) {
+            // Cells of an earlier build: their patches are filed again, the cells go.
+            std::vector<CSceneNode*> stack{child};
+            while (!stack.empty()) {
+                CSceneNode* cell = stack.back();
+                stack.pop_back();
+                while (!cell->children.empty()) {
+                    CSceneNode* inner = cell->children.front();
+                    cell->RemoveFirstChild();
+                    if (!inner) continue;
+                    if (inner->GetType() == NODE_QUADTREE) {
+                        stack.push_back(inner);
+                    } else {
+                        inner->Reparent(root);  // pulled again by the loop above
+                    }
+                }
+                cell->DeleteNow();
+            }
+            continue;
+        }
+        patches.push_back(child);
+        if (!child->hasBox) continue;
+        for (const D3DXVECTOR3& corner : child->box.worldCorners) {
+            maxX = std::max(maxX, corner.x);
+            maxY = std::max(maxY, corner.y);
+        }
+    }
+    if (patches.empty() || maxX == -FLT_MAX) {
+        maxX = 0;
+        maxY = 0;
+    }
+    // The level is taken as centred on the origin: only the largest corner counts.
+    root->box.SetFromMinMax(D3DXVECTOR3(maxX, maxY, 500.0f), D3DXVECTOR3(-maxX, -maxY, -500.0f));
+    root->hasBox = 1;
+    SubdivideTerrainQuadtree(root, kTerrainCellSize, 1, 2000, -maxX, -maxY, maxX, maxY);
+    for (CSceneNode* patch : patches) {
+        if (ei.eng) {
+            ei.eng->InsertIntoQuadtree(patch, root);
+        } else {
+            root->AddChild(patch);
+        }
+    }
+}
+
+// ---- materials ----
+
+void LoadTerrainMaterials(CTerrain& terrain) {
+    std::string directory, base, extension;
+    SplitPath(gGameTerrain ? gGameTerrain->CurrentMissionName() : std::string(), directory, base, extension);
+    CDirLoader* loader = ei.dirLoader;
+    CFileHandle file;
+    if (loader) {
+        if (!base.empty()) file = loader->FindFile(base + ".materials");
+        if (!file.Valid()) file = loader->FindFile("default.materials");
+    }
+    ReleaseLayers(terrain);
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, file.Valid(), "fh.Valid()", "terrain", 4141)
+          << "file default.materials not found")
+             .Ok())
+        return;
+    terrain.materialFileName = file->name + ".materials";
+
+    void* text = nullptr;
+    const std::int32_t length = LoadFileIntoMemory(loader, &text, true, INT_MAX, 0, file);
+    std::unique_ptr<std::uint8_t[]> owned(static_cast<std::uint8_t*>(text));
+    if (length < 0 || !text) return;
+    CConfigSection* parsed = nullptr;
+    try {
+        parsed = ParseConfig(static_cast<const char*>(text));
+    } catch (CConfigParseError& error) {
+        LogPrintf("parsing failed\n");
+        error.fileName = terrain.materialFileName;
+        throw;
+    }
+    std::unique_ptr<CConfigSection, void (*)(CConfigSection*)> config(parsed, DeleteConfigSection);
+    if (!config || !gMaterialManager) return;
+    CShaders* shaders = gMaterialManager->shaders;
+
+    CConfigSectionRange sections = config->GetChildRange();
+    while (CConfigSection* section = NextConfigSection(sections)) {
+        const std::string sectionName = ToLowerCopy(section->name);
+        std::string top, side;
+        float specularPower = 10.0f;
+        D3DCOLORVALUE specular{1, 1, 1, 1};
+        for (const CConfigProperty* property : section->properties) {
+            if (property->name == "top") {
+                top = property->GetValue(0).ToString();
+            } else if (property->name == "side") {
+                side = property->GetValue(0).ToString();
+            } else if (property->name == "specularPower") {
+                specularPower = ConfigNumber(*property, 0);
+            } else if (property->name == "specularColor") {
+                specular = {ConfigNumber(*property, 0) / 255.0f, ConfigNumber(*property, 1) / 255.0f,
+                            ConfigNumber(*property, 2) / 255.0f, 1.0f};
+            }
+        }
+        if (top.empty()) top = side;
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, !top.empty(), "!top.empty()", "terrain", 4194) << sectionName).Verify();
+        if (side.empty()) side = top;
+
+        auto* material = new CMaterial();
+        material->SetScript("terrainNew.mtl");
+        material->name = "terrain_" + sectionName;
+        material->AddTexture(top + ".tga");
+        material->AddTexture(side + ".tga");
+        const std::string topNormal = NormalMapName(top);
+        const bool normalMaps = loader->FindImage(topNormal).Valid();
+        if (normalMaps) {
+            material->AddTexture(topNormal + ".tga");
+            material->AddTexture(NormalMapName(side) + ".tga");
+        }
+        material->colours.Power = specularPower;
+        material->colours.Specular = specular;
+        const std::uint32_t index = gMaterialManager->AddMaterial(material);
+
+        TTerrainLayer layer;
+        layer.material = static_cast<std::int32_t>(index);
+        std::int32_t simple = 0;
+        const CMaterial* managed = gMaterialManager->Get(index);
+        if (shaders && managed) {
+            std::string shaderName;
+            managed->GetShaderName(shaderName);
+            const TShaderDefines* defines = managed->GetShaderDefines();
+            layer.shader = shaders->GetShader(shaderName, normalMaps ? 8u : 0u, defines);
+            simple = normalMaps ? shaders->GetShader(shaderName, 0, defines) : layer.shader;
+        }
+        terrain.layers.push_back(layer);
+        terrain.simpleShaders.push_back(simple);
+        ++terrain.layerCount;
+    }
+}
+
+// ---- CTerrain ----
+
+CTerrain::CTerrain() = default;
+
+CTerrain::~CTerrain() {
+    Clear();
+    ReleaseLayers(*this);
+}
+
+void CTerrain::Clear() {
+    if (root) {
+        // The patches outlive this call by a few frames (deferred deletion) and may still be drawn from
+        // queued entries: they must not reach back into a terrain that is gone or reloading.
+        std::vector<CSceneNode*> stack{root};
+        while (!stack.empty()) {
+            CSceneNode* node = stack.back();
+            stack.pop_back();
+            if (auto* patch = dynamic_cast<CTerrainNode*>(node)) patch->terrain = nullptr;
+            for (CSceneNode* child : node->children)
+                if (child) stack.push_back(child);
+        }
+        root->Detach();
+        root->DeleteTree();
+        root = nullptr;
+    }
+    ClearShapes();
+    columns = 0;
+    rows = 0;
+}
+
+bool CTerrain::LoadCooked(const std::string& name, std::unique_ptr<CTerrainCollision>& second) {
+    std::string directory, base, extension;
+    SplitPath(name, directory, base, extension);
+    LoadTerrainMaterials(*this);
+    Clear();
+
+    CDirLoader* loader = ei.dirLoader;
+    const CFileHandle file = loader ? loader->FindFile(base + ".cook") : CFileHandle{};
+    if (!file.Valid()) {
+        second.reset();
+        return false;
+    }
+    DebugPrintf("loading cooked terrain from file %s .. ", (base + ".cook").c_str());
+    void* image = nullptr;
+    const std::int32_t size = LoadFileIntoMemory(loader, &image, false, INT_MAX, 0, file);
+    std::unique_ptr<std::uint8_t[]> owned(static_cast<std::uint8_t*>(image));
+    if (size < 0 || (size > 0 && !image)) {
+        (SOFT_CHECK_SITE(REPORT_CRITICAL, false, "size>=0", "terrain") << "cannot read " << base << ".cook").Verify();
+        second.reset();
+        return false;
+    }
+    const bool loaded = LoadCookedImage(base + ".cook", owned.get(), static_cast<std::size_t>(size), second);
+    if (loaded) DebugPrintf("ok\n");
+    return loaded;
+}
+
+bool CTerrain::LoadCookedImage(const std::string& fileName, const std::uint8_t* data, std::size_t size,
+                               std::unique_ptr<CTerrainCollision>& second) {
+    Clear();
+    second.reset();
+
+    // The whole image is checked before anything is made, so that a corrupt file leaves no patch, cell
+    // or outline behind.
+    CByteReader in(data, size);
+    in.Skip(4);  // not interpreted
+    const std::uint32_t patchCount = in.U32();
+    std::string error;
+    std::vector<TCookedPatch> patches;
+    if (!in.Ok()) {
+        error = "shorter than its header";
+    } else if (!in.HasItems(patchCount, 16)) {
+        error = "claims " + std::to_string(patchCount) + " patches";
+    } else {
+        patches.resize(patchCount);
+        for (std::uint32_t n = 0; n < patchCount && error.empty(); ++n) error = ReadCookedPatch(in, n, patches[n]);
+    }
+    CTerrainCollision own;
+    std::unique_ptr<CTerrainCollision> other;
+    if (error.empty() && !own.ReadShapes(in)) error = "its outline block is cut short or corrupt";
+    // A file that ends after the first outline block has no second set.
+    if (error.empty() && in.Remaining() >= 4 && in.U32() == 1) {
+        other = std::make_unique<CTerrainCollision>();
+        if (!other->ReadShapes(in)) error = "its second outline block is cut short or corrupt";
+    }
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, error.empty(), "cookedFileValid", "terrain")
+          << "cooked terrain file " << fileName << " is corrupt: " << error)
+             .Ok())
+        return false;
+
+    root = new CQuadtreeNode(0, 0);
+    root->name = "terrainRoot";
+    root->visible = 0;
+    root->rayTestable = 0;
+    float previousX = -FLT_MAX;
+    for (TCookedPatch& patch : patches) {
+        auto* node = new CTerrainNode();
+        (SOFT_CHECK_SITE(REPORT_CRITICAL, patch.version == 0, "version==0", "terrain", 3330)).Verify();
+        node->layerFlags = patch.flags;
+        node->vertexCount = static_cast<std::int32_t>(patch.vertices.size());
+        (SOFT_CHECK_SITE(REPORT_CRITICAL, node->vertexCount, "numVerts", "terrain", 3337)).Verify();
+        node->triangleCount = static_cast<std::int32_t>(patch.indices.size() / 3);
+        node->vertices = std::move(patch.vertices);
+        node->indices = std::move(patch.indices);
+        node->holdsReadGeometry = true;
+        node->Create();
+        node->terrain = this;
+        if (node->hasBox) {
+            const float x = node->box.worldCentre.x;
+            if (x > previousX && rows == 0) {
+                ++columns;
+                previousX = x;
+            } else if (columns > 0) {
+                rows = static_cast<std::int32_t>(patchCount / static_cast<std::uint32_t>(columns));
+            }
+        }
+        root->AddChild(node);
+    }
+    BuildTerrainQuadtree(*this);
+    for (auto& shape : own.shapes) shapes.push_back(std::move(shape));
+    second = std::move(other);
+    return true;
+}

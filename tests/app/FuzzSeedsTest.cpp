@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/FileCache.h"
+#include "core/LogFile.h"
+#include "support/SeedCorpus.h"
+
+namespace skerrow::test {
+namespace {
+
+std::vector<std::uint8_t> Bytes(const Seed& seed) { return {seed.bytes.begin(), seed.bytes.end()}; }
+
+TEST(AppFuzzSeeds, FileCaches) {
+    CLogCapture quiet;
+    for (const Seed& seed : ReadSeedCorpus("file_cache")) {
+        const std::vector<std::uint8_t> bytes = Bytes(seed);
+        std::vector<TFileCacheRecord> records;
+        EXPECT_EQ(ParseFileCache(bytes.data(), bytes.size(), records), !seed.meantToBeRefused) << seed.name;
+    }
+}
+
+}  // namespace
+}  // namespace skerrow::test
