@@ -215,15 +215,11 @@ public:
 
     // The parent of every loaded object mesh, outside the engine's scene.
     std::unique_ptr<CSceneNode, TSceneTreeDeleter> objectsRoot;
-    // Lower-cased name -> object node ("..._root"): nodes under objectsRoot, and cooked islands read
-    // from the package, which the map owns (they have no parent).
-    struct TObjectMeshMap : std::map<std::string, CSceneNode*> {
-        TObjectMeshMap() = default;
-        TObjectMeshMap(const TObjectMeshMap&) = delete;
-        TObjectMeshMap& operator=(const TObjectMeshMap&) = delete;
-        ~TObjectMeshMap();
-    };
-    TObjectMeshMap objectMeshes;
+    // The parent of the cooked islands read from the package, also outside the scene.
+    std::unique_ptr<CSceneNode, TSceneTreeDeleter> islandsRoot;
+    // Lower-cased name -> object node ("..._root") under objectsRoot or islandsRoot. Clear it before
+    // either root goes.
+    std::map<std::string, CSceneNode*> objectMeshes;
     std::unique_ptr<TSceneIndex> islandIndex;
     // Reads of island records from the cooked package (one per read call).
     std::int32_t islandPackageReads = 0;
