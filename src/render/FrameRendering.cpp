@@ -47,10 +47,8 @@ private:
     ComPtr<IDirect3DSurface9> depth_;
 };
 
-// The top of the node's world box: centre height plus its half-height along z.
-float BoxTop(const CSceneNode* node) {
-    return node->box.worldCentre.z + node->box.ProjectedRadius(D3DXVECTOR3(0, 0, 1));
-}
+// The top of the node's world box as it was queued: centre height plus its half-height along z.
+float BoxTop(const TRenderQueueEntry& entry) { return entry.boxCentreZ + entry.boxHalfHeight; }
 
 // Saves the surface as a TGA into the folder (made when missing). The file is written beside its final
 // name and renamed over it, so a failed save leaves any earlier file whole.
@@ -229,7 +227,7 @@ std::int32_t RenderReflection(CCamera* camera) {
         ei.drawNode = node;
         const std::int32_t kind = node->GetType();
         // The sky is reflected whatever its layer; other kept-out nodes carry negative layers.
-        const bool draw = kind == NODE_SKYBOX || (entry.layer >= 0 && (kind == NODE_SKIN || BoxTop(node) > 0.1f));
+        const bool draw = kind == NODE_SKYBOX || (entry.layer >= 0 && (kind == NODE_SKIN || BoxTop(entry) > 0.1f));
         if (draw) node->Render(2, &entry);
     }
     for (std::int32_t i = 0; i < camera->renderTQueueNum; ++i) {
@@ -239,7 +237,7 @@ std::int32_t RenderReflection(CCamera* camera) {
         ei.drawNode = node;
         if (entry.layer < 0) continue;
         const std::int32_t kind = node->GetType();
-        if ((kind == NODE_MESH || kind == NODE_MESHSTATIC) && BoxTop(node) > 0.1f) node->Render(2, &entry);
+        if ((kind == NODE_MESH || kind == NODE_MESHSTATIC) && BoxTop(entry) > 0.1f) node->Render(2, &entry);
     }
     ei.drawNode = nullptr;
     dev->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);

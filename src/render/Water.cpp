@@ -511,9 +511,10 @@ void RenderSeaFloor(CCamera* camera) {
         TRenderQueueEntry& entry = camera->renderQueue[static_cast<std::size_t>(i)];
         const CSceneNode* node = entry.node;
         float c = 0.0f, h = 0.0f;
-        if (node && node->hasBox) {
-            c = node->box.worldCentre.z;
-            h = node->box.ProjectedRadius(D3DXVECTOR3(0, 0, 1));
+        // The box as the node was queued: the main thread may be moving it meanwhile.
+        if (node && entry.Has(ENTRY_HAS_BOX)) {
+            c = entry.boxCentreZ;
+            h = entry.boxHalfHeight;
         } else if (node && node->GetType() == NODE_SKIN) {
             c = 0.0f;
             h = 1.0f;

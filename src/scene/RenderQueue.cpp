@@ -181,7 +181,9 @@ void CSceneNode::FillRenderEntry(TRenderQueueEntry& entry, CRenderArena& arena) 
     entry.colour = tint;
     entry.random = random;
     entry.flags = (castsShadows ? ENTRY_CASTS_SHADOWS : 0u) | (receivesShadows ? ENTRY_RECEIVES_SHADOWS : 0u) |
-                  (transparent ? ENTRY_TRANSPARENT : 0u);
+                  (transparent ? ENTRY_TRANSPARENT : 0u) | (hasBox ? ENTRY_HAS_BOX : 0u);
+    entry.boxCentreZ = box.worldCentre.z;
+    entry.boxHalfHeight = box.ProjectedRadius(D3DXVECTOR3(0, 0, 1));
     // Only the shadow-receive test reads the box.
     entry.box = nullptr;
     if (receivesShadows && hasBox) {

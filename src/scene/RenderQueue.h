@@ -79,6 +79,7 @@ enum : std::uint32_t {
     ENTRY_CASTS_SHADOWS = 0x1,
     ENTRY_RECEIVES_SHADOWS = 0x2,
     ENTRY_TRANSPARENT = 0x4,
+    ENTRY_HAS_BOX = 0x8,  // the node had a valid box of its own when queued
 };
 
 struct TRenderQueueEntry {
@@ -93,6 +94,10 @@ struct TRenderQueueEntry {
     CCamera* camera = nullptr;  // the camera that owns the array, set per slot when the array is made
     // A node's defaults: casts and receives shadows, opaque.
     std::uint32_t flags = ENTRY_CASTS_SHADOWS | ENTRY_RECEIVES_SHADOWS;
+    // The node's own world box along z when queued (0 without a box): the sea-floor split and the
+    // reflection's water-line test read these instead of the node's live box.
+    float boxCentreZ = 0.0f;
+    float boxHalfHeight = 0.0f;
     // The box of the shadow-receive test (a skin's is its skeleton's); null when the node has none.
     const TWorldBox* box = nullptr;
     // The node kind's own per-frame copy, `payloadSize` bytes; null when it has none.

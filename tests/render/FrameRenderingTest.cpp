@@ -206,6 +206,19 @@ TEST_F(FrameRenderingTest, TheSeaFloorTakesWhatReachesBelowTheWaterAndTheMainPas
         ASSERT_EQ(camera.renderQueueNum, c.main ? 2 : 1) << c.what;
         EXPECT_EQ(camera.renderQueue[0].node, c.main ? static_cast<CSceneNode*>(&node) : &after) << c.what;
     }
+
+    // Both passes decide by the box the node was queued with, not by where the main thread has moved it
+    // since: a hull queued under water stays out of the reflection and in the sea floor only.
+    Probe hull(1, NODE_MESH, -3.0f, -0.5f);
+    CCamera camera;
+    camera.QueueNode(&hull, 100);
+    hull.box.SetFromMinMax(D3DXVECTOR3(1, 1, 5), D3DXVECTOR3(-1, -1, 1));
+    control->ClearLog();
+    RenderReflection(&camera);
+    RenderSeaFloor(&camera);
+    EXPECT_EQ(Story(), (std::vector<std::string>{"clear FF4C6699", "clip 0 0 1 0", "clear 00906239", "clip 0 0 -1 10",
+                                                 "draw 1 pass 3"}));
+    EXPECT_EQ(camera.renderQueueNum, 0);
 }
 
 TEST_F(FrameRenderingTest, TheSeaFloorListGrowsPastTheQueueSizeAndANullTargetDrawsNothing) {
