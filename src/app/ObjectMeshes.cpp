@@ -63,16 +63,6 @@ void RegisterTemplates() {
 
 }  // namespace
 
-CApp::TObjectMeshMap::~TObjectMeshMap() {
-    // Islands read from the package belong to the map; the rest hang under the objects root.
-    for (auto& [name, node] : *this) {
-        if (node != nullptr && node->parent == nullptr) {
-            node->UnCreateTree();
-            DeleteSubtreeNow(node);
-        }
-    }
-}
-
 void TSceneTreeDeleter::operator()(CSceneNode* node) const {
     if (node == nullptr) return;
     node->UnCreateTree();
@@ -87,6 +77,8 @@ int CApp::LoadMeshes() {
 
     objectsRoot.reset(new CSceneNode());
     objectsRoot->name = "objects";
+    islandsRoot.reset(new CSceneNode());
+    islandsRoot->name = "islands";
     SetGroupObjectRoot(objectsRoot.get());
 
     const bool cm = dirLoader.FindFile(kMeshesCooked).Valid();
@@ -235,9 +227,10 @@ CSceneNode* CApp::BuildIsland(const std::uint8_t* record, std::size_t size) {
 
 void CApp::StoreObjectMesh(const std::string& key, CSceneNode* node) {
     CSceneNode*& slot = objectMeshes[key];
-    // A node read again under a name still filed replaces it; the one before is freed.
-    if (slot != nullptr && slot != node && slot->parent == nullptr) slot->DeleteTree();
+    // An island read again under a name still filed replaces it; the one before is freed.
+    if (slot != nullptr && slot != node && slot->parent == islandsRoot.get()) slot->DeleteTree();
     slot = node;
+    islandsRoot->AddChild(node);
 }
 
 CSceneNode* CApp::CreateObjectMesh(const std::string& name) {
