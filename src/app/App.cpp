@@ -1,6 +1,32 @@
 #include "app/App.h"
 
+#include <cstdio>
+#include <string>
+
+#include "app/DeviceWindow.h"
+#include "app/Multithreading.h"
+#include "core/Check.h"
+#include "core/LogFile.h"
+#include "gui/GuiCreator.h"
+#include "gui/GuiMenu.h"
+#include "ossel/Collector.h"
+#include "ossel/InterfaceDefinition.h"
+#include "ossel/RegisterClasses.h"
+#include "ossel/ScriptMath.h"
+#include "ossel/VirtualMachine.h"
+#include "platform/input/XInput.h"
+#include "render/BitmapFont.h"
+#include "render/Material.h"
+#include "render/PostProcess.h"
+#include "render/TextureManager.h"
+#include "render/Water.h"
+#include "scene/Camera.h"
+#include "scene/EngInterface.h"
+#include "scene/Engine3D.h"
+#include "scene/NodeLoader.h"
+#include "sound/SoundEngine.h"
 #include "sound/ZelmSoundEngine.h"
+#include "text/TextDB.h"
 
 TResolution gChosenResolution{1280, 720};
 TResolution gFullScreenResolution{1024, 0};
@@ -8,6 +34,111 @@ std::string gWindowTitle = "Skerrow";
 bool gFileCacheInUse = false;
 
 CApp* gApp = nullptr;
+
+void CZelmMaterialDecalCallBack::OnMaterial(CMaterial* material) {
+    if (material == nullptr) return;
+    std::string shaderName;
+    material->GetShaderName(shaderName);
+    if (material->scriptName == "pointlightdecal.mtl") {
+        material->animator = std::make_unique<CPointLightDecalAnimator>();
+        material->needSorting = true;
+        material->flag = false;
+    } else if (shaderName == "halo") {
+        material->animator = std::make_unique<CDepthSupportAnimator>(1, -1, 17, -1);
+        material->flag = false;
+    } else if (material->scriptName == "sonar.mtl") {
+        material->flag = false;
+    }
+}
+
+CApp::CApp() : deviceWindow(std::make_unique<TDeviceWindow>()), textDb(std::make_unique<TextDB>()) {
+    SetNodeLoaderMaterialCallBack(new CZelmMaterialDecalCallBack());
+
+    char userName[256] = {};
+    DWORD size = sizeof userName;
+    if (GetUserNameA(userName, &size)) windowsLoginName = userName;
+
+    ReadCommandHistory();
+    ei.dirLoader = &dirLoader;
+    appScriptObject = this;
+}
+
+CApp::~CApp() {
+    // The shutdown order tears down process-wide things (threads, device, script machine, sound), which
+    // belong to the installed application; an object that never was one (a settings test) leaves them be.
+    if (gApp == this) Shutdown();
+}
+
+void CApp::Shutdown() {
+    // No frame is in flight and no thread draws from here on.
+    StopGarbageCollectorThread();
+    StopRenderThread();
+
+    if (IDirect3DDevice9* device = ei.pd3dDevice; device != nullptr) {
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        for (DWORD stage = 0; stage < 8; ++stage) device->SetTexture(stage, nullptr);
+        device->SetStreamSource(0, nullptr, 0, 0);
+        device->SetIndices(nullptr);
+        device->SetVertexShader(nullptr);
+        device->SetPixelShader(nullptr);
+        device->SetDepthStencilSurface(nullptr);
+    }
+    reflectionCamera.reset();
+
+    XINPUT_VIBRATION still{0, 0};
+    XInputSetState(0, &still);
+    StopAllCuesAndWait(TheSoundEngine());
+
+    DestroyGame();
+    menus.clear();
+    modalMenu = nullptr;
+
+    textDb.reset();
+    guiCreator.reset();
+    scriptMath.reset();
+    particleManager.reset();
+
+    mouseCursor.reset();
+    preloadedTextures.clear();
+
+    EraseIslandObjects();
+    objectMeshes.clear();
+    islandIndex.reset();
+    objectsRoot.reset();
+
+    appScript.reset();
+
+    ReleasePostProcess();
+    ReleaseWaterRenderTarget();
+    ReleaseWaterWaves();
+
+    // The entries stay, empty: a font index stays an index.
+    for (auto& font : fonts) font.reset();
+
+    if (engine) engine->ProcessDeferredDeletes(0);
+    engine.reset();
+    animations.clear();
+
+    if (gVirtualMachineHolder != nullptr) {
+        if (gVirtualMachineHolder->machine != nullptr) ossel::CollectGarbage(gVirtualMachineHolder->machine);
+        DestroyVirtualMachine();
+        delete gVirtualMachineHolder;
+        gVirtualMachineHolder = nullptr;
+    }
+
+    DestroyGameWindow(*deviceWindow);
+    PostQuitMessage(0);
+    ReleaseDeviceWindow(*deviceWindow);
+    deviceWindow.reset();
+    ei.pd3dDevice = nullptr;
+    ei.d3d = nullptr;
+
+    TheSoundEngine().Destroy();
+    if (ei.dirLoader == &dirLoader) ei.dirLoader = nullptr;
+}
 
 void CApp::ApplyFixedSettings() {
     scriptFolder = "skerrowData\\scripts";
@@ -31,3 +162,24 @@ CProfileData& CApp::CurrentProfile() {
     const int index = controllerMap[0];
     return profiles[index >= 0 && index < kProfileRecords ? index : 0];
 }
+
+std::int32_t CApp::LoadProfileData(std::int32_t /*player*/) { return -1; }
+
+std::int32_t CApp::SaveProfileData(std::int32_t /*player*/) {
+    ++profileSavesAsked;
+    return -1;
+}
+
+void CApp::DestroyGame() {
+    IGameWorld* game = GameWorld();
+    SetGameWorld(nullptr);
+    delete game;
+}
+
+void CApp::DefineScriptInterface() {
+    ossel::CInterfaceDefinition<CApp> def;
+    def.WriteDocXml(ossel::CClassStatics<CApp>::documentation);
+    ossel::SetBaseClassIndex(ossel::ClassIndexOf<CApp>(), ossel::ClassIndexOf<CScriptableClass>());
+}
+
+void ProvideAppScriptClasses() { ossel::ProvideScriptClass<CApp>("CApp"); }

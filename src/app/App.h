@@ -1,7 +1,8 @@
 #pragma once
 
-// The application object: the settings of the run and what the threads and the settings reader
-// change. One instance lives from start-up to shutdown, reachable through gApp.
+// The application object: the settings of the run, the data folders, the window and device record, the
+// text database, fonts, menus, input devices and pad records, the profile records and the application
+// script. One instance lives from start-up to shutdown, reachable through gApp; scripts see it as `app`.
 
 #include <array>
 #include <cstdint>
@@ -13,21 +14,34 @@
 #include <string_view>
 #include <vector>
 
+#include "app/AppServices.h"
 #include "app/ProfileData.h"
 #include "core/DirLoader.h"
 #include "input/GameInput.h"
+#include "gui/GuiCreator.h"
+#include "ossel/Script.h"
+#include "ossel/ScriptMath.h"
+#include "ossel/ScriptVector.h"
+#include "ossel/ScriptableClass.h"
 #include "render/BitmapFont.h"
+#include "scene/Engine3D.h"
+#include "scene/RenderServices.h"
+#include "scene/SceneFile.h"
 #include "text/TextMeasure.h"
 
 class CAnimNode;
+class CCameraDescent;
 class CEngine3D;
 class CGuiCreator;
-class CScriptMath;
+class CGuiMenu;
 class CZelmParticleManager;
 class IInputHost;
 class CSceneNode;
+class CScriptMath;
 class CStringWrap;
+class TextDB;
 struct CFileEntry;
+struct TDeviceWindow;
 struct TPreloadedTexture;
 struct TSceneIndex;
 
@@ -46,18 +60,6 @@ struct TTextureReleaser {
 struct TSceneTreeDeleter {
     void operator()(CSceneNode* node) const;  // UnCreateTree, then the tree at once
 };
-struct TEngineDeleter {
-    void operator()(CEngine3D* engine) const;
-};
-struct TSceneIndexDeleter {
-    void operator()(TSceneIndex* index) const;
-};
-struct TScriptDeleter {
-    void operator()(ossel::CScript* script) const;  // DeleteScript
-};
-struct TScriptObjectDeleter {
-    void operator()(ossel::CObjectInterface* object) const;
-};
 struct TParticleManagerDeleter {
     void operator()(CZelmParticleManager* manager) const;
 };
@@ -69,9 +71,39 @@ ossel::CScript* loadScript1(ossel::CScript* base, const std::string& name, const
 // file cannot be read.
 ossel::CScript* loadScript2(const std::string& name, ossel::CScript* base);
 
+// A pad-stick axis reading with its dead zone taken off, as -1..1: the reading is moved towards zero by
+// the dead zone; 0 once that passes zero, else (moved - 0.5) / (32767.5 - deadZone). Nothing calls it.
+float PadAxisToFloat(std::int32_t axis, std::int32_t deadZone);
+// 123456789, the application's fixed check value. Nothing calls it.
+std::int32_t AppCheckValue();
+
 struct TResolution {
     std::int32_t width = 0;
     std::int32_t height = 0;
+};
+
+// One entry of the antialiasing list: its name ("AA_NONE", "AA_04") and the multisample type.
+struct TAntialiasing {
+    std::string name;
+    std::int32_t type = 0;
+};
+
+// One pad-vibration request: the motor speed until the game time given.
+struct TRumbleRequest {
+    std::uint16_t speed = 0;
+    float endTime = 0.0f;
+};
+
+// A stored profile text of one controller number.
+struct TProfileStorage {
+    std::string text;
+    bool loaded = false;
+};
+
+// Adapts the materials of scene files as they load: point-light decals, halos and the sonar.
+class CZelmMaterialDecalCallBack : public CNodeLoaderMaterialCallBack {
+public:
+    void OnMaterial(CMaterial* material) override;
 };
 
 // Process-wide settings beside the application object, with the values of the fixed settings. Written
@@ -82,12 +114,16 @@ extern std::string gWindowTitle;
 // Set once a file cache was read; from then on the data folders are not scanned again.
 extern bool gFileCacheInUse;
 
-class CApp : public ITextMeasure {
+class CApp : public CScriptableClass, public ITextMeasure {
+    OSSEL_SCRIPT_CLASS(CApp)
+
 public:
     static constexpr int kProfileRecords = 2;
     static constexpr int kPlayerSlots = 4;
+    static constexpr int kTempVectors = 100;
 
-    CApp() = default;
+    CApp();
+    ~CApp() override;
     CApp(const CApp&) = delete;
     CApp& operator=(const CApp&) = delete;
 
@@ -99,29 +135,109 @@ public:
     // the pair.
     CProfileData& CurrentProfile();
 
+    // Full-screen activation: resets the device when it asks for it. Deactivation keeps the game time.
+    void OnActivateApp();
+    void OnDeactivateApp();
+
+    // The profile save file of a player. Not read or written yet: loading answers -1 (no profile) and
+    // saving only counts the request.
+    std::int32_t LoadProfileData(std::int32_t player);
+    std::int32_t SaveProfileData(std::int32_t player);
+    std::int32_t profileSavesAsked = 0;
+
+    // Deletes the game object, if there is one, and clears the game pointer.
+    void DestroyGame();
+
+    std::map<std::string, std::string> commandLineOptions;
     std::string languagesFolder = "languages";
     std::string scriptFolder = "scripts";
     // Whether rendering runs on the render thread; flipped by the script toggle.
     bool renderThreadState = true;
+    std::string windowsLoginName;
+    bool hudLess = false;
+    bool showBars = false;
+    bool showGraphs = false;
+    std::int32_t paused = 0;
+    std::int32_t editorEnabled = 0;
+    std::string language = "russian";
+    // Counted by every native call of a script function; the main loop zeroes both each frame.
+    std::uint64_t scriptCallCount = 0;
+    double scriptCallTime = 0.0;
     bool checkTexturesForModification = false;
     // Whether the render thread (and the collector thread) may run at all.
     bool multithreadedRendering = true;
     // Event queries of the GPU wait ring; 0 = off.
     std::int32_t numQuerries = 0;
     bool refreshSync = true;
+    // The window was made less than 720 pixels high: menus use their low-resolution scripts.
+    bool lowRes = false;
     bool fullScreen = false;
     std::int32_t monitor = 0;
+    std::vector<std::unique_ptr<CGuiMenu>> menus;
+    CGuiMenu* modalMenu = nullptr;
+    bool safe = false;
+    std::int32_t guiResult = 0;
+    float storedGameTime = 0.0f;
+    // A frame runs only while set; a full-screen deactivation clears it.
+    bool fullScreenActive = true;
+    double activationTime = 0.0;
+    bool windowInactive = false;
+    float advanceTimeTarget = 0.0f;
+    float speed = 1.0f;
+    bool skipRendering = false;
     CDirLoader dirLoader;
+    std::unique_ptr<TDeviceWindow> deviceWindow;
+    std::unique_ptr<TextDB> textDb;
+    bool focus = false;
+    float frameRate = 60.0f;
+    std::int32_t mouseLB = 0;
+    std::int32_t mouseRB = 0;
+    std::int32_t mouseMB = 0;
+    // The cursor in client pixels; start-up puts both at the centre of the screen (InitRenderer).
+    std::int32_t cursorX = 0;
+    std::int32_t cursorY = 0;
+    std::int32_t previousCursorX = 0;
+    std::int32_t previousCursorY = 0;
+    std::int32_t mouseWheel = 0;
+    bool cursorMoved = false;
+    std::unique_ptr<CCameraDescent> reflectionCamera;
+    std::array<TProfileStorage, kPlayerSlots> profileStorage{};
+    bool sendingScoreToLeaderboard = false;
+    bool stopSendingScoreToLeaderboard = false;
+    bool musicMuted = false;
+    std::array<CProfileData, kProfileRecords> profiles{};
+    std::int32_t topScore = 0;
+    bool showUserSignoffNotification = false;
+    bool showUserSignonNotification = true;
+    std::array<std::vector<TRumbleRequest>, kPlayerSlots> leftMotorRequests;
+    std::array<std::vector<TRumbleRequest>, kPlayerSlots> rightMotorRequests;
+    std::int32_t primaryPlayerInput = 0;
+    std::int32_t secondaryPlayerInput = 0;
     // For each player slot the pad it reads; the first entry also selects the current profile record.
     std::array<std::int8_t, kPlayerSlots> controllerMap{0, 1, 2, 3};
-    std::array<CProfileData, kProfileRecords> profiles{};
+    bool hideDebugPrimitives = false;
+    bool showWater = true;
+    bool disableTerrainNM = false;
+    std::int32_t statistics = 0;
+    std::int32_t maxFps = 60;
+    std::array<CVector, kTempVectors> tempVectors{};
+    std::int32_t nextTempVector = 0;
+    bool radarHidden = false;
+    std::vector<TResolution> resolutions;
+    std::vector<TAntialiasing> antialiasingModes;
 
+private:
+    // The shutdown order of the application object: threads, the last black frame, sound, game, menus,
+    // texts, resources, engine, script machine, window and device.
+    void Shutdown();
+
+public:
     // ---- start-up loading, meshes and islands ---------------------------------------------------------
     // Bodies in CommandHistory.cpp, TextMeasuring.cpp, StartupLoading.cpp and ObjectMeshes.cpp. The
     // members are declared so that they are freed after what uses them: the engine last.
 
     // The one engine (InitRenderer); also ei.eng.
-    std::unique_ptr<CEngine3D, TEngineDeleter> engine;
+    std::unique_ptr<CEngine3D> engine;
 
     // The console command history: words of the history file in file order, no entry equal to the one
     // before it. The constructor reads it; nothing writes it in a run.
@@ -165,7 +281,7 @@ public:
 
     // Kept for the whole run, one reference each.
     std::vector<std::unique_ptr<TPreloadedTexture, TTextureReleaser>> preloadedTextures;
-    std::unique_ptr<TPreloadedTexture, TTextureReleaser> mouseCursorTexture;
+    std::unique_ptr<TPreloadedTexture, TTextureReleaser> mouseCursor;
     // Key: the lower-cased file name with ".ani".
     std::map<std::string, std::unique_ptr<CAnimNode, TAnimTreeDeleter>> animations;
     bool soundInitialised = false;
@@ -189,12 +305,15 @@ public:
     TGameInputList gameInputs;
     // What scripts see as `app`: the application object once it is a script object; set by start-up.
     ossel::CObjectInterface* appScriptObject = nullptr;
-    std::unique_ptr<ossel::CScript, TScriptDeleter> appScript;
-    std::unique_ptr<ossel::CObjectInterface, TScriptObjectDeleter> guiCreator;
-    std::unique_ptr<ossel::CObjectInterface, TScriptObjectDeleter> scriptMath;
+    std::unique_ptr<ossel::CScript> appScript;
+    // The script globals `gui` and `math`.
+    std::unique_ptr<CGuiCreator> guiCreator;
+    std::unique_ptr<CScriptMath> scriptMath;
     std::unique_ptr<CZelmParticleManager, TParticleManagerDeleter> particleManager;
     // From the current profile record (InitResources).
-    float globalMusicVolume = 1.0f, globalSoundVolume = 1.0f, globalVoiceVolume = 1.0f;
+    float globalMusicVolume = 1.0f;
+    float globalSoundVolume = 1.0f;
+    float globalVoiceVolume = 1.0f;
 
     // Object meshes and islands (ObjectMeshes.cpp).
     int LoadMeshes();
@@ -210,16 +329,12 @@ public:
 
     // The parent of every loaded object mesh, outside the engine's scene.
     std::unique_ptr<CSceneNode, TSceneTreeDeleter> objectsRoot;
-    // Lower-cased name -> object node ("..._root"): nodes under objectsRoot, and cooked islands read
-    // from the package, which the map owns (they have no parent).
-    struct TObjectMeshMap : std::map<std::string, CSceneNode*> {
-        TObjectMeshMap() = default;
-        TObjectMeshMap(const TObjectMeshMap&) = delete;
-        TObjectMeshMap& operator=(const TObjectMeshMap&) = delete;
-        ~TObjectMeshMap();
-    };
-    TObjectMeshMap objectMeshes;
-    std::unique_ptr<TSceneIndex, TSceneIndexDeleter> islandIndex;
+    // The parent of the cooked islands read from the package, also outside the scene.
+    std::unique_ptr<CSceneNode, TSceneTreeDeleter> islandsRoot;
+    // Lower-cased name -> object node ("..._root") under objectsRoot or islandsRoot. Clear it before
+    // either root goes.
+    std::map<std::string, CSceneNode*> objectMeshes;
+    std::unique_ptr<TSceneIndex> islandIndex;
     // Reads of island records from the cooked package (one per read call).
     std::int32_t islandPackageReads = 0;
 
@@ -229,7 +344,11 @@ private:
     void StoreObjectMesh(const std::string& key, CSceneNode* node);
 
 public:
+    // ---- end of start-up loading, meshes and islands ----
 };
 
 // The global application pointer: set while the application object exists, null otherwise.
 extern CApp* gApp;
+
+// Hands CApp's script interface to the class registration.
+void ProvideAppScriptClasses();

@@ -47,17 +47,16 @@ protected:
     ~IGuiServices() = default;
 };
 
+// The game object. The application deletes it at shutdown and before making a new one.
 class IGameWorld {
 public:
+    virtual ~IGameWorld() = default;
     // The number of active players in the mission being loaded, a script property of the game.
     virtual void SetNumPlayersInMissionLoading(std::int32_t count) = 0;
     // The game's own script ("game.sc"), and the current mission's script (null when none). Scripts
     // compiled against the game script during a mission see the mission script's declarations.
     virtual ossel::CScript* GetGameScript() = 0;
     virtual ossel::CScript* GetMissionScript() = 0;
-
-protected:
-    ~IGameWorld() = default;
 };
 
 // The installed providers, or null. The game world is null until the game object exists.

@@ -63,18 +63,6 @@ void RegisterTemplates() {
 
 }  // namespace
 
-void TSceneIndexDeleter::operator()(TSceneIndex* index) const { delete index; }
-
-CApp::TObjectMeshMap::~TObjectMeshMap() {
-    // Islands read from the package belong to the map; the rest hang under the objects root.
-    for (auto& [name, node] : *this) {
-        if (node != nullptr && node->parent == nullptr) {
-            node->UnCreateTree();
-            DeleteSubtreeNow(node);
-        }
-    }
-}
-
 void TSceneTreeDeleter::operator()(CSceneNode* node) const {
     if (node == nullptr) return;
     node->UnCreateTree();
@@ -89,6 +77,8 @@ int CApp::LoadMeshes() {
 
     objectsRoot.reset(new CSceneNode());
     objectsRoot->name = "objects";
+    islandsRoot.reset(new CSceneNode());
+    islandsRoot->name = "islands";
     SetGroupObjectRoot(objectsRoot.get());
 
     const bool cm = dirLoader.FindFile(kMeshesCooked).Valid();
@@ -150,7 +140,7 @@ void CApp::LoadIslandIndex(bool indexFilePresent) {
         useFile =
             n >= 0 && packageSize > 0 && ParseIslandIndex(bytes.get(), static_cast<std::size_t>(n), packageSize, file);
     }
-    islandIndex.reset(LoadNodeFile(nullptr, kIslandsCooked, true, useFile ? file.headerBytes : 0).release());
+    islandIndex = LoadNodeFile(nullptr, kIslandsCooked, true, useFile ? file.headerBytes : 0);
     if (!islandIndex || !useFile) return;
     islandIndex->models.clear();
     islandIndex->ordinals.clear();
@@ -237,9 +227,10 @@ CSceneNode* CApp::BuildIsland(const std::uint8_t* record, std::size_t size) {
 
 void CApp::StoreObjectMesh(const std::string& key, CSceneNode* node) {
     CSceneNode*& slot = objectMeshes[key];
-    // A node read again under a name still filed replaces it; the one before is freed.
-    if (slot != nullptr && slot != node && slot->parent == nullptr) slot->DeleteTree();
+    // An island read again under a name still filed replaces it; the one before is freed.
+    if (slot != nullptr && slot != node && slot->parent == islandsRoot.get()) slot->DeleteTree();
     slot = node;
+    islandsRoot->AddChild(node);
 }
 
 CSceneNode* CApp::CreateObjectMesh(const std::string& name) {

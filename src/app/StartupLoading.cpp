@@ -26,6 +26,7 @@
 #include "ossel/ScriptLoader.h"
 #include "render/DeviceBuffers.h"
 #include "render/PostProcess.h"
+#include "render/Terrain.h"
 #include "render/TextureManager.h"
 #include "render/Water.h"
 #include "scene/AnimNode.h"
@@ -119,12 +120,6 @@ void TAnimTreeDeleter::operator()(CAnimNode* node) const {
     if (node) node->DeleteTree();
 }
 
-void TEngineDeleter::operator()(CEngine3D* e) const { delete e; }
-
-void TScriptDeleter::operator()(ossel::CScript* script) const { ossel::DeleteScript(script); }
-
-void TScriptObjectDeleter::operator()(ossel::CObjectInterface* object) const { delete object; }
-
 void TParticleManagerDeleter::operator()(CZelmParticleManager* manager) const { delete manager; }
 
 void TTextureReleaser::operator()(TPreloadedTexture* texture) const {
@@ -143,8 +138,11 @@ int CApp::InitRenderer() {
     InitWaterWaves();
     CreateWaterRenderTarget();
     engine->CreateReflectionTarget();
+    CreateTerrainVertexDeclaration();
     // Cameras take their field of view from the chosen window size, not from the back buffer.
     SetViewTangentsFromHorizontal(gChosenResolution.width, gChosenResolution.height, static_cast<float>(M_PI / 8));
+    cursorX = previousCursorX = ei.screenWidth / 2;
+    cursorY = previousCursorY = ei.screenHeight / 2;
     return 0;
 }
 
@@ -193,7 +191,7 @@ int CApp::LoadTextures() {
             if (t) preloadedTextures.emplace_back(t);
         }
     }
-    mouseCursorTexture.reset(LoadTexture("mouseCursor.tga", false));
+    mouseCursor.reset(LoadTexture("mouseCursor.tga", false));
     LogLoadingTime(start, "  - texture loading");
     return 0;
 }
@@ -383,3 +381,12 @@ int CApp::InitResources() {
     LogLoadingTime(start, "  - particles loading");
     return 0;
 }
+
+float PadAxisToFloat(std::int32_t axis, std::int32_t deadZone) {
+    // In 64 bits: a dead zone from a script may be anything.
+    const std::int64_t moved = axis > 0 ? std::int64_t{axis} - deadZone : std::int64_t{axis} + deadZone;
+    if (axis > 0 ? moved < 0 : moved > 0) return 0.0f;
+    return static_cast<float>((static_cast<double>(moved) - 0.5) / (32767.5 - deadZone));
+}
+
+std::int32_t AppCheckValue() { return 123456789; }

@@ -1,9 +1,12 @@
 #include "render/Terrain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
+#include <cmath>
 #include <climits>
 #include <cstring>
+#include <set>
 
 #include "core/ByteStream.h"
 #include "core/Check.h"
@@ -507,15 +510,156 @@ CTerrain::~CTerrain() {
     ReleaseLayers(*this);
 }
 
-void CTerrain::Clear() {
-    if (root) {
-        root->Detach();
-        root->DeleteTree();
-        root = nullptr;
+// ---- tools for cutting a raw mesh into patches ----
+
+void FindKeyRange(std::pair<std::int32_t, std::int32_t>& range, float key,
+                  const std::vector<std::pair<float, std::int32_t>>& pairs, float tolerance) {
+    range = {1, 0};
+    if (pairs.empty() || key < pairs.front().first - tolerance || key > pairs.back().first + tolerance) return;
+    std::int32_t low = 0, high = static_cast<std::int32_t>(pairs.size()) - 1, found = -1;
+    while (low <= high) {
+        const std::int32_t middle = low + (high - low) / 2;
+        const float k = pairs[static_cast<std::size_t>(middle)].first;
+        if (std::fabs(k - key) <= tolerance) {
+            found = middle;
+            break;
+        }
+        if (k < key) {
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
     }
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, found != -1, "foundPos!=-1", "terrain") << "bug in search").Ok()) return;
+    const auto near = [&](std::int32_t i) {
+        return std::fabs(pairs[static_cast<std::size_t>(i)].first - key) <= tolerance;
+    };
+    std::int32_t first = found, last = found;
+    while (first > 0 && near(first - 1)) --first;
+    while (last + 1 < static_cast<std::int32_t>(pairs.size()) && near(last + 1)) ++last;
+    range = {first, last};
+}
+
+std::uint32_t AccumulateLayerWeight(std::uint32_t word, std::uint32_t add) {
+    std::uint32_t out = 0;
+    for (std::int32_t shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t sum = ((word >> shift) & 0xFFu) + ((add >> shift) & 0xFFu);
+        out |= std::min(sum, 255u) << shift;
+    }
+    return out;
+}
+
+std::uint8_t GetWeightChannel(std::uint32_t word, std::int32_t channel) {
+    const std::uint32_t mask = kLayerByteMasks[channel & 3];
+    return static_cast<std::uint8_t>((word & mask) >> std::countr_zero(mask));
+}
+
+void BuildTerrainNodesFromMesh(CTerrain& terrain, float levelWidth, float levelHeight) {
+    const auto cellsFor = [](float extent) -> std::int64_t {
+        const float q = extent / kTerrainCellSize;
+        return std::isnan(q) || q < 0.0f ? 1 : q >= 1.0e6f ? 1000001 : static_cast<std::int64_t>(q) + 1;
+    };
+    const std::int64_t columns = cellsFor(levelWidth), rows = cellsFor(levelHeight);
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, columns <= 1024 && rows <= 1024, "columns<=1024 && rows<=1024", "terrain")
+          << "a level of " << levelWidth << " by " << levelHeight << " units is too large to cut into patches")
+             .Ok())
+        return;
+    terrain.DropPatches();
+    terrain.columns = static_cast<std::int32_t>(columns);
+    terrain.rows = static_cast<std::int32_t>(rows);
+    terrain.root = new CQuadtreeNode(0, 0);
+    terrain.root->name = "terrainRoot";
+    terrain.root->visible = 0;
+    terrain.root->rayTestable = 0;
+
+    // Each triangle goes to the cell of its centroid, clamped to the grid.
+    const std::size_t vertexCount = terrain.meshVertices.size();
+    std::vector<std::vector<std::size_t>> cellTriangles(static_cast<std::size_t>(columns * rows));
+    std::int32_t badTriangles = 0;
+    for (std::size_t t = 0; t < terrain.meshTriangles.size(); ++t) {
+        const auto& tri = terrain.meshTriangles[t];
+        if (std::any_of(tri.begin(), tri.end(),
+                        [&](std::int32_t i) { return i < 0 || static_cast<std::size_t>(i) >= vertexCount; })) {
+            ++badTriangles;
+            continue;
+        }
+        float cx = 0.0f, cy = 0.0f;
+        for (std::int32_t i : tri) {
+            cx += terrain.meshVertices[static_cast<std::size_t>(i)].position[0] / 3.0f;
+            cy += terrain.meshVertices[static_cast<std::size_t>(i)].position[1] / 3.0f;
+        }
+        const auto cellOf = [](float offset, std::int64_t count) {
+            const float q = offset / kTerrainCellSize;
+            if (!(q > 0.0f)) return std::int64_t{0};
+            return std::min(count - 1, q >= 1.0e6f ? count - 1 : static_cast<std::int64_t>(q));
+        };
+        const std::int64_t column = cellOf(cx - terrain.originX, columns), row = cellOf(cy - terrain.originY, rows);
+        cellTriangles[static_cast<std::size_t>(column + row * columns)].push_back(t);
+    }
+
+    for (const std::vector<std::size_t>& triangles : cellTriangles) {
+        auto* node = new CTerrainNode();
+        node->terrain = &terrain;
+        // The patch's vertices in ascending source order; a triangle that would take the patch past what
+        // 16-bit indices reach is left out.
+        std::set<std::int32_t> vertexSet;
+        std::vector<std::size_t> kept;
+        for (std::size_t t : triangles) {
+            const auto& tri = terrain.meshTriangles[t];
+            std::size_t added = 0;
+            for (std::size_t k = 0; k < 3; ++k)
+                if (!vertexSet.contains(tri[k]) && std::find(tri.begin(), tri.begin() + k, tri[k]) == tri.begin() + k)
+                    ++added;
+            if (vertexSet.size() + added > 65536u) {
+                ++badTriangles;
+                continue;
+            }
+            vertexSet.insert(tri.begin(), tri.end());
+            kept.push_back(t);
+        }
+        const std::vector<std::int32_t> used(vertexSet.begin(), vertexSet.end());
+        for (std::int32_t i : used) node->vertices.push_back(terrain.meshVertices[static_cast<std::size_t>(i)]);
+        for (std::size_t t : kept)
+            for (std::int32_t i : terrain.meshTriangles[t])
+                node->indices.push_back(
+                    static_cast<std::uint16_t>(std::lower_bound(used.begin(), used.end(), i) - used.begin()));
+        node->vertexCount = static_cast<std::int32_t>(node->vertices.size());
+        node->triangleCount = static_cast<std::int32_t>(kept.size());
+        if (node->vertexCount > 0) {
+            node->Create();
+        } else {
+            node->visible = 0;
+        }
+        terrain.root->AddChild(node);
+    }
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, badTriangles == 0, "badTriangles==0", "terrain")
+     << badTriangles << " triangles of the terrain mesh were left out")
+        .Verify();
+    BuildTerrainQuadtree(terrain);
+}
+
+void CTerrain::Clear() {
+    DropPatches();
     ClearShapes();
     columns = 0;
     rows = 0;
+}
+
+void CTerrain::DropPatches() {
+    if (!root) return;
+    // The patches outlive this call by a few frames (deferred deletion) and may still be drawn from
+    // queued entries: they must not reach back into a terrain that is gone or reloading.
+    std::vector<CSceneNode*> stack{root};
+    while (!stack.empty()) {
+        CSceneNode* node = stack.back();
+        stack.pop_back();
+        if (auto* patch = dynamic_cast<CTerrainNode*>(node)) patch->terrain = nullptr;
+        for (CSceneNode* child : node->children)
+            if (child) stack.push_back(child);
+    }
+    root->Detach();
+    root->DeleteTree();
+    root = nullptr;
 }
 
 bool CTerrain::LoadCooked(const std::string& name, std::unique_ptr<CTerrainCollision>& second) {
@@ -547,6 +691,8 @@ bool CTerrain::LoadCooked(const std::string& name, std::unique_ptr<CTerrainColli
 bool CTerrain::LoadCookedImage(const std::string& fileName, const std::uint8_t* data, std::size_t size,
                                std::unique_ptr<CTerrainCollision>& second) {
     Clear();
+    meshVertices.clear();
+    meshTriangles.clear();
     second.reset();
 
     // The whole image is checked before anything is made, so that a corrupt file leaves no patch, cell

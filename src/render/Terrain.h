@@ -149,8 +149,12 @@ public:
     // The part of LoadCooked after the file is read: the image is checked whole before anything is made.
     bool LoadCookedImage(const std::string& fileName, const std::uint8_t* data, std::size_t size,
                          std::unique_ptr<CTerrainCollision>& second);
+    // The terrain never draws its own outlines.
+    void DebugDraw() override {}
     // Detaches and deletes the patches and cells, and drops the outlines.
     void Clear();
+    // Detaches and deletes the patches and cells only.
+    void DropPatches();
 
     // Each layer's material index, for tests and the debug views.
     std::int32_t LayerCount() const { return layerCount; }
@@ -165,6 +169,14 @@ public:
     std::int32_t columns = 0;
     std::int32_t rows = 0;
     CQuadtreeNode* root = nullptr;
+
+    // A raw terrain mesh that BuildTerrainNodesFromMesh cuts into patches; loading a cooked file empties
+    // it. Triangles index meshVertices.
+    std::vector<TTerrainVertex> meshVertices;
+    std::vector<std::array<std::int32_t, 3>> meshTriangles;
+    // The corner of the 1000-unit patch grid that BuildTerrainNodesFromMesh cuts along.
+    float originX = 0.0f;
+    float originY = 0.0f;
 };
 
 // Reloads the terrain's layers from the material file of the game's current mission (else
@@ -176,5 +188,21 @@ void BuildTerrainQuadtree(CTerrain& terrain);
 // depth is below the limit. Returns the last leaf made.
 CQuadtreeNode* SubdivideTerrainQuadtree(CQuadtreeNode* parent, float minSize, std::int32_t depth,
                                         std::int32_t depthLimit, float minX, float minY, float maxX, float maxY);
+// Cuts the terrain's raw mesh into patches of a 1000-unit grid over the level (levelWidth by levelHeight,
+// from the origin): each triangle goes to the cell holding its centroid, each patch gets its own
+// vertices (in ascending source order) and 16-bit triangles, patches without triangles are hidden, and
+// the quadtree is rebuilt. Triangles with an index outside the mesh, or that would take a patch past
+// 65536 vertices, are left out and reported. A grid of more than 1024 cells a side is refused.
+void BuildTerrainNodesFromMesh(CTerrain& terrain, float levelWidth, float levelHeight);
+
+// In pairs sorted by key, the first and last index whose key lies within `tolerance` of `key`; (1, 0)
+// when none does.
+void FindKeyRange(std::pair<std::int32_t, std::int32_t>& range, float key,
+                  const std::vector<std::pair<float, std::int32_t>>& pairs, float tolerance);
+// Adds the layer bytes of `add` to those of `word`, each byte clamped to 255.
+std::uint32_t AccumulateLayerWeight(std::uint32_t word, std::uint32_t add);
+// The byte of layer 4k + channel (channel 0..3: red, green, blue, alpha) of a weight word.
+std::uint8_t GetWeightChannel(std::uint32_t word, std::int32_t channel);
+
 void SetQuadtreeCellBox(CSceneNode& node, float centreX, float centreY, float halfX, float halfY, float minZ,
                         float maxZ);

@@ -5,6 +5,10 @@
 #include <cmath>
 
 #include "core/Check.h"
+#include "render/RenderCommand.h"
+#include "render/WorldValues.h"
+#include "scene/Camera.h"
+#include "scene/EngInterface.h"
 
 std::uint32_t gShapeCategory = 0x83;
 
@@ -21,6 +25,11 @@ std::int32_t CollisionCellOf(float offset) {
 }
 
 const std::vector<CPolygon2D*> kNoShapes;
+const IGameCollisionValues* gGameCollision = nullptr;
+
+TLineRecord GroundLine(const D3DXVECTOR2& a, const D3DXVECTOR2& b, D3DCOLOR colour, float z) {
+    return {{a.x, a.y, z}, {b.x, b.y, z}, colour, colour};
+}
 
 }  // namespace
 
@@ -31,6 +40,23 @@ bool ShapeOverlapsSquare(const CPolygon2D& shape, float x, float y, float s) {
     static constexpr std::array<D3DXVECTOR2, 4> normals = {{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
     return NoEdgeSeparates(shape.worldVertices, corners, normals) &&
            NoEdgeSeparates(corners, shape.worldVertices, shape.worldNormals);
+}
+
+void SetGameCollisionValues(const IGameCollisionValues* game) { gGameCollision = game; }
+
+void AddRectOutline(CLineListRenderCommand& command, const D3DXVECTOR2& a, const D3DXVECTOR2& b, D3DCOLOR colour,
+                    float z) {
+    const D3DXVECTOR2 corners[4] = {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}};
+    for (int k = 0; k < 4; ++k) command.lines.push_back(GroundLine(corners[k], corners[(k + 1) % 4], colour, z));
+}
+
+D3DXVECTOR2 ProjectGroundPointToScreen(const D3DXVECTOR2& point) {
+    if (!ei.mainCamera) return {0.0f, 0.0f};
+    const D3DXVECTOR3 ground(point.x, point.y, 0.0f);
+    D3DXVECTOR3 p;
+    D3DXVec3TransformCoord(&p, &ground, &ei.mainCamera->viewProj);
+    return {(p.x + 1.0f) / 2.0f * static_cast<float>(ei.screenWidth),
+            (1.0f - p.y) / 2.0f * static_cast<float>(ei.screenHeight)};
 }
 
 CTerrainCollision::CTerrainCollision() = default;
@@ -190,4 +216,30 @@ bool CTerrainCollision::CircleHitsShapes(float x, float y, float r, bool skipExt
         }
     }
     return false;
+}
+
+void CTerrainCollision::DebugDraw() {
+    if (!gGameCollision || !gGameCollision->ShowActorBounds()) return;
+    const bool extraSlot = gGameCollision->ExtraCollision() == this;
+    const IAppRenderValues* app = AppRenderValues();
+    if (app && app->EditorEnabled() && !extraSlot) return;
+    const D3DCOLOR colour = extraSlot                                   ? 0xFFFF00FFu
+                            : gGameCollision->SecondCollision() == this ? 0xFFC8C8FFu
+                                                                        : 0xFFFFFFFFu;
+    constexpr float kHeight = 2.0f;
+    auto command = std::make_unique<CLineListRenderCommand>();
+    for (const auto& shape : shapes) {
+        const std::vector<D3DXVECTOR2>& v = shape->worldVertices;
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            const std::size_t next = (k + 1) % v.size();
+            if (shape->vertexFlags[next] != 0) {
+                command->lines.push_back(GroundLine(v[k], v[next], 0x80808080u, kHeight));
+                continue;
+            }
+            command->lines.push_back(GroundLine(v[k], v[next], colour, kHeight));
+            const D3DXVECTOR2 middle = (v[k] + v[next]) * 0.5f;
+            command->lines.push_back(GroundLine(middle, middle + shape->worldNormals[next] * 20.0f, colour, kHeight));
+        }
+    }
+    PushRenderCommand(std::move(command));
 }

@@ -13,7 +13,28 @@
 #include <vector>
 
 #include "core/ByteStream.h"
+#include "platform/d3d/D3D9Types.h"
 #include "scene/Polygon2D.h"
+
+class CLineListRenderCommand;
+class CTerrainCollision;
+
+// What the grids' debug drawing reads of the game. The rendering declares it; the game implements it and
+// installs itself.
+class IGameCollisionValues {
+public:
+    // The script property showActorBounds.
+    virtual bool ShowActorBounds() const = 0;
+    // The game's extra collision slot and its second grid (null when it has none).
+    virtual const CTerrainCollision* ExtraCollision() const = 0;
+    virtual const CTerrainCollision* SecondCollision() const = 0;
+
+protected:
+    ~IGameCollisionValues() = default;
+};
+
+// Installs the provider (null: none, and the grids draw nothing); main thread.
+void SetGameCollisionValues(const IGameCollisionValues* game);
 
 // The category BuildGrid gives every polygon it files. The game sets it to 4 while it builds its second
 // grid and back to 0x83 afterwards.
@@ -55,6 +76,11 @@ public:
     // extra outlines.
     bool CircleHitsShapes(float x, float y, float r, bool skipExtra);
 
+    // Queues the own outlines as lines 2 units above the sea while the game shows actor bounds (in the
+    // editor only the extra slot's grid draws): cut edges grey, real edges in the grid's colour with a
+    // 20-unit tick along their normal.
+    virtual void DebugDraw();
+
     // Drops the own outlines and the cells (a new load of the terrain).
     void ClearShapes();
 
@@ -89,3 +115,9 @@ private:
     // width × height cells, cell (i, j) at i + j·width; null before the first BuildGrid.
     std::unique_ptr<std::vector<CPolygon2D*>[]> cells_;
 };
+
+// Appends the four edges of the axis-aligned rectangle with corners a and b, at height z, in one colour.
+void AddRectOutline(CLineListRenderCommand& command, const D3DXVECTOR2& a, const D3DXVECTOR2& b, D3DCOLOR colour,
+                    float z);
+// The back-buffer pixel of the sea-level point (x, y, 0) seen by the engine's main camera; (0, 0) without one.
+D3DXVECTOR2 ProjectGroundPointToScreen(const D3DXVECTOR2& point);

@@ -6,6 +6,7 @@
 
 #include "app/App.h"
 #include "core/LogFile.h"
+#include "render/DeviceBuffers.h"
 #include "render/TextureManager.h"
 #include "scene/EngInterface.h"
 #include "scene/GroupedMeshNode.h"
@@ -29,7 +30,8 @@ protected:
     void TearDown() override {
         app.fonts.clear();
         app.preloadedTextures.clear();
-        app.mouseCursorTexture.reset();
+        app.mouseCursor.reset();
+        gDynamicVertexBuffer.Release();
         SetTextureDirLoader(nullptr);
         ei.dirLoader = nullptr;
         SetGroupObjectRoot(nullptr);
@@ -51,8 +53,8 @@ TEST_F(SampleDataTest, TheSixFontsAndTheCursorLoad) {
         previous = width;
     }
     app.LoadTextures();
-    ASSERT_TRUE(app.mouseCursorTexture);
-    EXPECT_EQ(app.mouseCursorTexture->width, 16.0f);
+    ASSERT_TRUE(app.mouseCursor);
+    EXPECT_EQ(app.mouseCursor->width, 16.0f);
     EXPECT_EQ(log.Joined().find("not found"), std::string::npos) << log.Joined();
 }
 

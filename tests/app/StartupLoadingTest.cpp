@@ -10,8 +10,17 @@
 #include "core/ByteStream.h"
 #include "core/LogFile.h"
 #include "core/StringUtils.h"
+#include "render/DeviceBuffers.h"
+#include "render/PostProcess.h"
+#include "render/ShadeCreator.h"
+#include "render/Terrain.h"
+#include "render/Water.h"
 #include "render/TextureManager.h"
 #include "scene/AnimNode.h"
+#include "scene/Camera.h"
+#include "scene/Engine3D.h"
+#include "scene/SceneNode.h"
+#include "support/ScopedValue.h"
 #include "sound/ZelmSoundEngine.h"
 #include "support/DeviceFixture.h"
 #include "support/ImageWriters.h"
@@ -33,8 +42,9 @@ protected:
     }
     void TearDown() override {
         app.preloadedTextures.clear();
-        app.mouseCursorTexture.reset();
+        app.mouseCursor.reset();
         app.animations.clear();
+        gDynamicVertexBuffer.Release();
         SetTextureDirLoader(nullptr);
         ei.dirLoader = nullptr;
         DeviceTest::TearDown();
@@ -71,8 +81,8 @@ TEST_F(StartupLoadingTest, LooseImagesLoadOncePerNameDdsFirstAndScreensOfTheirOw
     // mousecursor is one of the loose images too, and the cursor holds a reference of its own.
     EXPECT_EQ(PreloadedPaths(),
               (std::vector<std::string>{root + "/b/rock.tga", root + "/c/stone.dds", root + "/mousecursor.tga"}));
-    ASSERT_TRUE(app.mouseCursorTexture);
-    EXPECT_EQ(ToFileKey(app.mouseCursorTexture->path), root + "/mousecursor");
+    ASSERT_TRUE(app.mouseCursor);
+    EXPECT_EQ(ToFileKey(app.mouseCursor->path), root + "/mousecursor");
     bool logged = false;
     for (const TLoadingTime& t : GetLoadingTimes()) logged = logged || t.name == "  - texture loading";
     EXPECT_TRUE(logged);
@@ -90,7 +100,7 @@ TEST_F(StartupLoadingTest, ATexturePackReplacesEveryLooseImage) {
     std::vector<std::string> names;
     for (const auto& t : app.preloadedTextures) names.push_back(ToLowerCopy(t->name));
     EXPECT_EQ(names, (std::vector<std::string>{"packed1", "packed2"}));
-    EXPECT_TRUE(app.mouseCursorTexture);
+    EXPECT_TRUE(app.mouseCursor);
 }
 
 TEST_F(StartupLoadingTest, SixFontsLoadInOrderAndAMissingOneKeepsItsPlace) {
@@ -109,6 +119,34 @@ TEST_F(StartupLoadingTest, SixFontsLoadInOrderAndAMissingOneKeepsItsPlace) {
     EXPECT_EQ(app.GetStringWidth("ab", 2), 0);
     EXPECT_EQ(app.GetStringWidth("ab", 5), 16);
     EXPECT_NE(log.Joined().find("MyriadProDFGHS_16.abc not found"), std::string::npos);
+}
+
+TEST_F(StartupLoadingTest, TheRendererIsTheEngineOnTheDeviceWithItsRootAndTheCursorInTheMiddle) {
+    ScopedValue<TResolution> chosen{gChosenResolution, {1280, 720}};
+    ScopedValue<float> vertical{gViewTangentVertical, 0.0f};
+    ScopedValue<float> horizontal{gViewTangentHorizontal, 0.0f};
+    // The engine's render services and the bundled materials and shaders, as in the program.
+    app.dirLoader.AddDirectory(SKERROW_TEST_DIR "/../../data/skerrowData", true);
+    shadeCreator = new CRkShadeCreator;
+    CLogCapture log;
+    EXPECT_EQ(app.InitRenderer(), 0);
+    ASSERT_TRUE(app.engine);
+    EXPECT_EQ(ei.eng, app.engine.get());
+    ASSERT_NE(app.engine->root, nullptr);
+    EXPECT_EQ(app.engine->root->name, "root");
+    // The back buffer is 640 by 480; the field of view follows the chosen 1280 by 720.
+    EXPECT_EQ(app.cursorX, 320);
+    EXPECT_EQ(app.previousCursorY, 240);
+    EXPECT_FLOAT_EQ(gViewTangentVertical, 0.41421357f);
+    EXPECT_FLOAT_EQ(gViewTangentHorizontal, 0.41421357f * 1280 / 720);
+    EXPECT_NE(TerrainVertexDeclaration(), nullptr);
+    // What shutdown gives back before the engine goes.
+    ReleasePostProcess();
+    ReleaseWaterWaves();
+    ReleaseWaterRenderTarget();
+    ReleaseTerrainVertexDeclaration();
+    app.engine.reset();
+    ei.eng = nullptr;
 }
 
 void WriteAnimation(const TempDir& dir, const std::string& relative, const std::vector<std::string>& children,
@@ -192,6 +230,23 @@ TEST_F(SoundLoadingTest, WithoutSettingsOrWithSoundOffNothingLoads) {
     EXPECT_EQ(app.LoadSoundBanks(false), S_OK);
     EXPECT_LT(sound.FindSoundBank("ui"), 0);
     EXPECT_FALSE(app.soundInitialised);
+}
+
+TEST(PadAxis, TheDeadZoneIsTakenOffTowardsZero) {
+    struct Case {
+        std::int32_t axis, deadZone;
+        float value;
+    };
+    const Case cases[] = {{32767, 0, 32766.5f / 32767.5f},
+                          {-32768, 0, -32768.5f / 32767.5f},
+                          {1000, 1000, -0.5f / 31767.5f},  // exactly at the dead zone: not past zero
+                          {999, 1000, 0.0f},
+                          {-999, 1000, 0.0f},
+                          {-1000, 1000, -0.5f / 31767.5f},
+                          {0, 0, -0.5f / 32767.5f},
+                          {20000, 8000, 11999.5f / 24767.5f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(PadAxisToFloat(c.axis, c.deadZone), c.value) << c.axis << " " << c.deadZone;
 }
 
 }  // namespace

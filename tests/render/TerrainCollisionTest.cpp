@@ -7,6 +7,9 @@
 #include <limits>
 
 #include "core/LogFile.h"
+#include "render/RenderCommand.h"
+#include "render/Terrain.h"
+#include "render/WorldValues.h"
 #include "support/ScopedValue.h"
 
 namespace {
@@ -147,8 +150,10 @@ TEST(TerrainCollision, GridWithoutCellsAnswersNothing) {
     s.grid.BuildGrid();
     EXPECT_EQ(s.grid.CellCount(), 0);
     EXPECT_TRUE(Gather(s.grid, 500, 500, 100).empty());
-    std::vector<CPolygon2D*> list;
-    s.grid.AddShapes(list, 0xFFFFFFFF);
+    const auto island = Rect(100, 100, 200, 200);
+    island->layerMask = 4;
+    s.grid.AddShapes({island.get()}, 0xFFFFFFFF);
+    EXPECT_TRUE(Gather(s.grid, 150, 150, 10).empty());
 }
 
 TEST(TerrainCollision, OutlinesTooFarApartAreRefusedNotAllocated) {
@@ -229,4 +234,109 @@ TEST(TerrainCollision, ReadShapesTakesWholeBlocksOnly) {
     EXPECT_FLOAT_EQ(triangle.worldNormals[0].x, -1.0f);
     EXPECT_FLOAT_EQ(triangle.radius, 5.0f);
     EXPECT_EQ(triangle.layerMask, 0u);
+}
+
+namespace {
+
+struct CapturedCommands : IRenderCommandSink {
+    CapturedCommands() : previous(SetRenderCommandSink(this)) {}
+    ~CapturedCommands() { SetRenderCommandSink(previous); }
+    void Push(std::unique_ptr<CRenderCommand> command) override { commands.push_back(std::move(command)); }
+    std::vector<TLineRecord> Lines() const {
+        std::vector<TLineRecord> lines;
+        for (const auto& c : commands)
+            if (auto* list = dynamic_cast<const CLineListRenderCommand*>(c.get()))
+                lines.insert(lines.end(), list->lines.begin(), list->lines.end());
+        return lines;
+    }
+    IRenderCommandSink* previous;
+    std::vector<std::unique_ptr<CRenderCommand>> commands;
+};
+
+struct FakeGameCollision : IGameCollisionValues {
+    FakeGameCollision() { SetGameCollisionValues(this); }
+    ~FakeGameCollision() { SetGameCollisionValues(nullptr); }
+    bool ShowActorBounds() const override { return show; }
+    const CTerrainCollision* ExtraCollision() const override { return extra; }
+    const CTerrainCollision* SecondCollision() const override { return second; }
+    bool show = true;
+    const CTerrainCollision* extra = nullptr;
+    const CTerrainCollision* second = nullptr;
+};
+
+struct FakeEditor : IAppRenderValues {
+    FakeEditor() { SetAppRenderValues(this); }
+    ~FakeEditor() { SetAppRenderValues(nullptr); }
+    bool EditorEnabled() const override { return editor; }
+    bool FullScreenActive() const override { return true; }
+    bool editor = false;
+};
+
+}  // namespace
+
+TEST(TerrainCollision, DebugDrawQueuesOutlinesInTheGridsColour) {
+    CapturedCommands sink;
+    FakeGameCollision game;
+    FakeEditor app;
+    CTerrainCollision grid;
+    auto square = std::make_unique<CPolygon2D>();
+    const D3DXVECTOR2 corners[4] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    for (int k = 0; k < 4; ++k) square->AddVertex(corners[k], k == 2 ? 1 : 0);  // the right edge is a cut
+    square->Close();
+    grid.shapes.push_back(std::move(square));
+
+    grid.DebugDraw();
+    std::vector<TLineRecord> lines = sink.Lines();
+    // Three real edges with their normal ticks and one grey cut edge.
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0].startColour, 0xFFFFFFFFu);
+    EXPECT_EQ(lines[0].start[2], 2.0f);
+    // The tick of the bottom edge (0,0)-(100,0) points down from its middle.
+    EXPECT_EQ(lines[1].start[0], 50.0f);
+    EXPECT_EQ(lines[1].end[1], -20.0f);
+    EXPECT_EQ(lines[2].startColour, 0x80808080u);
+    EXPECT_EQ(lines[2].start[0], 100.0f);
+    EXPECT_EQ(lines[2].end[1], 100.0f);
+
+    struct Case {
+        bool show, editor, isSecond, isExtra;
+        std::size_t lines;
+        D3DCOLOR colour;
+    };
+    const std::array<Case, 5> cases = {{
+        {false, false, false, false, 0, 0},
+        {true, false, true, false, 7, 0xFFC8C8FFu},
+        {true, false, false, true, 7, 0xFFFF00FFu},
+        {true, true, false, false, 0, 0},
+        {true, true, false, true, 7, 0xFFFF00FFu},
+    }};
+    for (const Case& c : cases) {
+        sink.commands.clear();
+        game.show = c.show;
+        app.editor = c.editor;
+        game.second = c.isSecond ? &grid : nullptr;
+        game.extra = c.isExtra ? &grid : nullptr;
+        grid.DebugDraw();
+        lines = sink.Lines();
+        ASSERT_EQ(lines.size(), c.lines) << c.show << c.editor << c.isSecond << c.isExtra;
+        if (!lines.empty()) {
+            EXPECT_EQ(lines[0].startColour, c.colour);
+        }
+    }
+
+    // The terrain never draws its outlines, whatever the game shows.
+    sink.commands.clear();
+    game.show = true;
+    app.editor = false;
+    CTerrain terrain;
+    terrain.shapes.push_back(Rect(0, 0, 10, 10));
+    terrain.DebugDraw();
+    EXPECT_TRUE(sink.commands.empty());
+
+    CLineListRenderCommand outline;
+    AddRectOutline(outline, {0, 0}, {4, 3}, 0xFF00FF00u, 5);
+    ASSERT_EQ(outline.lines.size(), 4u);
+    EXPECT_EQ(outline.lines[1].start[0], 4.0f);
+    EXPECT_EQ(outline.lines[1].end[1], 3.0f);
+    EXPECT_EQ(outline.lines[3].end[2], 5.0f);
 }

@@ -269,6 +269,21 @@ TEST_F(TerrainTest, PatchesDrawAgainAfterTheirDeviceObjectsAreRecreated) {
     EXPECT_FALSE(patch->RayIntersect(hit, {500, 0, 100}, {0, 0, -1}));
 }
 
+// A deleted terrain's patches live on for a few frames until their deferred deletion; drawn from an entry
+// still queued, they draw nothing instead of reading the freed terrain.
+TEST_F(TerrainTest, PatchesOfADeletedTerrainDrawNothing) {
+    ASSERT_TRUE(Load(TwoPatches()));
+    CTerrainNode* patch = Patches()[1];
+    terrain.reset();
+    ASSERT_EQ(patch->pendingDelete, 0);
+    TRenderQueueEntry entry;
+    D3DXMatrixIdentity(&entry.world);
+    D3DXMatrixIdentity(&entry.invWorld);
+    control->ClearLog();
+    patch->Render(0, &entry);
+    EXPECT_TRUE(CallsOf(*control, D3DCall::DrawIndexedPrimitive).empty());
+}
+
 TEST_F(TerrainTest, PatchGridAndQuadtreeFollowThePatches) {
     CookFile grid;
     for (int row = 0; row < 3; ++row)
@@ -519,6 +534,84 @@ TEST_F(TerrainTest, DisabledNormalMapsAndSecondaryPassesUseTheSimpleShaders) {
     EXPECT_EQ(shaderOfDraw(3), simple);
     app.disable = true;
     EXPECT_EQ(shaderOfDraw(0), simple);
+}
+
+TEST(TerrainTools, FindKeyRangeWidensToEveryKeyWithinTheTolerance) {
+    const std::vector<std::pair<float, std::int32_t>> pairs = {{1, 0}, {2, 1}, {2.05f, 2}, {2.1f, 3}, {5, 4}};
+    struct Case {
+        float key;
+        std::pair<std::int32_t, std::int32_t> range;
+    };
+    const std::array<Case, 5> cases = {{
+        {2.02f, {1, 3}},
+        {5.05f, {4, 4}},
+        {1.0f, {0, 0}},
+        {10.0f, {1, 0}},
+        {-3.0f, {1, 0}},
+    }};
+    for (const Case& c : cases) {
+        std::pair<std::int32_t, std::int32_t> range{-7, -7};
+        FindKeyRange(range, c.key, pairs, 0.1f);
+        EXPECT_EQ(range, c.range) << c.key;
+    }
+    // Inside the list's span yet near no key: reported, and an empty range.
+    CLogCapture log;
+    std::pair<std::int32_t, std::int32_t> range{-7, -7};
+    FindKeyRange(range, 3.5f, pairs, 0.1f);
+    EXPECT_EQ(range, (std::pair<std::int32_t, std::int32_t>{1, 0}));
+    EXPECT_NE(log.Joined().find("bug in search"), std::string::npos);
+    FindKeyRange(range, 0.0f, {}, 1.0f);
+    EXPECT_EQ(range, (std::pair<std::int32_t, std::int32_t>{1, 0}));
+}
+
+TEST(TerrainTools, LayerWeightBytesAddWithClampAndReadByLayer) {
+    EXPECT_EQ(AccumulateLayerWeight(0x10FF8001u, 0x01020380u), 0x11FF8381u);
+    // Layer 4k+0 is the red byte, then green, blue, alpha.
+    const std::array<std::uint8_t, 4> channels = {0xBB, 0xCC, 0xDD, 0xAA};
+    for (std::int32_t c = 0; c < 4; ++c) EXPECT_EQ(GetWeightChannel(0xAABBCCDDu, c), channels[c]) << c;
+}
+
+// A raw mesh is cut along the 1000-unit grid by triangle centroids; each patch numbers its own vertices.
+TEST_F(TerrainTest, RawMeshIsCutIntoPatchesByTriangleCentroids) {
+    StartEngine();
+    terrain = std::make_unique<CTerrain>();
+    terrain->shapes.push_back(std::make_unique<CPolygon2D>());
+    const auto vertex = [](float x, float y, std::uint32_t w) { return TTerrainVertex{{x, y, 0}, {0, 0, 1}, w, 0}; };
+    terrain->meshVertices = {vertex(100, 100, 0x00FF0000u),  vertex(900, 100, 0),  vertex(500, 900, 0),
+                             vertex(1100, 100, 0x0000FF00u), vertex(1900, 100, 0), vertex(1500, 900, 0)};
+    terrain->meshTriangles = {{3, 4, 5}, {0, 1, 2}, {0, 1, 6}, {5, 3, 4}};
+    CLogCapture log;
+    BuildTerrainNodesFromMesh(*terrain, 2000, 1000);
+    EXPECT_NE(log.Joined().find("1 triangles of the terrain mesh were left out"), std::string::npos) << log.Joined();
+    EXPECT_EQ(terrain->columns, 3);
+    EXPECT_EQ(terrain->rows, 2);
+    EXPECT_EQ(terrain->shapes.size(), 1u);  // the outlines stay
+
+    std::vector<CTerrainNode*> all;
+    std::vector<CSceneNode*> stack{terrain->root};
+    while (!stack.empty()) {
+        CSceneNode* node = stack.back();
+        stack.pop_back();
+        if (auto* patch = dynamic_cast<CTerrainNode*>(node)) all.push_back(patch);
+        stack.insert(stack.end(), node->children.begin(), node->children.end());
+    }
+    ASSERT_EQ(all.size(), 6u);
+    std::size_t hidden = 0;
+    for (CTerrainNode* patch : all) hidden += patch->visible == 0 ? 1 : 0;
+    EXPECT_EQ(hidden, 4u);
+    const std::vector<CTerrainNode*> drawn = Patches();
+    ASSERT_EQ(drawn.size(), 6u);
+    CTerrainNode* right = drawn.back();
+    ASSERT_EQ(right->vertexCount, 3);
+    EXPECT_EQ(right->vertices[0].position[0], 1100.0f);  // source 3, 4, 5 become 0, 1, 2
+    EXPECT_EQ(right->indices, (std::vector<std::uint16_t>{0, 1, 2, 2, 0, 1}));
+    EXPECT_EQ(right->layerFlags, 1u << 1);
+    EXPECT_NE(right->vertexBuffer, nullptr);
+
+    // A level too large to cut is refused and the terrain left as it was.
+    CTerrainNode* before = right;
+    BuildTerrainNodesFromMesh(*terrain, 5e6f, 1000);
+    EXPECT_EQ(Patches().back(), before);
 }
 
 // The committed seeds are what the writer makes today (tools/cook_seeds writes them), and each loads or

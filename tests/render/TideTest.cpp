@@ -68,6 +68,15 @@ TEST_F(TideTest, TwoPointsBuildAStripOfTenVerticesAlongTheSampledCurve) {
     ASSERT_EQ(tide.vertexBuffer->buffer->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
     EXPECT_EQ(std::memcmp(data, tide.Vertices(), 10 * sizeof(TTideVertex)), 0);
     tide.vertexBuffer->buffer->Unlock();
+
+    // A device reset gives the buffer back and makes it again from the kept strip.
+    tide.UnCreateTree();
+    EXPECT_EQ(tide.vertexBuffer, nullptr);
+    tide.CreateTree();
+    ASSERT_NE(tide.vertexBuffer, nullptr);
+    ASSERT_EQ(tide.vertexBuffer->buffer->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(std::memcmp(data, tide.Vertices(), 10 * sizeof(TTideVertex)), 0);
+    tide.vertexBuffer->buffer->Unlock();
 }
 
 TEST_F(TideTest, OuterSegmentsMirrorTheirMissingNeighbourAcrossTheSegment) {
@@ -135,8 +144,12 @@ TEST_F(TideTest, DegenerateInputGivesDefinedStrips) {
         tide.uDensity = c.uDensity;
         tide.endLength = c.endLength;
         tide.Build();
-        if (c.vertices) EXPECT_EQ(tide.vertexCount, c.vertices) << c.what;
-        if (c.points.size() < 2) EXPECT_EQ(tide.hasBox, 0) << c.what;
+        if (c.vertices) {
+            EXPECT_EQ(tide.vertexCount, c.vertices) << c.what;
+        }
+        if (c.points.size() < 2) {
+            EXPECT_EQ(tide.hasBox, 0) << c.what;
+        }
         EXPECT_TRUE(AllFinite(tide)) << c.what;
         // Refining stops at 2^16 samples per segment.
         EXPECT_LE(tide.Curve().size(), 65537u * (c.points.empty() ? 1 : c.points.size())) << c.what;

@@ -84,8 +84,6 @@ extern const DIDATAFORMAT c_dfDIMouse2;
 
 // ---- Game controllers ----
 
-inline constexpr DWORD MAX_PATH = 260;
-
 // What EnumDevices lists and GetDeviceInfo reports of a device.
 struct DIDEVICEINSTANCEA {
     DWORD dwSize;

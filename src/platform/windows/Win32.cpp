@@ -1,6 +1,11 @@
 #include "platform/windows/Win32.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <string>
+#include <unistd.h>
 #include <chrono>
 #include <thread>
 
@@ -23,4 +28,44 @@ BOOL QueryPerformanceFrequency(std::int64_t* frequency) {
     if (frequency == nullptr) return 0;
     *frequency = 1000000000;
     return 1;
+}
+
+DWORD GetModuleFileNameA(void*, char* fileName, DWORD size) {
+    if (fileName == nullptr || size == 0) return 0;
+    char path[4096];
+    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return 0;
+    if (static_cast<DWORD>(length) >= size) {
+        std::memcpy(fileName, path, size - 1);
+        fileName[size - 1] = '\0';
+        return size;
+    }
+    std::memcpy(fileName, path, static_cast<std::size_t>(length));
+    fileName[length] = '\0';
+    return static_cast<DWORD>(length);
+}
+
+BOOL GetUserNameA(char* buffer, DWORD* size) {
+    if (buffer == nullptr || size == nullptr) return FALSE;
+    std::string name;
+    for (const char* variable : {"LOGNAME", "USER"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            name = value;
+            break;
+        }
+    }
+    if (name.empty()) {
+        if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_name != nullptr)
+            name = entry->pw_name;
+    }
+    if (name.empty()) return FALSE;
+    const DWORD needed = static_cast<DWORD>(name.size() + 1);
+    if (needed > *size) {
+        *size = needed;
+        return FALSE;
+    }
+    std::memcpy(buffer, name.c_str(), needed);
+    *size = needed;
+    return TRUE;
 }

@@ -81,3 +81,15 @@ void Sleep(DWORD milliseconds);
 // The performance counter runs on the steady clock in nanoseconds.
 BOOL QueryPerformanceCounter(std::int64_t* count);
 BOOL QueryPerformanceFrequency(std::int64_t* frequency);
+
+// The running program's file (from /proc/self/exe), with '/' separators. Returns the characters copied
+// without the terminating zero; a path that does not fit is cut to size - 1 characters (still
+// terminated) and the result is `size`; 0 on failure. The module handle is not looked at.
+DWORD GetModuleFileNameA(void* module, char* fileName, DWORD size);
+
+// The login name of the user (LOGNAME, USER, then the password database). `size` holds the buffer's
+// size and receives the length with the terminating zero; FALSE when it does not fit or no name is known.
+BOOL GetUserNameA(char* buffer, DWORD* size);
+
+// Characters of a path buffer, the terminating zero included.
+inline constexpr DWORD MAX_PATH = 260;
