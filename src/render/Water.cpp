@@ -18,7 +18,6 @@
 #include "scene/DebugDraw.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
-#include "scene/NodeLoader.h"
 #include "scene/SceneNode.h"
 #include "scene/TriangleMesh.h"
 
@@ -677,5 +676,3 @@ std::int32_t CWaterNode::Render(std::int32_t pass, const TRenderQueueEntry* entr
         dev->SetSamplerState(4, filter, D3DTEXF_LINEAR);
     return 0;
 }
-
-void RegisterWaterNodeTemplate() { RegisterNodeTemplate("voda", new CWaterNode()); }
