@@ -410,10 +410,8 @@ public:
 
     // The parent of every loaded object mesh, outside the engine's scene.
     std::unique_ptr<CSceneNode, TSceneTreeDeleter> objectsRoot;
-    // The parent of the cooked islands read from the package, also outside the scene.
-    std::unique_ptr<CSceneNode, TSceneTreeDeleter> islandsRoot;
-    // Lower-cased name -> object node ("..._root") under objectsRoot or islandsRoot. Clear it before
-    // either root goes.
+    // Lower-cased name -> object node ("..._root"), every one under objectsRoot (cooked islands join it as
+    // they are read). Clear it before the root goes.
     std::map<std::string, CSceneNode*> objectMeshes;
     std::unique_ptr<TSceneIndex> islandIndex;
     // Reads of island records from the cooked package (one per read call).

@@ -150,7 +150,9 @@ void BuildFileCache(CDirLoader& loader) {
 
     std::vector<TFileCacheRecord> records;
     const std::string prefix = rootKey.empty() || rootKey.back() == '/' ? rootKey : rootKey + "/";
-    for (const CFileEntry* e : loader.GetFileList()) {
+    // A copy: nothing below may rebuild the loader's list while it is walked.
+    const std::vector<CFileEntry*> list = loader.GetFileList();
+    for (const CFileEntry* e : list) {
         if (e->removed || e->packageEntry != nullptr || e->diskPath.empty()) continue;
         if (e->filePath == rootKey || e->filePath.compare(0, prefix.size(), prefix) != 0) continue;
         TFileCacheRecord r;

@@ -77,8 +77,6 @@ int CApp::LoadMeshes() {
 
     objectsRoot.reset(new CSceneNode());
     objectsRoot->name = "objects";
-    islandsRoot.reset(new CSceneNode());
-    islandsRoot->name = "islands";
     SetGroupObjectRoot(objectsRoot.get());
 
     const bool cm = dirLoader.FindFile(kMeshesCooked).Valid();
@@ -228,9 +226,9 @@ CSceneNode* CApp::BuildIsland(const std::uint8_t* record, std::size_t size) {
 void CApp::StoreObjectMesh(const std::string& key, CSceneNode* node) {
     CSceneNode*& slot = objectMeshes[key];
     // An island read again under a name still filed replaces it; the one before is freed.
-    if (slot != nullptr && slot != node && slot->parent == islandsRoot.get()) slot->DeleteTree();
+    if (slot != nullptr && slot != node) slot->DeleteTree();
     slot = node;
-    islandsRoot->AddChild(node);
+    objectsRoot->AddChild(node);
 }
 
 CSceneNode* CApp::CreateObjectMesh(const std::string& name) {

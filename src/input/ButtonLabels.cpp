@@ -1,5 +1,6 @@
 #include "input/ButtonLabels.h"
 
+#include "core/StringUtils.h"
 #include "input/GameInputDiGamepad.h"
 #include "input/GameInputKeyboard.h"
 #include "input/GameInputXbox.h"
@@ -74,8 +75,7 @@ TKeyNames MakeKeyNames(bool scheme) {
         char c = kKeyRow[code];
         if (scheme && code == kGraveAccent) c = '~';
         if (c == ' ') continue;
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        names[code] = std::string(1, c);
+        names[code] = std::string(1, AsciiToUpper(c));
     }
     for (const TKeyNameRow& row : kKeyNames)
         if (scheme ? row.scheme : row.table) names[row.code] = row.name;

@@ -1,5 +1,6 @@
 #include "input/GamepadDiscovery.h"
 
+#include "core/StringUtils.h"
 #include "input/ButtonLabels.h"
 #include "input/GameInputDiGamepad.h"
 #include "input/GameInputKeyboard.h"
@@ -54,7 +55,7 @@ BOOL AddController(const DIDEVICEINSTANCEA* instance, void* context) {
 }
 
 bool IsHexDigit(char16_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int HexValue(char16_t c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+int HexValue(char16_t c) { return c <= '9' ? c - '0' : AsciiToLower(c) - u'a' + 10; }
 
 // The number after the first `tag`, read as a hexadecimal field of at most four characters (leading
 // blanks skipped, an optional "0x" counted in the four); 0 when there is no tag or no digit.

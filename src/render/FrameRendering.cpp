@@ -8,6 +8,7 @@
 #include "core/StringUtils.h"
 #include "core/UserFolder.h"
 #include "platform/d3d/D3DX9Tex.h"
+#include "platform/windows/ComPtr.h"
 #include "render/MaterialManager.h"
 #include "render/ShadowMaster.h"
 #include "render/TextureManager.h"
@@ -26,31 +27,24 @@ void ResetCurrentMaterial() {
     if (gMaterialManager) gMaterialManager->ResetCurrentMaterial();
 }
 
-void SafeRelease(IDirect3DSurface9*& surface) {
-    if (surface) surface->Release();
-    surface = nullptr;
-}
-
 // The render target 0 and depth-stencil surface a pass draws over; put back when it ends.
 class CKeptTargets {
 public:
     explicit CKeptTargets(IDirect3DDevice9* device) : dev_(device) {
-        dev_->GetRenderTarget(0, &target_);
-        dev_->GetDepthStencilSurface(&depth_);
+        dev_->GetRenderTarget(0, target_.ReleaseAndGetAddressOf());
+        dev_->GetDepthStencilSurface(depth_.ReleaseAndGetAddressOf());
     }
     ~CKeptTargets() {
-        if (target_) dev_->SetRenderTarget(0, target_);
-        dev_->SetDepthStencilSurface(depth_);
-        SafeRelease(target_);
-        SafeRelease(depth_);
+        if (target_) dev_->SetRenderTarget(0, target_.Get());
+        dev_->SetDepthStencilSurface(depth_.Get());
     }
     CKeptTargets(const CKeptTargets&) = delete;
     CKeptTargets& operator=(const CKeptTargets&) = delete;
 
 private:
     IDirect3DDevice9* dev_;
-    IDirect3DSurface9* target_ = nullptr;
-    IDirect3DSurface9* depth_ = nullptr;
+    ComPtr<IDirect3DSurface9> target_;
+    ComPtr<IDirect3DSurface9> depth_;
 };
 
 // The top of the node's world box: centre height plus its half-height along z.
@@ -92,10 +86,9 @@ std::unique_ptr<TLevelMap> BeginLevelMap(IDirect3DDevice9* dev) {
     map->kept = std::make_unique<CKeptTargets>(dev);
     dev->SetDepthStencilSurface(map->target.depthSurface.Get());
     if (IDirect3DTexture9* tex = map->target.Tex()) {
-        IDirect3DSurface9* surface = nullptr;
-        tex->GetSurfaceLevel(0, &surface);
-        dev->SetRenderTarget(0, surface);
-        SafeRelease(surface);
+        ComPtr<IDirect3DSurface9> surface;
+        tex->GetSurfaceLevel(0, surface.ReleaseAndGetAddressOf());
+        dev->SetRenderTarget(0, surface.Get());
     }
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
     return map;
@@ -103,13 +96,13 @@ std::unique_ptr<TLevelMap> BeginLevelMap(IDirect3DDevice9* dev) {
 
 void EndLevelMap(std::unique_ptr<TLevelMap> map) {
     map->kept.reset();
-    IDirect3DSurface9* surface = nullptr;
-    if (IDirect3DTexture9* tex = map->target.Tex()) tex->GetSurfaceLevel(0, &surface);
+    ComPtr<IDirect3DSurface9> surface;
+    if (IDirect3DTexture9* tex = map->target.Tex()) tex->GetSurfaceLevel(0, surface.ReleaseAndGetAddressOf());
     if (surface) {
-        const HRESULT hr = SaveSurfaceAsTga(surface, ScreenshotFolder(), "level.tga");
+        const HRESULT hr = SaveSurfaceAsTga(surface.Get(), ScreenshotFolder(), "level.tga");
         (SOFT_CHECK_SITE(REPORT_TRIVIAL, hr == S_OK, "hr==((HRESULT)0L)", "viewer") << "level map save failed")
             .Verify();
-        SafeRelease(surface);
+        surface.Reset();
     }
     map->target.ReleaseResource();
 }
@@ -201,10 +194,10 @@ std::int32_t RenderReflection(CCamera* camera) {
     for (DWORD stage = 0; stage < 8; ++stage) dev->SetTexture(stage, nullptr);
 
     CKeptTargets kept(dev);
-    IDirect3DSurface9* surface = nullptr;
-    ei.eng->reflectionTarget->GetSurfaceLevel(0, &surface);
-    if (surface) dev->SetRenderTarget(0, surface);
-    SafeRelease(surface);
+    ComPtr<IDirect3DSurface9> surface;
+    ei.eng->reflectionTarget->GetSurfaceLevel(0, surface.ReleaseAndGetAddressOf());
+    if (surface) dev->SetRenderTarget(0, surface.Get());
+    surface.Reset();
     dev->SetDepthStencilSurface(ei.eng->reflectionDepth.Get());
     // Cleared every frame, also when nothing is reflected.
     ei.clearColour = 0xFF4C6699u;
@@ -287,19 +280,20 @@ std::int32_t NextScreenshotNumber(const std::filesystem::path& folder) {
 void SaveScreenshot() {
     const double gameTime = ei.gameTimer.GetTime();
     IDirect3DDevice9* dev = ei.pd3dDevice;
-    IDirect3DSurface9* backBuffer = nullptr;
-    const HRESULT captured = dev ? dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer) : E_FAIL;
+    ComPtr<IDirect3DSurface9> backBuffer;
+    const HRESULT captured =
+        dev ? dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, backBuffer.ReleaseAndGetAddressOf()) : E_FAIL;
     if ((SOFT_CHECK_SITE(REPORT_TRIVIAL, captured == S_OK, "hr==((HRESULT)0L)", "viewer")
          << "screenshot capture failed")
             .Ok()) {
         const std::filesystem::path folder = ScreenshotFolder();
         char name[32];
         std::snprintf(name, sizeof name, "zelmShot_%04i.tga", NextScreenshotNumber(folder));
-        const HRESULT saved = SaveSurfaceAsTga(backBuffer, folder, name);
+        const HRESULT saved = SaveSurfaceAsTga(backBuffer.Get(), folder, name);
         (SOFT_CHECK_SITE(REPORT_TRIVIAL, saved == S_OK, "hr==((HRESULT)0L)", "viewer") << "screenshot save failed")
             .Verify();
     }
-    SafeRelease(backBuffer);
+    backBuffer.Reset();
     // The capture's time does not count as game time.
     ei.gameTimer.Reset(gameTime);
 }

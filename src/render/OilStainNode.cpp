@@ -8,7 +8,6 @@
 #include "render/Water.h"
 #include "scene/Camera.h"
 #include "scene/EngInterface.h"
-#include "scene/NodeLoader.h"
 
 COilStainNode::COilStainNode() {
     castsShadows = 0;
@@ -67,9 +66,4 @@ std::int32_t COilStainNode::Render(std::int32_t pass, const TRenderQueueEntry* e
     dev->SetSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
     dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     return 0;
-}
-
-void RegisterOilStainNodeTemplates() {
-    for (const char* name : {"oilStain", "acidStain", "island_oilStain", "island_acidStain"})
-        RegisterNodeTemplate(name, new COilStainNode());
 }

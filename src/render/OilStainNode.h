@@ -25,7 +25,3 @@ public:
 
 // The layer of a stain at height z: z = 2.0 gives -1, 2.3 gives -2, 3.0 gives -5, 1.8 gives -1.
 std::int32_t OilStainLayer(float z);
-
-// Every node named "oilStain", "acidStain", "island_oilStain" or "island_acidStain" in a scene file
-// becomes an oil stain.
-void RegisterOilStainNodeTemplates();

@@ -6,7 +6,6 @@
 #include "render/Shaders.h"
 #include "render/Water.h"
 #include "scene/EngInterface.h"
-#include "scene/NodeLoader.h"
 #include "scene/ObjectNode.h"
 
 CPointLightNode::CPointLightNode() { castsShadows = 0; }
@@ -62,5 +61,3 @@ std::int32_t CPointLightNode::Render(std::int32_t pass, const TRenderQueueEntry*
     dev->SetTexture(6, nullptr);
     return 0;
 }
-
-void RegisterPointLightNodeTemplate() { RegisterNodeTemplate("pointLight", new CPointLightNode()); }

@@ -21,6 +21,3 @@ public:
     // The light: red, green, blue and radius.
     virtual void SetColour(float r, float g, float b, float radius) { tint = D3DXVECTOR4(r, g, b, radius); }
 };
-
-// Every node named "pointLight" in a scene file becomes a point light.
-void RegisterPointLightNodeTemplate();

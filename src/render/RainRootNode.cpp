@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "render/WorldValues.h"
-#include "scene/NodeLoader.h"
 
 CRainRootNode::CRainRootNode() { castsShadows = 0; }
 
@@ -52,5 +51,3 @@ bool CRainRootNode::UpdateWorldMatrix(bool force) {
     m.SetPosition(D3DXVECTOR3(x, y, 0.0f));
     return CSceneNode::UpdateWorldMatrix(force);
 }
-
-void RegisterRainRootNodeTemplate() { RegisterNodeTemplate("rainRoot", new CRainRootNode()); }

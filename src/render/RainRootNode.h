@@ -31,6 +31,3 @@ float RainIntensity();
 // A tile index as the rain rounds it: 0.49999 added to a non-negative value or taken from a negative
 // one, then truncated (kept in float, so any value gives a defined index).
 float RoundRainTile(float value);
-
-// Every node named "rainRoot" in a scene file becomes the rain root.
-void RegisterRainRootNodeTemplate();

@@ -25,8 +25,8 @@ constexpr float kMinLightZ = 1.0e-3f;
 constexpr float kLightDistance = 800.0f;
 
 void CheckShadowThread() {
-    CCheck<bool>(REPORT_TRIVIAL, IsRenderThreadOrUnthreaded(),
-                 "Expression 'gRenderThreadID==0 || gRenderThreadID==GetCurrentThreadId()' failed in 'rkShadows'")
+    SOFT_CHECK_SITE(REPORT_TRIVIAL, IsRenderThreadOrUnthreaded(),
+                    "gRenderThreadID==0 || gRenderThreadID==GetCurrentThreadId()", "rkShadows")
         .Verify();
 }
 

@@ -8,6 +8,7 @@
 #include "core/Random.h"
 #include "core/RenderThread.h"
 #include "core/Timer.h"
+#include "platform/windows/ComPtr.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
 #include "render/Shaders.h"
@@ -17,7 +18,6 @@
 #include "scene/DebugDraw.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
-#include "scene/NodeLoader.h"
 #include "scene/SceneNode.h"
 #include "scene/TriangleMesh.h"
 
@@ -54,35 +54,28 @@ float SnapWaveCentre(float v) {
     return static_cast<float>(c - (c % 22) / 10);
 }
 
-IDirect3DSurface9* SurfaceOf(TRenderTarget* target) {
-    IDirect3DSurface9* surface = nullptr;
-    if (target && target->Tex()) target->Tex()->GetSurfaceLevel(0, &surface);
+ComPtr<IDirect3DSurface9> SurfaceOf(TRenderTarget* target) {
+    ComPtr<IDirect3DSurface9> surface;
+    if (target && target->Tex()) target->Tex()->GetSurfaceLevel(0, surface.ReleaseAndGetAddressOf());
     return surface;
-}
-
-void Release(IDirect3DSurface9*& surface) {
-    if (surface) surface->Release();
-    surface = nullptr;
 }
 
 // The render target 0 and depth-stencil surface a pass draws over; put back when it ends.
 struct TKeptTargets {
     explicit TKeptTargets(IDirect3DDevice9* device) : dev(device) {
-        dev->GetRenderTarget(0, &target);
-        dev->GetDepthStencilSurface(&depth);
+        dev->GetRenderTarget(0, target.ReleaseAndGetAddressOf());
+        dev->GetDepthStencilSurface(depth.ReleaseAndGetAddressOf());
     }
     ~TKeptTargets() {
-        if (target) dev->SetRenderTarget(0, target);
-        dev->SetDepthStencilSurface(depth);
-        Release(target);
-        Release(depth);
+        if (target) dev->SetRenderTarget(0, target.Get());
+        dev->SetDepthStencilSurface(depth.Get());
     }
     TKeptTargets(const TKeptTargets&) = delete;
     TKeptTargets& operator=(const TKeptTargets&) = delete;
 
     IDirect3DDevice9* dev;
-    IDirect3DSurface9* target = nullptr;
-    IDirect3DSurface9* depth = nullptr;
+    ComPtr<IDirect3DSurface9> target;
+    ComPtr<IDirect3DSurface9> depth;
 };
 
 CShaders* ShaderManager() { return gMaterialManager ? gMaterialManager->shaders : nullptr; }
@@ -412,19 +405,16 @@ void RenderWaterWaves(const TWaterWaveSnapshot& snapshot) {
             }
             s.targetsInitialised.store(true);
             for (std::int32_t k = 1; k <= 2; ++k) {
-                IDirect3DSurface9* surface = SurfaceOf(s.waveTargets[(current + k) % 3]);
+                const ComPtr<IDirect3DSurface9> surface = SurfaceOf(s.waveTargets[(current + k) % 3]);
                 if (!surface) continue;
-                dev->SetRenderTarget(0, surface);
+                dev->SetRenderTarget(0, surface.Get());
                 dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-                Release(surface);
             }
         }
 
-        IDirect3DSurface9* surface = SurfaceOf(s.waveTargets[current]);
-        if (surface) {
-            dev->SetRenderTarget(0, surface);
+        if (const ComPtr<IDirect3DSurface9> surface = SurfaceOf(s.waveTargets[current])) {
+            dev->SetRenderTarget(0, surface.Get());
             dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-            Release(surface);
         }
         dev->SetRenderState(D3DRS_ZENABLE, FALSE);
         dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
@@ -548,9 +538,7 @@ void RenderSeaFloor(CCamera* camera) {
     if (!dev || !s.seaFloorTexture || !s.seaFloorTexture->Tex()) return;
     TKeptTargets kept(dev);
     dev->SetDepthStencilSurface(s.seaFloorTexture->depthSurface.Get());
-    IDirect3DSurface9* surface = SurfaceOf(s.seaFloorTexture);
-    dev->SetRenderTarget(0, surface);
-    Release(surface);
+    dev->SetRenderTarget(0, SurfaceOf(s.seaFloorTexture).Get());
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00906239u, 1.0f, 0);
 
     // Keeps what lies at or below z = 10.
@@ -688,5 +676,3 @@ std::int32_t CWaterNode::Render(std::int32_t pass, const TRenderQueueEntry* entr
         dev->SetSamplerState(4, filter, D3DTEXF_LINEAR);
     return 0;
 }
-
-void RegisterWaterNodeTemplate() { RegisterNodeTemplate("voda", new CWaterNode()); }

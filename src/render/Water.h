@@ -176,6 +176,3 @@ public:
     std::string GetTypeName() const override { return "WATER_NODE"; }
     std::int32_t Render(std::int32_t pass, const TRenderQueueEntry* entry) override;
 };
-
-// Every node named "voda" in a scene file becomes a water node.
-void RegisterWaterNodeTemplate();

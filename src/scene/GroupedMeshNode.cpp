@@ -91,7 +91,7 @@ TMergePlan GatherSources(const std::vector<TGroupPlacement>& placements) {
                              "nodes[0]->GetType()==1", ".\\island", 919)
                  .Ok())
             continue;
-        const CTriangleMesh* sm = source->mesh;
+        const CTriangleMesh* sm = source->mesh.Get();
         if (!sm || sm->matgr.empty()) continue;  // a mesh without a material group has nothing to merge
         SOFT_CHECK_SITE(REPORT_CRITICAL, plan.shaderIndex == -1 || plan.shaderIndex == sm->matgr[0].shaderIndex,
                         "oldShaderIndex==-1 || oldShaderIndex==meshNode->mesh->matgr[0].shaderIndex", ".\\island", 926)

@@ -40,11 +40,7 @@ CMeshNode::~CMeshNode() {
     SetMesh(nullptr);
 }
 
-void CMeshNode::SetMesh(CTriangleMesh* newMesh) {
-    if (newMesh) newMesh->AddRef();
-    if (mesh) mesh->Release();
-    mesh = newMesh;
-}
+void CMeshNode::SetMesh(CTriangleMesh* newMesh) { mesh = ComPtr<CTriangleMesh>::Retain(newMesh); }
 
 std::int32_t CMeshNode::Create() {
     if (!mesh) return 0;
@@ -82,7 +78,7 @@ void CMeshNode::CopyFrom(const CSceneNode& source) {
 void CMeshNode::InstanceFrom(const CSceneNode& source) {
     CSceneNode::InstanceFrom(source);
     const auto* other = dynamic_cast<const CMeshNode*>(&source);
-    SetMesh(other ? other->mesh : nullptr);
+    SetMesh(other ? other->mesh.Get() : nullptr);
 }
 
 bool CMeshNode::RayIntersect(TRayHit& hit, const D3DXVECTOR3& origin, const D3DXVECTOR3& direction) {

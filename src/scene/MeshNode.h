@@ -49,7 +49,7 @@ public:
     void SetMesh(CTriangleMesh* newMesh);
 
     ComPtr<IDirect3DIndexBuffer9> instanceBuffer;
-    CTriangleMesh* mesh = nullptr;
+    ComPtr<CTriangleMesh> mesh;
 
 protected:
     // Shadow drawing with the shadow master's plain or alpha-tested technique.

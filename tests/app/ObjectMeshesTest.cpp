@@ -141,14 +141,14 @@ TEST_F(CookedIslandsTest, ContiguousIslandsPrecacheInOneReadAndAGapRecordByRecor
     EXPECT_NE(log.Joined().find("Great, we can use optimized loading of the islands"), std::string::npos);
     EXPECT_EQ(MeshNames(), (std::set<std::string>{"crate_root", "island_a_root", "island_b_root"}));
     EXPECT_EQ(app.objectMeshes["island_b_root"]->children.front()->name, "island_b");
-    // Read islands hang under a root of their own, outside the scene, which frees what is left at the end.
-    EXPECT_EQ(app.islandsRoot->NumChildren(), 2);
-    EXPECT_EQ(app.islandsRoot->parent, nullptr);
+    // Read islands join the objects root, outside the scene, which frees what is left at the end.
+    EXPECT_EQ(app.objectMeshes["island_a_root"]->parent, app.objectsRoot.get());
+    EXPECT_EQ(app.objectsRoot->NumChildren(), 3);
 
     // Unloaded with the mission, and read again record by record across the gap.
     app.EraseIslandObjects();
     EXPECT_EQ(MeshNames(), (std::set<std::string>{"crate_root"}));
-    EXPECT_EQ(app.islandsRoot->NumChildren(), 0);
+    EXPECT_EQ(app.objectsRoot->NumChildren(), 1);
     log.Clear();
     app.PrecacheIslands({"island_a_root", "island_c_root"});
     EXPECT_EQ(app.islandPackageReads, 3);

@@ -45,9 +45,10 @@ protected:
         loader.AddDirectory("data", true);
     }
 
-    int Run(const std::string& objects) {
-        const std::string table = dir.Write("table.txt", std::string(kHead) + objects).string();
-        return RunGameClassScriptGenerator(table, loader, Output());
+    int Run(const std::string& objects) { return RunGameClassScriptGenerator(WriteTable(objects), loader, Output()); }
+    // The class table: the header, then the given object rows.
+    std::string WriteTable(const std::string& objects) {
+        return dir.Write("table.txt", std::string(kHead) + objects).string();
     }
     std::string Output() const { return (dir.Path() / "newScripts").string(); }
     std::string TablePath() const { return (dir.Path() / "table.txt").string(); }
@@ -144,7 +145,7 @@ TEST_F(ClassScriptGeneratorTest, FailuresLeaveScriptsAsTheyWere) {
                                    (dir.Path() / "data/scripts/broken.sc").string());
     EXPECT_EQ(ReadFile(dir.Path() / "data/scripts/broken.sc"), "void Init()\n{\n}\n");
 
-    const std::string table = dir.Write("table.txt", std::string(kHead) + "frigate CFrigate CActor - - -\n").string();
+    const std::string table = WriteTable("frigate CFrigate CActor - - -\n");
     const std::string nowhere = (dir.Path() / "no/such/folder").string();
     EXPECT_EQ(RunGameClassScriptGenerator(table, loader, nowhere), 3);
     EXPECT_EQ(gGeneratorError, "Cannot create file " + nowhere + "/frigate.sc");

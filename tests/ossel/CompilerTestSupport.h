@@ -16,13 +16,11 @@
 #include "ossel/Semantic.h"
 #include "ossel/StringObject.h"
 #include "ossel/Types.h"
+#include "support/ScriptMachine.h"
 
 namespace ossel::test {
 
-struct ScriptDeleter {
-    void operator()(CScript* s) const { DeleteScript(s); }
-};
-using ScriptPtr = std::unique_ptr<CScript, ScriptDeleter>;
+using skerrow::test::ScriptPtr;
 
 // String literals live in one global table for the life of the program; the tests empty it at the
 // end so that the leak check sees only what the compiler itself failed to free.

@@ -19,13 +19,11 @@
 #include "ossel/ScriptableClass.h"
 #include "ossel/Types.h"
 #include "ossel/VirtualMachine.h"
+#include "support/ScriptMachine.h"
 
 namespace regtest {
 
-inline ossel::CVirtualMachine* Machine() {
-    static ossel::CVirtualMachine* vm = new ossel::CVirtualMachine;
-    return vm;
-}
+inline ossel::CVirtualMachine* Machine() { return skerrow::test::SharedScriptMachine(); }
 
 inline ossel::Slot AnswerOf(ossel::CObjectInterface*, const ossel::Slot*) { return ossel::IntToSlot(42); }
 

@@ -21,15 +21,13 @@
 #include "ossel/ScriptMath.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/StringObject.h"
+#include "support/ScriptMachine.h"
 
 namespace {
 
 using namespace ossel;
 
-struct ScriptDeleter {
-    void operator()(CScript* s) const { DeleteScript(s); }
-};
-using ScriptPtr = std::unique_ptr<CScript, ScriptDeleter>;
+using skerrow::test::ScriptPtr;
 
 class ScriptSafetyTest : public testing::Test {
 protected:

@@ -12,15 +12,13 @@
 #include "ossel/HostCalls.h"
 #include "ossel/ScriptMath.h"
 #include "ossel/ValueArrays.h"
+#include "support/ScriptMachine.h"
 
 namespace {
 
 using namespace ossel;
 
-struct ScriptDeleter {
-    void operator()(CScript* s) const { DeleteScript(s); }
-};
-using ScriptPtr = std::unique_ptr<CScript, ScriptDeleter>;
+using skerrow::test::ScriptPtr;
 
 class ScriptSupportTest : public testing::Test {
 protected:

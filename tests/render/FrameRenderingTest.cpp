@@ -9,6 +9,8 @@
 
 #include "FrameFixture.h"
 #include "core/LogFile.h"
+#include "render/OilStainNode.h"
+#include "render/Tide.h"
 #include "platform/d3d/D3DX9Tex.h"
 #include "support/TempDir.h"
 
@@ -78,6 +80,31 @@ TEST_F(FrameRenderingTest, OneFrameDrawsWavesShadowReflectionSeaFloorMainAndPost
     EXPECT_EQ(main->renderQueueNum, 3);
     EXPECT_EQ(ei.frameData, nullptr);
     EXPECT_EQ(pool.At(0)->GetPoolRefs(), 0);
+    engine->mats->Release(lit);
+}
+
+TEST_F(FrameRenderingTest, TheFrameHandsTheWaterValuesOfItsFillToTheSeaNodes) {
+    const std::int32_t lit = engine->mats->AddScriptMaterial("lit.mtl", "priliv", "");
+    game.tideMaterial = {lit, engine->mats->GetMaterialShader(lit, 0)};
+    game.environment.sunColor = {0.5f, 0.5f, 0.5f, 0};
+    CTide tide;
+    tide.points = {{0, 0, 10}, {100, 0, 10}};
+    tide.Build();
+    COilStainNode stain;
+    GiveCubeMesh(stain);
+    auto frame = MakeFrame();
+    frame->mainCamera->QueueNode(&tide, 100);
+    frame->mainCamera->QueueNode(&stain, 100);
+    // The game changes after the fill: the frame draws with what it was filled with.
+    game.tideMaterial = {};
+    game.environment.sunColor = {0, 0, 0, 0};
+    control->ClearLog();
+    PushRenderCommand(std::move(frame));
+    const auto strips = Calls(D3DCall::DrawPrimitive);
+    ASSERT_EQ(strips.size(), 1u);
+    EXPECT_EQ(strips[0].draw.vertexShader, Shader(engine->mats->GetMaterialShader(lit, 0))->GetVertexShader());
+    EXPECT_EQ(Constant(D3DCall::SetPixelShaderConstantF, 1), (std::vector<float>{0.5f, 0.5f, 0.5f, 0}));
+    PushRenderCommand(std::make_unique<CPresentRenderCommand>());
     engine->mats->Release(lit);
 }
 

@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "FrameFixture.h"
-#include "scene/NodeLoader.h"
 
 namespace {
 
@@ -99,12 +98,6 @@ TEST_F(OilStainNodeTest, StainsQueueOpaqueAndDrawWithoutDepthWritesInTheMainPass
     ASSERT_EQ(c12.size(), 4u);
     EXPECT_EQ(c12[1], 1.0f);
     EXPECT_EQ(c12[2], 2.0f);
-}
-
-TEST_F(OilStainNodeTest, EveryStainNameBecomesAStain) {
-    RegisterOilStainNodeTemplates();
-    for (const char* name : {"OilStain", "acidstain", "island_oilStain", "ISLAND_ACIDSTAIN"})
-        EXPECT_NE(dynamic_cast<const COilStainNode*>(FindNodeTemplate(name)), nullptr) << name;
 }
 
 }  // namespace

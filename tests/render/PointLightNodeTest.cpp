@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "FrameFixture.h"
-#include "scene/NodeLoader.h"
 #include "scene/ObjectNode.h"
 
 namespace {
@@ -113,14 +112,6 @@ TEST_F(PointLightNodeTest, ThePoolsBoxNeverReachesBelowTheWaterAndWidensItsObjec
         ASSERT_EQ(object.hasBox, 1);
         EXPECT_FLOAT_EQ(object.box.worldCentre.z - object.box.ProjectedRadius(D3DXVECTOR3(0, 0, 1)), c.bottom);
     }
-}
-
-TEST_F(PointLightNodeTest, SceneNodesNamedPointLightBecomeLights) {
-    RegisterPointLightNodeTemplate();
-    const CSceneNode* made = FindNodeTemplate("POINTLIGHT");
-    ASSERT_NE(dynamic_cast<const CPointLightNode*>(made), nullptr);
-    std::unique_ptr<CSceneNode> instance(made->CreateInstance());
-    EXPECT_NE(dynamic_cast<CPointLightNode*>(instance.get()), nullptr);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "FrameFixture.h"
-#include "scene/NodeLoader.h"
 
 namespace {
 
@@ -100,16 +99,6 @@ TEST_F(RainRootNodeTest, TheRainIntensityTintsTheMeshesAndDecidesWhetherTheSubtr
     // Without a game it never rains.
     SetGameWaterValues(nullptr);
     EXPECT_EQ(RainIntensity(), 0.0f);
-}
-
-TEST_F(RainRootNodeTest, SceneNodesNamedRainRootBecomeTheRoot) {
-    RegisterRainRootNodeTemplate();
-    const auto* root = dynamic_cast<const CRainRootNode*>(FindNodeTemplate("RAINROOT"));
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->GetTypeName(), "SEAFLOOR_NODE");
-    EXPECT_EQ(root->GetType(), NODE_UNKNOWN);
-    EXPECT_EQ(root->castsShadows, 0);
-    EXPECT_TRUE(root->originPending);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(GroupedMeshTest, GroupedMergeAppendsPlacementIndicesAndDrawsOnce) {
 
     CGroupedMeshNode node;
     node.MergeGroupObjects(placements, true);
-    CTriangleMesh* m = node.mesh;
+    CTriangleMesh* m = node.mesh.Get();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->vertexOffset, 40u);
     EXPECT_EQ(m->vertexDecl, engine->vdPosNormTexColorGroup);

@@ -183,7 +183,7 @@ TEST_F(MeshNodeTest, CopiesOwnTheirGeometryAndInstancesShareIt) {
     CSceneNode* a = source->InstanceTree();
     CSceneNode* b = source->InstanceTree();
     EXPECT_EQ(source->mesh->refCount, 3);
-    CTriangleMesh* shared = source->mesh;
+    CTriangleMesh* shared = source->mesh.Get();
     source->DeleteTree();
     engine->ProcessDeferredDeletes(0);
     EXPECT_EQ(shared->refCount, 2);
