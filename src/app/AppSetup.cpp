@@ -9,6 +9,7 @@
 #include "app/LoadingTimes.h"
 #include "app/Multithreading.h"
 #include "core/LogFile.h"
+#include "platform/windows/WinUser.h"
 #include "scene/EngInterface.h"
 #include "text/TextDB.h"
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "app/App.h"
@@ -35,12 +36,11 @@ void EnterProgramFolder() {
     char path[1000] = {};
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     if (length == 0 || length >= sizeof path) return;
-    std::string folder(path, length);
-    const std::size_t cut = folder.find_last_of("\\/");
-    if (cut == std::string::npos) return;
-    folder.resize(cut);
-    if (folder.empty()) folder = "/";
-    (void)::chdir(folder.c_str());
+    // Cut at the last separator; a program in the root folder keeps that one.
+    std::size_t cut = std::string_view(path, length).find_last_of("\\/");
+    if (cut == std::string_view::npos) return;
+    path[cut == 0 ? 1 : cut] = '\0';
+    (void)::chdir(path);
 }
 
 void MakeUserFolder() {
