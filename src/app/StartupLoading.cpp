@@ -16,6 +16,10 @@
 #include "core/Package.h"
 #include "core/StringUtils.h"
 #include "gui/GuiCreator.h"
+#include "gui/GuiScriptClasses.h"
+#include "input/InputScriptClasses.h"
+#include "ossel/RegisterClasses.h"
+#include "text/TextScriptClasses.h"
 #include "input/GamepadDiscovery.h"
 #include "ossel/Args.h"
 #include "ossel/Compiler.h"
@@ -336,6 +340,7 @@ void CApp::InitApplicationScript() {
         if (std::string_view(c.name) == "FINAL_RELEASE") scriptMath.reset(new CScriptMath());
         appScript->SetGlobalInt(c.name, c.value);
     }
+    LoadProfileData(0);
     const CProfileData& profile = CurrentProfile();
     globalMusicVolume = profile.musicVolume;
     globalSoundVolume = profile.soundVolume;
@@ -352,6 +357,15 @@ void CApp::InitApplicationScript() {
 int CApp::InitResources() {
     CreateGameInputDevices();
     if (gVirtualMachineHolder == nullptr) gVirtualMachineHolder = CreateVirtualMachine(new TVirtualMachineHolder());
+    // The members of the classes of the libraries below the game; the game's own classes are provided by
+    // the program before start-up.
+    if (!ossel::ScriptClassesRegistered()) {
+        ProvideTextScriptClasses();
+        ProvideSoundScriptClasses();
+        ProvideInputScriptClasses();
+        ProvideGuiScriptClasses();
+        ProvideAppScriptClasses();
+    }
     InitScriptTypes();
     guiCreator.reset(new CGuiCreator());
 

@@ -71,7 +71,12 @@ std::string ReadCookedPatch(CByteReader& in, std::uint32_t patch, TCookedPatch& 
     if (!in.HasItems(vertexCount, 32) || vertexCount > 65536u)
         return "patch " + std::to_string(patch) + " claims " + std::to_string(vertexCount) + " vertices";
     out.vertices.reserve(vertexCount);
-    for (std::uint32_t i = 0; i < vertexCount; ++i) out.vertices.push_back(ReadTerrainVertex(in));
+    for (std::uint32_t i = 0; i < vertexCount; ++i) {
+        out.vertices.push_back(ReadTerrainVertex(in));
+        const float* p = out.vertices.back().position;
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+            return "vertex " + std::to_string(i) + " of patch " + std::to_string(patch) + " lies nowhere";
+    }
     const std::uint32_t triangleCount = in.U32();
     if (!in.Ok() || !in.HasItems(triangleCount, 6))
         return "patch " + std::to_string(patch) + " claims " + std::to_string(triangleCount) + " triangles";
@@ -403,7 +408,7 @@ void BuildTerrainQuadtree(CTerrain& terrain) {
     // The level is taken as centred on the origin: only the largest corner counts.
     root->box.SetFromMinMax(D3DXVECTOR3(maxX, maxY, 500.0f), D3DXVECTOR3(-maxX, -maxY, -500.0f));
     root->hasBox = 1;
-    SubdivideTerrainQuadtree(root, kTerrainCellSize, 1, 2000, -maxX, -maxY, maxX, maxY);
+    SubdivideTerrainQuadtree(root, kTerrainCellSize, 1, kTerrainQuadtreeDepthLimit, -maxX, -maxY, maxX, maxY);
     for (CSceneNode* patch : patches) {
         if (ei.eng) {
             ei.eng->InsertIntoQuadtree(patch, root);

@@ -66,6 +66,10 @@ static_assert(sizeof(TTerrainVertex) == 32);
 
 inline constexpr std::int32_t kTerrainLayerSlots = 8;
 inline constexpr float kTerrainCellSize = 1000.0f;
+// The depth at which quadtree cells stop splitting whatever their size. Six splits keep 1000-unit cells
+// over terrains up to 128000 units wide (levels are some 10000); without a bound, one far-off vertex of a
+// corrupt file would make cells by the billion.
+inline constexpr std::int32_t kTerrainQuadtreeDepthLimit = 7;
 
 // Whether the vertex has a non-zero weight for layer 0..7.
 bool TerrainVertexUsesLayer(const TTerrainVertex& vertex, std::int32_t layer);

@@ -86,7 +86,10 @@ TEST_F(TextMeasuringTest, WrapperMeasuresEndTheWrapper) {
 
 TEST_F(TextMeasuringTest, TwoThreadsMeasureAtOnce) {
     // The loading screen measures on its own thread while the main thread does.
-    const std::string shortText = "ab\nabc", longText = std::string(400, 'x') + "\n" + std::string(900, 'y');
+    const std::string shortText = "ab\nabc";
+    std::string longText(400, 'x');
+    longText += '\n';
+    longText.append(900, 'y');
     int shortBad = 0, longBad = 0;
     std::thread other([&] {
         for (int i = 0; i < 300; ++i) shortBad += app.GetStringWidth(shortText, 0) != 15;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,27 @@ TEST_F(TerrainTest, PatchGridAndQuadtreeFollowThePatches) {
     EXPECT_EQ(Patches().size(), 3u);
 }
 
+// One far-off vertex makes a huge root, yet the cells stop splitting at the depth limit.
+TEST_F(TerrainTest, FarOffPatchKeepsTheQuadtreeBounded) {
+    CookFile file = TwoPatches();
+    file.patches[1].vertices[2].x = 1e30f;
+    file.patches[1].vertices[2].y = 1e30f;
+    ASSERT_TRUE(Load(file));
+    std::size_t cells = 0;
+    std::int32_t deepest = 0;
+    std::vector<std::pair<CSceneNode*, std::int32_t>> stack{{terrain->root, 0}};
+    while (!stack.empty()) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (node->GetType() != NODE_QUADTREE) continue;
+        ++cells;
+        deepest = std::max(deepest, depth);
+        for (CSceneNode* child : node->children) stack.push_back({child, depth + 1});
+    }
+    EXPECT_EQ(deepest, kTerrainQuadtreeDepthLimit - 1);
+    EXPECT_LT(cells, 6000u);
+}
+
 TEST_F(TerrainTest, EmptyFileGivesAnEmptyRoot) {
     ASSERT_TRUE(Load(CookFile{}));
     ASSERT_NE(terrain->root, nullptr);
@@ -368,12 +390,15 @@ TEST_F(TerrainTest, CorruptFilesAreRefusedWhole) {
         std::vector<std::uint8_t> bytes;
         const char* reason;
     };
-    const std::array<Case, 8> cases = {{
+    CookFile nowhere = TwoPatches();
+    nowhere.patches[1].vertices[2].y = std::numeric_limits<float>::infinity();
+    const std::array<Case, 9> cases = {{
         {"header only", cut(6), "shorter than its header"},
         {"patch count", patched(4, 0x10000000), "claims 268435456 patches"},
         {"vertex count", patched(8 + 8, 0x0FFFFFFF), "patch 0 claims 268435455 vertices"},
         {"triangle count", patched(8 + 12 + 32 * 4, 5000), "patch 0 claims 5000 triangles"},
         {"index", BuildCook(badIndex), "triangle 1 of patch 0 uses vertex 4 of 4"},
+        {"position", BuildCook(nowhere), "vertex 2 of patch 1 lies nowhere"},
         {"vertices cut", cut(8 + 12 + 40), "patch 0 claims 4 vertices"},
         {"outlines cut", cut(8 + 2 * patchBytes + 10), "its outline block is cut short"},
         {"second set cut", cut(good.size() - 4), "its second outline block is cut short"},

@@ -89,6 +89,11 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> CookSeeds() {
 
     seeds.emplace_back("empty", BuildCook(CookFile{}));
 
+    CookFile far = two;
+    far.patches[1].vertices[2].x = 1e30f;
+    far.patches[1].vertices[2].y = -1e30f;
+    seeds.emplace_back("far_vertex", BuildCook(far));
+
     std::vector<std::uint8_t> cut = BuildCook(two);
     cut.resize(8 + 12 + 32 * 2);
     seeds.emplace_back("truncated_vertices", cut);

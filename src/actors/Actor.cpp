@@ -1,0 +1,251 @@
+#include "actors/Actor.h"
+
+#include <algorithm>
+
+#include <ode/ode.h>
+
+#include "actors/EventArgs.h"
+#include "actors/GameObjects.h"
+#include "core/Check.h"
+#include "game/GameCore.h"
+#include "game/Prototypes.h"
+#include "ossel/HostCalls.h"
+#include "ossel/Script.h"
+#include "ossel/StringObject.h"
+#include "ossel/VirtualMachine.h"
+
+namespace {
+
+std::uint32_t gCollisionCounter = 0;
+
+template <class T>
+void EraseFirst(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
+std::uint32_t CActor::LastCollisionID() { return gCollisionCounter; }
+
+CActor::CActor(const std::string& scriptName)
+    : CLocatedNamedObject(scriptName), collisionID(++gCollisionCounter), attackedPoint(&ownAttackedPoint_) {
+    radius = 50.0f;
+    maximumSpeed = 60.0f;
+    speed = 0.0f;
+    rotation = 0.0f;
+    lifeStatus = 0;
+    heightLayer = 6;
+    destroyable = true;
+    tickable = true;
+    spawnTime = gGameCore ? gGameCore->time : 0.0f;
+}
+
+CActor::~CActor() {
+    timers.clear();
+    if (odeBody) {
+        dBodyDestroy(odeBody);
+        odeBody = nullptr;
+    }
+    // Attachments are detached here once attaching exists; until then the list only holds pointers.
+    attachments.clear();
+    RemoveAllModifiers();
+    if (controller) {
+        CController* old = controller;
+        controller = nullptr;
+        old->owner = nullptr;
+        old->Release();
+    }
+    SetWeapon("");
+    SetWeaponSecondary("");
+}
+
+CGameClass* CActor::CreateFromPrototype(const std::string& scriptName) {
+    CActor* actor = NewOfKind(scriptName.empty() ? scriptFileName : scriptName);
+    actor->FinishCreation();
+    return actor;
+}
+
+ossel::CScript* CActor::GetControllerScript() { return controller ? controller->GetScript() : nullptr; }
+
+bool CActorSpawner::CallInit() { return ossel::CallScriptFunction(script, "Init", ossel::NoArgs, true); }
+
+CActorWithInventory::CActorWithInventory(const std::string& scriptName)
+    : CActor(scriptName), inventory(new CInventory(this)) {}
+
+CActorWithInventory::~CActorWithInventory() {
+    delete inventory;
+    inventory = nullptr;
+}
+
+void CActor::SetTickable(bool flag) {
+    if (flag == tickable) return;
+    if (gGameCore) {
+        auto& list = gGameCore->tickableActors;
+        if (flag) {
+            list.push_back(this);
+        } else {
+            auto it = std::find(list.begin(), list.end(), this);
+            if ((SOFT_CHECK_SITE(REPORT_TRIVIAL, it != list.end(), "it!=gGame->tickableActors.end()", "actor")
+                 << "Actor (name:" << name << ",gc:" << gameClassName
+                 << ") was tickable, but not in the tickableActors array")
+                    .Ok())
+                list.erase(it);
+        }
+    }
+    tickable = flag;
+}
+
+void CActor::SetDestroyable(bool flag) {
+    if (flag == destroyable) return;
+    if (flag && lifeStatus == 2) return;
+    if (gGameCore) {
+        auto& list = gGameCore->destroyableActors;
+        if (flag) {
+            list.push_back(this);
+        } else {
+            auto it = std::find(list.begin(), list.end(), this);
+            if ((SOFT_CHECK_SITE(REPORT_TRIVIAL, it != list.end(), "it!=gGame->destroyableActors.end()", "actor")
+                 << "Actor (name:" << name << ",gc:" << gameClassName
+                 << ") was destroyable, but not in the destroyableActors array")
+                    .Ok())
+                list.erase(it);
+        }
+    }
+    destroyable = flag;
+}
+
+namespace {
+// True when no script function runs, or the running one is "Init".
+bool RunningInInit() {
+    ossel::CVirtualMachine* vm = ossel::GetVirtualMachine();
+    if (!vm) return true;
+    const std::string& function = vm->FuncName();
+    return function.empty() || function == "Init";
+}
+std::string RunningFunctionName() {
+    ossel::CVirtualMachine* vm = ossel::GetVirtualMachine();
+    return vm ? vm->FuncName() : std::string();
+}
+}  // namespace
+
+void CActor::SetTickableInInit(bool flag) {
+    (SOFT_CHECK_SITE(REPORT_CRITICAL, RunningInInit(), "funcName == \"Init\"", "actor")
+     << "SetTickableInInit called from " << RunningFunctionName() << " in class " << gameClassName)
+        .Verify();
+    tickable = flag;
+}
+
+void CActor::SetDestroyableInInit(bool flag) {
+    (SOFT_CHECK_SITE(REPORT_CRITICAL, RunningInInit(), "funcName == \"Init\"", "actor")
+     << "SetDestroyableInInit called from " << RunningFunctionName() << " in class " << gameClassName)
+        .Verify();
+    destroyable = flag;
+}
+
+CActor* CActor::SetDead() {
+    if (lifeStatus != 2) {
+        if (gGameCore) gGameCore->deadActors.push_back(this);
+        lifeStatus = 2;
+    }
+    return nullptr;
+}
+
+CActor* CActor::Remove() { return SetDead(); }
+
+void CActor::Revive() {
+    if (gGameCore) EraseFirst(gGameCore->deadActors, this);
+    lifeStatus = 0;
+}
+
+void CActor::CreateTimer(int count, const intptr_t* values, ossel::CType* const* types) {
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, tickable, "tickable", "actor", 467)
+     << "Actor->CreateTimer called on actor which is not tickable. Actor name: " << name)
+        .Verify();
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, count >= 2, "0", "actor", 471)
+          << "CreateTimer - prilis malo parametrov, prvy parameter urci cas, druhy nazov funkcie ktora sa vola")
+             .Ok())
+        return;
+    float delay = 0.0f;
+    const bool numberFirst = types[0] == ossel::CTypes::Float || types[0] == ossel::CTypes::Integer;
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, numberFirst, "0", "actor", 485)
+          << "CreateTimer - prvy parameter musi byt cislo ktore urci trvanie timeru")
+             .Ok())
+        return;
+    delay = types[0] == ossel::CTypes::Float ? ossel::SlotToFloat(values[0])
+                                             : static_cast<float>(ossel::SlotToInt(values[0]));
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, types[1] == ossel::CTypes::String, "0", "actor", 490)
+          << "CreateTimer - druhy parameter musi byt nazov funkcie ktoru timer zavola")
+             .Ok())
+        return;
+    CScriptTimer timer;
+    timer.id = NextScriptTimerID();
+    const double now = gGameCore ? gGameCore->GetGameTime() : 0.0;
+    timer.dueTime = static_cast<float>(static_cast<double>(delay) + now);
+    for (int i = 1; i < count; ++i) {
+        TTimerArgument argument;
+        argument.type = types[i];
+        if (types[i] == ossel::CTypes::String)
+            argument.text = ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(values[i]));
+        else
+            argument.value = values[i];
+        timer.arguments.push_back(std::move(argument));
+    }
+    timers.push_back(std::move(timer));
+}
+
+void CActor::CreateUniqueCollisionID() { collisionID = ++gCollisionCounter; }
+
+void CActor::StartMovementSound() {
+    // The cue starts with the attached sounds; there is nothing to start without a movement cue.
+    if (soundMovement.empty()) return;
+}
+
+void CActor::RemoveAllModifiers() {
+    while (!modifiers.empty()) {
+        CModifier* modifier = modifiers.front();
+        modifiers.erase(modifiers.begin());
+        ossel::CallScriptFunction(modifier->GetScript(), "OnDetach", MakeActorArgs(this), true);
+        modifier->Release();
+    }
+}
+
+void CActor::MountWeapon(CWeapon*& slot, const std::string& weaponName) {
+    lastWeaponName = weaponName;
+    CWeapon* newWeapon = gGameCore ? gGameCore->CreateWeapon(weaponName) : nullptr;
+    if (newWeapon) {
+        newWeapon->AddRef();
+        newWeapon->owner = this;
+    }
+    CWeapon* old = slot;
+    slot = newWeapon;
+    if (old) {
+        old->owner = nullptr;
+        old->Release();
+    }
+}
+
+void CActor::SetWeapon(const std::string& weaponName) { MountWeapon(weapon, weaponName); }
+
+void CActor::SetWeaponSecondary(const std::string& weaponName) { MountWeapon(weaponSecondary, weaponName); }
+
+void CActor::SetController(CController* newController) {
+    // The new one is referenced before the old one is given back, so setting the same one is safe.
+    if (newController) {
+        newController->AddRef();
+        newController->owner = this;
+    }
+    CController* old = controller;
+    controller = newController;
+    if (old) {
+        if (old != newController) old->owner = nullptr;
+        old->Release();
+    }
+}
+
+void RegisterActorPrototypes() {
+    RegisterPrototype(EPrototypeKind::Actor, "CActor", new CActor(""));
+    RegisterPrototype(EPrototypeKind::Actor, "CActorSimple", new CActorSimple(""));
+    RegisterPrototype(EPrototypeKind::Actor, "CActorWithInventory", new CActorWithInventory(""));
+    RegisterPrototype(EPrototypeKind::Actor, "CActorSpawner", new CActorSpawner(""));
+}

@@ -1,0 +1,241 @@
+#pragma once
+
+// The scripted game object that moves in the world, and the actor kinds made here: CActorSimple (the
+// simple tick), CActorWithInventory (owns an inventory; the base of the player) and CActorSpawner.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/LocatedNamedObject.h"
+#include "game/ScriptTimer.h"
+#include "ossel/Types.h"
+#include "platform/d3d/D3DX9Math.h"
+
+class CSceneNode;
+class CWeapon;
+class CController;
+class CModifier;
+class CInventory;
+
+// The body state taken in the last physics sub-step of a frame.
+struct TBodyState {
+    float physicsTime = 0.0f;
+    D3DXVECTOR3 position{0, 0, 0};
+    D3DXQUATERNION orientation{0, 0, 0, 1};
+    D3DXVECTOR3 linearVelocity{0, 0, 0};
+    D3DXVECTOR3 angularVelocity{0, 0, 0};
+    D3DXVECTOR3 finiteRotationAxis{0, 0, 0};
+};
+
+// A force applied at a point in every physics sub-step.
+struct TPendingForce {
+    float px, py, fx, fy;
+};
+
+class CActor : public CLocatedNamedObject {
+    OSSEL_SCRIPT_CLASS(CActor)
+
+public:
+    explicit CActor(const std::string& scriptName);
+    ~CActor() override;
+
+    CGameClass* CreateFromPrototype(const std::string& scriptName) override;
+    ossel::CScript* GetControllerScript() override;
+    std::int32_t GetTypeCode() override { return TYPE_ACTOR; }
+
+    // Game lists. A missing list entry when a flag is cleared is reported; the flag changes anyway.
+    void SetTickable(bool flag);
+    void SetDestroyable(bool flag);
+    // Only store the flag, for the game to act on after "Init"; outside "Init" a critical report.
+    void SetTickableInInit(bool flag);
+    void SetDestroyableInInit(bool flag);
+
+    // Life states: 0 living, 1 dying, 2 dead.
+    CActor* SetDead();
+    CActor* Remove();
+    void Revive();
+
+    // The variadic script method: delay, function name, further arguments. Reports misuse; appends a
+    // timer when the first two arguments are a number and a string.
+    void CreateTimer(int count, const intptr_t* values, ossel::CType* const* types);
+    void CreateUniqueCollisionID();
+    bool IsProjectile() { return GetTypeCode() == TYPE_PROJECTILE; }
+
+    // Starts the looping movement cue of soundMovement; the factory calls it for every new actor. The cue
+    // itself belongs to the attached sounds (not built yet), so nothing plays.
+    void StartMovementSound();
+    // Each modifier leaves with its script's "OnDetach" and gives back its reference.
+    void RemoveAllModifiers();
+    // Mounts a new weapon of that game class as the primary weapon; the empty name unmounts it.
+    void SetWeapon(const std::string& weaponName);
+    void SetWeaponSecondary(const std::string& weaponName);
+    void SetController(CController* newController);
+
+    // The program's collision counter.
+    static std::uint32_t LastCollisionID();
+
+    std::int8_t tickFunctionState = -1;
+    CSceneNode* healthSocket = nullptr;
+    std::int32_t healthBarSizeX = 22;
+    std::int32_t healthBarSizeY = 5;
+    float healthBarPosX = 0.5f;
+    float healthBarPosY = 0.9f;
+    bool hideHealthBar = false;
+    std::uint32_t escortSocketsToShow = 0;
+    std::int32_t allActorsIndex = -1;
+    std::uint32_t collisionID;
+    std::vector<CSceneNode*> effectNodes;
+    std::vector<CScriptTimer> timers;
+    std::vector<CSceneNode*> shapeNodes;
+    float width = 50.0f;
+    float length = 50.0f;
+    std::int32_t gridRect[4] = {-1, -1, -1, -1};
+    std::int32_t gridStamp = 0;
+    float leadership = 0.0f;
+    float leadershipMin = 0.0f;
+    float leadershipMax = 0.0f;
+    TBodyState lastBodyState;
+    bool collidesWithoutBody = false;
+    bool softPhysics = false;
+    std::int32_t physicsPriority = 0;
+    std::vector<TPendingForce> pendingForces;
+    std::int8_t hasContactCallback = -1;
+    float stuckTime = 0.0f;
+    float lastBodyVelocity[2] = {0, 0};
+    float rockAngle[2] = {0, 0};
+    float rockVelocity[2] = {0, 0};
+    float knisanieAmountX = 1.0f;
+    float knisanieAmountY = 1.0f;
+    float vlnenieAmountX = 0.0f;
+    float vlnenieAmountY = 0.0f;
+    float knisanieSpeed = 1.0f;
+    float knisanieDump = 1.5f;
+    float knisanieLimit = 0.0f;
+    float knisanieOnHit = 0.0f;
+    float angularDampening = 0.01f;
+    float friction = 0.05f;
+    float extraRotation[2] = {0, 0};
+    std::vector<CActor*> attachments;
+    CActor* attachParent = nullptr;
+    std::string attachSocketName;
+    CSceneNode* attachNode = nullptr;
+    std::vector<CModifier*> modifiers;
+    bool hasBeenSlowedThisTick = false;
+    std::vector<std::int32_t> attachedSounds;
+    std::int32_t engineSound = -1;
+    std::int32_t engineSound2 = -1;
+    std::string soundPrimaryFire;
+    std::string soundSecondaryFire;
+    std::string soundMovement;
+    std::int32_t movementSound = 0;
+    std::string soundDeath;
+    std::string soundSplash;
+    bool useIslandImpactSound = false;
+    bool frozen = false;
+    float value = 100.0f;
+    float weight = 100.0f;
+    float worth = 0.0f;
+    float rotationDesired = 0.0f;
+    float speedDesired = 0.0f;
+    std::int32_t staticActor = 0;
+    std::int32_t physicsSleeping = 1;
+    std::int32_t physicsAlwaysSleeping = 0;
+    float acceleration = 1.0f;
+    float naklananie = 0.0f;
+    float volant = 0.0f;
+    float volantSpeed = 1000.0f;
+    float rotationSpeed = 5.0f;
+    float boostRotationSpeed = 1.0f;
+    float boostVolantSpeed = 1000.0f;
+    float boostSpeedMultiplier = 1.0f;
+    float boostActive = 0.0f;
+    bool isBoss = false;
+    bool isUnit = false;
+    bool stunnable = true;
+    bool temporaryUnstunnable = false;
+    float oldPosition[3] = {0, 0, 0};
+    float lastTickDelta = 0.0f;
+    float rotationSpeedDependency = 1.0f;
+    float spawnTime = 0.0f;
+    std::string deadAnimation;
+    std::uint32_t seaLevelAfterDead = 5;
+    bool check3DPosition = false;
+    CVector* attackedPoint;
+    double attackedPointTime = 0.0;
+    std::int32_t groupID = -1;
+    float armorProjectile = 0.0f;
+    float armorTorpedo = 0.0f;
+    float armorFire = 0.0f;
+    float armorSiege = 0.0f;
+    float maxHealth = 100.0f;
+    float health = 100.0f;
+    float healTimer = 0.0f;
+    std::int32_t visibleOnRadar = 1;
+    std::string dropPickup;
+    float dropChance = 0.0f;
+    float dynamicDropChance = 0.0f;
+    float dropAdrenaline = 0.0f;
+    std::int32_t flammable = 1;
+    std::int32_t pickupID = 0;
+    std::string lastWeaponName;
+    CWeapon* weapon = nullptr;
+    CWeapon* weaponSecondary = nullptr;
+    float projectilePrediction = 1.0f;
+    bool projectilePredictionIndependent = false;
+    CController* controller = nullptr;
+    std::int32_t specialMissionID = 0;
+    std::string deathParticle;
+    // Read only for projectiles, which set it; other actors keep 0.
+    float deathParticleSize = 0.0f;
+    bool randomDeathParticle = true;
+    bool stopsAllyProjectiles = false;
+
+protected:
+    // The kind's own object made with that script; CreateFromPrototype finishes it.
+    virtual CActor* NewOfKind(const std::string& scriptName) { return new CActor(scriptName); }
+    // Mounts into slot (the primary or secondary weapon).
+    void MountWeapon(CWeapon*& slot, const std::string& weaponName);
+
+private:
+    CVector ownAttackedPoint_;
+};
+
+class CActorSimple : public CActor {
+    OSSEL_SCRIPT_CLASS(CActorSimple)
+
+public:
+    explicit CActorSimple(const std::string& scriptName) : CActor(scriptName) {}
+
+protected:
+    CActor* NewOfKind(const std::string& scriptName) override { return new CActorSimple(scriptName); }
+};
+
+class CActorSpawner : public CActorSimple {
+    OSSEL_SCRIPT_CLASS(CActorSpawner)
+
+public:
+    explicit CActorSpawner(const std::string& scriptName) : CActorSimple(scriptName) {}
+    // Runs the script's "Init" directly, with the same effect as CallInit.
+    bool CallInit() override;
+
+protected:
+    CActor* NewOfKind(const std::string& scriptName) override { return new CActorSpawner(scriptName); }
+};
+
+class CActorWithInventory : public CActor {
+    OSSEL_SCRIPT_CLASS(CActorWithInventory)
+
+public:
+    explicit CActorWithInventory(const std::string& scriptName);
+    ~CActorWithInventory() override;
+
+    CInventory* inventory;
+
+protected:
+    CActor* NewOfKind(const std::string& scriptName) override { return new CActorWithInventory(scriptName); }
+};
+
+// Registers the prototypes of the four actor kinds (in the order CActor, CActorSimple,
+// CActorWithInventory, CActorSpawner).
+void RegisterActorPrototypes();

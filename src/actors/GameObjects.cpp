@@ -1,0 +1,79 @@
+#include "actors/GameObjects.h"
+
+#include "game/GameCore.h"
+#include "game/Prototypes.h"
+#include "ossel/HostCalls.h"
+#include "ossel/Script.h"
+
+namespace {
+std::int32_t gModifierCounter = 0;
+}
+
+CGameClass* CWeapon::CreateFromPrototype(const std::string& scriptName) {
+    auto* object = new CWeapon(scriptName.empty() ? scriptFileName : scriptName);
+    object->FinishCreation();
+    return object;
+}
+
+CProjectile::CProjectile(const std::string& scriptName) : CActor(scriptName) { deathParticleSize = 1.0f; }
+
+CGameClass* CController::CreateFromPrototype(const std::string& scriptName) {
+    auto* object = new CController(scriptName.empty() ? scriptFileName : scriptName);
+    object->FinishCreation();
+    return object;
+}
+
+std::int32_t CModifier::NextModifierID() { return ++gModifierCounter; }
+
+CInventory::~CInventory() {
+    std::vector<CInventoryItem*> held;
+    held.swap(items);
+    for (CInventoryItem* item : held) item->Release();
+}
+
+bool CInventory::AddItem(const std::string& itemName) {
+    CInventoryItem* item = gGameCore ? gGameCore->CreateInventoryItem(itemName, this) : nullptr;
+    if (!item) return false;
+    item->AddRef();
+    items.push_back(item);
+    return true;
+}
+
+CGameClass* CInventoryItem::CreateFromPrototype(const std::string& scriptName) {
+    auto* object = new CInventoryItem(scriptName.empty() ? scriptFileName : scriptName);
+    object->FinishCreation();
+    return object;
+}
+
+CAIModule::CAIModule(const std::string& scriptName) {
+    if (!scriptName.empty() && gGameCore) {
+        if (ossel::CScript* compiled = gGameCore->GetScript(scriptName)) {
+            script = compiled->Clone();
+            ownsScript = true;
+            scriptFileName = scriptName;
+        }
+    }
+}
+
+CAIModule::~CAIModule() {
+    if (ownsScript && script) ossel::DeleteScript(script);
+    script = nullptr;
+}
+
+CAIModule* CAIModule::CreateFromPrototype(const std::string& scriptName) {
+    auto* module = new CAIModule(scriptName.empty() ? scriptFileName : scriptName);
+    if (module->script && module->script->FindGlobal("this")) module->script->SetGlobalObject("this", module);
+    ossel::CallScriptFunction(module->script, "Init", ossel::NoArgs, true);
+    return module;
+}
+
+void RegisterNativePrototypes() {
+    if (PrototypesRegistered()) return;
+    RegisterActorPrototypes();
+    RegisterPrototype(EPrototypeKind::Weapon, "CWeapon", new CWeapon(""));
+    RegisterPrototype(EPrototypeKind::Projectile, "CProjectile", new CProjectile(""));
+    RegisterPrototype(EPrototypeKind::Controller, "CController", new CController(""));
+    RegisterPrototype(EPrototypeKind::AIModule, "CAIModule", new CAIModule(""));
+    RegisterPrototype(EPrototypeKind::Modifier, "CModifier", new CModifier(""));
+    RegisterPrototype(EPrototypeKind::InventoryItem, "CInventoryItem", new CInventoryItem(""));
+}

@@ -1,0 +1,59 @@
+#include "game/GameClass.h"
+
+#include "core/Check.h"
+#include "core/Random.h"
+#include "core/RenderThread.h"
+#include "core/StringUtils.h"
+#include "game/GameCore.h"
+#include "ossel/HostCalls.h"
+#include "ossel/Script.h"
+
+CGameClass::CGameClass(const std::string& scriptName) {
+    SOFT_CHECK_SITE(REPORT_TRIVIAL, gRenderThreadID == 0 || gRenderThreadID != GetCurrentThreadId(),
+                    "gRenderThreadID==0 || gRenderThreadID!=GetCurrentThreadId()", "game", 672)
+        .Verify();
+    randomValue = gRandom.NextUnitFloat();
+    if (!scriptName.empty() && gGameCore) {
+        ossel::CScript* compiled = gGameCore->GetScript(scriptName);
+        if (compiled) {
+            script = compiled->Clone();
+            ownsScript = true;
+            scriptFileName = scriptName;
+        }
+    }
+}
+
+CGameClass::~CGameClass() {
+    SOFT_CHECK_SITE(REPORT_TRIVIAL, gRenderThreadID == 0 || gRenderThreadID != GetCurrentThreadId(),
+                    "gRenderThreadID==0 || gRenderThreadID!=GetCurrentThreadId()", "game", 694)
+        .Verify();
+    if (ownsScript && script) ossel::DeleteScript(script);
+    script = nullptr;
+}
+
+CGameClass* CGameClass::CreateFromPrototype(const std::string&) { return nullptr; }
+
+bool CGameClass::CallInit() { return ossel::CallScriptFunction(script, "Init", ossel::NoArgs, true); }
+
+ossel::CScript* CGameClass::GetControllerScript() { return nullptr; }
+
+void CGameClass::AddRef() { ++refCount; }
+
+void CGameClass::Release() {
+    // While "OnDestroy" runs, the count is only bookkeeping: the object is deleted once, below.
+    if (destroying_ || refCount != 1) {
+        --refCount;
+        return;
+    }
+    destroying_ = true;
+    refCount = 0;
+    ossel::CallScriptFunction(script, "OnDestroy", ossel::NoArgs, true);
+    delete this;
+}
+
+bool CGameClass::IsGameClass(const std::string& className) const { return EqualsNoCase(gameClassName, className); }
+
+void CGameClass::FinishCreation() {
+    if (script && script->FindGlobal("this")) script->SetGlobalObject("this", this);
+    CallInit();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The base of every game object that owns a copy of a class script: actors, weapons, projectiles,
+// controllers, modifiers, inventory items and the mission markers. It gives them the script copy, the
+// class names, a random value, the object name, reference counting that ends in the script's
+// "OnDestroy", and the type code by which the rest of the game tells the kinds apart.
+
+#include <cstdint>
+#include <string>
+
+#include "ossel/ScriptableClass.h"
+
+// The type codes that GetTypeCode answers (the only values that exist).
+enum : std::int32_t {
+    TYPE_WEAPON = 1,
+    TYPE_ACTOR = 3,
+    TYPE_PROJECTILE = 5,
+    TYPE_CONTROLLER = 6,
+    TYPE_MODIFIER = 7,
+    TYPE_ISLAND = 8,
+    TYPE_VOLUME = 9,
+    TYPE_PICKUP = 10,
+    TYPE_AIMODULE = 12,
+    TYPE_NAVPOINT = 13,
+    TYPE_STREAMPOINT = 14,
+    TYPE_STREAMDISABLER = 15,
+    TYPE_WAVER = 16,
+    TYPE_BLOCKVOLUME = 17,
+    TYPE_TRIGGER = 18,
+    TYPE_INVENTORYITEM = 20,
+    TYPE_AIBLOCKVOLUME = 21,
+    TYPE_BEAM = 22,
+};
+
+class CGameClass : public CScriptableClassWithScript {
+    OSSEL_SCRIPT_CLASS(CGameClass)
+
+public:
+    // Takes a copy of the compiled class script of that name from the game's script cache when the name
+    // is not empty and the game exists; prototypes, made before the game, have no script.
+    explicit CGameClass(const std::string& scriptName);
+    ~CGameClass() override;
+    CGameClass(const CGameClass&) = delete;
+    CGameClass& operator=(const CGameClass&) = delete;
+
+    // The factory operation of a prototype: a new object of the kind with that class script (the
+    // prototype's own when the name is empty), its script's "this" set and its "Init" run. The base
+    // makes nothing.
+    virtual CGameClass* CreateFromPrototype(const std::string& scriptName);
+    // Runs the script's "Init" without arguments; false when the script has none.
+    virtual bool CallInit();
+    // The script to which hit events are also forwarded; the base has none.
+    virtual ossel::CScript* GetControllerScript();
+    virtual std::int32_t GetTypeCode() = 0;
+    virtual void AddRef();
+    // The last reference runs the script's "OnDestroy" and then deletes the object. References that
+    // "OnDestroy" takes and drops meanwhile never delete it a second time.
+    virtual void Release();
+
+    // gameClassName equals name, ignoring letter case.
+    bool IsGameClass(const std::string& name) const;
+
+    std::int32_t GetRefCount() const { return refCount; }
+
+    bool ownsScript = false;
+    std::string scriptFileName;
+    std::string gameClassName;
+    std::string nativeClassName;
+    std::string soundClassName;
+    float randomValue = 0.0f;
+    std::string name = "gameclass";
+
+protected:
+    // Sets the script's "this" to the object (when the script declares it) and runs "Init"; the creation
+    // steps every kind's CreateFromPrototype ends with.
+    void FinishCreation();
+
+    std::int32_t refCount = 0;
+    bool destroying_ = false;
+};

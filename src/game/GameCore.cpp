@@ -1,0 +1,281 @@
+#include "game/GameCore.h"
+
+#include <algorithm>
+
+#include "actors/Actor.h"
+#include "actors/EventArgs.h"
+#include "actors/GameObjects.h"
+#include "core/Check.h"
+#include "core/Exceptions.h"
+#include "core/StringUtils.h"
+#include "game/Prototypes.h"
+#include "game/ScriptCalls.h"
+#include "ossel/Compiler.h"
+#include "ossel/HostCalls.h"
+#include "ossel/Script.h"
+#include "ossel/ScriptLoader.h"
+
+CGameCore* gGameCore = nullptr;
+
+namespace {
+
+// One creation counter per factory, never reset.
+std::int32_t gWeaponCounter = 1;
+std::int32_t gActorCounter = 1;
+std::int32_t gProjectileCounter = 1;
+std::int32_t gControllerCounter = 1;
+std::int32_t gModifierNameCounter = 1;
+std::int32_t gInventoryItemCounter = 1;
+
+bool ValidTeam(std::int32_t team) { return team >= 0 && team < kTeamCount; }
+
+// The registry entry of the lower-cased name, or null after the factory's report.
+const TGameClassEntry* FindEntry(const TGameClassRegistry& registry, const std::string& lowerName,
+                                 const char* message) {
+    auto it = registry.find(lowerName);
+    const bool found = it != registry.end();
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, found, "0", "game") << message << lowerName).Ok()) return nullptr;
+    return &it->second;
+}
+
+}  // namespace
+
+CGameCore::CGameCore(CDirLoader* loader, ossel::CScript* gameScriptBase) : gameScript(gameScriptBase), loader_(loader) {
+    for (auto& row : teamRelation)
+        for (std::int32_t& relation : row) relation = 0;
+    for (std::int32_t i = 0; i < kTeamCount; ++i) teamRelation[i][i] = 1;
+    gGameCore = this;
+}
+
+CGameCore::~CGameCore() {
+    ReleaseAllActors();
+    DeleteScriptCache();
+    if (gGameCore == this) gGameCore = nullptr;
+}
+
+ossel::CScript* CGameCore::GetScript(const std::string& fileName) {
+    const std::string key = ToLowerCopy(fileName);
+    if (auto it = scriptCache.find(key); it != scriptCache.end()) return it->second;
+    std::string source;
+    if (!loader_ || !ossel::LoadScriptSource(*loader_, key, source))
+        throw CRuntimeError("Nepodarilo sa naloadovat script " + key);
+    return GetScript(key, source);
+}
+
+ossel::CScript* CGameCore::GetScript(const std::string& fileName, std::string_view source) {
+    const std::string key = ToLowerCopy(fileName);
+    if (auto it = scriptCache.find(key); it != scriptCache.end()) return it->second;
+    // A script that does not compile throws here, before anything is cached.
+    ossel::CScript* script = ossel::CompileScript(key, source, gameScript);
+    if (gameScript) script->baseFallback = 1;
+    scriptCache.emplace(key, script);
+    return script;
+}
+
+void CGameCore::DeleteScriptCache() {
+    std::map<std::string, ossel::CScript*> cache;
+    cache.swap(scriptCache);
+    for (auto& [key, script] : cache) ossel::DeleteScript(script);
+}
+
+void CGameCore::RegisterClassScript(ossel::CScript* script, const std::string& fileName) {
+    std::string nativeName, gameName, soundName;
+    CallScriptFunctionString(script, "GetCPPClassName", nativeName);
+    CallScriptFunctionString(script, "GetGameClassName", gameName);
+    CallScriptFunctionString(script, "GetSoundClassName", soundName);
+    if (soundName.empty()) soundName = gameName;
+    if (nativeName.empty() || gameName.empty()) return;
+    StrToLower(nativeName);
+    StrToLower(gameName);
+    TGameClassRegistry* registries[kPrototypeKindCount] = {
+        &actorRegistry,    &weaponRegistry,   &projectileRegistry,   &controllerRegistry,
+        &aiModuleRegistry, &modifierRegistry, &inventoryItemRegistry};
+    for (int kind = 0; kind < kPrototypeKindCount; ++kind) {
+        const auto prototypeKind = static_cast<EPrototypeKind>(kind);
+        CScriptableClassWithScript* prototype = FindPrototype(prototypeKind, nativeName);
+        if (!prototype) continue;
+        TGameClassEntry entry;
+        entry.prototype = prototype;
+        entry.scriptFileName = fileName;
+        if (prototypeKind == EPrototypeKind::Weapon || prototypeKind == EPrototypeKind::Actor ||
+            prototypeKind == EPrototypeKind::Projectile)
+            entry.soundClassName = soundName;
+        if (prototypeKind == EPrototypeKind::Actor) entry.nativeClassName = nativeName;
+        (*registries[kind])[gameName] = std::move(entry);
+        return;
+    }
+}
+
+CWeapon* CGameCore::CreateWeapon(const std::string& gameClass) {
+    if (gameClass.empty()) return nullptr;
+    const std::string key = ToLowerCopy(gameClass);
+    const TGameClassEntry* entry = FindEntry(weaponRegistry, key, "Error: Can not create WEAPON called ");
+    if (!entry) return nullptr;
+    auto* prototype = static_cast<CGameClass*>(entry->prototype);
+    auto* weapon = static_cast<CWeapon*>(prototype->CreateFromPrototype(entry->scriptFileName));
+    weapon->gameClassName = key;
+    weapon->soundClassName = entry->soundClassName;
+    weapon->name = key + std::to_string(gWeaponCounter++);
+    return weapon;
+}
+
+CActor* CGameCore::CreateActor(const std::string& gameClass) {
+    const std::string key = ToLowerCopy(gameClass);
+    const TGameClassEntry* entry = FindEntry(actorRegistry, key, "Error: Can not create ACTOR called ");
+    if (!entry) return nullptr;
+    auto* prototype = static_cast<CGameClass*>(entry->prototype);
+    auto* actor = static_cast<CActor*>(prototype->CreateFromPrototype(entry->scriptFileName));
+    actor->StartMovementSound();
+    actor->gameClassName = key;
+    actor->soundClassName = entry->soundClassName;
+    actor->nativeClassName = entry->nativeClassName;
+    actor->name = key + std::to_string(gActorCounter++);
+    AddActor(actor);
+    // The ambient animation starts with the actor's model code; the mission hears of every new actor.
+    if (actor->GetTypeCode() == TYPE_ACTOR)
+        ossel::CallScriptFunction(missionScript, "OnActorSpawned", MakeActorArgs(actor), true);
+    return actor;
+}
+
+CProjectile* CGameCore::CreateProjectile(const std::string& gameClass) {
+    const std::string key = ToLowerCopy(gameClass);
+    const TGameClassEntry* entry = FindEntry(projectileRegistry, key, "Error: Can not create PROJECTILE called ");
+    if (!entry) return nullptr;
+    auto* prototype = static_cast<CGameClass*>(entry->prototype);
+    auto* projectile = static_cast<CProjectile*>(prototype->CreateFromPrototype(entry->scriptFileName));
+    projectile->gameClassName = key;
+    projectile->soundClassName = entry->soundClassName;
+    AddActor(projectile);
+    projectile->name = key + std::to_string(gProjectileCounter++);
+    return projectile;
+}
+
+CController* CGameCore::CreateController(const std::string& gameClass) {
+    const std::string key = ToLowerCopy(gameClass);
+    const TGameClassEntry* entry = FindEntry(controllerRegistry, key, "Error: Can not create CONTROLLER called ");
+    if (!entry) return nullptr;
+    auto* prototype = static_cast<CGameClass*>(entry->prototype);
+    auto* controller = static_cast<CController*>(prototype->CreateFromPrototype(entry->scriptFileName));
+    controller->gameClassName = key;
+    controller->name = key + std::to_string(gControllerCounter++);
+    return controller;
+}
+
+CAIModule* CGameCore::CreateAIModule(const std::string& gameClass) {
+    const std::string key = ToLowerCopy(gameClass);
+    const TGameClassEntry* entry = FindEntry(aiModuleRegistry, key, "Error: Can not create AIModule called ");
+    if (!entry) return nullptr;
+    auto* prototype = static_cast<CAIModule*>(entry->prototype);
+    return prototype->CreateFromPrototype(entry->scriptFileName);
+}
+
+CModifier* CGameCore::CreateModifier(const std::string& gameClass, CActor* owner) {
+    const std::string key = ToLowerCopy(gameClass);
+    const TGameClassEntry* entry = FindEntry(modifierRegistry, key, "Error: Can not create MODIFIER called ");
+    if (!entry) return nullptr;
+    auto* prototype = static_cast<CModifier*>(entry->prototype);
+    auto* modifier = new CModifier(entry->scriptFileName.empty() ? prototype->scriptFileName : entry->scriptFileName);
+    modifier->owner = owner;
+    modifier->id = CModifier::NextModifierID();
+    modifier->FinishModifierCreation();
+    modifier->gameClassName = key;
+    modifier->name = key + std::to_string(gModifierNameCounter++);
+    return modifier;
+}
+
+CInventoryItem* CGameCore::CreateInventoryItem(const std::string& gameClass, CInventory* owner) {
+    const std::string key = ToLowerCopy(gameClass);
+    const TGameClassEntry* entry =
+        FindEntry(inventoryItemRegistry, key, "Error: Can not create INVENTORY ITEM called ");
+    if (!entry) return nullptr;
+    auto* prototype = static_cast<CGameClass*>(entry->prototype);
+    auto* item = static_cast<CInventoryItem*>(prototype->CreateFromPrototype(entry->scriptFileName));
+    item->gameClassName = key;
+    item->owner = owner;
+    item->name = key + std::to_string(gInventoryItemCounter++);
+    return item;
+}
+
+void CGameCore::AddActor(CActor* actor) {
+    if (!actor) return;
+    actor->AddRef();
+    allActors.push_back(actor);
+    if (actor->tickable) tickableActors.push_back(actor);
+    if (actor->destroyable) destroyableActors.push_back(actor);
+    // A team outside the matrix counts as neutral to the players.
+    const std::int32_t relation = TeamRelation(actor->teamID, 1);
+    if (relation == 0)
+        neutralActors.push_back(actor);
+    else if (actor->GetTypeCode() == TYPE_PROJECTILE)
+        (relation == 1 ? allyProjectiles : enemyProjectiles).push_back(actor);
+    else
+        (relation == 1 ? allyActors : enemyActors).push_back(actor);
+    actor->allActorsIndex = static_cast<std::int32_t>(allActors.size()) - 1;
+}
+
+CActor* CGameCore::GetActor(const std::string& actorName) {
+    for (CActor* actor : allActors)
+        if (EqualsNoCase(actor->name, actorName)) return actor;
+    return nullptr;
+}
+
+void CGameCore::FreezeActor(const std::string& actorName) {
+    if (CActor* actor = GetActor(actorName)) actor->frozen = true;
+}
+
+void CGameCore::UnfreezeActor(const std::string& actorName) {
+    if (CActor* actor = GetActor(actorName)) actor->frozen = false;
+}
+
+void CGameCore::FreezeAllActors() {
+    for (CActor* actor : allActors) actor->frozen = true;
+}
+
+void CGameCore::UnfreezeAllActors() {
+    for (CActor* actor : allActors) actor->frozen = false;
+}
+
+void CGameCore::SetTeamRelation(std::int32_t a, std::int32_t b, std::int32_t value) {
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, ValidTeam(a) && ValidTeam(b), "team<16", "game")
+          << "SetTeamRelation: team out of range " << a << ", " << b)
+             .Ok())
+        return;
+    teamRelation[a][b] = value;
+    teamRelation[b][a] = value;
+}
+
+void CGameCore::SetTeamRelationAsymetric(std::int32_t a, std::int32_t b, std::int32_t value) {
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, ValidTeam(a) && ValidTeam(b), "team<16", "game")
+          << "SetTeamRelationAsymetric: team out of range " << a << ", " << b)
+             .Ok())
+        return;
+    teamRelation[a][b] = value;
+}
+
+std::int32_t CGameCore::TeamRelation(std::int32_t a, std::int32_t b) const {
+    if (!ValidTeam(a) || !ValidTeam(b)) return 0;
+    return teamRelation[a][b];
+}
+
+void CGameCore::ReleaseAllActors() {
+    tickableActors.clear();
+    destroyableActors.clear();
+    deadActors.clear();
+    allyActors.clear();
+    allyProjectiles.clear();
+    enemyActors.clear();
+    enemyProjectiles.clear();
+    neutralActors.clear();
+    std::vector<CLocatedNamedObject*> moved;
+    moved.swap(movedObjects);
+    for (CLocatedNamedObject* object : moved) {
+        object->moved = false;
+        object->Release();
+    }
+    // Scripts that OnDestroy runs may add actors; release until the list stays empty.
+    while (!allActors.empty()) {
+        std::vector<CActor*> held;
+        held.swap(allActors);
+        for (CActor* actor : held) actor->Release();
+    }
+}

@@ -1,0 +1,284 @@
+#include "game/LocatedNamedObject.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+#include "core/Check.h"
+#include "core/StringUtils.h"
+#include "game/GameCore.h"
+#include "scene/SceneNode.h"
+
+namespace {
+
+std::int64_t gNextSerial = 0;
+
+// Pre-order walk for a node of that name (ignoring case). With skipObjects, the subtrees of object nodes
+// below the root are not entered.
+CSceneNode* FindNodeNoCase(CSceneNode* node, const std::string& wanted, bool skipObjects, bool isRoot) {
+    if (!node) return nullptr;
+    if (!isRoot && skipObjects && node->GetType() == NODE_OBJECT) return nullptr;
+    if (EqualsNoCase(node->name, wanted)) return node;
+    for (CSceneNode* child : node->children)
+        if (CSceneNode* found = FindNodeNoCase(child, wanted, skipObjects, false)) return found;
+    return nullptr;
+}
+
+void ForEachBelow(CSceneNode* node, bool isRoot, bool skipObjects, void (*apply)(CSceneNode*, const void*),
+                  const void* data) {
+    if (!node) return;
+    if (!isRoot && skipObjects && node->GetType() == NODE_OBJECT) return;
+    apply(node, data);
+    for (CSceneNode* child : node->children) ForEachBelow(child, false, skipObjects, apply, data);
+}
+
+}  // namespace
+
+std::int32_t TakeTrailingNumber(std::string& text) {
+    std::int32_t value = 0;
+    std::int32_t digitWeight = 1;
+    std::size_t i = text.size();
+    while (i > 0) {
+        const char c = text[i - 1];
+        if (c == '_') {
+            text.erase(i - 1);
+            return value;
+        }
+        if (c < '0' || c > '9') return -1;
+        // Longer runs than an int holds are no number either.
+        if (text.size() - i >= 9) return -1;
+        value += (c - '0') * digitWeight;
+        digitWeight *= 10;
+        --i;
+    }
+    return -1;  // reached the start without an underscore
+}
+
+TEmitterName ParseEmitterName(std::string text) {
+    const std::int32_t a = TakeTrailingNumber(text);
+    const std::int32_t b = TakeTrailingNumber(text);
+    TEmitterName result;
+    if (b == -1) {
+        result.scale = a == -1 ? 100.0f : static_cast<float>(a);
+        result.delaySeconds = 0.0f;
+    } else {
+        result.scale = static_cast<float>(b);
+        result.delaySeconds = a == -1 ? 0.0f : static_cast<float>(a) / 30.0f;
+    }
+    result.particleFileName = std::move(text);
+    return result;
+}
+
+std::int64_t CLocatedNamedObject::NextSerial() { return gNextSerial; }
+
+CLocatedNamedObject::CLocatedNamedObject(const std::string& scriptName)
+    : CGameClass(scriptName), serial(gNextSerial++), position(positionStorage_), center(centerStorage_) {
+    lastFiledPoint[0] = FLT_MAX;
+    lastFiledPoint[1] = FLT_MAX;
+    center = position;
+}
+
+CLocatedNamedObject::~CLocatedNamedObject() { DeleteModel(); }
+
+void CLocatedNamedObject::DeleteModel() {
+    sockets.clear();
+    fireSockets.clear();
+    if (!model) return;
+    CSceneNode* old = model;
+    model = nullptr;
+    old->Detach();
+    old->DeleteTree();
+}
+
+CVector* CLocatedNamedObject::GetAttackedPointAtHeight(float) { return &position; }
+
+CVector* CLocatedNamedObject::GetAttackedPoint() {
+    if (model) {
+        if (const CBoundingBox* box = model->GetValidBoundingBox()) {
+            const D3DXVECTOR3& c = box->worldCentre;
+            attackPoint.x = c.x;
+            attackPoint.y = c.y;
+            attackPoint.z = c.z;
+            return &attackPoint;
+        }
+    }
+    return &position;
+}
+
+void CLocatedNamedObject::LoadModel(const std::string& newModelName) {
+    RemoveAllFireSockets();
+    DeleteModel();
+    modelName = ToLowerCopy(newModelName);
+}
+
+void CLocatedNamedObject::MarkMoved() {
+    if (moved || !gGameCore) return;
+    moved = true;
+    gGameCore->movedObjects.push_back(this);
+    AddRef();
+}
+
+void CLocatedNamedObject::SetPosition3(float x, float y, float z) {
+    if (x == position.x && y == position.y && z == position.z) return;
+    MarkMoved();
+    position.x = x;
+    position.y = y;
+    position.z = z;
+    const float c = std::cos(rotation);
+    const float s = std::sin(rotation);
+    center.x = x + c * centerOffsetY - s * centerOffsetX;
+    center.y = y + s * centerOffsetY + c * centerOffsetX;
+    center.z = z;
+}
+
+void CLocatedNamedObject::SetPosition(float x, float y) { SetPosition3(x, y, position.z); }
+
+void CLocatedNamedObject::SetRotation(float angle) {
+    if (angle == rotation) return;
+    MarkMoved();
+    rotation = angle;
+}
+
+void CLocatedNamedObject::SetScale(float x, float y, float z) {
+    if (!model) return;
+    const float* current = model->Motion().GetScale();
+    if (current[0] != x || current[1] != y || current[2] != z) MarkMoved();
+    float block[7];
+    for (int i = 0; i < 7; ++i) block[i] = current[i];
+    block[0] = x;
+    block[1] = y;
+    block[2] = z;
+    model->Motion().SetScaleBlock(block);
+}
+
+void CLocatedNamedObject::SetModelVisibility(bool visible) {
+    if (!model) return;
+    model->visible = visible ? 1 : 0;
+    model->carried[0] = 0;
+}
+
+void CLocatedNamedObject::ShowNodeByName(const std::string& nodeName) {
+    if (CSceneNode* node = FindNodeNoCase(model, nodeName, true, true)) {
+        node->visible = 1;
+        node->carried[0] = 0;
+    }
+}
+
+void CLocatedNamedObject::HideNodeByName(const std::string& nodeName) {
+    if (CSceneNode* node = FindNodeNoCase(model, nodeName, true, true)) {
+        node->visible = 0;
+        node->carried[0] = 0;
+    }
+}
+
+void CLocatedNamedObject::SetShadows(bool shadows) {
+    if (model) model->SetShadowsRecursive(shadows ? 1 : 0);
+}
+
+void CLocatedNamedObject::SetModelColor(float r, float g, float b, float a) {
+    const D3DXVECTOR4 colour(r, g, b, a);
+    ForEachBelow(
+        model, true, true,
+        [](CSceneNode* node, const void* data) { node->tint = *static_cast<const D3DXVECTOR4*>(data); }, &colour);
+}
+
+float CLocatedNamedObject::GetAnimationPosition() const {
+    if (!model || animDuration <= 0.001f) return -1.0f;
+    const float p = (static_cast<float>(gGameCore ? gGameCore->GetGameTime() : 0.0) - animStart) / animDuration;
+    if (p < 1.0f || animLoop) return p - std::trunc(p);
+    return -1.0f;
+}
+
+std::int32_t CLocatedNamedObject::GetSocketIndex(const std::string& socketName) {
+    if (!model) return -1;
+    for (std::size_t i = 0; i < sockets.size(); ++i)
+        if (EqualsNoCase(sockets[i]->name, socketName)) return static_cast<std::int32_t>(i);
+    CSceneNode* found = FindNodeNoCase(model, socketName, true, true);
+    if (!found) return -1;
+    sockets.push_back(found);
+    return static_cast<std::int32_t>(sockets.size()) - 1;
+}
+
+bool CLocatedNamedObject::CheckSocket(const std::string& socketName) const {
+    return FindNodeNoCase(model, socketName, false, true) != nullptr;
+}
+
+bool CLocatedNamedObject::GetSocket(const std::string& socketName, CVector* out) const {
+    CSceneNode* node = FindNodeNoCase(model, socketName, false, true);
+    if (!node || !out) return false;
+    out->x = node->world._41;
+    out->y = node->world._42;
+    out->z = node->world._43;
+    return true;
+}
+
+std::int32_t CLocatedNamedObject::FreeSocketNumber(const char* prefix) const {
+    std::int32_t n = 1;
+    while (CheckSocket(prefix + std::to_string(n))) ++n;
+    return n;
+}
+
+CSceneNode* CLocatedNamedObject::AddHiddenSocketNode(const std::string& nodeName, float x, float y, float z) {
+    auto* node = new CSceneNode();
+    node->name = nodeName;
+    node->visible = 0;
+    node->Motion().SetPosition(D3DXVECTOR3(x, y, z));
+    model->AddChild(node);
+    return node;
+}
+
+std::int32_t CLocatedNamedObject::AddEscortSocket(float x, float y) {
+    // A model is required; without one nothing is made.
+    if (!model) return -1;
+    const std::int32_t n = FreeSocketNumber("escort");
+    const std::string socketName = "escort" + std::to_string(n);
+    AddHiddenSocketNode(socketName, x, y, 0.0f);
+    GetSocketIndex(socketName);
+    return n;
+}
+
+bool CLocatedNamedObject::AddEscortSocketOld(std::int32_t a, std::int32_t b, float x, float y) {
+    if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, model != nullptr, "model", "game", 563).Ok()) return false;
+    const std::string socketName =
+        b != 0 ? "escort" + std::to_string(a) + "_" + std::to_string(b) : "escort" + std::to_string(a);
+    if (CheckSocket(socketName)) {
+        GetSocketIndex(socketName);
+        return false;
+    }
+    sockets.push_back(AddHiddenSocketNode(socketName, x, y, 0.0f));
+    return true;
+}
+
+std::int32_t CLocatedNamedObject::AddFireSocket(float x, float y, float z, float scale,
+                                                const std::string& particleFileName, bool replace) {
+    if (!model) return -1;
+    const std::string socketName = "fire" + std::to_string(FreeSocketNumber("fire"));
+    CSceneNode* node = AddHiddenSocketNode(socketName, x, y, z);
+    if (replace) {
+        RemoveAllFireSockets();
+        fireSockets.clear();
+    }
+    fireSockets.push_back(TFireSocket{particleFileName, scale, 0, node});
+    return GetSocketIndex(socketName);
+}
+
+void CLocatedNamedObject::RemoveSocketsWithPrefix(const char* prefix) {
+    const std::string_view wanted(prefix);
+    std::vector<CSceneNode*> kept;
+    for (CSceneNode* node : sockets) {
+        if (node->name.size() >= wanted.size() &&
+            EqualsNoCase(std::string_view(node->name).substr(0, wanted.size()), wanted)) {
+            // A fire record pointing at the node goes with it.
+            std::erase_if(fireSockets, [node](const TFireSocket& fire) { return fire.node == node; });
+            node->Detach();
+            node->DeleteTree();
+        } else {
+            kept.push_back(node);
+        }
+    }
+    sockets.swap(kept);
+}
+
+void CLocatedNamedObject::RemoveAllEscortSockets() { RemoveSocketsWithPrefix("escort"); }
+
+void CLocatedNamedObject::RemoveAllFireSockets() { RemoveSocketsWithPrefix("fire"); }

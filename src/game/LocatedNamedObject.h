@@ -1,0 +1,143 @@
+#pragma once
+
+// A game object with a place in the world: position, heading and centre, the model (a scene-node tree)
+// with its sockets, fire sockets and attached particle effects, the model's animation, height layers,
+// the team and the life status.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/GameClass.h"
+#include "ossel/ScriptVector.h"
+#include "platform/d3d/D3DX9Math.h"
+
+class CSceneNode;
+struct dxBody;
+
+// A fire socket of the model: the effect started on it by StartFireOnBoard.
+struct TFireSocket {
+    std::string particleFileName;
+    float scale = 0.0f;
+    std::int32_t effectKey = 0;  // 0: not running
+    CSceneNode* node = nullptr;
+};
+
+// What an emitter node's name says: the particle file, its scale and the start delay in seconds.
+struct TEmitterName {
+    std::string particleFileName;
+    float scale = 100.0f;
+    float delaySeconds = 0.0f;
+};
+
+// One trailing-number step of an emitter name: the number after the last underscore, removed from the
+// name together with that underscore (0 for no digits); -1 (name unchanged) when a non-digit comes first,
+// when the step reaches the start of the name, or when the run is too long for a number.
+std::int32_t TakeTrailingNumber(std::string& name);
+// An emitter node's name, its "particle_" or "island_particle_" prefix already removed: two trailing
+// numbers, the last the delay in frames (1/30 s) when there are two, else the scale.
+TEmitterName ParseEmitterName(std::string name);
+
+class CLocatedNamedObject : public CGameClass {
+    OSSEL_SCRIPT_CLASS(CLocatedNamedObject)
+
+public:
+    explicit CLocatedNamedObject(const std::string& scriptName);
+    ~CLocatedNamedObject() override;
+
+    // Program-wide creation number; the next object takes this value.
+    static std::int64_t NextSerial();
+
+    virtual CVector* GetAttackedPointAtHeight(float height);
+    virtual CVector* GetAttackedPoint();
+    virtual void LoadModel(const std::string& modelName);
+    virtual void SetPosition3(float x, float y, float z);
+    virtual void SetPosition(float x, float y);
+    virtual void SetRotation(float angle);
+    virtual void SetScale(float x, float y, float z);
+
+    // Model switches.
+    void SetModelVisibility(bool visible);
+    bool IsDestroyable() const { return destroyable; }
+    void ShowNodeByName(const std::string& nodeName);
+    void HideNodeByName(const std::string& nodeName);
+    void SetShadows(bool shadows);
+    void SetModelColor(float r, float g, float b, float a);
+
+    // Animation: the fraction of the running pass, -1 once a non-looping animation has ended or
+    // without one.
+    float GetAnimationPosition() const;
+
+    // Sockets.
+    std::int32_t GetSocketIndex(const std::string& socketName);
+    bool CheckSocket(const std::string& socketName) const;
+    bool GetSocket(const std::string& socketName, CVector* out) const;
+    std::int32_t GetSocketCount() const { return static_cast<std::int32_t>(sockets.size()); }
+    // The lowest n from 1 for which no node of the model is named format % n.
+    std::int32_t FreeSocketNumber(const char* prefix) const;
+    // -1 without a model.
+    std::int32_t AddEscortSocket(float x, float y);
+    bool AddEscortSocketOld(std::int32_t a, std::int32_t b, float x, float y);
+    std::int32_t AddFireSocket(float x, float y, float z, float scale, const std::string& particleFileName,
+                               bool replace);
+    void RemoveAllEscortSockets();
+    void RemoveAllFireSockets();
+
+    // Height layers.
+    std::uint32_t GetHeightLayer() const { return heightLayer; }
+    void SetHeightLayer(std::uint32_t mask) { heightLayer = mask; }
+    void AddHeightLayer(std::uint32_t mask) { heightLayer |= mask; }
+    std::int32_t CheckHeightLayer(std::uint32_t mask) const { return (mask & heightLayer) != 0 ? 1 : 0; }
+
+    const std::string& GetName() const { return name; }
+    void SetName(const std::string& newName) { name = newName; }
+
+    std::int64_t serial;
+    CVector heightPoint;
+    CVector attackPoint;
+    bool moved = false;
+    bool modelOrientationSet = false;
+    D3DXQUATERNION modelOrientation;
+    float lastFiledPoint[2];
+    dxBody* odeBody = nullptr;
+    float animStart = -1.0f;
+    float animDuration = 0.1f;
+    bool animLoop = false;
+    std::int32_t dontUseFixedRotationForModel = 0;
+    bool tickable = true;
+    float rotation = 0.0f;
+    float headingCos = 1.0f;
+    float headingSin = 0.0f;
+    CVector& position;
+    float centerOffsetX = 0.0f;
+    float centerOffsetY = 0.0f;
+    CVector& center;
+    CSceneNode* model = nullptr;
+    std::vector<TFireSocket> fireSockets;
+    std::vector<CSceneNode*> sockets;
+    float modelRotation = 0.0f;
+    std::string modelName;
+    float radius = 0.0f;
+    float speed = 0.0f;
+    float realSpeed = 0.0f;
+    float maximumSpeed = 0.0f;
+    bool destroyable = false;
+    bool attackable = true;
+    std::int32_t lifeStatus = 0;
+    std::int32_t teamID = 4;
+    std::int32_t radarColor = 0;
+    std::uint32_t heightLayer = 0;
+    std::uint32_t collisionHeightLayer = 0xFFFFFFFFu;
+
+protected:
+    // Puts the object on the game's moved list (with a reference) unless it is there already.
+    void MarkMoved();
+    // A hidden empty node named nodeName under the model at the local point.
+    CSceneNode* AddHiddenSocketNode(const std::string& nodeName, float x, float y, float z);
+    void RemoveSocketsWithPrefix(const char* prefix);
+    void DeleteModel();
+
+private:
+    CVector positionStorage_;
+    CVector centerStorage_;
+};

@@ -1,0 +1,42 @@
+#include "game/ScriptCalls.h"
+
+#include <chrono>
+
+#include "ossel/HostCalls.h"
+#include "ossel/Script.h"
+#include "ossel/VirtualMachine.h"
+
+namespace {
+
+template <class T>
+bool CallTyped(ossel::CScript* script, const char* functionName, T& destination, const ossel::CArgs& args) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!script) return false;
+    ossel::CScript* owner = script;
+    const ossel::CScriptFunction* function = script->FindFunction(functionName);
+    if (!function && script->baseFallback && !script->code->bases.empty()) {
+        owner = script->code->bases.front();
+        function = owner->FindFunction(functionName);
+    }
+    if (!function) return false;
+    ossel::RInvoke(function, owner, ossel::GetVirtualMachine(), &destination, args);
+    ossel::ScriptCallStats& stats = ossel::GetScriptCallStats();
+    ++stats.count;
+    stats.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return true;
+}
+
+}  // namespace
+
+bool CallScriptFunctionString(ossel::CScript* script, const char* functionName, std::string& destination) {
+    return CallTyped(script, functionName, destination, ossel::NoArgs);
+}
+
+bool CallScriptFunctionBool(ossel::CScript* script, const char* functionName, bool& destination) {
+    return CallTyped(script, functionName, destination, ossel::NoArgs);
+}
+
+bool CallScriptFunctionInt(ossel::CScript* script, const char* functionName, std::int32_t& destination,
+                           const ossel::CArgs& args) {
+    return CallTyped(script, functionName, destination, args);
+}

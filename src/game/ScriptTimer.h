@@ -1,0 +1,33 @@
+#pragma once
+
+// A script timer: a function of a script to call, with its arguments, once the game clock reaches the due
+// time. Actors keep their own timers, the game keeps the mission script's; both draw their ids from one
+// program-wide counter.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ossel/Types.h"
+
+namespace ossel {
+class CType;
+}
+
+// One argument, with the script type it was given with. A string is kept as a native copy: a timer is
+// reachable from no script global or stack, so a script string object would not survive a collection.
+struct TTimerArgument {
+    ossel::CType* type = nullptr;
+    ossel::Slot value = 0;  // int, float or object; unused for strings
+    std::string text;       // the text of a string argument
+};
+
+struct CScriptTimer {
+    std::int32_t id = 0;
+    float dueTime = 0.0f;
+    // The function name first, then the function's arguments.
+    std::vector<TTimerArgument> arguments;
+};
+
+// The next id of the program's timer counter (1, 2, ...).
+std::int32_t NextScriptTimerID();

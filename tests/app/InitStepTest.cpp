@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/App.h"
+#include "core/LogFile.h"
+#include "ossel/Script.h"
+#include "render/TextureManager.h"
+#include "scene/EngInterface.h"
+#include "sound/ZelmSoundEngine.h"
+#include "support/DeviceFixture.h"
+#include "support/TempDir.h"
+
+namespace skerrow::test {
+namespace {
+
+const std::string kSkerrowData = SKERROW_TEST_DIR "/../../data/skerrowData";
+
+// The whole step registers the script classes and starts the sound engine, which a program does once: it
+// runs in a process of its own.
+class InitStepTest : public DeviceTest {};
+
+[[noreturn]] void RunInitStep() {
+    TempDir scripts;
+    std::string text;
+    for (const char* name : {"ACHIEVEMENT_A01_FIRST_KILL",
+                             "ACHIEVEMENT_A02_FIN_M02",
+                             "ACHIEVEMENT_A03_UNLOCK_SHIP",
+                             "ACHIEVEMENT_A04_FIN_M08",
+                             "ACHIEVEMENT_A05_FIN_M10",
+                             "ACHIEVEMENT_A06_ALL_COLLECT",
+                             "ACHIEVEMENT_A07_FIN_EXTREM",
+                             "ACHIEVEMENT_A08_KILL_XXX",
+                             "ACHIEVEMENT_A09_KILL_TURRET",
+                             "ACHIEVEMENT_A10_GOD_EXTREM",
+                             "ACHIEVEMENT_A11_XWAVE_SKIR",
+                             "ACHIEVEMENT_A12_XWIN_CHASE",
+                             "STATS_VIEW_LB_CAMP_01",
+                             "STATS_VIEW_LB_SKIR_01",
+                             "STATS_VIEW_LB_SKIR_02",
+                             "STATS_VIEW_LB_SKIR_03",
+                             "STATS_VIEW_LB_HORD_01",
+                             "STATS_VIEW_LB_HORD_02",
+                             "STATS_VIEW_LB_HORD_03",
+                             "STATS_VIEW_LB_CHAS_01",
+                             "STATS_VIEW_LB_CHAS_02",
+                             "STATS_VIEW_LB_CHAS_03",
+                             "GAMER_PICTURE_GREY",
+                             "GAMER_PICTURE_KESTA",
+                             "AVATARASSETAWARD_ZELM_HAT_NOGENRE",
+                             "AVATARASSETAWARD_AVATAR_SUIT",
+                             "FINAL_RELEASE"})
+        text += std::string("int ") + name + ";\n";
+    text +=
+        "ZelmSoundEngine sound;\nCApp app;\nCGuiCreator gui;\nCScriptMath math;\nint ran;\n"
+        "void AppInit() { ran = FINAL_RELEASE + 1; }\n";
+    scripts.Write("app.sc", text);
+
+    auto* app = new CApp();
+    app->dirLoader.AddDirectory(scripts.Str(), false);
+    app->dirLoader.AddDirectory(kSkerrowData, true);
+    ei.dirLoader = &app->dirLoader;
+    SetTextureDirLoader(&app->dirLoader);
+    CLogCapture log;
+    const int result = app->InitResources();
+
+    std::string failed;
+    if (result != 0) failed += " result";
+    if (!app->appScript || app->appScript->GetGlobal("ran") != ossel::Slot{2}) failed += " AppInit";
+    if (app->objectMeshes.count("island_sample_root") == 0) failed += " meshes";
+    if (!app->guiCreator || !app->scriptMath || !app->particleManager) failed += " objects";
+    if (TheSoundEngine().FindSoundBank("ui") < 0 || TheSoundEngine().FindSoundBank("logo") >= 0) failed += " sound";
+    if (app->controllerMap != std::array<std::int8_t, 4>{0, 1, 2, 3}) failed += " controllers";
+    std::fprintf(stderr, failed.empty() ? "init ok\n" : "init failed:%s\n", failed.c_str());
+    // The child ends here; what it made dies with it.
+    std::_Exit(failed.empty() ? 0 : 1);
+}
+
+TEST_F(InitStepTest, TheInitStepLoadsEverythingOnTheSampleData) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunInitStep(), ::testing::ExitedWithCode(0), "init ok");
+}
+
+}  // namespace
+}  // namespace skerrow::test
