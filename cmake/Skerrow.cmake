@@ -52,12 +52,6 @@ function(skerrow_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${SKERROW_WARNINGS})
-  # The suites compile at -O1 in the optimised configurations too (the option comes after the
-  # configuration's -O3 and wins): the libraries under test keep the configuration's level, while the
-  # suites' GoogleTest bodies, which took most of a release build's time at -O3, gain nothing from it
-  # and build in about half the time. -O1 keeps the warnings that need data-flow analysis
-  # (-Wmaybe-uninitialized), which -O0 would lose; it is the level the sanitizer build uses as well.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} skerrow_test_support GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE SKERROW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   # GoogleTest's headers dominate the compile time of every test file: parse them once per suite.

@@ -49,6 +49,8 @@ CAIModule::CAIModule(const std::string& scriptName) {
     if (!scriptName.empty() && gGameCore) {
         if (ossel::CScript* compiled = gGameCore->GetScript(scriptName)) {
             script = compiled->Clone();
+            // A copy falls back to the game script as the compiled script does.
+            script->baseFallback = compiled->baseFallback;
             ownsScript = true;
             scriptFileName = scriptName;
         }

@@ -17,6 +17,8 @@ CGameClass::CGameClass(const std::string& scriptName) {
         ossel::CScript* compiled = gGameCore->GetScript(scriptName);
         if (compiled) {
             script = compiled->Clone();
+            // A copy falls back to the game script as the compiled script does.
+            script->baseFallback = compiled->baseFallback;
             ownsScript = true;
             scriptFileName = scriptName;
         }

@@ -5,13 +5,19 @@
 // over its own tables and its bases' (nearest first) and its script type. Its static tables, documentation,
 // class index and type object live in ossel::CClassStatics<X>; X::DefineScriptInterface() fills them.
 
+#include <cstdint>
+#include <string>
+
 #include "ossel/CPPExports.h"
 #include "ossel/ObjectInterface.h"
 #include "ossel/TypeObject.h"
 
 namespace ossel {
 class CScript;
-}
+class CType;
+}  // namespace ossel
+
+class CLocatedNamedObject;
 
 // clang-format off
 #define OSSEL_SCRIPT_CLASS(X)                                                                   \
@@ -40,6 +46,14 @@ class CScriptableClassWithScript : public CScriptableClass {
 public:
     // True when the script defines a function of that name, ignoring letter case; false without a script.
     virtual bool ScriptFuncExists(const char* name);
+
+    // The script members that call a function of the object's own script by name (args[0]) with the
+    // remaining arguments; -1, -1.0, the empty string or null when no call is made. They belong to the
+    // game world, which defines them with this class's script interface.
+    std::int32_t ScriptFunc(int count, const intptr_t* args, ossel::CType* const* types);
+    float ScriptFuncFloat(int count, const intptr_t* args, ossel::CType* const* types);
+    std::string ScriptFuncString(int count, const intptr_t* args, ossel::CType* const* types);
+    CLocatedNamedObject* ScriptFuncLNO(int count, const intptr_t* args, ossel::CType* const* types);
 
     ossel::CScript* GetScript() const { return script; }
     void SetScript(ossel::CScript* newScript) { script = newScript; }

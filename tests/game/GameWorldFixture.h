@@ -11,6 +11,7 @@
 #include "actors/GameObjects.h"
 #include "core/LogFile.h"
 #include "game/GameCore.h"
+#include "game/GameScriptClasses.h"
 #include "game/Prototypes.h"
 #include "ossel/Collector.h"
 #include "ossel/Compiler.h"
@@ -27,6 +28,7 @@ class GameWorldCleanup : public ::testing::Environment {
 public:
     void TearDown() override {
         DestroyClassRegistries();
+        ClosePhysicsLibrary();
         ossel::CollectGarbage(skerrow::test::SharedScriptMachine());
         ossel::ClearStringLiteralTable();
     }
@@ -34,7 +36,7 @@ public:
 
 inline void EnsureGameClasses() {
     static const bool done = [] {
-        skerrow::test::RegisterScriptClassesOnce({});
+        skerrow::test::RegisterScriptClassesOnce({&ProvideGameScriptClasses});
         if (!ossel::gClassHeaderTable) ossel::gClassHeaderTable = ossel::BuildClassHeaderTable();
         ::testing::AddGlobalTestEnvironment(new GameWorldCleanup);
         return true;

@@ -1,0 +1,5 @@
+#pragma once
+
+// The definition functions of the actor kinds and the other game objects built so far; the game world's
+// ProvideGameScriptClasses hands them on.
+void ProvideActorScriptClasses();

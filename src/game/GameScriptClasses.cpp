@@ -1,0 +1,167 @@
+// The script interfaces of the game-class bases, and the one provider call of the game world's classes.
+
+#include "game/GameScriptClasses.h"
+
+#include "actors/ActorScriptClasses.h"
+#include "actors/Actor.h"
+#include "game/GameClass.h"
+#include "game/LocatedNamedObject.h"
+#include "ossel/CallByName.h"
+#include "ossel/Exceptions.h"
+#include "ossel/InterfaceDefinition.h"
+#include "ossel/PointerArrays.h"
+#include "ossel/RegisterClasses.h"
+#include "ossel/VirtualMachine.h"
+
+using namespace ossel;
+
+namespace {
+
+// The own script's function named by args[0] with the remaining arguments; the failure value when the call
+// is not made (the call reports why) or when the function returns nothing.
+template <class T>
+T CallOwnScriptFunction(CScript* script, int count, const intptr_t* args, CType* const* types, T failure) {
+    if (count < 1) return failure;
+    T result = failure;
+    if (!InvokeUnknownFunction<T>(&result, args, GetVirtualMachine(), script, count, types)) return failure;
+    return result;
+}
+
+// A vector property of a located object: reading gives the object's own vector; assigning copies the
+// components into it (a null assignment changes nothing), so an object never ends up using a vector it does
+// not own.
+class CVectorPartProperty : public interface_property {
+public:
+    using Accessor = CVector& (*)(CLocatedNamedObject&);
+    CVectorPartProperty(const char* name, Accessor accessor)
+        : interface_property(name, CClassStatics<CVector>::type), accessor_(accessor) {}
+
+    intptr_t Get(CVirtualMachine*, CObjectInterface* object) const override {
+        return PtrToSlot(static_cast<CObjectInterface*>(&accessor_(*Owner(object))));
+    }
+    void Set(CObjectInterface* object, intptr_t value) const override {
+        if (auto* given = dynamic_cast<CVector*>(SlotToPtr<CObjectInterface>(value)))
+            accessor_(*Owner(object)) = *given;
+    }
+
+private:
+    static CLocatedNamedObject* Owner(CObjectInterface* object) {
+        auto* owner = dynamic_cast<CLocatedNamedObject*>(object);
+        if (!owner) throw CScriptRuntimeError("property of CLocatedNamedObject used on another object", "");
+        return owner;
+    }
+    Accessor accessor_;
+};
+
+}  // namespace
+
+std::int32_t CScriptableClassWithScript::ScriptFunc(int count, const intptr_t* args, CType* const* types) {
+    return CallOwnScriptFunction<int>(script, count, args, types, -1);
+}
+float CScriptableClassWithScript::ScriptFuncFloat(int count, const intptr_t* args, CType* const* types) {
+    return CallOwnScriptFunction<float>(script, count, args, types, -1.0f);
+}
+std::string CScriptableClassWithScript::ScriptFuncString(int count, const intptr_t* args, CType* const* types) {
+    return CallOwnScriptFunction<std::string>(script, count, args, types, std::string());
+}
+CLocatedNamedObject* CScriptableClassWithScript::ScriptFuncLNO(int count, const intptr_t* args, CType* const* types) {
+    return CallOwnScriptFunction<CLocatedNamedObject*>(script, count, args, types, nullptr);
+}
+
+void CScriptableClassWithScript::DefineScriptInterface() {
+    using C = CScriptableClassWithScript;
+    CInterfaceDefinition<C> def;
+    def.VarMethod("ScriptFunc", &C::ScriptFunc, "Zavola funkciu skriptu objektu, vrati int.");
+    def.VarMethod("ScriptFuncFloat", &C::ScriptFuncFloat, "Zavola funkciu skriptu objektu, vrati float.");
+    def.VarMethod("ScriptFuncString", &C::ScriptFuncString, "Zavola funkciu skriptu objektu, vrati string.");
+    def.VarMethod("ScriptFuncLNO", &C::ScriptFuncLNO, "Zavola funkciu skriptu objektu, vrati objekt.");
+    def.Method("ScriptFuncExists", &C::ScriptFuncExists, "Ci ma skript objektu funkciu tohto mena.");
+    def.WriteDocXml(CClassStatics<C>::documentation);
+    SetBaseClassIndex(ClassIndexOf<C>(), ClassIndexOf<CScriptableClass>());
+}
+
+void CGameClass::DefineScriptInterface() {
+    CInterfaceDefinition<CGameClass> def;
+    def.Property("randomValue", &CGameClass::randomValue, "Nahodna hodnota 0..1 urcena pri vytvoreni objektu.");
+    def.Property("gameClassName", &CGameClass::gameClassName, "Meno hernej triedy objektu.");
+    def.Property("scriptFileName", &CGameClass::scriptFileName, "Meno suboru skriptu triedy.");
+    def.Method("IsGameClass", &CGameClass::IsGameClass, "Ci je objekt hernej triedy tohto mena.");
+    def.VarMethod("ScriptFuncInt", &CScriptableClassWithScript::ScriptFunc, "To iste ako ScriptFunc.");
+    def.WriteDocXml(CClassStatics<CGameClass>::documentation);
+    SetBaseClassIndex(ClassIndexOf<CGameClass>(), ClassIndexOf<CScriptableClassWithScript>());
+}
+
+void CLocatedNamedObject::DefineScriptInterface() {
+    using L = CLocatedNamedObject;
+    CInterfaceDefinition<L> def;
+    // Model and appearance.
+    def.Method("LoadModel", &L::LoadModel, "Nahra model objektu.");
+    def.Method("SetModelVisibility", &L::SetModelVisibility, "Zapne alebo vypne kreslenie modelu.");
+    def.Method("ShowNodeByName", &L::ShowNodeByName, "Ukaze uzol modelu daneho mena.");
+    def.Method("HideNodeByName", &L::HideNodeByName, "Skryje uzol modelu daneho mena.");
+    def.Method("SetShadows", &L::SetShadows, "Ci model vrha tiene.");
+    def.Method("SetModelColor", &L::SetModelColor, "Farba modelu.");
+    def.Method("IsDestroyable", &L::IsDestroyable, "Ci sa objekt da znicit.");
+    def.Property("modelName", &L::modelName, "Meno modelu.");
+    def.Property("modelRotation", &L::modelRotation, "Otocenie modelu.");
+    def.Property("dontUseFixedRotationForModel", &L::dontUseFixedRotationForModel, "");
+    // Animation.
+    def.Method("GetAnimationPosition", &L::GetAnimationPosition, "Poloha v animacii 0..1, -1 ked nebezi.");
+    // Placement and motion.
+    def.Method("SetPosition", &L::SetPosition, "Poloha x, y.");
+    def.Method("SetPosition3", &L::SetPosition3, "Poloha x, y, z.");
+    def.Method("SetRotation", &L::SetRotation, "Otocenie v radianoch.");
+    def.Method("SetScale", &L::SetScale, "Mierka modelu.");
+    def.Method("GetAttackedPoint", &L::GetAttackedPoint, "Bod, na ktory sa utoci.");
+    def.Method("GetAttackedPointAtHeight", &L::GetAttackedPointAtHeight, "Bod, na ktory sa utoci, vo vyske.");
+    def.AddProperty(new CVectorPartProperty("position", [](L& o) -> CVector& { return o.position; }), "Poloha.");
+    def.AddProperty(new CVectorPartProperty("center", [](L& o) -> CVector& { return o.center; }), "Stred.");
+    def.Property("centerOffsetX", &L::centerOffsetX, "Posun stredu naprieč.");
+    def.Property("centerOffsetY", &L::centerOffsetY, "Posun stredu pozdlz smeru.");
+    def.Property("rotation", &L::rotation, "Otocenie.");
+    def.Property("radius", &L::radius, "Polomer.");
+    def.Property("speed", &L::speed, "Rychlost.");
+    def.Property("realSpeed", &L::realSpeed, "Skutocna rychlost.");
+    def.Property("maximumSpeed", &L::maximumSpeed, "Najvyssia rychlost.");
+    // Sockets.
+    def.Method("AddEscortSocket", &L::AddEscortSocket, "Prida socket pre eskortu.");
+    def.Method("AddEscortSocketOld", &L::AddEscortSocketOld, "Prida socket pre eskortu, stary sposob.");
+    def.Method("AddFireSocket", &L::AddFireSocket, "Prida socket pre ohen.");
+    def.Method("CheckSocket", &L::CheckSocket, "Ci model ma uzol daneho mena.");
+    def.Method("GetSocket", &L::GetSocket, "Poloha socketu.");
+    def.Method("GetSocketCount", &L::GetSocketCount, "Pocet socketov.");
+    def.Method("RemoveAllEscortSockets", &L::RemoveAllEscortSockets, "Odstrani sockety eskorty.");
+    def.Method("RemoveAllFireSockets", &L::RemoveAllFireSockets, "Odstrani sockety ohna.");
+    // Height layers.
+    def.Method("GetHeightLayer", &L::GetHeightLayer, "");
+    def.Method("SetHeightLayer", &L::SetHeightLayer, "");
+    def.Method("AddHeightLayer", &L::AddHeightLayer, "");
+    def.Method("CheckHeightLayer", &L::CheckHeightLayer, "");
+    def.Property("heightLayer", &L::heightLayer, "");
+    def.Property("collisionHeightLayer", &L::collisionHeightLayer, "");
+    // Identity, state and lifetime.
+    def.Method("GetName", &L::GetName, "Meno objektu.");
+    def.Method("SetName", &L::SetName, "Nastavi meno objektu.");
+    def.Method("AddRef", &CGameClass::AddRef, "");
+    def.Method("Release", &CGameClass::Release, "");
+    def.Property("name", &L::name, "Meno objektu.");
+    def.Property("lifeStatus", &L::lifeStatus, "0 zije, 1 umiera, 2 mrtvy.");
+    def.Property("teamID", &L::teamID, "Cislo timu.");
+    def.Property("radarColor", &L::radarColor, "Farba na radare.");
+    def.Property("attackable", &L::attackable, "Ci sa na objekt da utocit.");
+    def.WriteDocXml(CClassStatics<L>::documentation);
+    SetBaseClassIndex(ClassIndexOf<L>(), ClassIndexOf<CGameClass>());
+}
+
+void CActorArray::DefineScriptInterface() { DefineActorArrayInterface(); }
+void CLNOArray::DefineScriptInterface() { DefineLNOArrayInterface(); }
+
+void ProvideGameScriptClasses() {
+    ProvideScriptClassDefinition<CScriptableClassWithScript>("CScriptableClassWithScript",
+                                                             &CScriptableClassWithScript::DefineScriptInterface);
+    ProvideScriptClass<CGameClass>("CGameClass");
+    ProvideScriptClass<CLocatedNamedObject>("CLocatedNamedObject");
+    ProvideScriptClass<CActorArray>("CActorArray");
+    ProvideScriptClass<CLNOArray>("CLNOArray");
+    ProvideActorScriptClasses();
+}

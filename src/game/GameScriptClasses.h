@@ -1,0 +1,7 @@
+#pragma once
+
+// Hands the definition functions of the game world's scriptable classes (the game-class bases, the actor
+// kinds and the other game objects built so far, and the actor and located-object arrays) to the class
+// registration; start-up calls it before ossel::RegisterScriptClasses, beside the other subsystems'
+// providers.
+void ProvideGameScriptClasses();
