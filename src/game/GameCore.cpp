@@ -1,12 +1,19 @@
 #include "game/GameCore.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include <ode/ode.h>
 
 #include "actors/Actor.h"
 #include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
 #include "core/Check.h"
+#include "core/DirLoader.h"
 #include "core/Exceptions.h"
+#include "core/LogFile.h"
+#include "core/Package.h"
 #include "core/StringUtils.h"
 #include "game/Prototypes.h"
 #include "game/ScriptCalls.h"
@@ -14,6 +21,7 @@
 #include "ossel/HostCalls.h"
 #include "ossel/Script.h"
 #include "ossel/ScriptLoader.h"
+#include "platform/windows/FileIO.h"
 
 CGameCore* gGameCore = nullptr;
 
@@ -26,6 +34,8 @@ std::int32_t gProjectileCounter = 1;
 std::int32_t gControllerCounter = 1;
 std::int32_t gModifierNameCounter = 1;
 std::int32_t gInventoryItemCounter = 1;
+
+bool gPhysicsLibraryReady = false;
 
 bool ValidTeam(std::int32_t team) { return team >= 0 && team < kTeamCount; }
 
@@ -45,12 +55,98 @@ CGameCore::CGameCore(CDirLoader* loader, ossel::CScript* gameScriptBase) : gameS
         for (std::int32_t& relation : row) relation = 0;
     for (std::int32_t i = 0; i < kTeamCount; ++i) teamRelation[i][i] = 1;
     gGameCore = this;
+    InitPhysicsLibrary();
+    odeWorld = dWorldCreate();
+    contactGroup = dJointGroupCreate(0);
+    dWorldSetGravity(odeWorld, 0, 0, 0);
+    dWorldSetCFM(odeWorld, odeCFM);
+    dWorldSetERP(odeWorld, odeERP);
+    dWorldSetContactMaxCorrectingVel(odeWorld, odeMaxVel);
 }
 
 CGameCore::~CGameCore() {
     ReleaseAllActors();
     DeleteScriptCache();
     if (gGameCore == this) gGameCore = nullptr;
+    dJointGroupEmpty(contactGroup);
+    dJointGroupDestroy(contactGroup);
+    dWorldDestroy(odeWorld);
+}
+
+void InitPhysicsLibrary() {
+    if (gPhysicsLibraryReady) return;
+    dInitODE2(0);
+    gPhysicsLibraryReady = true;
+}
+
+void ClosePhysicsLibrary() {
+    if (!gPhysicsLibraryReady) return;
+    dCloseODE();
+    gPhysicsLibraryReady = false;
+}
+
+namespace {
+
+std::string SlashedPath(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+bool IsClassScriptName(const std::string& fileName) {
+    const std::size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || fileName.empty() || fileName[0] != '_') return false;
+    return ToLowerCopy(fileName.substr(dot + 1)) == "sc";
+}
+
+// The walk of one folder (path ending in "//"); `visited` holds the folders already walked.
+void WalkScriptFolder(CGameCore& game, const std::string& folder, std::set<std::filesystem::path>& visited) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(SlashedPath(folder), error);
+    if (error || !visited.insert(real).second) return;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "*.*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string entry = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            if (!entry.empty() && entry[0] != '.') WalkScriptFolder(game, folder + entry + "//", visited);
+        } else if (IsClassScriptName(entry)) {
+            game.RegisterClassScript(game.GetScript(entry), entry);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+}  // namespace
+
+void CGameCore::LoadClassScripts(const std::string& scriptsFolder) {
+    LogText("Loading scripts..");
+    if (CPackage* package = loader_ ? loader_->LoadPackage("scripts.all") : nullptr) {
+        // Names taken before compiling: every entry is offered, whatever its name.
+        for (const CPackageEntry& entry : package->entries) {
+            const std::string name = entry.name ? entry.name : "";
+            const std::string_view source(reinterpret_cast<const char*>(entry.data),
+                                          static_cast<std::size_t>(entry.data ? entry.size : 0));
+            RegisterClassScript(GetScript(name, source), name);
+        }
+        ClosePackageStream(package);
+        return;
+    }
+    std::set<std::filesystem::path> visited;
+    const std::string folder = scriptsFolder + "//";
+    const bool readable = [&] {
+        WIN32_FIND_DATAA probe{};
+        HANDLE search = FindFirstFileA((folder + "*.*").c_str(), &probe);
+        if (search == INVALID_HANDLE_VALUE) return false;
+        FindClose(search);
+        return true;
+    }();
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, readable, "hFind!=INVALID_HANDLE_VALUE", "game")
+          << "Can not read scripts folder " << scriptsFolder)
+             .Ok())
+        return;
+    WalkScriptFolder(*this, folder, visited);
 }
 
 ossel::CScript* CGameCore::GetScript(const std::string& fileName) {

@@ -18,6 +18,8 @@ class CScript;
 }
 
 class CDirLoader;
+struct dxWorld;
+struct dxJointGroup;
 class CScriptableClassWithScript;
 class CGameClass;
 class CLocatedNamedObject;
@@ -57,6 +59,12 @@ public:
     ossel::CScript* GetScript(const std::string& fileName, std::string_view source);
     // Deletes every cached script.
     void DeleteScriptCache();
+
+    // Compiles and registers every class script: each entry of the package "scripts.all" when it can be
+    // loaded whole; otherwise each file "_*.sc" (extension in any case) of the scripts folder and of its
+    // subfolders whose names do not begin with ".", taken by its bare name through the directory loader.
+    // A folder reached a second time (through a link) is not walked again.
+    void LoadClassScripts(const std::string& scriptsFolder);
 
     // Offers a compiled class script to the registries by the names its GetCPPClassName, GetGameClassName
     // and GetSoundClassName return; a script without a native or game class name, or with a native class
@@ -114,9 +122,20 @@ public:
     float time = 0.0f;
     bool particlesEnabled = true;
 
+    // The physics world, with no gravity and the solver settings below.
+    dxWorld* odeWorld = nullptr;
+    dxJointGroup* contactGroup = nullptr;
+    float odeCFM = 1e-7f;
+    float odeERP = 0.4f;
+    float odeMaxVel = 1000.0f;
+
 private:
     CDirLoader* loader_;
 };
+
+// The physics library is set up once, before the first world, and closed at shutdown.
+void InitPhysicsLibrary();
+void ClosePhysicsLibrary();
 
 // The one game, null before it exists and once its destruction has begun.
 extern CGameCore* gGameCore;

@@ -7,6 +7,7 @@
 #include "game/GameClass.h"
 #include "game/LocatedNamedObject.h"
 #include "ossel/CallByName.h"
+#include "ossel/Exceptions.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/PointerArrays.h"
 #include "ossel/RegisterClasses.h"

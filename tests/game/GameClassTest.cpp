@@ -119,7 +119,8 @@ TEST_F(GameWorld, EscortAndFireSocketsTakeTheLowestFreeNumber) {
     EXPECT_FALSE(object.AddEscortSocketOld(5, 1, 0, 0));
     EXPECT_TRUE(object.CheckSocket("escort5_1"));
 
-    EXPECT_EQ(object.AddFireSocket(1, 1, 1, 2.0f, "fire", false), object.GetSocketCount() - 1);
+    const std::int32_t first = object.AddFireSocket(1, 1, 1, 2.0f, "fire", false);
+    EXPECT_EQ(first, object.GetSocketCount() - 1);
     const std::int32_t kept = object.AddFireSocket(2, 2, 2, 3.0f, "smoke", true);
     // Replacing removes the older fire socket but keeps the new one.
     EXPECT_FALSE(object.CheckSocket("fire1"));

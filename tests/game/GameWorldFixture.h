@@ -28,6 +28,7 @@ class GameWorldCleanup : public ::testing::Environment {
 public:
     void TearDown() override {
         DestroyClassRegistries();
+        ClosePhysicsLibrary();
         ossel::CollectGarbage(skerrow::test::SharedScriptMachine());
         ossel::ClearStringLiteralTable();
     }
