@@ -43,4 +43,4 @@ void CGame::DefineScriptInterface() {
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CGame>(), ossel::ClassIndexOf<CScriptableClass>());
 }
 
-void ProvideGameScriptClasses() { ossel::ProvideScriptClass<CGame>("CGame"); }
+void ProvideGameObjectScriptClass() { ossel::ProvideScriptClass<CGame>("CGame"); }

@@ -38,5 +38,6 @@ public:
     std::unique_ptr<ossel::CScript> gameScript;
 };
 
-// Hands CGame's script interface to the class registration.
-void ProvideGameScriptClasses();
+// Hands CGame's script interface to the class registration (the game-object classes have their own
+// provider, ProvideGameScriptClasses).
+void ProvideGameObjectScriptClass();

@@ -12,6 +12,7 @@
 #include "app/StartupSteps.h"
 #include "core/LogFile.h"
 #include "game/Game.h"
+#include "game/GameScriptClasses.h"
 #include "gui/GuiHost.h"
 #include "gui/GuiScriptClasses.h"
 #include "input/InputScriptClasses.h"
@@ -60,6 +61,7 @@ void MakeUserFolder() {
 // Every scriptable class of the program hands its interface in before the registration runs.
 void ProvideScriptClasses() {
     ProvideAppScriptClasses();
+    ProvideGameObjectScriptClass();
     ProvideGameScriptClasses();
     ProvideGuiScriptClasses();
     ProvideInputScriptClasses();
