@@ -17,7 +17,9 @@
 #include "platform/input/XInput.h"
 #include "render/BitmapFont.h"
 #include "render/Material.h"
+#include "render/DeviceBuffers.h"
 #include "render/PostProcess.h"
+#include "render/Terrain.h"
 #include "render/TextureManager.h"
 #include "render/Water.h"
 #include "scene/Camera.h"
@@ -67,12 +69,17 @@ CApp::~CApp() {
     // The shutdown order tears down process-wide things (threads, device, script machine, sound), which
     // belong to the installed application; an object that never was one (a settings test) leaves them be.
     if (gApp == this) Shutdown();
+    // Compiled against the application script, so they go first.
+    menuScripts.clear();
 }
 
 void CApp::Shutdown() {
-    // No frame is in flight and no thread draws from here on.
+    // No frame is in flight and no thread draws from here on; a start-up that failed after the loading
+    // screen began leaves it drawing on the device that is about to go.
+    StopLoadingScreen();
     StopGarbageCollectorThread();
     StopRenderThread();
+    ReleaseTerrainVertexDeclaration();
 
     if (IDirect3DDevice9* device = ei.pd3dDevice; device != nullptr) {
         device->BeginScene();
@@ -95,6 +102,7 @@ void CApp::Shutdown() {
     DestroyGame();
     menus.clear();
     modalMenu = nullptr;
+    menuScripts.clear();
 
     textDb.reset();
     guiCreator.reset();
@@ -118,7 +126,12 @@ void CApp::Shutdown() {
     // The entries stay, empty: a font index stays an index.
     for (auto& font : fonts) font.reset();
 
-    if (engine) engine->ProcessDeferredDeletes(0);
+    gDynamicVertexBuffer.Release();
+
+    if (engine) {
+        engine->ReleaseReflectionTarget();
+        engine->ProcessDeferredDeletes(0);
+    }
     engine.reset();
     animations.clear();
 

@@ -17,13 +17,17 @@
 #include "app/AppServices.h"
 #include "app/ProfileData.h"
 #include "core/DirLoader.h"
+#include "gui/GuiHost.h"
 #include "input/GameInput.h"
+#include "input/InputHost.h"
+#include "input/XboxGamepadInput.h"
 #include "gui/GuiCreator.h"
 #include "ossel/Script.h"
 #include "ossel/ScriptMath.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
 #include "render/BitmapFont.h"
+#include "scene/Camera.h"
 #include "scene/Engine3D.h"
 #include "scene/RenderServices.h"
 #include "scene/SceneFile.h"
@@ -114,7 +118,8 @@ extern std::string gWindowTitle;
 // Set once a file cache was read; from then on the data folders are not scanned again.
 extern bool gFileCacheInUse;
 
-class CApp : public CScriptableClass, public ITextMeasure {
+// The application is the text subsystem's measurer, input's host and the GUI's host.
+class CApp : public CScriptableClass, public ITextMeasure, public IInputHost, public IGuiHost {
     OSSEL_SCRIPT_CLASS(CApp)
 
 public:
@@ -148,6 +153,68 @@ public:
     // Deletes the game object, if there is one, and clears the game pointer.
     void DestroyGame();
 
+    // Pumps the window's messages until WM_QUIT. The frames between them come with the main loop.
+    void RunMainLoop();
+
+    // The data folders: the working folder, the update folder, the cached file list or the data folders,
+    // the fixed settings, the language folder, the duplicate rule and the cached packages.
+    void SetUpFileSystem();
+    // Dialogues and localisation files into the text database.
+    void LoadTexts();
+
+    // Small operations of the script interface.
+    std::int32_t GetScreenX();
+    std::int32_t GetScreenY();
+    // Stores ((red << 8 | green) << 8 | blue) as the fog colour, the parts not masked, and returns it.
+    std::int32_t SetFogColor(std::int32_t red, std::int32_t green, std::int32_t blue);
+    void SetFogRange(float start, float end);
+    void SetCameraPosition(float x, float y, float z);
+    void SetCameraRotation(float horizontal, float vertical);
+    void SetShadowBias(float bias);
+    std::int32_t ResetPlayerControllers();
+    void ResetStorage();
+    void SetPlayer1Controller(std::int32_t controller);
+    void SetPlayer2Controller(std::int32_t controller);
+    // Flips editor mode and returns it; entering pauses, leaving copies the game's scene settings and
+    // unpauses.
+    std::int32_t ToggleEditorMode();
+    // Flip the mission-time and frame-rate displays; return the new state.
+    std::int32_t ShowTime();
+    std::int32_t ShowFPS();
+
+    // ---- IInputHost ----
+    HWND GetWindowHandle() override;
+    std::filesystem::path GetUserFolder() override;
+    CXboxGamepadInput& GetGamepadRecord(int userIndex) override;
+    TXInputPollEntry& GetXInputPollEntry(int userIndex) override;
+    // Safe from the loading-screen thread: the lookup and the copy are one step under the text lock.
+    CStringWrap* CreateLocalizedString(const char* key) override;
+
+    // ---- IGuiHost ----
+    CBitmapFont* GetFont(int index) override;
+    int GetFontCount() override;
+    double GetRealTimeStep() override;
+    std::int32_t GetFrameNumber() override;
+    TGuiPoint GetMousePosition(bool previousFrame) override;
+    bool MouseMoved() override;
+    std::int32_t GetLeftMouseButton() override;
+    bool IsPaused() override;
+    void Pause() override;
+    void UnPause() override;
+    bool HasGame() override;
+    bool IsMenuOnlyMission() override;
+    TGuiMenuList& GetMenuList() override;
+    void AddMenu(CGuiMenu* menu) override;
+    CGuiMenu* GetModalMenu() override;
+    void SetModalMenu(CGuiMenu* menu) override;
+    bool IsLowResolution() override;
+    bool IsHudLess() override;
+    ossel::CScript* GetMenuScript(const std::string& name) override;
+    const TGameInputList& GetGameInputs() override;
+    ZelmSoundEngine* GetSoundEngine() override;
+    void LoadLogoSoundBanks() override;
+    void ErrorTrivial(const std::string& text) override;
+
     std::map<std::string, std::string> commandLineOptions;
     std::string languagesFolder = "languages";
     std::string scriptFolder = "scripts";
@@ -173,7 +240,7 @@ public:
     bool lowRes = false;
     bool fullScreen = false;
     std::int32_t monitor = 0;
-    std::vector<std::unique_ptr<CGuiMenu>> menus;
+    TGuiMenuList menus;
     CGuiMenu* modalMenu = nullptr;
     bool safe = false;
     std::int32_t guiResult = 0;
@@ -225,6 +292,20 @@ public:
     bool radarHidden = false;
     std::vector<TResolution> resolutions;
     std::vector<TAntialiasing> antialiasingModes;
+    // Cameras of a free-camera mode that nothing switches on; SetCameraPosition moves the first.
+    CCameraTarget freeCamera;
+    CCameraTarget secondFreeCamera;
+    // The free camera's angles and the switches of the mission-time and frame-rate displays.
+    float freeCameraHorizontal = 0.0f;
+    float freeCameraVertical = 0.0f;
+    std::int32_t showMissionTime = 0;
+    std::int32_t showFrameRate = 0;
+    std::array<CXboxGamepadInput, kPlayerSlots> padRecords{};
+    std::array<TXInputPollEntry, kPlayerSlots> xinputPoll{};
+    // Menu scripts compiled while no game exists, by lower-cased name.
+    std::map<std::string, std::unique_ptr<ossel::CScript>> menuScripts;
+    // Guards the text database's rotating result buffers between the main and the loading-screen thread.
+    std::mutex textLock;
 
 private:
     // The shutdown order of the application object: threads, the last black frame, sound, game, menus,

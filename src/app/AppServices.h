@@ -57,6 +57,8 @@ public:
     // compiled against the game script during a mission see the mission script's declarations.
     virtual ossel::CScript* GetGameScript() = 0;
     virtual ossel::CScript* GetMissionScript() = 0;
+    // Copies the first scene-settings record over the second (leaving the editor).
+    virtual void CopySceneSettings() = 0;
 };
 
 // The installed providers, or null. The game world is null until the game object exists.

@@ -89,6 +89,10 @@ public:
     // The script-facing sound engine, or null while there is none.
     virtual ZelmSoundEngine* GetSoundEngine() = 0;
 
+    // ---- loading ---------------------------------------------------------------------------------------
+    // The sound banks of the logo, which the start-up loading screen plays while the rest loads.
+    virtual void LoadLogoSoundBanks() = 0;
+
     // ---- errors ------------------------------------------------------------------------------------------
     // Files `text` as a failed check of level trivial with the prefix "Error from script: " and returns.
     virtual void ErrorTrivial(const std::string& text) = 0;

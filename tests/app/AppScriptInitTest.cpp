@@ -128,6 +128,7 @@ public:
     void SetNumPlayersInMissionLoading(std::int32_t) override {}
     ossel::CScript* GetGameScript() override { return game; }
     ossel::CScript* GetMissionScript() override { return mission; }
+    void CopySceneSettings() override {}
     ossel::CScript* game = nullptr;
     ossel::CScript* mission = nullptr;
 };

@@ -157,6 +157,8 @@ public:
     void SetNumPlayersInMissionLoading(std::int32_t count) override { numPlayersInMissionLoading = count; }
     ossel::CScript* GetGameScript() override { return gameScript; }
     ossel::CScript* GetMissionScript() override { return missionScript; }
+    void CopySceneSettings() override { ++sceneSettingsCopies; }
+    int sceneSettingsCopies = 0;
     ossel::CScript* gameScript = nullptr;
     ossel::CScript* missionScript = nullptr;
     std::int32_t numPlayersInMissionLoading = 3;

@@ -10,7 +10,10 @@
 
 #include "app/App.h"
 #include "app/DeviceWindow.h"
+#include "app/LoadingMenus.h"
+#include "app/Multithreading.h"
 #include "core/LogFile.h"
+#include "core/RenderThread.h"
 #include "platform/d3d/D3D9Headless.h"
 #include "scene/EngInterface.h"
 #include "support/CallLog.h"
@@ -361,6 +364,19 @@ TEST_F(DeviceWindowTest, ShutdownEndsWithABlackFrameAndUnbindsThenReleasesEveryt
     int code = -1;
     EXPECT_TRUE(HeadlessQuitPosted(&code));
     EXPECT_EQ(code, 0);
+}
+
+TEST_F(DeviceWindowTest, ShutdownStopsALoadingScreenStillDrawingBeforeTheDeviceGoes) {
+    ASSERT_EQ(InitWnd(), 0);
+    SetGuiServices(&TheLoadingMenuServices());
+    StartLoadingScreen("menuLoadingPregame.sc");
+    ASSERT_TRUE(LoadingScreenExists());
+    delete gApp;
+    gApp = nullptr;
+    SetGuiServices(nullptr);
+    EXPECT_FALSE(LoadingScreenExists());
+    EXPECT_EQ(gRenderThreadID.load(), 0u);
+    EXPECT_EQ(HeadlessLastLeakReport(), std::vector<std::string>{});
 }
 
 }  // namespace

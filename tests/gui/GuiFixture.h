@@ -88,6 +88,7 @@ struct HostDouble : IGuiHost {
     ossel::CScript* GetMenuScript(const std::string& name) override { return scripts ? scripts->Get(name) : nullptr; }
     const TGameInputList& GetGameInputs() override { return inputs; }
     ZelmSoundEngine* GetSoundEngine() override { return sound; }
+    void LoadLogoSoundBanks() override { ++logoBankLoads; }
     void ErrorTrivial(const std::string& text) override {
         (SOFT_CHECK(REPORT_TRIVIAL, false) << "Error from script: " << text).Verify();
     }
@@ -109,6 +110,7 @@ struct HostDouble : IGuiHost {
     CMenuScriptCache* scripts = nullptr;
     TGameInputList inputs;
     ZelmSoundEngine* sound = nullptr;
+    int logoBankLoads = 0;
 };
 
 // Keeps what is pushed instead of executing it.

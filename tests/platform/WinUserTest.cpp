@@ -242,7 +242,7 @@ TEST_F(ShellTest, ApplicationDataIsTheXdgDataFolderCreatedOnRequest) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "data"));
 
     const std::u16string user = std::filesystem::path(dir.Str() + "/data").u16string() + u"\\Skerrow\\";
-    EXPECT_EQ(SHCreateDirectoryExW(nullptr, user.c_str(), nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(SHCreateDirectoryExW(nullptr, user.c_str(), nullptr), 0);
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "data" / "Skerrow"));
     EXPECT_EQ(SHCreateDirectoryExW(nullptr, user.c_str(), nullptr), ERROR_ALREADY_EXISTS);
 }

@@ -10,7 +10,6 @@ using SHORT = std::int16_t;
 
 inline constexpr DWORD XUSER_MAX_COUNT = 4;
 
-inline constexpr DWORD ERROR_SUCCESS = 0;
 inline constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
 
 // The bits of XINPUT_GAMEPAD::wButtons.

@@ -73,7 +73,7 @@ int SHCreateDirectoryExW(void*, const WCHAR* path, const void*) {
     std::error_code error;
     if (std::filesystem::is_directory(folder, error)) return ERROR_ALREADY_EXISTS;
     std::filesystem::create_directories(folder, error);
-    return error ? ERROR_PATH_NOT_FOUND : ERROR_SUCCESS;
+    return error ? ERROR_PATH_NOT_FOUND : 0;
 }
 
 void HeadlessFailUserFolders(int mask) { gFailingFolders.store(mask); }

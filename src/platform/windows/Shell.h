@@ -16,7 +16,6 @@ inline constexpr int CSIDL_COMMON_APPDATA = 0x0023;
 inline constexpr int CSIDL_FLAG_CREATE = 0x8000;
 inline constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 
-inline constexpr int ERROR_SUCCESS = 0;
 inline constexpr int ERROR_ALREADY_EXISTS = 183;
 inline constexpr int ERROR_PATH_NOT_FOUND = 3;
 

@@ -93,3 +93,6 @@ BOOL GetUserNameA(char* buffer, DWORD* size);
 
 // Characters of a path buffer, the terminating zero included.
 inline constexpr DWORD MAX_PATH = 260;
+
+// The error code of success.
+inline constexpr DWORD ERROR_SUCCESS = 0;

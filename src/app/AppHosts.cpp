@@ -1,0 +1,101 @@
+// The application as the host of input, the GUI and the text measuring.
+
+#include <algorithm>
+
+#include "app/App.h"
+#include "app/DeviceWindow.h"
+#include "core/Check.h"
+#include "core/UserFolder.h"
+#include "gui/GuiMenu.h"
+#include "scene/EngInterface.h"
+#include "sound/ZelmSoundEngine.h"
+#include "text/StringWrap.h"
+#include "text/TextDB.h"
+
+namespace {
+
+int PadSlot(int userIndex) { return std::clamp(userIndex, 0, CApp::kPlayerSlots - 1); }
+
+}  // namespace
+
+HWND CApp::GetWindowHandle() { return deviceWindow ? deviceWindow->window : nullptr; }
+
+std::filesystem::path CApp::GetUserFolder() { return UserDataFolder(); }
+
+CXboxGamepadInput& CApp::GetGamepadRecord(int userIndex) {
+    return padRecords[static_cast<std::size_t>(PadSlot(userIndex))];
+}
+
+TXInputPollEntry& CApp::GetXInputPollEntry(int userIndex) {
+    return xinputPoll[static_cast<std::size_t>(PadSlot(userIndex))];
+}
+
+CStringWrap* CApp::CreateLocalizedString(const char* key) {
+    std::lock_guard lock(textLock);
+    const char16_t* text = textDb ? textDb->GetText(key != nullptr ? key : "") : nullptr;
+    return CStringWrap::Create(text != nullptr ? std::u16string(text) : std::u16string());
+}
+
+CBitmapFont* CApp::GetFont(int index) { return FontAt(index); }
+
+int CApp::GetFontCount() { return static_cast<int>(fonts.size()); }
+
+double CApp::GetRealTimeStep() { return ei.realTimeDelta; }
+
+std::int32_t CApp::GetFrameNumber() { return static_cast<std::int32_t>(ei.frameNumber); }
+
+TGuiPoint CApp::GetMousePosition(bool previousFrame) {
+    return previousFrame ? TGuiPoint{previousCursorX, previousCursorY} : TGuiPoint{cursorX, cursorY};
+}
+
+bool CApp::MouseMoved() { return cursorMoved; }
+
+std::int32_t CApp::GetLeftMouseButton() { return windowInactive ? GUI_MOUSE_UP : mouseLB; }
+
+bool CApp::IsPaused() { return paused != 0; }
+
+void CApp::Pause() { paused = 1; }
+
+void CApp::UnPause() {
+    paused = 0;
+    RestoreGameTimer();
+}
+
+bool CApp::HasGame() { return GameWorld() != nullptr; }
+
+bool CApp::IsMenuOnlyMission() { return false; }
+
+TGuiMenuList& CApp::GetMenuList() { return menus; }
+
+void CApp::AddMenu(CGuiMenu* menu) { AddMenuToList(menus, menu); }
+
+CGuiMenu* CApp::GetModalMenu() { return modalMenu; }
+
+void CApp::SetModalMenu(CGuiMenu* menu) { modalMenu = menu; }
+
+bool CApp::IsLowResolution() { return lowRes; }
+
+bool CApp::IsHudLess() { return hudLess; }
+
+ossel::CScript* CApp::GetMenuScript(const std::string& name) {
+    std::string key = name;
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (auto it = menuScripts.find(key); it != menuScripts.end()) return it->second.get();
+    // Menu scripts see the game script's declarations while a game exists, else the application's.
+    IGameWorld* game = GameWorld();
+    ossel::CScript* base = game != nullptr ? game->GetGameScript() : appScript.get();
+    ossel::CScript* script = loadScript2(name, base);
+    menuScripts.emplace(key, std::unique_ptr<ossel::CScript>(script));
+    return script;
+}
+
+const TGameInputList& CApp::GetGameInputs() { return gameInputs; }
+
+ZelmSoundEngine* CApp::GetSoundEngine() { return &TheSoundEngine(); }
+
+void CApp::LoadLogoSoundBanks() { LoadSoundBanks(true); }
+
+void CApp::ErrorTrivial(const std::string& text) {
+    (SOFT_CHECK(REPORT_TRIVIAL, false) << "Error from script: " << text).Verify();
+}

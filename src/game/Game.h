@@ -1,0 +1,42 @@
+#pragma once
+
+// The game object, the script global `game`: it compiles the game script "game.sc" against the
+// application script and runs its "InitGame". Missions, classes and the tick come with the game world.
+
+#include <cstdint>
+#include <memory>
+
+#include "app/AppServices.h"
+#include "ossel/ScriptableClass.h"
+
+namespace ossel {
+class CScript;
+}
+
+class CGame : public CScriptableClass, public IGameWorld {
+    OSSEL_SCRIPT_CLASS(CGame)
+
+public:
+    // Becomes the game object, is set as `game` of the application script and compiles "game.sc" on it;
+    // throws CRuntimeError when the script cannot be read, and the script engine's errors.
+    CGame();
+    ~CGame() override;
+    CGame(const CGame&) = delete;
+    CGame& operator=(const CGame&) = delete;
+
+    // Loads the game scripts and runs the game script's "InitGame".
+    void LoadScripts();
+    // Frees the class registries at shutdown; there are none yet.
+    static void DestroyClassRegistries();
+
+    void SetNumPlayersInMissionLoading(std::int32_t count) override { numPlayersInMissionLoading = count; }
+    ossel::CScript* GetGameScript() override { return gameScript.get(); }
+    ossel::CScript* GetMissionScript() override { return nullptr; }
+    void CopySceneSettings() override {}
+
+    std::int32_t numPlayersInMissionLoading = 0;
+    std::unique_ptr<ossel::CScript> gameScript;
+};
+
+// Hands CGame's script interface to the class registration.
+void ProvideGameScriptClasses();

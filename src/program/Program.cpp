@@ -1,0 +1,179 @@
+#include "program/Program.h"
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "app/App.h"
+#include "app/DeviceWindow.h"
+#include "app/LoadingTimes.h"
+#include "app/Multithreading.h"
+#include "app/StartupSteps.h"
+#include "core/LogFile.h"
+#include "game/Game.h"
+#include "gui/GuiHost.h"
+#include "gui/GuiScriptClasses.h"
+#include "input/InputScriptClasses.h"
+#include "platform/windows/Shell.h"
+#include "render/ShadeCreator.h"
+#include "scene/Controller.h"
+#include "scene/NodeLoader.h"
+#include "sound/ZelmSoundEngine.h"
+#include "text/TextMeasure.h"
+#include "text/TextScriptClasses.h"
+
+namespace {
+
+std::string gCommandLine;
+std::u16string gUserFolder;
+bool gReachedMainLoop = false;
+
+void ShowException(const std::exception& e) { MessageBoxA(nullptr, e.what(), "Catched exception!", MB_ICONWARNING); }
+
+// The folder the program file lies in becomes the working folder.
+void EnterProgramFolder() {
+    char path[1000] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return;
+    // Cut at the last separator; a program in the root folder keeps that one.
+    std::size_t cut = std::string_view(path, length).find_last_of("\\/");
+    if (cut == std::string_view::npos) return;
+    path[cut == 0 ? 1 : cut] = '\0';
+    (void)::chdir(path);
+}
+
+void MakeUserFolder() {
+    WCHAR base[MAX_PATH] = {};
+    bool found = false;
+    for (int folder : {CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA}) {
+        if (SUCCEEDED(SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, base))) {
+            found = true;
+            break;
+        }
+    }
+    gUserFolder = found ? std::u16string(base) : std::u16string();
+    gUserFolder += u"\\Skerrow\\";
+    SHCreateDirectoryExW(nullptr, gUserFolder.c_str(), nullptr);
+}
+
+// Every scriptable class of the program hands its interface in before the registration runs.
+void ProvideScriptClasses() {
+    ProvideAppScriptClasses();
+    ProvideGameScriptClasses();
+    ProvideGuiScriptClasses();
+    ProvideInputScriptClasses();
+    ProvideSoundScriptClasses();
+    ProvideTextScriptClasses();
+}
+
+// One timed step: logged whatever it returns; false when it failed.
+template <class Step>
+bool TimedStep(const char* name, Step step) {
+    const double start = GetLoadingTime();
+    const std::int32_t result = step();
+    LogLoadingTime(start, name);
+    return result >= 0;
+}
+
+}  // namespace
+
+const char* StoredCommandLine() { return gCommandLine.c_str(); }
+const char16_t* UserFolderPath() { return gUserFolder.c_str(); }
+bool ReachedMainLoop() { return gReachedMainLoop; }
+
+int WinMain(HINSTANCE, HINSTANCE, const char* commandLine, int) {
+    gReachedMainLoop = false;
+    gCommandLine = commandLine != nullptr ? commandLine : "";
+    EnterProgramFolder();
+    MakeUserFolder();
+    // The loading screens pace their animation from here.
+    ResetLoadingScreenTimer();
+    delete shadeCreator;
+    shadeCreator = new CRkShadeCreator();
+    UseGlobalEngineLog();
+    ProvideScriptClasses();
+
+    bool started = false;
+    try {
+        const double start = GetLoadingTime();
+        CreateApp();
+        gApp->SetUpFileSystem();
+        gApp->LoadTexts();
+        LogLoadingTime(start, "- InitApp");
+
+        if (gApp->LoadProfileData(0) == -1) {
+            gApp->CurrentProfile().resolutionWidth = 0;
+            gApp->CurrentProfile().resolutionHeight = 0;
+            gChosenResolution = {0, 0};
+        } else {
+            gChosenResolution = {gApp->CurrentProfile().resolutionWidth, gApp->CurrentProfile().resolutionHeight};
+        }
+        gApp->commandLineOptions.clear();
+
+        started = TimedStep("- InitWnd", [] { return InitWnd(); }) &&
+                  TimedStep("- ShowLogo", [] { return ShowLogo(); }) &&
+                  TimedStep("- InitRenderer", [] { return gApp->InitRenderer(); }) &&
+                  TimedStep("- LoadFonts",
+                            [] {
+                                const std::int32_t result = gApp->LoadFonts();
+                                StartLoadingScreen("menuLoadingPregame.sc");
+                                return result;
+                            }) &&
+                  TimedStep("- LoadTextures", [] { return gApp->LoadTextures(); }) &&
+                  TimedStep("- Init", [] { return gApp->InitResources(); }) &&
+                  TimedStep("- Create game", [] { return CreateGame(); });
+    } catch (const std::exception& e) {
+        ShowException(e);
+        started = false;
+    }
+
+    if (started) {
+        PrintLoadingTimes();
+        LogPrintf("\nGAME RUN\n--------\n\n");
+        gReachedMainLoop = true;
+        try {
+            gApp->RunMainLoop();
+        } catch (const std::exception& e) {
+            // In full screen the box would hide behind the window.
+            if (gApp->fullScreen) DestroyGameWindow(*gApp->deviceWindow);
+            ShowException(e);
+        }
+    }
+    ShutdownApp();
+    return 0;
+}
+
+std::int32_t CreateGame() {
+    gApp->advanceTimeTarget = 0.0f;
+    for (auto& list : gApp->leftMotorRequests) list.clear();
+    for (auto& list : gApp->rightMotorRequests) list.clear();
+    gApp->DestroyGame();
+
+    const double start = GetLoadingTime();
+    auto* game = new CGame();
+    LogLoadingTime(start, "- new CGame");
+    const double init = GetLoadingTime();
+    game->LoadScripts();
+    LogLoadingTime(init, "- game.Init");
+    return 0;
+}
+
+bool ShutdownApp() {
+    LogPrintf("\nGAME SHUT-DOWN\n--------------\n\n");
+    try {
+        if (gApp != nullptr) {
+            delete gApp;  // its own shutdown order
+            gApp = nullptr;
+        }
+        SetGuiHost(nullptr);
+        SetTextMeasure(nullptr);
+        SetGuiServices(nullptr);
+        CGame::DestroyClassRegistries();
+        FreeNodePrototypes();
+        FreeControllerPrototypes();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+    return false;
+}

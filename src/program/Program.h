@@ -1,0 +1,21 @@
+#pragma once
+
+// The program run: start-up in its fixed order of timed steps, the main loop, and shutdown.
+
+#include <cstdint>
+
+#include "platform/windows/WinUser.h"
+
+// The whole run. Always 0, as the system's entry point answers; ReachedMainLoop tells how it went.
+int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int showCommand);
+// True when the last WinMain passed every start-up step and ran the main loop.
+bool ReachedMainLoop();
+
+// Creates the game object (deleting one that exists) and loads its scripts. Always 0.
+std::int32_t CreateGame();
+// Deletes the application object and the static registries. Always false.
+bool ShutdownApp();
+
+// The command line WinMain stored, and the per-user folder it made (base + "\Skerrow\").
+const char* StoredCommandLine();
+const char16_t* UserFolderPath();

@@ -1,0 +1,134 @@
+// The program run, in-process: start-up on the bundled sample data through the seven timed steps to the
+// main loop, the close of the headless window and the shutdown; a window that cannot be made and an
+// application script that lacks a global end start-up before the main loop.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "app/LoadingTimes.h"
+#include "core/LogFile.h"
+#include "platform/d3d/D3D9Headless.h"
+#include "platform/windows/WinUser.h"
+#include "program/Program.h"
+#include "support/TempDir.h"
+
+namespace skerrow::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program runs from its own folder: the test executable's, where the data is linked in for the run.
+fs::path ProgramFolder() { return fs::canonical("/proc/self/exe").parent_path(); }
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = fs::current_path();
+        const fs::path folder = ProgramFolder();
+        const fs::path data = fs::path(SKERROW_TEST_DIR) / ".." / ".." / "data";
+        for (const char* name : {"skerrowData", "logo.tga", "update"}) fs::remove_all(folder / name);
+        fs::create_directory_symlink(fs::canonical(data / "skerrowData"), folder / "skerrowData");
+        fs::create_symlink(fs::canonical(data / "logo.tga"), folder / "logo.tga");
+        setenv("XDG_DATA_HOME", userData.Str().c_str(), 1);
+        setenv("SKERROW_CLOSE_AFTER_FRAMES", "3", 1);
+        ResetHeadlessWindows();
+        HeadlessWindows().printMessageBoxes = false;
+        ResetHeadlessSettings();
+        ClearLoadingTimes();
+    }
+    void TearDown() override {
+        const fs::path folder = ProgramFolder();
+        for (const char* name : {"skerrowData", "logo.tga", "update"}) fs::remove_all(folder / name);
+        fs::current_path(saved_);
+        unsetenv("SKERROW_CLOSE_AFTER_FRAMES");
+        ResetHeadlessWindows();
+        ResetHeadlessSettings();
+    }
+
+    // A file of the update folder, which wins over the data folders' copy.
+    void WriteUpdate(const std::string& name, const std::string& text) {
+        fs::create_directories(ProgramFolder() / "update");
+        std::FILE* file = std::fopen((ProgramFolder() / "update" / name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+
+    static std::vector<std::string> LoadingNames() {
+        std::vector<std::string> names;
+        for (const TLoadingTime& t : GetLoadingTimes()) names.push_back(t.name);
+        return names;
+    }
+
+    TempDir userData;
+
+private:
+    fs::path saved_;
+};
+
+// True when `wanted` appears in `texts` in this order (other texts may come between).
+bool InOrder(const std::string& text, const std::vector<std::string>& wanted) {
+    std::size_t at = 0;
+    for (const std::string& w : wanted) {
+        at = text.find(w, at);
+        if (at == std::string::npos) return false;
+        at += w.size();
+    }
+    return true;
+}
+
+TEST_F(ProgramTest, TheSampleDataStartsRunsToTheCloseAndShutsDown) {
+    CLogCapture log;
+    EXPECT_EQ(WinMain(nullptr, nullptr, "-x 1", 0), 0);
+    EXPECT_TRUE(ReachedMainLoop());
+    EXPECT_STREQ(StoredCommandLine(), "-x 1");
+
+    const std::string text = log.Joined();
+    EXPECT_TRUE(InOrder(text, {"*   - LoadConfig", "*   - texts loading", "* - InitApp", "* - InitWnd", "* - ShowLogo",
+                               "* - InitRenderer", "* - LoadFonts", "* - LoadTextures", "* - Init ", "* - new CGame",
+                               "* - game.Init", "* - Create game", "\nGAME RUN\n", "\nGAME SHUT-DOWN\n"}))
+        << text;
+    EXPECT_EQ(text.find("Critical error"), std::string::npos);
+    EXPECT_TRUE(HeadlessMessageBoxes().empty());
+
+    // Shut down whole: the quit posted, no window, no device object, no application.
+    EXPECT_TRUE(HeadlessQuitPosted(nullptr));
+    EXPECT_EQ(HeadlessWindowCount(), 0);
+    EXPECT_EQ(HeadlessLastLeakReport(), std::vector<std::string>{});
+    EXPECT_EQ(gApp, nullptr);
+    EXPECT_TRUE(fs::is_directory(userData.Path() / "Skerrow"));
+}
+
+TEST_F(ProgramTest, AWindowThatCannotBeMadeEndsStartUpAfterItsStep) {
+    HeadlessSettings().createDeviceFailures = 100;
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_FALSE(ReachedMainLoop());
+    EXPECT_EQ(LoadingNames(),
+              (std::vector<std::string>{"  - LoadConfig", "  - texts loading", "- InitApp", "- InitWnd"}));
+    auto boxes = HeadlessMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Could not create window");
+    EXPECT_EQ(HeadlessWindowCount(), 0);
+    EXPECT_EQ(gApp, nullptr);
+}
+
+TEST_F(ProgramTest, AnApplicationScriptLackingAGlobalEndsStartUpInTheExceptionBox) {
+    WriteUpdate("app.sc", "CApp app;\nvoid AppInit() {}\nvoid AppTick() {}\n");
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_FALSE(ReachedMainLoop());
+    auto boxes = HeadlessMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Catched exception!");
+    EXPECT_EQ(boxes[0].type, MB_ICONWARNING);
+    EXPECT_NE(boxes[0].text.find("Application tried to write to variable "), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(HeadlessWindowCount(), 0);
+    EXPECT_EQ(HeadlessLastLeakReport(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace skerrow::test
