@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "core/Check.h"
+#include "game/Prototypes.h"
 #include "ossel/Args.h"
 #include "ossel/HostCalls.h"
 #include "ossel/InterfaceDefinition.h"
@@ -35,12 +36,10 @@ void CGame::LoadScripts() {
     if (gameScript) ossel::CallScriptFunction(gameScript.get(), "InitGame", ossel::NoArgs, false);
 }
 
-void CGame::DestroyClassRegistries() {}
+void CGame::DestroyClassRegistries() { ::DestroyClassRegistries(); }
 
 void CGame::DefineScriptInterface() {
     ossel::CInterfaceDefinition<CGame> def;
     def.WriteDocXml(ossel::CClassStatics<CGame>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CGame>(), ossel::ClassIndexOf<CScriptableClass>());
 }
-
-void ProvideGameScriptClasses() { ossel::ProvideScriptClass<CGame>("CGame"); }

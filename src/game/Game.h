@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/AppServices.h"
+#include "game/GameScriptClasses.h"
 #include "ossel/ScriptableClass.h"
 
 namespace ossel {
@@ -26,7 +27,7 @@ public:
 
     // Loads the game scripts and runs the game script's "InitGame".
     void LoadScripts();
-    // Frees the class registries at shutdown; there are none yet.
+    // Deletes the prototype registries and every prototype at shutdown.
     static void DestroyClassRegistries();
 
     void SetNumPlayersInMissionLoading(std::int32_t count) override { numPlayersInMissionLoading = count; }
@@ -37,6 +38,3 @@ public:
     std::int32_t numPlayersInMissionLoading = 0;
     std::unique_ptr<ossel::CScript> gameScript;
 };
-
-// Hands CGame's script interface to the class registration.
-void ProvideGameScriptClasses();

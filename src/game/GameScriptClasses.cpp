@@ -4,6 +4,7 @@
 
 #include "actors/ActorScriptClasses.h"
 #include "actors/Actor.h"
+#include "game/Game.h"
 #include "game/GameClass.h"
 #include "game/LocatedNamedObject.h"
 #include "ossel/CallByName.h"
@@ -168,6 +169,7 @@ void CActorArray::DefineScriptInterface() { DefineActorArrayInterface(); }
 void CLNOArray::DefineScriptInterface() { DefineLNOArrayInterface(); }
 
 void ProvideGameScriptClasses() {
+    ProvideScriptClass<CGame>("CGame");
     ProvideScriptClassDefinition<CScriptableClassWithScript>("CScriptableClassWithScript",
                                                              &CScriptableClassWithScript::DefineScriptInterface);
     ProvideScriptClass<CGameClass>("CGameClass");
