@@ -43,3 +43,5 @@ void CGame::DefineScriptInterface() {
     def.WriteDocXml(ossel::CClassStatics<CGame>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CGame>(), ossel::ClassIndexOf<CScriptableClass>());
 }
+
+void ProvideGameObjectScriptClass() { ossel::ProvideScriptClass<CGame>("CGame"); }

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "app/AppServices.h"
-#include "game/GameScriptClasses.h"
 #include "ossel/ScriptableClass.h"
 
 namespace ossel {
@@ -38,3 +37,7 @@ public:
     std::int32_t numPlayersInMissionLoading = 0;
     std::unique_ptr<ossel::CScript> gameScript;
 };
+
+// Hands CGame's script interface to the class registration (the game-object classes have their own
+// provider, ProvideGameScriptClasses).
+void ProvideGameObjectScriptClass();

@@ -4,7 +4,6 @@
 
 #include "actors/ActorScriptClasses.h"
 #include "actors/Actor.h"
-#include "game/Game.h"
 #include "game/GameClass.h"
 #include "game/LocatedNamedObject.h"
 #include "ossel/CallByName.h"
@@ -169,7 +168,6 @@ void CActorArray::DefineScriptInterface() { DefineActorArrayInterface(); }
 void CLNOArray::DefineScriptInterface() { DefineLNOArrayInterface(); }
 
 void ProvideGameScriptClasses() {
-    ProvideScriptClass<CGame>("CGame");
     ProvideScriptClassDefinition<CScriptableClassWithScript>("CScriptableClassWithScript",
                                                              &CScriptableClassWithScript::DefineScriptInterface);
     ProvideScriptClass<CGameClass>("CGameClass");

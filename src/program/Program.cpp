@@ -14,6 +14,7 @@
 #include "core/LogFile.h"
 #include "game/Game.h"
 #include "game/GameCore.h"
+#include "game/GameScriptClasses.h"
 #include "gui/GuiHost.h"
 #include "gui/GuiScriptClasses.h"
 #include "input/InputScriptClasses.h"
@@ -62,6 +63,7 @@ void MakeUserFolder() {
 // Every scriptable class of the program hands its interface in before the registration runs.
 void ProvideScriptClasses() {
     ProvideAppScriptClasses();
+    ProvideGameObjectScriptClass();
     ProvideGameScriptClasses();
     // The game objects' native kinds, which the class scripts name.
     RegisterNativePrototypes();
