@@ -1,12 +1,14 @@
 #include "app/StartupSteps.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "app/App.h"
 #include "app/LoadingMenus.h"
 #include "app/LoadingTimes.h"
+#include "app/Multithreading.h"
 #include "core/Check.h"
 #include "core/Exceptions.h"
 #include "core/LogFile.h"
@@ -19,6 +21,7 @@
 #include "platform/d3d/D3DX9Tex.h"
 #include "platform/windows/ComPtr.h"
 #include "platform/windows/FileIO.h"
+#include "platform/windows/WinUser.h"
 #include "render/ShadeCreator.h"
 #include "render/TextureManager.h"
 #include "scene/DebugDraw.h"
@@ -206,6 +209,37 @@ void LoadScriptsInFolder(const std::string& folder, ossel::CScript* base) {
         if (dot == std::string::npos || name.compare(dot + 1, std::string::npos, "sc") != 0) continue;
         std::unique_ptr<ossel::CScript>(LoadScriptOrThrow(name, base));
     } while (FindNextFileA(search, &data));
+}
+
+void CheckAllScripts(const std::string& folder) {
+    TVirtualMachineHolder* const previousHolder = gVirtualMachineHolder;
+    CDirLoader* const previousLoader = ei.dirLoader;
+    gVirtualMachineHolder = CreateVirtualMachine(new TVirtualMachineHolder());
+    InitScriptTypes();
+    CDirLoader loader;
+    std::error_code error;
+    loader.AddDirectory(std::filesystem::current_path(error).string(), false);
+    loader.AddDirectory(folder, true);
+    ei.dirLoader = &loader;
+
+    // Each compiled on the one before; freed in the reverse order.
+    std::unique_ptr<ossel::CScript> app, game, cheats;
+    try {
+        app.reset(LoadScriptOrThrow("app.sc", nullptr));
+        game.reset(LoadScriptOrThrow("game.sc", app.get()));
+        cheats.reset(LoadScriptOrThrow("cheats.sc", game.get()));
+        LoadScriptsInFolder(folder + "\\", game.get());
+    } catch (const std::exception& e) {
+        MessageBoxA(nullptr, e.what(), "Catched exception!", MB_ICONWARNING);
+    }
+    cheats.reset();
+    game.reset();
+    app.reset();
+    DestroyVirtualMachine();
+    delete gVirtualMachineHolder;
+    gVirtualMachineHolder = previousHolder;
+    // The local loader dies here: ei must not keep pointing at it.
+    ei.dirLoader = previousLoader;
 }
 
 CTimer& LoadingScreenTimer() {

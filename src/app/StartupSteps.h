@@ -37,6 +37,12 @@ void LoadScriptsInFolder(const std::string& folder, ossel::CScript* base);
 CTimer& LoadingScreenTimer();
 void ResetLoadingScreenTimer();
 
+// Compiles "app.sc", "game.sc" on it, "cheats.sc" on that and every script of the folder on the game
+// script, with a script machine and a directory loader of its own (the working folder and the given one),
+// then frees everything; a failure is shown in the "Catched exception!" box. ei's directory loader is put
+// back as it was. Nothing in a run calls it.
+void CheckAllScripts(const std::string& folder);
+
 // Makes the application object and installs it as the GUI's host, the text measurer and input's host, and
 // the GUI's loading screens as the loading-screen thread's menus.
 void CreateApp();

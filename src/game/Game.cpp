@@ -2,6 +2,8 @@
 
 #include "app/App.h"
 #include "core/Check.h"
+#include "game/GameCore.h"
+#include "game/Prototypes.h"
 #include "ossel/Args.h"
 #include "ossel/HostCalls.h"
 #include "ossel/InterfaceDefinition.h"
@@ -20,11 +22,14 @@ CGame::CGame() {
         if (appScript != nullptr) appScript->SetGlobalObject("game", nullptr);
         throw;
     }
+    world = std::make_unique<CGameCore>(gApp != nullptr ? &gApp->dirLoader : nullptr, gameScript.get());
     SetGameWorld(this);
 }
 
 CGame::~CGame() {
     if (GameWorld() == this) SetGameWorld(nullptr);
+    // The objects and class scripts go before the game script they were compiled against.
+    world.reset();
     if (gApp != nullptr && gApp->appScript) {
         // The application script must not keep naming a deleted object.
         if (gApp->appScript->FindGlobal("game")) gApp->appScript->SetGlobalObject("game", nullptr);
@@ -32,10 +37,11 @@ CGame::~CGame() {
 }
 
 void CGame::LoadScripts() {
+    if (world && gApp != nullptr) world->LoadClassScripts(gApp->scriptFolder);
     if (gameScript) ossel::CallScriptFunction(gameScript.get(), "InitGame", ossel::NoArgs, false);
 }
 
-void CGame::DestroyClassRegistries() {}
+void CGame::DestroyClassRegistries() { ::DestroyClassRegistries(); }
 
 void CGame::DefineScriptInterface() {
     ossel::CInterfaceDefinition<CGame> def;

@@ -13,6 +13,8 @@ namespace ossel {
 class CScript;
 }
 
+class CGameCore;
+
 class CGame : public CScriptableClass, public IGameWorld {
     OSSEL_SCRIPT_CLASS(CGame)
 
@@ -26,7 +28,7 @@ public:
 
     // Loads the game scripts and runs the game script's "InitGame".
     void LoadScripts();
-    // Frees the class registries at shutdown; there are none yet.
+    // Deletes the prototype registries and every prototype at shutdown.
     static void DestroyClassRegistries();
 
     void SetNumPlayersInMissionLoading(std::int32_t count) override { numPlayersInMissionLoading = count; }
@@ -36,6 +38,9 @@ public:
 
     std::int32_t numPlayersInMissionLoading = 0;
     std::unique_ptr<ossel::CScript> gameScript;
+    // The class-script cache, registries, factories and object lists; made once the game script exists,
+    // and gone before it.
+    std::unique_ptr<CGameCore> world;
 };
 
 // Hands CGame's script interface to the class registration (the game-object classes have their own

@@ -18,6 +18,7 @@ class CScript;
 }
 
 class CDirLoader;
+class CSceneNode;
 struct dxWorld;
 struct dxJointGroup;
 class CScriptableClassWithScript;
@@ -121,6 +122,7 @@ public:
 
     float time = 0.0f;
     bool particlesEnabled = true;
+    CSceneNode* level = nullptr;  // the level's scene node, where detached effects die out
 
     // The physics world, with no gravity and the solver settings below.
     dxWorld* odeWorld = nullptr;

@@ -106,7 +106,11 @@ void CLocatedNamedObject::DefineScriptInterface() {
     def.Property("modelRotation", &L::modelRotation, "Otocenie modelu.");
     def.Property("dontUseFixedRotationForModel", &L::dontUseFixedRotationForModel, "");
     // Animation.
+    def.Method("SetModelAnimation", &L::SetModelAnimation, "Prehra animaciu modelu dokola.");
+    def.Method("SetModelAnimationCustom", &L::SetModelAnimationCustom, "Prehra animaciu modelu.");
+    def.Method("SetSocketAnimationCustom", &L::SetSocketAnimationCustom, "Prehra animaciu na sockete.");
     def.Method("GetAnimationPosition", &L::GetAnimationPosition, "Poloha v animacii 0..1, -1 ked nebezi.");
+    def.Method("RemoveModelAnimation", &L::RemoveModelAnimation, "Zastavi animaciu modelu.");
     // Placement and motion.
     def.Method("SetPosition", &L::SetPosition, "Poloha x, y.");
     def.Method("SetPosition3", &L::SetPosition3, "Poloha x, y, z.");
@@ -132,6 +136,13 @@ void CLocatedNamedObject::DefineScriptInterface() {
     def.Method("GetSocketCount", &L::GetSocketCount, "Pocet socketov.");
     def.Method("RemoveAllEscortSockets", &L::RemoveAllEscortSockets, "Odstrani sockety eskorty.");
     def.Method("RemoveAllFireSockets", &L::RemoveAllFireSockets, "Odstrani sockety ohna.");
+    // Fire and particles.
+    def.Method("StartFireOnBoard", &L::StartFireOnBoard, "");
+    def.Method("StopFireOnBoard", &L::StopFireOnBoard, "");
+    def.Method("AttachParticlesNew", &L::AttachParticlesNew, "");
+    def.Method("StopParticlesNew", &L::StopParticlesNew, "");
+    def.Method("FadeOffParticles", &L::FadeOffParticles, "");
+    def.Method("DetachAllParticles", &L::DetachAllParticles, "");
     // Height layers.
     def.Method("GetHeightLayer", &L::GetHeightLayer, "");
     def.Method("SetHeightLayer", &L::SetHeightLayer, "");

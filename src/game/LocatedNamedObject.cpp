@@ -7,6 +7,15 @@
 #include "core/Check.h"
 #include "core/StringUtils.h"
 #include "game/GameCore.h"
+#include "app/App.h"
+#include "core/LogFile.h"
+#include "ossel/HostCalls.h"
+#include "ossel/ScriptMath.h"
+#include "particles/ZelmParticleManager.h"
+#include "particles/ZelmParticleNode.h"
+#include "scene/AnimNode.h"
+#include "scene/EngInterface.h"
+#include "scene/Engine3D.h"
 #include "scene/SceneNode.h"
 
 namespace {
@@ -78,7 +87,10 @@ CLocatedNamedObject::CLocatedNamedObject(const std::string& scriptName)
     center = position;
 }
 
-CLocatedNamedObject::~CLocatedNamedObject() { DeleteModel(); }
+CLocatedNamedObject::~CLocatedNamedObject() {
+    DetachAllParticles();
+    DeleteModel();
+}
 
 void CLocatedNamedObject::DeleteModel() {
     sockets.clear();
@@ -105,10 +117,173 @@ CVector* CLocatedNamedObject::GetAttackedPoint() {
     return &position;
 }
 
+namespace {
+
+double CurrentGameTime() { return gGameCore ? gGameCore->GetGameTime() : 0.0; }
+bool ParticlesEnabled() { return gGameCore && gGameCore->particlesEnabled; }
+
+// Every particle node of the subtree (the root included), in pre-order.
+void CollectParticleNodes(CSceneNode* node, std::vector<CZelmParticleNode*>& out) {
+    if (!node) return;
+    if (node->GetType() == NODE_PARTICLE_ZELM) out.push_back(static_cast<CZelmParticleNode*>(node));
+    for (CSceneNode* child : node->children) CollectParticleNodes(child, out);
+}
+
+// The emitter nodes whose names begin with the prefix (any case), in pre-order.
+void CollectEmitters(CSceneNode* node, const std::string& prefix, std::vector<CSceneNode*>& out) {
+    if (!node) return;
+    if (node->name.size() >= prefix.size() &&
+        EqualsNoCase(std::string_view(node->name).substr(0, prefix.size()), prefix))
+        out.push_back(node);
+    for (CSceneNode* child : node->children) CollectEmitters(child, prefix, out);
+}
+
+}  // namespace
+
+std::int32_t AttachParticlesToNode(const std::string& particleFileName, CLocatedNamedObject* object, CSceneNode* node,
+                                   float scale, float delaySeconds) {
+    if (!ParticlesEnabled()) return 0;
+    CZelmParticleManager* manager = GetZelmParticleManager();
+    if (!manager) return 0;
+    CZelmParticleNode* effect = nullptr;
+    const std::int32_t key = manager->SpawnParticleSystem(&effect, particleFileName, D3DXVECTOR3(0, 0, 0), 0.0f, scale);
+    if (!effect) return key;
+    effect->startTime = static_cast<float>(CurrentGameTime() + delaySeconds);
+    if (node) node->AddChild(effect);
+    effect->SetOwner(object ? object->model : nullptr);
+    if (ei.eng) ei.eng->UpdateNode(effect, true, false);
+    return key;
+}
+
 void CLocatedNamedObject::LoadModel(const std::string& newModelName) {
+    DetachAllParticles();
     RemoveAllFireSockets();
     DeleteModel();
+    model = gApp ? gApp->CreateObjectMesh(newModelName) : nullptr;
     modelName = ToLowerCopy(newModelName);
+    if (model) {
+        model->CreateTree();
+        SetPosition(position.x, position.y);
+        SetRotation(rotation);
+        if (ei.eng) ei.eng->UpdateNode(model, false, false);
+        if (GetTypeCode() == TYPE_PROJECTILE) {
+            model->SetShadowsRecursive(0);
+            model->SetReflectedRecursive(0);
+        }
+        std::vector<CSceneNode*> emitters;
+        CollectEmitters(model, "particle_", emitters);
+        const std::size_t plain = emitters.size();
+        CollectEmitters(model, "island_particle_", emitters);
+        for (std::size_t i = 0; i < emitters.size(); ++i) {
+            const std::size_t prefixLength = i < plain ? 9 : 16;
+            const TEmitterName parsed = ParseEmitterName(emitters[i]->name.substr(prefixLength));
+            AttachParticlesToNode(parsed.particleFileName, this, emitters[i], parsed.scale, parsed.delaySeconds);
+        }
+    } else if (!newModelName.empty()) {
+        DebugPrintf("Can't load model \"%s\" for actor \"%s\"\n", newModelName.c_str(), name.c_str());
+    }
+    ossel::CallScriptFunction(script, "PostLoadModel", ossel::NoArgs, true);
+}
+
+std::int32_t CLocatedNamedObject::AttachParticlesNew(const std::string& particleFileName, const std::string& socketName,
+                                                     float scale) {
+    if (!ParticlesEnabled()) return 0;
+    if (scale == 1.0f) scale = 100.0f;
+    CSceneNode* node = model;
+    if (!socketName.empty()) {
+        const std::int32_t index = GetSocketIndex(socketName);
+        if (index == -1) return 0;
+        node = sockets[static_cast<std::size_t>(index)];
+    }
+    if (!node) return 0;
+    return AttachParticlesToNode(particleFileName, this, node, scale, 0.0f);
+}
+
+void CLocatedNamedObject::StopParticlesNew(std::int32_t key) {
+    if (!ParticlesEnabled() || key == 0 || !model) return;
+    std::vector<CZelmParticleNode*> effects;
+    CollectParticleNodes(model, effects);
+    for (CZelmParticleNode* effect : effects)
+        if (effect->id == key) effect->stopState = 1;
+}
+
+void CLocatedNamedObject::FadeOffParticles(std::int32_t key, float time) {
+    if (!ParticlesEnabled() || key == 0 || !model) return;
+    std::vector<CZelmParticleNode*> effects;
+    CollectParticleNodes(model, effects);
+    for (CZelmParticleNode* effect : effects)
+        if (effect->id == key) effect->pendingFadeOut = time;
+}
+
+void CLocatedNamedObject::DetachAllParticles() {
+    if (!model) return;
+    std::vector<CZelmParticleNode*> effects;
+    CollectParticleNodes(model, effects);
+    CSceneNode* level = gGameCore ? gGameCore->level : nullptr;
+    for (CZelmParticleNode* effect : effects) {
+        effect->Detach();
+        effect->SetOwner(nullptr);
+        if (level) {
+            // Its particles die out where they are.
+            level->AddChild(effect);
+            effect->stopState = 1;
+        } else {
+            effect->Release();
+        }
+    }
+}
+
+void CLocatedNamedObject::StartFireOnBoard() {
+    if (!model) return;
+    for (TFireSocket& fire : fireSockets)
+        fire.effectKey = AttachParticlesToNode(fire.particleFileName, this, fire.node, fire.scale, 0.0f);
+}
+
+void CLocatedNamedObject::StopFireOnBoard() {
+    if (!model) return;
+    for (TFireSocket& fire : fireSockets) {
+        if (fire.effectKey == 0) continue;
+        FadeOffParticles(fire.effectKey, 1.0f);
+        fire.effectKey = 0;
+    }
+}
+
+float CLocatedNamedObject::SetModelAnimationCustom(const std::string& animation, float start, float duration, bool loop,
+                                                   float fifth) {
+    if (!model || !gApp) return 0.0f;
+    CAnimNode* anim = gApp->FindAnimation(animation);
+    // A model without a child has nothing to play the animation on.
+    if (!anim || model->children.empty() || !model->children.front()) return 0.0f;
+    if (duration == 0.0f) duration = static_cast<float>(anim->frames) / 30.0f;
+    if (start == -1.0f) start = CScriptMath::rand_f(0.0f, 1.0f);
+    PlayAnimationTree(model->children.front(), anim, loop, start, fifth, duration);
+    animStart = static_cast<float>(CurrentGameTime());
+    animLoop = loop;
+    tickable = true;
+    animDuration = duration;
+    return duration;
+}
+
+float CLocatedNamedObject::SetModelAnimation(const std::string& animation) {
+    return SetModelAnimationCustom(animation, 0.0f, 0.0f, true, 0.0f);
+}
+
+float CLocatedNamedObject::SetSocketAnimationCustom(const std::string& animation, const std::string& socketName,
+                                                    float start, float duration, bool loop, float fifth) {
+    if (!model || !gApp) return 0.0f;
+    const std::int32_t index = GetSocketIndex(socketName);
+    if (index == -1) return 0.0f;
+    CAnimNode* anim = gApp->FindAnimation(animation);
+    if (!anim) return 0.0f;
+    PlayAnimationTree(sockets[static_cast<std::size_t>(index)], anim, loop, start, fifth, duration);
+    animStart = static_cast<float>(CurrentGameTime());
+    animLoop = loop;
+    animDuration = duration;
+    return duration;
+}
+
+void CLocatedNamedObject::RemoveModelAnimation() {
+    if (model && !model->children.empty() && model->children.front()) StopAnimationTree(model->children.front());
 }
 
 void CLocatedNamedObject::MarkMoved() {

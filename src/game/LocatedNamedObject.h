@@ -30,6 +30,13 @@ struct TEmitterName {
     float delaySeconds = 0.0f;
 };
 
+class CLocatedNamedObject;
+
+// Starts the named particle effect as a child of node, owned by the object's model, after the delay; the
+// effect's key, 0 when particles are off or the file does not exist.
+std::int32_t AttachParticlesToNode(const std::string& particleFileName, CLocatedNamedObject* object, CSceneNode* node,
+                                   float scale, float delaySeconds);
+
 // One trailing-number step of an emitter name: the number after the last underscore, removed from the
 // name together with that underscore (0 for no digits); -1 (name unchanged) when a non-digit comes first,
 // when the step reaches the start of the name, or when the run is too long for a number.
@@ -64,9 +71,24 @@ public:
     void SetShadows(bool shadows);
     void SetModelColor(float r, float g, float b, float a);
 
-    // Animation: the fraction of the running pass, -1 once a non-looping animation has ended or
-    // without one.
+    // Animation, by the name of a loaded animation. A duration of exactly 0 takes the animation's own
+    // length, a start of exactly -1 a random fraction; 0 without a model, a child of its root, or the
+    // animation. Returns the duration.
+    float SetModelAnimationCustom(const std::string& animation, float start, float duration, bool loop, float fifth);
+    float SetModelAnimation(const std::string& animation);
+    float SetSocketAnimationCustom(const std::string& animation, const std::string& socketName, float start,
+                                   float duration, bool loop, float fifth);
+    void RemoveModelAnimation();
+    // The fraction of the running pass, -1 once a non-looping animation has ended or without one.
     float GetAnimationPosition() const;
+
+    // Particle effects on the model; keys are the particle nodes' ids, 0 when nothing started.
+    std::int32_t AttachParticlesNew(const std::string& particleFileName, const std::string& socketName, float scale);
+    void StopParticlesNew(std::int32_t key);
+    void FadeOffParticles(std::int32_t key, float time);
+    void DetachAllParticles();
+    void StartFireOnBoard();
+    void StopFireOnBoard();
 
     // Sockets.
     std::int32_t GetSocketIndex(const std::string& socketName);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "actors/GameObjects.h"
 #include "app/App.h"
 #include "app/DeviceWindow.h"
 #include "app/LoadingTimes.h"
@@ -12,6 +13,7 @@
 #include "app/StartupSteps.h"
 #include "core/LogFile.h"
 #include "game/Game.h"
+#include "game/GameCore.h"
 #include "game/GameScriptClasses.h"
 #include "gui/GuiHost.h"
 #include "gui/GuiScriptClasses.h"
@@ -63,6 +65,8 @@ void ProvideScriptClasses() {
     ProvideAppScriptClasses();
     ProvideGameObjectScriptClass();
     ProvideGameScriptClasses();
+    // The game objects' native kinds, which the class scripts name.
+    RegisterNativePrototypes();
     ProvideGuiScriptClasses();
     ProvideInputScriptClasses();
     ProvideSoundScriptClasses();
@@ -172,6 +176,7 @@ bool ShutdownApp() {
         SetTextMeasure(nullptr);
         SetGuiServices(nullptr);
         CGame::DestroyClassRegistries();
+        ClosePhysicsLibrary();
         FreeNodePrototypes();
         FreeControllerPrototypes();
     } catch (const std::exception& e) {

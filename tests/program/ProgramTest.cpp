@@ -11,6 +11,8 @@
 
 #include "app/App.h"
 #include "app/LoadingTimes.h"
+#include "app/StartupSteps.h"
+#include "scene/EngInterface.h"
 #include "core/LogFile.h"
 #include "platform/d3d/D3D9Headless.h"
 #include "platform/windows/WinUser.h"
@@ -128,6 +130,23 @@ TEST_F(ProgramTest, AnApplicationScriptLackingAGlobalEndsStartUpInTheExceptionBo
     EXPECT_NE(boxes[0].text.find("Application tried to write to variable "), std::string::npos) << boxes[0].text;
     EXPECT_EQ(HeadlessWindowCount(), 0);
     EXPECT_EQ(HeadlessLastLeakReport(), std::vector<std::string>{});
+}
+
+TEST_F(ProgramTest, TheSampleScriptsCompileTogetherAndABrokenOneIsShown) {
+    const fs::path scripts = ProgramFolder() / "skerrowData" / "scripts";
+    CheckAllScripts(scripts.string());
+    EXPECT_TRUE(HeadlessMessageBoxes().empty());
+    EXPECT_EQ(ei.dirLoader, nullptr);
+
+    // The same three scripts beside one that does not compile.
+    WriteUpdate("broken.sc", "int x = ;\n");
+    for (const char* name : {"app.sc", "game.sc", "cheats.sc"})
+        fs::copy_file(scripts / name, ProgramFolder() / "update" / name, fs::copy_options::overwrite_existing);
+    CheckAllScripts((ProgramFolder() / "update").string());
+    auto boxes = HeadlessMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Catched exception!");
+    EXPECT_NE(boxes[0].text.find("Ossel"), std::string::npos) << boxes[0].text;
 }
 
 }  // namespace
