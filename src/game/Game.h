@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/AppServices.h"
 #include "ossel/ScriptableClass.h"
@@ -14,6 +15,11 @@ class CScript;
 }
 
 class CGameCore;
+class CActor;
+class CWeapon;
+class CProjectile;
+class CController;
+class CAIModule;
 
 class CGame : public CScriptableClass, public IGameWorld {
     OSSEL_SCRIPT_CLASS(CGame)
@@ -35,6 +41,21 @@ public:
     ossel::CScript* GetGameScript() override { return gameScript.get(); }
     ossel::CScript* GetMissionScript() override { return nullptr; }
     void CopySceneSettings() override {}
+
+    // The script members of the factories, the actor lookups and the team relations (the world's).
+    CActor* CreateActor(const std::string& gameClass);
+    CWeapon* CreateWeapon(const std::string& gameClass);
+    CProjectile* CreateProjectile(const std::string& gameClass);
+    CController* CreateController(const std::string& gameClass);
+    CAIModule* CreateAIModule(const std::string& gameClass);
+    void AddActor(CActor* actor);
+    CActor* GetActor(const std::string& actorName);
+    void FreezeActor(const std::string& actorName);
+    void UnfreezeActor(const std::string& actorName);
+    void FreezeAllActors();
+    void UnfreezeAllActors();
+    void SetTeamRelation(std::int32_t a, std::int32_t b, std::int32_t value);
+    void SetTeamRelationAsymetric(std::int32_t a, std::int32_t b, std::int32_t value);
 
     std::int32_t numPlayersInMissionLoading = 0;
     std::unique_ptr<ossel::CScript> gameScript;

@@ -10,6 +10,7 @@
 
 #include "actors/GameObjects.h"
 #include "core/LogFile.h"
+#include "game/Game.h"
 #include "game/GameCore.h"
 #include "game/GameScriptClasses.h"
 #include "game/Prototypes.h"
@@ -36,7 +37,7 @@ public:
 
 inline void EnsureGameClasses() {
     static const bool done = [] {
-        skerrow::test::RegisterScriptClassesOnce({&ProvideGameScriptClasses});
+        skerrow::test::RegisterScriptClassesOnce({&ProvideGameObjectScriptClass, &ProvideGameScriptClasses});
         if (!ossel::gClassHeaderTable) ossel::gClassHeaderTable = ossel::BuildClassHeaderTable();
         ::testing::AddGlobalTestEnvironment(new GameWorldCleanup);
         return true;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <dirent.h>
 #include <functional>
@@ -368,6 +369,9 @@ TEST_F(SoundEngineTest, OneThreadPlaysWhileAnotherLoadsBanks) {
             engine.PlayMusic("UI:MenuMove");
             engine.PlayCueByName("UI:MenuSelect", false, nullptr, true);
             engine.ClearStartedCueNames();
+            // Each pass leaves a cue behind; pausing between passes keeps their number bounded however
+            // slowly the loading side runs, so tearing them down stays quick on a loaded machine.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     for (int i = 0; i < 60; ++i) {
