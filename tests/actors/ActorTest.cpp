@@ -1,4 +1,5 @@
 #include <cmath>
+#include <typeinfo>
 
 #include "actors/Actor.h"
 #include "actors/EventArgs.h"
@@ -197,6 +198,32 @@ TEST_F(GameWorld, EventPacksCarryTheirScriptTypes) {
     EXPECT_EQ(text.GetTypes()[0], ossel::CTypes::String);
     EXPECT_EQ(ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(text.GetValues()[0])), "smoke");
     EXPECT_EQ(MakeIntArgs(7).GetValues()[0], 7);
+}
+
+// Each kind copies its prototype through its own NewOfKind; a kind that left it out would be copied as a
+// plain CActor and lose its own behaviour without a word.
+TEST_F(GameWorld, EveryActorPrototypeCopiesIntoItsOwnKind) {
+    const struct {
+        EPrototypeKind kind;
+        const char* name;
+    } cases[] = {
+        {EPrototypeKind::Actor, "CActor"},
+        {EPrototypeKind::Actor, "CActorSimple"},
+        {EPrototypeKind::Actor, "CActorWithInventory"},
+        {EPrototypeKind::Actor, "CActorSpawner"},
+        {EPrototypeKind::Projectile, "CProjectile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* prototype = dynamic_cast<CGameClass*>(FindPrototype(c.kind, c.name));
+        ASSERT_NE(prototype, nullptr);
+        CGameClass* copy = prototype->CreateFromPrototype("");
+        ASSERT_NE(copy, nullptr);
+        const CGameClass& made = *copy;
+        EXPECT_EQ(typeid(made), typeid(*prototype));
+        copy->AddRef();  // made without references: the first taken and given back deletes it
+        copy->Release();
+    }
 }
 
 }  // namespace
