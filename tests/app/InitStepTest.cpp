@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/App.h"
@@ -60,7 +61,11 @@ class InitStepTest : public DeviceTest {};
 
     auto* app = new CApp();
     app->dirLoader.AddDirectory(scripts.Str(), false);
-    app->dirLoader.AddDirectory(kSkerrowData, true);
+    // The sample data without its scripts folder, so the app.sc above is the only one, wherever the
+    // temporary folder sorts against the checkout.
+    for (const auto& entry : std::filesystem::directory_iterator(kSkerrowData))
+        if (entry.is_directory() && entry.path().filename() != "scripts")
+            app->dirLoader.AddDirectory(entry.path().string(), true);
     ei.dirLoader = &app->dirLoader;
     SetTextureDirLoader(&app->dirLoader);
     CLogCapture log;
