@@ -9,6 +9,7 @@
 
 #include "app/AppServices.h"
 #include "ossel/ScriptableClass.h"
+#include "scene/Camera.h"
 
 namespace ossel {
 class CScript;
@@ -41,6 +42,33 @@ public:
     ossel::CScript* GetGameScript() override { return gameScript.get(); }
     ossel::CScript* GetMissionScript() override { return nullptr; }
     void CopySceneSettings() override {}
+
+    // ---- the frame: what the main loop asks of the game (GameFrame.cpp) ----
+    std::int32_t Tick(float step) override;
+    void StepPhysics(float step) override;
+    void UpdateCamera() override;
+    void UpdateSunLight() override;
+    void PreRender() override;
+    TGameCameraView GetCameraView() override;
+    float GetLevelWidth() override { return levelWidth; }
+    float GetLevelHeight() override { return levelHeight; }
+    float GetTime() override;
+    void SetTime(float seconds) override;
+    bool IsPauseLocked() override { return pauseLock; }
+    std::int32_t GetPlayerCount() override { return playerCount; }
+    void ClearLoadingScreenFlag() override { loadingScreen = false; }
+
+    // The game camera: until missions place their own, a fixed look over the sample islands.
+    std::unique_ptr<CCameraTarget> camera;
+    float cameraDistance = 2000.0f;
+    D3DXVECTOR3 cameraPosition{0, 0, 0};
+    D3DXVECTOR3 cameraTarget{0, 0, 0};
+    float levelWidth = 10000.0f;
+    float levelHeight = 10000.0f;
+    bool pauseLock = false;
+    std::int32_t playerCount = 1;
+    bool loadingScreen = false;
+    // ---- end of the frame ----
 
     // The script members of the factories, the actor lookups and the team relations (the world's).
     CActor* CreateActor(const std::string& gameClass);
