@@ -507,8 +507,8 @@ public:
     // Keeps the reflection camera following the main camera while reflections are on.
     void UpdateReflectionCamera(CCamera* mainCamera);
     // Debug drawing with an outlined label (the label is drawn as text, never as a format).
-    void RenderCircle(float x, float y, float z, const std::string& label, float radius, std::uint32_t colour);
-    void RenderPoint(float x, float y, float z, const std::string& label, float size, std::uint32_t colour);
+    void RenderCircle(float x, float y, float z, const std::string& label, float radius, std::int32_t colour);
+    void RenderPoint(float x, float y, float z, const std::string& label, float size, std::int32_t colour);
     // The frame-rate ring and, while ShowFPS is on, its display; no frame path calls it.
     void DrawFrameRate(std::int32_t flag);
     void DrawDebugRectangle(std::uint32_t colour, double left, double top, double right, double bottom);

@@ -36,19 +36,21 @@ void CApp::DrawDebugLabel(const D3DXVECTOR3& point, const std::string& label, st
     PrintText3D(font, point, -h, -10, colour, "%s", label.c_str());
 }
 
-void CApp::RenderCircle(float x, float y, float z, const std::string& label, float radius, std::uint32_t colour) {
+void CApp::RenderCircle(float x, float y, float z, const std::string& label, float radius, std::int32_t colour) {
     const float centre[2] = {x, y};
-    DrawDebugCircle(centre, radius, colour, z);
-    DrawDebugLabel(D3DXVECTOR3(x, y, z), label, colour);
+    const D3DCOLOR argb = static_cast<D3DCOLOR>(colour);
+    DrawDebugCircle(centre, radius, argb, z);
+    DrawDebugLabel(D3DXVECTOR3(x, y, z), label, argb);
 }
 
-void CApp::RenderPoint(float x, float y, float z, const std::string& label, float size, std::uint32_t colour) {
+void CApp::RenderPoint(float x, float y, float z, const std::string& label, float size, std::int32_t colour) {
     const float point[3] = {x, y, z};
-    const D3DCOLOR outline = colour & 0xFF000000u;
+    const D3DCOLOR argb = static_cast<D3DCOLOR>(colour);
+    const D3DCOLOR outline = argb & 0xFF000000u;
     DrawDebugPoint3D(point, size + 1.0f, outline);
     DrawDebugPoint3D(point, size - 1.0f, outline);
-    DrawDebugPoint3D(point, size, colour);
-    DrawDebugLabel(D3DXVECTOR3(x, y, z), label, colour);
+    DrawDebugPoint3D(point, size, argb);
+    DrawDebugLabel(D3DXVECTOR3(x, y, z), label, argb);
 }
 
 void CApp::DrawFrameRate(std::int32_t flag) {

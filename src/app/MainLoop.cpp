@@ -389,7 +389,7 @@ void CApp::QueueFrame(bool overviewCamera) {
 
     // The cursor shows while a player plays with the keyboard and mouse, or nobody uses a controller.
     auto isKeyboard = [this](std::int32_t index) {
-        CGameInput* input = index >= 0 ? GameInputAt(static_cast<std::size_t>(index)) : nullptr;
+        const CGameInput* input = GetGameInput(index);
         return input != nullptr && input->type == GAMEINPUT_KEYBOARD;
     };
     bool showCursor = false;
@@ -398,11 +398,7 @@ void CApp::QueueFrame(bool overviewCamera) {
     } else if (game && game->GetPlayerCount() == 2 && isKeyboard(secondaryPlayerInput)) {
         showCursor = true;
     } else {
-        CGameInput* primary =
-            primaryPlayerInput >= 0 ? GameInputAt(static_cast<std::size_t>(primaryPlayerInput)) : nullptr;
-        const bool usingController =
-            primary != nullptr && primary->type > GAMEINPUT_KEYBOARD && primary->connected && primary->configLoaded;
-        showCursor = !usingController;
+        showCursor = !UsingController();
     }
     if (showCursor) CGuiObject::DrawMouseCursor(mouseCursor.get(), cursorX, cursorY);
 
