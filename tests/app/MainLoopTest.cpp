@@ -50,7 +50,8 @@ public:
         } else if (auto* frame = dynamic_cast<CFrameRenderingData*>(c)) {
             std::string line = "frame rendering data";
             for (CCamera* camera : {frame->mainCamera, frame->shadowCamera, frame->reflectionCamera}) {
-                line += " " + (camera ? camera->name : std::string("-"));
+                line += ' ';
+                line += camera ? camera->name : std::string("-");
                 frameCameras.push_back(camera);
             }
             lines.push_back(line);
