@@ -1,6 +1,6 @@
 #include "actors/GameObjects.h"
 
-#include "game/GameCore.h"
+#include "game/Game.h"
 #include "game/Prototypes.h"
 #include "ossel/HostCalls.h"
 #include "ossel/Script.h"
@@ -32,7 +32,7 @@ CInventory::~CInventory() {
 }
 
 bool CInventory::AddItem(const std::string& itemName) {
-    CInventoryItem* item = gGameCore ? gGameCore->CreateInventoryItem(itemName, this) : nullptr;
+    CInventoryItem* item = gGame ? gGame->CreateInventoryItem(itemName, this) : nullptr;
     if (!item) return false;
     item->AddRef();
     items.push_back(item);
@@ -46,8 +46,8 @@ CGameClass* CInventoryItem::CreateFromPrototype(const std::string& scriptName) {
 }
 
 CAIModule::CAIModule(const std::string& scriptName) {
-    if (!scriptName.empty() && gGameCore) {
-        if (ossel::CScript* compiled = gGameCore->GetScript(scriptName)) {
+    if (!scriptName.empty() && gGame) {
+        if (ossel::CScript* compiled = gGame->GetScript(scriptName)) {
             script = compiled->Clone();
             // A copy falls back to the game script as the compiled script does.
             script->baseFallback = compiled->baseFallback;
