@@ -3,7 +3,6 @@
 // fill these in as they come.
 
 #include "game/Game.h"
-#include "game/GameCore.h"
 #include "ossel/Args.h"
 #include "ossel/HostCalls.h"
 #include "scene/Engine3D.h"
@@ -29,14 +28,13 @@ std::int32_t CGame::Tick(float /*step*/) {
 void CGame::StepPhysics(float /*step*/) {}
 
 void CGame::UpdateCamera() {
-    if (!camera) camera = std::make_unique<CCameraTarget>();
-    cameraTarget = kIslandsCentre;
+    cameraTargetPoint = kIslandsCentre;
     cameraPosition = kIslandsCentre + kViewFromCentre * cameraDistance;
-    camera->eye = cameraPosition;
-    camera->target = cameraTarget;
-    camera->upVector = D3DXVECTOR3(0, 0, 1);
-    camera->Update();
-    ei.mainCamera = camera.get();
+    camera.eye = cameraPosition;
+    camera.target = cameraTargetPoint;
+    camera.upVector = D3DXVECTOR3(0, 0, 1);
+    camera.Update();
+    ei.mainCamera = &camera;
 }
 
 void CGame::UpdateSunLight() {
@@ -50,10 +48,4 @@ void CGame::UpdateSunLight() {
 
 void CGame::PreRender() {}
 
-TGameCameraView CGame::GetCameraView() { return {cameraPosition, cameraTarget, cameraDistance}; }
-
-float CGame::GetTime() { return world ? world->time : 0.0f; }
-
-void CGame::SetTime(float seconds) {
-    if (world) world->time = seconds;
-}
+TGameCameraView CGame::GetCameraView() { return {cameraPosition, cameraTargetPoint, cameraDistance}; }
