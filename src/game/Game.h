@@ -41,6 +41,8 @@ public:
     ossel::CScript* GetGameScript() override { return gameScript.get(); }
     ossel::CScript* GetMissionScript() override { return nullptr; }
     void CopySceneSettings() override {}
+    // No players until the mission's player objects exist.
+    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
 
     // The script members of the factories, the actor lookups and the team relations (the world's).
     CActor* CreateActor(const std::string& gameClass);
