@@ -169,24 +169,6 @@ bool IsNumberOrText(const CConfigValue& value) {
 
 std::int8_t LowByte(std::int32_t value) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(value & 0xFF)); }
 
-// The game input that the saved device ids name: the first whose instance id matches, else the last
-// whose product id matches, else 0.
-std::int32_t FindInputByDevice(CApp& app, const std::string& instance, const std::string& product) {
-    std::int32_t result = 0;
-    const std::size_t count = app.GameInputCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        const CGameInput* input = app.GameInputAt(i);
-        if (input == nullptr) continue;
-        if (input->GetInstanceGuidString() == instance) return static_cast<std::int32_t>(i);
-        if (input->GetProductGuidString() == product) result = static_cast<std::int32_t>(i);
-    }
-    return result;
-}
-
-CGameInput* InputAt(CApp& app, std::int32_t index) {
-    return index >= 0 ? app.GameInputAt(static_cast<std::size_t>(index)) : nullptr;
-}
-
 // What one parse of the profile text collects besides the record's fields.
 struct TProfileLoad {
     CApp& app;
@@ -332,8 +314,7 @@ void CApp::BuildProfileText(std::int32_t player) {
 
     CConfigSection root;
     CConfigSection& profile = *root.AddSection(profile_save::kProfileSection);
-    const CGameInput* inputs[2] = {profile_save::InputAt(*this, primaryPlayerInput),
-                                   profile_save::InputAt(*this, secondaryPlayerInput)};
+    const CGameInput* inputs[2] = {GetGameInput(primaryPlayerInput), GetGameInput(secondaryPlayerInput)};
     for (const profile_save::TProfileKey& entry : profile_save::kProfileKeys) {
         switch (entry.kind) {
             case profile_save::EProfileKey::PrimaryHardware:
@@ -490,10 +471,10 @@ std::int32_t CApp::LoadProfileDataFromMemory(std::int32_t player) {
     }
     tree.reset();
 
-    primaryPlayerInput = profile_save::FindInputByDevice(*this, load.inputs[0], load.inputs[1]);
-    if (CGameInput* input = profile_save::InputAt(*this, primaryPlayerInput)) input->UpdateButtonLabels();
-    secondaryPlayerInput = profile_save::FindInputByDevice(*this, load.inputs[2], load.inputs[3]);
-    if (CGameInput* input = profile_save::InputAt(*this, secondaryPlayerInput)) input->UpdateButtonLabels();
+    primaryPlayerInput = FindGameInputByDevice(load.inputs[0], load.inputs[1]);
+    if (CGameInput* input = GetGameInput(primaryPlayerInput)) input->UpdateButtonLabels();
+    secondaryPlayerInput = FindGameInputByDevice(load.inputs[2], load.inputs[3]);
+    if (CGameInput* input = GetGameInput(secondaryPlayerInput)) input->UpdateButtonLabels();
 
     if (missionPlayer != nullptr) {
         if (load.activeShip != nullptr) missionPlayer->SetActiveShip(load.activeShip);
