@@ -84,6 +84,8 @@ public:
     ossel::CScript* GetGameScript() override { return gameScript.get(); }
     ossel::CScript* GetMissionScript() override { return missionScript; }
     void CopySceneSettings() override {}
+    // No players until the mission's player objects exist.
+    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
 
     // ---- the frame: what the main loop asks of the game (GameFrame.cpp) ----
     std::int32_t Tick(float step) override;

@@ -20,6 +20,7 @@ public:
     ossel::CScript* GetGameScript() override { return gameScript; }
     ossel::CScript* GetMissionScript() override { return missionScript; }
     void CopySceneSettings() override { ++sceneSettingsCopies; }
+    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return profilePlayer; }
 
     std::int32_t Tick(float step) override {
         ticks.push_back(step);
@@ -45,6 +46,7 @@ public:
 
     ossel::CScript* gameScript = nullptr;
     ossel::CScript* missionScript = nullptr;
+    IProfilePlayer* profilePlayer = nullptr;
     std::int32_t numPlayersInMissionLoading = 3;
     int sceneSettingsCopies = 0;
     std::vector<float> ticks;
