@@ -12,6 +12,18 @@ std::int32_t gTimerCounter = 0;
 
 std::int32_t NextScriptTimerID() { return ++gTimerCounter; }
 
+void AppendTimerArguments(CScriptTimer& timer, int count, const intptr_t* values, ossel::CType* const* types) {
+    for (int i = 0; i < count; ++i) {
+        TTimerArgument argument;
+        argument.type = types[i];
+        if (types[i] == ossel::CTypes::String)
+            argument.text = ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(values[i]));
+        else
+            argument.value = values[i];
+        timer.arguments.push_back(std::move(argument));
+    }
+}
+
 namespace {
 
 // Runs the timer's function with its arguments; string arguments become script strings only now.

@@ -30,6 +30,17 @@ struct CScriptTimer {
     std::vector<TTimerArgument> arguments;
 };
 
+// The reports of a script's CreateTimer with arguments that do not fit.
+inline constexpr const char* kTimerTooFewArguments =
+    "CreateTimer - prilis malo parametrov, prvy parameter urci cas, druhy nazov funkcie ktora sa vola";
+inline constexpr const char* kTimerDelayNotANumber =
+    "CreateTimer - prvy parameter musi byt cislo ktore urci trvanie timeru";
+inline constexpr const char* kTimerNameNotAString =
+    "CreateTimer - druhy parameter musi byt nazov funkcie ktoru timer zavola";
+
+// Appends the values (function name first) with their types; strings are kept as native copies.
+void AppendTimerArguments(CScriptTimer& timer, int count, const intptr_t* values, ossel::CType* const* types);
+
 // The next id of the program's timer counter (1, 2, ...).
 std::int32_t NextScriptTimerID();
 
