@@ -208,6 +208,8 @@ void CActor::StartMovementSound() {
     if (soundMovement.empty()) return;
 }
 
+void CActor::PlayAmbientAnimation() { SetModelAnimationCustom(modelName + "_Ambient.ani", -1.0f, 1.0f, true, 0.0f); }
+
 void CActor::RemoveAllModifiers() {
     while (!modifiers.empty()) {
         CModifier* modifier = modifiers.front();

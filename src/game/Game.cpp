@@ -5,15 +5,21 @@
 #include "actors/Actor.h"
 #include "actors/GameObjects.h"
 #include "app/App.h"
+#include "app/LoadingTimes.h"
 #include "core/Check.h"
 #include "core/LogFile.h"
 #include "game/Prototypes.h"
+#include "game/SkyMaterialCallBack.h"
 #include "ossel/Args.h"
 #include "ossel/HostCalls.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/Script.h"
+#include "render/TextureManager.h"
 #include "scene/EngInterface.h"
+#include "scene/Engine3D.h"
+#include "scene/NodeLoader.h"
+#include "scene/RenderServices.h"
 
 CGame* gGame = nullptr;
 
@@ -45,6 +51,18 @@ CGame::CGame()
     camera.SetClipPlanes(50.0f, 20000.0f);
     gGame = this;
 
+    skyCallBack_ = new CZelmMaterialSkyCallBack();
+    SetNodeLoaderMaterialCallBack(skyCallBack_);
+
+    localRenderTarget = new TRenderTarget;
+    localRenderTarget->width = 512.0f;
+    localRenderTarget->height = 512.0f;
+    localRenderTarget->format = D3DFMT_A8R8G8B8;
+    localRenderTarget->depthFormat = 0;
+    localRenderTarget->Create();
+    localRenderTarget->owned = true;
+    RegisterLocalTexture(localRenderTarget);
+
     InitPhysicsLibrary();
     odeWorld = dWorldCreate();
     contactGroup = dJointGroupCreate(0);
@@ -53,22 +71,62 @@ CGame::CGame()
     dWorldSetERP(odeWorld, odeERP);
     dWorldSetContactMaxCorrectingVel(odeWorld, odeMaxVel);
 
+    if (ei.mats) {
+        tideMaterial = ei.mats->AddScriptMaterial("priliv.mtl", "priliv", "prilivCloud.tga");
+        tideShader = ei.mats->GetMaterialShader(tideMaterial, 0);
+    }
+
+    arrowTexture = LoadTexture("arrow", true);
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, arrowTexture != nullptr, "arrowTexture!=0", "game")
+     << "ERROR: can not find texture for arrow")
+        .Verify();
+
     ossel::CScript* appScript = gApp != nullptr ? gApp->appScript.get() : nullptr;
     if (appScript != nullptr) appScript->SetGlobalObject("game", this);
     try {
         LogText("Loading game script..");
+        const double start = GetLoadingTime();
         gameScript.reset(loadScript2("game.sc", appScript));
+        LogLoadingTime(start, "  - loading of game.sc");
     } catch (...) {
         // No object comes of a failed construction: nothing may keep naming it.
         if (appScript != nullptr) appScript->SetGlobalObject("game", nullptr);
-        dJointGroupDestroy(contactGroup);
-        dWorldDestroy(odeWorld);
+        ReleaseEngineResources();
         gGame = nullptr;
         throw;
     }
-    // The "m" option would name a mission to start with; nothing fills the option map.
-    if (gApp != nullptr) (void)gApp->commandLineOptions.count("m");
+
+    if (const std::int32_t music = TakeStartupLoadingMusic(); music != 0) {
+        if (gameScript->FindGlobal("currentMusicTrack")) gameScript->SetGlobalInt("currentMusicTrack", music);
+        ossel::CallScriptFunction(gameScript.get(), "SetPlayedMusic",
+                                  ossel::CArgsImpl1<std::string>(ossel::GetVirtualMachine(), "Theme_Choir"), false);
+    }
+    if (gApp != nullptr) {
+        if (auto option = gApp->commandLineOptions.find("m"); option != gApp->commandLineOptions.end())
+            ossel::CallScriptFunction(gameScript.get(), "SetCommandLineMission",
+                                      ossel::CArgsImpl1<std::string>(ossel::GetVirtualMachine(), option->second),
+                                      false);
+    }
     SetGameWorld(this);
+}
+
+void CGame::ReleaseEngineResources() {
+    ReleaseTexture(arrowTexture);
+    arrowTexture = nullptr;
+    if (ei.mats && tideMaterial != 0) ei.mats->Release(tideMaterial);
+    tideMaterial = 0;
+    tideShader = 0;
+    dJointGroupEmpty(contactGroup);
+    dJointGroupDestroy(contactGroup);
+    contactGroup = nullptr;
+    dWorldDestroy(odeWorld);
+    odeWorld = nullptr;
+    if (ei.eng) ei.eng->ProcessDeferredDeletes(0);
+    ReleaseTexture(localRenderTarget);
+    localRenderTarget = nullptr;
+    // Another callback installed meanwhile belongs to whoever installed it.
+    if (GetNodeLoaderMaterialCallBack() == skyCallBack_) SetNodeLoaderMaterialCallBack(nullptr);
+    skyCallBack_ = nullptr;
 }
 
 CGame::~CGame() {
@@ -92,9 +150,7 @@ CGame::~CGame() {
     if (gGame == this) gGame = nullptr;
     if (gameScript) ossel::CallScriptFunction(gameScript.get(), "DestroyGame", ossel::NoArgs, false);
     gameScript.reset();
-    dJointGroupEmpty(contactGroup);
-    dJointGroupDestroy(contactGroup);
-    dWorldDestroy(odeWorld);
+    ReleaseEngineResources();
     if (gApp != nullptr && gApp->appScript) {
         // The application script must not keep naming a deleted object.
         if (gApp->appScript->FindGlobal("game")) gApp->appScript->SetGlobalObject("game", nullptr);
@@ -157,10 +213,14 @@ void CGame::TearDownMission() {
 }
 
 void CGame::LoadScripts() {
+    const double start = GetLoadingTime();
     if (gApp != nullptr) LoadClassScripts(gApp->scriptFolder);
+    LogLoadingTime(start, "  - loading scripts");
     BuildMPMissionList();
     LogText("Game script init..");
+    const double init = GetLoadingTime();
     if (gameScript) ossel::CallScriptFunction(gameScript.get(), "InitGame", ossel::NoArgs, false);
+    LogLoadingTime(init, "  - InitGame");
 }
 
 void CGame::DestroyClassRegistries() { ::DestroyClassRegistries(); }

@@ -15,6 +15,7 @@
 #include "app/AppServices.h"
 #include "game/MissionLists.h"
 #include "game/MissionMarkers.h"
+#include "game/SceneSettings.h"
 #include "game/ScriptTimer.h"
 #include "game/SpatialGrid.h"
 #include "game/StoredIsland.h"
@@ -75,9 +76,11 @@ class CGame : public CScriptableClass, public IGameWorld {
     OSSEL_SCRIPT_CLASS(CGame)
 
 public:
-    // Becomes gGame, installs the sky material callback, makes the physics world, becomes `game` of the
-    // application script and compiles "game.sc" on it; throws CRuntimeError when the script cannot be
-    // read, and the script engine's errors.
+    // Becomes gGame, installs the sky material callback, makes its render target, physics world, tide
+    // material and arrow texture, becomes `game` of the application script and compiles "game.sc" on it,
+    // then takes over the start-up loading music and hands the "m" start option to the game script.
+    // Throws CRuntimeError when the script cannot be read, and the script engine's errors; nothing of the
+    // half-made game is left behind then.
     CGame();
     ~CGame() override;
     CGame(const CGame&) = delete;
@@ -280,6 +283,8 @@ public:
     float postProcessColorR = 1.0f;
     float postProcessColorG = 1.0f;
     float postProcessColorB = 1.0f;
+    TSceneSettings sceneSettings;
+    TSceneSettings sceneSettingsTarget;
     float sceneBlendEnd = 0.0f;
     std::int32_t showActorBounds = 0;
 
@@ -301,8 +306,9 @@ public:
     bool showGrid = false;
     std::vector<CActor*> allyActors, allyProjectiles, enemyActors, enemyProjectiles, neutralActors;
 
-    std::int32_t tideMaterial = -1;
-    std::int32_t tideShader = -1;
+    // The tide material ("priliv.mtl" with "prilivCloud.tga") and its shader; 0 without a material manager.
+    std::int32_t tideMaterial = 0;
+    std::int32_t tideShader = 0;
     float cameraAngle = 1.0f;
     float cameraDistance = 1000.0f;
     CCameraTarget camera;
@@ -338,6 +344,11 @@ private:
     void ReleasePlayers();
     void ReportAndReleaseStoredObjects();
     void ReleaseIslandsAndMarkers();
+    // The render target, tide material, arrow texture, physics world and sky callback (construction's and
+    // destruction's common end).
+    void ReleaseEngineResources();
+
+    CNodeLoaderMaterialCallBack* skyCallBack_ = nullptr;  // owned by the node loader while installed
     CVector screenCornerBottomRight_;
     CVector screenCornerTopRight_;
     CVector screenCenter_;

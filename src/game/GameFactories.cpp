@@ -187,9 +187,11 @@ CActor* CGame::CreateActor(const std::string& gameClass) {
     actor->nativeClassName = entry->nativeClassName;
     actor->name = key + std::to_string(gActorCounter++);
     AddActor(actor);
-    // The ambient animation starts with the actor's model code; the mission hears of every new actor.
-    if (actor->GetTypeCode() == TYPE_ACTOR)
+    // Volumes, triggers and the other actor kinds neither animate nor announce themselves.
+    if (actor->GetTypeCode() == TYPE_ACTOR) {
+        actor->PlayAmbientAnimation();
         ossel::CallScriptFunction(missionScript, "OnActorSpawned", MakeActorArgs(actor), true);
+    }
     return actor;
 }
 

@@ -166,16 +166,35 @@ TEST_F(GameWorld, FreezingGoesByNameAndIgnoresUnknownNames) {
     EXPECT_FALSE(a->frozen || twin->frozen);
 }
 
-TEST_F(GameWorld, ReleasingTheGameRunsEachActorsOnDestroyOnce) {
+TEST_F(GameWorld, TearingTheMissionDownStripsAndReleasesEveryActor) {
     AddClassScript("_boat.sc",
                    "string GetCPPClassName() { return \"CActor\"; }\n"
                    "string GetGameClassName() { return \"boat\"; }\n"
-                   "void OnDestroy() { destroyed = destroyed + 1; }\n");
-    ASSERT_TRUE(game->CreateActor("boat"));
-    ASSERT_TRUE(game->CreateActor("boat"));
+                   "void OnDestroy() { destroyed = destroyed + 1; seen = seen + \"b\"; }\n");
+    AddClassScript("_gun.sc",
+                   "string GetCPPClassName() { return \"CWeapon\"; }\n"
+                   "string GetGameClassName() { return \"gun\"; }\n"
+                   "void OnDestroy() { seen = seen + \"w\"; }\n");
+    AddClassScript("_pilot.sc",
+                   "string GetCPPClassName() { return \"CController\"; }\n"
+                   "string GetGameClassName() { return \"pilot\"; }\n"
+                   "void OnDestroy() { seen = seen + \"c\"; }\n");
+    CActor* armed = game->CreateActor("boat");
+    ASSERT_TRUE(armed && game->CreateActor("boat"));
+    armed->SetWeapon("gun");
+    armed->SetController(game->CreateController("pilot"));
+    ASSERT_NE(armed->weapon, nullptr);
+    armed->SetPosition(10, 20);  // on the moved list, with a reference of its own
+    ASSERT_EQ(game->movedObjects.size(), 1u);
+    game->terrainActor = armed;
     game->TearDownMission();
+    // The armed boat lets its controller and weapon go before it goes itself; each object once.
+    EXPECT_EQ(GameString("seen"), "cwbb");
     EXPECT_EQ(GameInt("destroyed"), 2);
     EXPECT_TRUE(game->allActors.empty());
+    EXPECT_TRUE(game->movedObjects.empty());
+    EXPECT_TRUE(game->tickableActors.empty() && game->destroyableActors.empty() && game->neutralActors.empty());
+    EXPECT_EQ(game->terrainActor, nullptr);
 }
 
 }  // namespace

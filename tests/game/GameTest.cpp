@@ -1,6 +1,7 @@
 #include <ode/ode.h>
 
 #include "actors/Actor.h"
+#include "app/App.h"
 #include "game/GameWorldFixture.h"
 
 namespace {
@@ -71,6 +72,60 @@ TEST_F(GameTeardown, DestructionReleasesPlayersAndActorsBetweenTheHooks) {
     EXPECT_FLOAT_EQ(probe.x, 1.0f);
     EXPECT_FLOAT_EQ(probe.y, 2.0f);
     EXPECT_FLOAT_EQ(probe.z, 3.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A game script that records what start-up hands it.
+class GameStart : public GameWorld {
+protected:
+    std::string GameScriptSource() const override {
+        return "int currentMusicTrack = 0;\n"
+               "string played = \"\";\n"
+               "string mission = \"\";\n"
+               "void SetPlayedMusic(string s) { played = s; }\n"
+               "void SetCommandLineMission(string m) { mission = m; }\n";
+    }
+    void TearDown() override {
+        game.reset();
+        gApp = previousApp;
+        GameWorld::TearDown();
+    }
+    // Remakes the game under an application whose start options hold `options`.
+    void RemakeGame(std::map<std::string, std::string> options) {
+        game.reset();
+        app = std::make_unique<CApp>();
+        ei.dirLoader = &loader;  // the application installs its own
+        app->commandLineOptions = std::move(options);
+        previousApp = gApp;
+        gApp = app.get();
+        game = std::make_unique<CGame>();
+        gameScript = game->GetGameScript();
+    }
+
+    std::unique_ptr<CApp> app;
+    CApp* previousApp = nullptr;
+};
+
+TEST_F(GameStart, WithoutMusicOrMissionOptionNothingIsHandedOver) {
+    RemakeGame({});
+    EXPECT_EQ(GameInt("currentMusicTrack"), 0);
+    EXPECT_EQ(GameString("played"), "");
+    EXPECT_EQ(GameString("mission"), "");
+}
+
+TEST_F(GameStart, TheGameTakesOverTheLoadingMusicAndTheMissionOption) {
+    SetStartupLoadingMusic(77);
+    CLogCapture log;
+    RemakeGame({{"m", "m1"}});
+    EXPECT_EQ(GameInt("currentMusicTrack"), 77);
+    EXPECT_EQ(GameString("played"), "Theme_Choir");
+    EXPECT_EQ(TakeStartupLoadingMusic(), 0);
+    EXPECT_EQ(GameString("mission"), "m1");
+    // The suite has no arrow texture: reported, and the game is made all the same.
+    EXPECT_NE(log.Joined().find("ERROR: can not find texture for arrow"), std::string::npos);
 }
 
 }  // namespace
