@@ -98,8 +98,7 @@ public:
     // No players until the mission's player objects exist.
     IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
 
-    // ---- the frame: what the main loop asks of the game (GameFrame.cpp) ----
-    std::int32_t Tick(float step) override;
+    // ---- the frame: what the main loop asks of the game (GameFrame.cpp; Tick is the game's own) ----
     void StepPhysics(float step) override;
     void UpdateCamera() override;
     void UpdateSunLight() override;

@@ -1,10 +1,7 @@
-// The game's side of the main loop's frame, in its least form: the tick runs the game script, the camera
-// is a fixed look over the sample islands and the sun a fixed direction. Missions, actors and physics
-// fill these in as they come.
+// The game's side of the main loop's frame, in its least form: the camera is a fixed look over the sample
+// islands and the sun a fixed direction. Missions, actors and physics fill these in as they come.
 
 #include "game/Game.h"
-#include "ossel/Args.h"
-#include "ossel/HostCalls.h"
 #include "scene/Engine3D.h"
 #include "scene/EngInterface.h"
 #include "scene/Lights.h"
@@ -19,11 +16,6 @@ const D3DXVECTOR3 kViewFromCentre(0.0f, -0.6f, 0.8f);
 const D3DXVECTOR3 kSunDirection(0.4f, 0.5f, -0.7681146f);
 
 }  // namespace
-
-std::int32_t CGame::Tick(float /*step*/) {
-    if (gameScript) ossel::CallScriptFunction(gameScript.get(), "GameTick", ossel::NoArgs, true);
-    return 0;
-}
 
 void CGame::StepPhysics(float /*step*/) {}
 
