@@ -177,7 +177,7 @@ public:
 
     // --- The frame of play, timers and player slots ---
     // Runs the mission load a script asked for (returns 1), or one frame of play (returns 0).
-    std::int32_t Tick(float dt);
+    std::int32_t Tick(float dt) override;
     // Puts the actor into the player slot (0..3), or with null empties the slot and moves the later
     // players down by one. Another index is reported and changes nothing.
     void SetPlayer(std::int32_t index, CActor* actor);
