@@ -387,6 +387,34 @@ TEST_F(MainLoopTest, DebugLabelsAreTextOutlinedAboveThePoint) {
     app.fonts.clear();
 }
 
+// The frame-rate display keeps the last 120 rates and shows their median, while ShowFPS is on.
+TEST_F(MainLoopTest, TheFrameRateIsTheMedianOfTheLastRates) {
+    const auto file = writers::WriteGlyphFile(writers::MonospaceGlyphSpec(5, 10, 256));
+    auto font = std::make_unique<CBitmapFont>();
+    ASSERT_TRUE(ParseGlyphFile(file.data(), file.size(), font->glyphTable));
+    app.fonts.push_back(std::move(font));
+    sink.lines.clear();
+    for (double step : {0.02, 0.01, 0.04}) {
+        ei.realTimeDelta = step;
+        app.DrawFrameRate(0);
+    }
+    EXPECT_FLOAT_EQ(app.frameRate, 50.0f);
+    EXPECT_TRUE(sink.lines.empty());
+
+    app.ShowFPS();
+    ei.realTimeDelta = 0.01;
+    app.DrawFrameRate(0);
+    EXPECT_FLOAT_EQ(app.frameRate, 100.0f);  // 25, 50, 100, 100: the entry at 4 / 2
+    ASSERT_EQ(sink.lines.size(), 2u);
+    EXPECT_NE(sink.lines[0].find("025.00  -  100.00  ( 100.00 fps = 10.00 ms)"), std::string::npos) << sink.lines[0];
+    EXPECT_NE(sink.lines[1].find("fps: 100.00"), std::string::npos) << sink.lines[1];
+
+    for (int i = 0; i < 200; ++i) app.DrawFrameRate(1);
+    EXPECT_EQ(app.frameRateCount, CApp::kFrameRates);
+    EXPECT_EQ(sink.lines.size(), 2u + 200u);
+    app.fonts.clear();
+}
+
 // Every phase of a drawn frame leaves one sample in its record; the two records no phase fills stay empty.
 TEST_F(MainLoopTest, EachPhaseIsTimedIntoItsRecord) {
     std::int32_t before[kTimingRecordCount];
@@ -570,6 +598,38 @@ TEST_F(FrameInputTest, TheCursorAndTheQuietMouseAfterActivation) {
     app.UpdateFrameInput();
     EXPECT_FALSE(app.cursorMoved);
     EXPECT_EQ(app.previousCursorX, 30);
+}
+
+// The script's mouse buttons step 2 (just pressed), 1 (held), -2 (just released), -1 (up); the wheel
+// gives only its direction.
+TEST_F(FrameInputTest, MouseButtonsAndTheWheelAsScriptsSeeThem) {
+    ResetFakeInputHardware();
+    static int window;
+    gKeyboardMouseInput.Create(reinterpret_cast<HWND>(&window), false, false, false, false, false);
+    TFakeMouse& mouse = FakeInputHardware().mouse;
+    struct Step {
+        bool left, right;
+        LONG wheel;
+        std::int32_t lb, rb, wheelSeen;
+    };
+    const Step steps[] = {
+        {true, false, 240, 2, -1, 1},
+        {true, true, -120, 1, 2, -1},
+        {false, true, 0, -2, 1, 0},
+        {false, false, 0, -1, -2, 0},
+    };
+    for (const Step& step : steps) {
+        mouse.Button(0, step.left);
+        mouse.Button(1, step.right);
+        mouse.wheel = step.wheel;
+        app.UpdateFrameInput();
+        EXPECT_EQ(app.mouseLB, step.lb);
+        EXPECT_EQ(app.mouseRB, step.rb);
+        EXPECT_EQ(app.mouseMB, -1);
+        EXPECT_EQ(app.mouseWheel, step.wheelSeen);
+    }
+    gKeyboardMouseInput.Release();
+    ResetFakeInputHardware();
 }
 
 // Threaded rendering switches only while the setting allows; the editor switches a running thread off
