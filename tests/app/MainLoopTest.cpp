@@ -229,6 +229,22 @@ TEST_F(MainLoopTest, TheTimeStepOnTheFakeClock) {
     gVirtualMachineHolder = nullptr;
 }
 
+// The step is the mean of the recent raw steps without the largest: 20 frames of 20 ms step 20 ms and
+// sleep nothing; a 10 ms frame after them steps (10 + 18 x 20) / 19 ms and sleeps the whole milliseconds
+// up to it.
+TEST_F(MainLoopTest, TheStepSmoothsOverTheRecentFramesLeavingOutTheLargest) {
+    for (int i = 0; i < 20; ++i) {
+        const std::uint64_t slept = TestClockSleptMilliseconds();
+        Frame(0.02);
+        ASSERT_NEAR(ei.gameTimeDelta, 0.02, 1e-9) << i;
+        ASSERT_EQ(TestClockSleptMilliseconds(), slept) << i;
+    }
+    const std::uint64_t slept = TestClockSleptMilliseconds();
+    Frame(0.01);
+    EXPECT_NEAR(ei.gameTimeDelta, (0.01 + 18 * 0.02) / 19, 1e-9);
+    EXPECT_EQ(TestClockSleptMilliseconds() - slept, 9u);
+}
+
 // The frame's commands in order, the safe frames at 1280x720 and the three cameras of the frame.
 TEST_F(MainLoopTest, ADrawnFrameQueuesItsCommandsWithTheFrameCameras) {
     app.safe = true;
@@ -519,6 +535,26 @@ TEST_F(GuiStepTest, TheModalMenuThePauseAndTheDeletedMenus) {
     game.pauseLock = true;
     Frame();
     EXPECT_EQ(app.paused, 0);
+}
+
+// Menus draw between the "guiRendering" events in list order; hud-less, only the modal ones draw.
+TEST_F(GuiStepTest, MenusDrawBetweenTheGuiEvents) {
+    for (bool modal : {false, true}) AddMenu(modal, false)->borderWidth = 1;
+    auto drawnBetweenEvents = [this] {
+        Frame();
+        std::vector<std::string> drawn;
+        bool inside = false;
+        for (const std::string& line : sink.lines) {
+            if (line == "end event") inside = false;
+            if (inside) drawn.push_back(line);
+            if (line == "start event guiRendering") inside = true;
+        }
+        return drawn.size();
+    };
+    EXPECT_EQ(drawnBetweenEvents(), 2u);
+    app.hudLess = true;
+    EXPECT_EQ(drawnBetweenEvents(), 1u);
+    app.hudLess = false;
 }
 
 class FrameInputTest : public ::testing::Test {
