@@ -108,6 +108,7 @@ CGame::CGame()
                                       false);
     }
     SetGameWorld(this);
+    SetParticleGameHost(this);
 }
 
 void CGame::ReleaseEngineResources() {
@@ -131,6 +132,7 @@ void CGame::ReleaseEngineResources() {
 
 CGame::~CGame() {
     if (GameWorld() == this) SetGameWorld(nullptr);
+    if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);
     for (CActor*& player : players) {
         if (!player) continue;
         CActor* ship = player;

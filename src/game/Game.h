@@ -17,6 +17,7 @@
 #include "game/ScriptTimer.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
+#include "particles/ZelmParticleManager.h"
 #include "scene/Camera.h"
 
 namespace ossel {
@@ -61,7 +62,7 @@ struct TSecondaryMission {
     std::int32_t state = 0;
 };
 
-class CGame : public CScriptableClass, public IGameWorld {
+class CGame : public CScriptableClass, public IGameWorld, public IParticleGameHost {
     OSSEL_SCRIPT_CLASS(CGame)
 
 public:
@@ -84,6 +85,10 @@ public:
     ossel::CScript* GetGameScript() override { return gameScript.get(); }
     ossel::CScript* GetMissionScript() override { return missionScript; }
     void CopySceneSettings() override {}
+
+    // Spawned effects hang under the level; the debug bounds follow showActorBounds.
+    CSceneNode* GetParticleRoot() override { return level; }
+    bool ShowActorBounds() const override { return showActorBounds != 0; }
 
     // The compiled class script of that name (any letter case), compiled against the game script on first
     // use. A file that cannot be read throws CRuntimeError, a script that does not compile throws the
