@@ -85,6 +85,8 @@ public:
     ossel::CScript* GetGameScript() override { return gameScript.get(); }
     ossel::CScript* GetMissionScript() override { return missionScript; }
     void CopySceneSettings() override {}
+    // No players until the mission's player objects exist.
+    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
 
     // Spawned effects hang under the level; the debug bounds follow showActorBounds.
     CSceneNode* GetParticleRoot() override { return level; }
