@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/DeviceWindow.h"
+#include "app/Leaderboard.h"
 #include "app/Multithreading.h"
 #include "core/Check.h"
 #include "core/LogFile.h"
@@ -101,6 +102,7 @@ void CApp::Shutdown() {
 
     DestroyGame();
     menus.clear();
+    removedMenus.clear();
     modalMenu = nullptr;
     menuScripts.clear();
 
@@ -195,4 +197,7 @@ void CApp::DefineScriptInterface() {
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CApp>(), ossel::ClassIndexOf<CScriptableClass>());
 }
 
-void ProvideAppScriptClasses() { ossel::ProvideScriptClass<CApp>("CApp"); }
+void ProvideAppScriptClasses() {
+    ossel::ProvideScriptClass<CApp>("CApp");
+    ProvideLeaderboardScriptClass();
+}

@@ -94,6 +94,11 @@ public:
     ossel::CScript* GetGameScript() override { return game; }
     ossel::CScript* GetMissionScript() override { return mission; }
     void CopySceneSettings() override {}
+    CActorArray* CreateActorArray() override { return nullptr; }
+    CLNOArray* CreateLNOArray() override { return nullptr; }
+    CPlayerShip* CreatePlayerShip() override { return nullptr; }
+    void ReleaseActorArray(CActorArray*) override {}
+    void ReleaseLNOArray(CLNOArray*) override {}
     ossel::CScript* game = nullptr;
     ossel::CScript* mission = nullptr;
 };

@@ -149,6 +149,11 @@ public:
     ossel::CScript* GetGameScript() override { return nullptr; }
     ossel::CScript* GetMissionScript() override { return nullptr; }
     void CopySceneSettings() override { ++copies; }
+    CActorArray* CreateActorArray() override { return nullptr; }
+    CLNOArray* CreateLNOArray() override { return nullptr; }
+    CPlayerShip* CreatePlayerShip() override { return nullptr; }
+    void ReleaseActorArray(CActorArray*) override {}
+    void ReleaseLNOArray(CLNOArray*) override {}
     int copies = 0;
 };
 

@@ -158,6 +158,11 @@ public:
     ossel::CScript* GetGameScript() override { return gameScript; }
     ossel::CScript* GetMissionScript() override { return missionScript; }
     void CopySceneSettings() override { ++sceneSettingsCopies; }
+    CActorArray* CreateActorArray() override { return nullptr; }
+    CLNOArray* CreateLNOArray() override { return nullptr; }
+    CPlayerShip* CreatePlayerShip() override { return nullptr; }
+    void ReleaseActorArray(CActorArray*) override {}
+    void ReleaseLNOArray(CLNOArray*) override {}
     int sceneSettingsCopies = 0;
     ossel::CScript* gameScript = nullptr;
     ossel::CScript* missionScript = nullptr;
