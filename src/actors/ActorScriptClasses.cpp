@@ -4,6 +4,7 @@
 
 #include "actors/Actor.h"
 #include "actors/GameObjects.h"
+#include "actors/Island.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
 
@@ -60,4 +61,5 @@ void ProvideActorScriptClasses() {
     ProvideScriptClass<CActorSimple>("CActorSimple");
     ProvideScriptClass<CActorWithInventory>("CActorWithInventory");
     ProvideScriptClass<CActorSpawner>("CActorSpawner");
+    ProvideScriptClass<CIsland>("CIsland");
 }

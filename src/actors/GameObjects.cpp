@@ -1,5 +1,6 @@
 #include "actors/GameObjects.h"
 
+#include "actors/Island.h"
 #include "game/GameCore.h"
 #include "game/Prototypes.h"
 #include "ossel/HostCalls.h"
@@ -72,6 +73,7 @@ CAIModule* CAIModule::CreateFromPrototype(const std::string& scriptName) {
 void RegisterNativePrototypes() {
     if (PrototypesRegistered()) return;
     RegisterActorPrototypes();
+    RegisterIslandPrototype();
     RegisterPrototype(EPrototypeKind::Weapon, "CWeapon", new CWeapon(""));
     RegisterPrototype(EPrototypeKind::Projectile, "CProjectile", new CProjectile(""));
     RegisterPrototype(EPrototypeKind::Controller, "CController", new CController(""));

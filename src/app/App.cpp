@@ -11,8 +11,6 @@
 #include "gui/GuiCreator.h"
 #include "gui/GuiMenu.h"
 #include "ossel/Collector.h"
-#include "ossel/InterfaceDefinition.h"
-#include "ossel/RegisterClasses.h"
 #include "ossel/ScriptMath.h"
 #include "ossel/VirtualMachine.h"
 #include "platform/input/XInput.h"
@@ -189,15 +187,4 @@ void CApp::DestroyGame() {
     IGameWorld* game = GameWorld();
     SetGameWorld(nullptr);
     delete game;
-}
-
-void CApp::DefineScriptInterface() {
-    ossel::CInterfaceDefinition<CApp> def;
-    def.WriteDocXml(ossel::CClassStatics<CApp>::documentation);
-    ossel::SetBaseClassIndex(ossel::ClassIndexOf<CApp>(), ossel::ClassIndexOf<CScriptableClass>());
-}
-
-void ProvideAppScriptClasses() {
-    ossel::ProvideScriptClass<CApp>("CApp");
-    ProvideLeaderboardScriptClass();
 }

@@ -34,13 +34,10 @@
 #include "text/TextMeasure.h"
 
 class CAnimNode;
-class CActorArray;
 class CDialogue;
 class CFloatArray;
 class CIntArray;
 class CLBItem;
-class CLNOArray;
-class CPlayerShip;
 class CStringArray;
 class CCameraDescent;
 class CEngine3D;
@@ -180,7 +177,7 @@ public:
     void SetCameraPosition(float x, float y, float z);
     void SetCameraRotation(float horizontal, float vertical);
     void SetShadowBias(float bias);
-    std::int32_t ResetPlayerControllers();
+    void ResetPlayerControllers();
     void ResetStorage();
     void SetPlayer1Controller(std::int32_t controller);
     void SetPlayer2Controller(std::int32_t controller);
@@ -190,6 +187,65 @@ public:
     // Flip the mission-time and frame-rate displays; return the new state.
     std::int32_t ShowTime();
     std::int32_t ShowFPS();
+
+    // ---- script members: game inputs, players and pads (AppInputMembers.cpp) ----
+    // The input at `index` of the list, or null outside it. Safe from the loading-screen thread.
+    CGameInput* GetGameInput(std::int32_t index);
+    CGameInput* GetGameInputP1();
+    CGameInput* GetGameInputP2();
+    // The lowest index of a connected, configured input whose action went down this frame; -1 when none.
+    std::int32_t GameInputJustPressed(std::int32_t action);
+    std::int32_t GetNumberOfGameInputs();
+    std::int32_t GetNumberOfUsefullGameInputs();
+    std::int32_t GetPrimaryPlayerInput();
+    std::int32_t GetSecondaryPlayerInput();
+    void SetPrimaryPlayerInput(std::int32_t index);
+    void SetSecondaryPlayerInput(std::int32_t index);
+    void CheckNewGamepads();
+    bool UsingController();
+    // Key queries of the keyboard-and-mouse reader; false while it has no device state.
+    bool IsKeyJustPressed(std::uint8_t key);
+    bool IsKeyPressed(std::uint8_t key);
+    bool IsKeyJustReleased(std::uint8_t key);
+    bool IsKeyReleased(std::uint8_t key);
+    // A vibration request on the pad of the primary (or secondary) player's XInput input until the game
+    // time plus `duration`; nothing without a game, with vibrations off, or for another kind of input.
+    void SetLeftMotorRumble(std::uint16_t speed, float duration, std::int32_t secondary);
+    void SetRightMotorRumble(std::uint16_t speed, float duration, std::int32_t secondary);
+    std::int32_t GetPrimaryPlayerControllerIndex();
+    std::int32_t GetSecondaryPlayerControllerIndex();
+    // "Player 1" .. "Player 4" for 0..3; the empty text otherwise.
+    std::string GetPlayerName(std::int32_t index);
+    std::string GetPlayerNameByControllerIndex(std::int32_t index);
+    // The connected flag of the pad record of slot 0..3; false otherwise.
+    bool IsControllerConnected(std::int32_t slot);
+    // The input whose instance id text matches, else the last whose product id text matches, else 0.
+    std::int32_t FindGameInputByDevice(const std::string& instanceId, const std::string& productId);
+
+    // ---- script members: rendering, debugging and control (AppControl.cpp) ----
+    // The toggles invert their switch and return the new state; HWShadows returns the state before.
+    std::int32_t Reflections();
+    std::int32_t Shadows();
+    std::int32_t HWShadows();
+    std::int32_t ShowShadowMap();
+    bool GetShowTextureSizes();
+    void SetShowTextureSizes(bool on);
+    std::int32_t HudLess();
+    std::int32_t ShowStats();
+    void UsePivotForTransparent(bool on);
+    // Stops the render thread, then has every shader recompiled from its source.
+    void ReloadShaders();
+    // Paints mip levels 1, 2 and 3.. of every plain 8-bit RGB diffuse texture blue, green and red.
+    void IdentifyBigTextures();
+    void ResetMaxBars();
+    float GetDebugTime();
+    // Sleeps that many milliseconds; a count below 1 does not sleep.
+    void DebugSleep(std::int32_t milliseconds);
+    void AdvanceTimeTo(float time);
+    std::int32_t GetPause();
+    // Posts the quit message: the main loop ends at its next message check.
+    void Exit();
+    bool IsInEditorMode();
 
     // ---- IInputHost ----
     HWND GetWindowHandle() override;
@@ -351,13 +407,14 @@ public:
     CFloatArray* CreateFloatArray();
     CIntArray* CreateIntArray();
     CStringArray* CreateStringArray();
-    // Made and let go by the game, which knows the classes they refer to; null without a game.
-    CActorArray* CreateActorArray();
-    CLNOArray* CreateLNOArray();
-    CPlayerShip* CreatePlayerShip();
+    // A CActorArray, a CLNOArray and a CPlayerShip, made and let go by the game, which knows the classes
+    // they refer to; null without a game.
+    ossel::CObjectInterface* CreateActorArray();
+    ossel::CObjectInterface* CreateLNOArray();
+    ossel::CObjectInterface* CreatePlayerShip();
     // The releases give back every reference the array holds, then destroy it. Nothing for null.
-    void ReleaseActorArray(CActorArray* array);
-    void ReleaseLNOArray(CLNOArray* array);
+    void ReleaseActorArray(ossel::CObjectInterface* array);
+    void ReleaseLNOArray(ossel::CObjectInterface* array);
     void ReleaseFloatArray(CFloatArray* array);
     void ReleaseIntArray(CIntArray* array);
     void ReleaseStringArray(CStringArray* array);
@@ -535,3 +592,7 @@ extern CApp* gApp;
 
 // Hands CApp's script interface to the class registration.
 void ProvideAppScriptClasses();
+
+// The game clock back to 0, as a mission (re)load wants it: ei's game time and step, the game timer and
+// the application script's "time".
+void ResetGameTime();

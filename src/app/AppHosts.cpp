@@ -54,13 +54,6 @@ std::int32_t CApp::GetLeftMouseButton() { return windowInactive ? GUI_MOUSE_UP :
 
 bool CApp::IsPaused() { return paused != 0; }
 
-void CApp::Pause() { paused = 1; }
-
-void CApp::UnPause() {
-    paused = 0;
-    RestoreGameTimer();
-}
-
 bool CApp::HasGame() { return GameWorld() != nullptr; }
 
 bool CApp::IsMenuOnlyMission() { return false; }

@@ -158,29 +158,29 @@ CIntArray* CApp::CreateIntArray() { return new CIntArray(); }
 
 CStringArray* CApp::CreateStringArray() { return new CStringArray(); }
 
-CActorArray* CApp::CreateActorArray() {
+ossel::CObjectInterface* CApp::CreateActorArray() {
     IGameWorld* game = GameWorld();
     return game != nullptr ? game->CreateActorArray() : nullptr;
 }
 
-CLNOArray* CApp::CreateLNOArray() {
+ossel::CObjectInterface* CApp::CreateLNOArray() {
     IGameWorld* game = GameWorld();
     return game != nullptr ? game->CreateLNOArray() : nullptr;
 }
 
-CPlayerShip* CApp::CreatePlayerShip() {
+ossel::CObjectInterface* CApp::CreatePlayerShip() {
     IGameWorld* game = GameWorld();
     return game != nullptr ? game->CreatePlayerShip() : nullptr;
 }
 
-void CApp::ReleaseActorArray(CActorArray* array) {
+void CApp::ReleaseActorArray(ossel::CObjectInterface* array) {
     if (array == nullptr) return;
     IGameWorld* game = GameWorld();
     if (!(SOFT_CHECK(REPORT_TRIVIAL, game) << "ReleaseActorArray: the game that made the array is gone").Ok()) return;
     game->ReleaseActorArray(array);
 }
 
-void CApp::ReleaseLNOArray(CLNOArray* array) {
+void CApp::ReleaseLNOArray(ossel::CObjectInterface* array) {
     if (array == nullptr) return;
     IGameWorld* game = GameWorld();
     if (!(SOFT_CHECK(REPORT_TRIVIAL, game) << "ReleaseLNOArray: the game that made the array is gone").Ok()) return;

@@ -110,10 +110,7 @@ void CApp::SetCameraRotation(float horizontal, float vertical) {
 
 void CApp::SetShadowBias(float bias) { ei.shadowBias = bias; }
 
-std::int32_t CApp::ResetPlayerControllers() {
-    controllerMap = {0, 1, 2, 3};
-    return 0;
-}
+void CApp::ResetPlayerControllers() { controllerMap = {0, 1, 2, 3}; }
 
 void CApp::ResetStorage() {}
 void CApp::SetPlayer1Controller(std::int32_t) {}

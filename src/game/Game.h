@@ -42,11 +42,11 @@ public:
     ossel::CScript* GetMissionScript() override { return nullptr; }
     void CopySceneSettings() override {}
     // The script arrays of game objects; no player ships yet (GameScriptObjects.cpp).
-    CActorArray* CreateActorArray() override;
-    CLNOArray* CreateLNOArray() override;
-    CPlayerShip* CreatePlayerShip() override;
-    void ReleaseActorArray(CActorArray* array) override;
-    void ReleaseLNOArray(CLNOArray* array) override;
+    ossel::CObjectInterface* CreateActorArray() override;
+    ossel::CObjectInterface* CreateLNOArray() override;
+    ossel::CObjectInterface* CreatePlayerShip() override;
+    void ReleaseActorArray(ossel::CObjectInterface* array) override;
+    void ReleaseLNOArray(ossel::CObjectInterface* array) override;
 
     // The script members of the factories, the actor lookups and the team relations (the world's).
     CActor* CreateActor(const std::string& gameClass);

@@ -6,6 +6,9 @@
 #include "actors/Actor.h"
 #include "game/GameClass.h"
 #include "game/LocatedNamedObject.h"
+#include "game/MissionMarkers.h"
+#include "game/ScriptRand.h"
+#include "game/SpatialGrid.h"
 #include "ossel/CallByName.h"
 #include "ossel/Exceptions.h"
 #include "ossel/InterfaceDefinition.h"
@@ -175,4 +178,7 @@ void ProvideGameScriptClasses() {
     ProvideScriptClass<CActorArray>("CActorArray");
     ProvideScriptClass<CLNOArray>("CLNOArray");
     ProvideActorScriptClasses();
+    ProvideScriptClass<CNavPoint>("CNavPoint");
+    ProvideScriptClass<CScriptRand>("CScriptRand");
+    ProvideScriptClass<CGridIterator>("CGridIterator");
 }

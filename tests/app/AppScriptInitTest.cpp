@@ -94,11 +94,11 @@ public:
     ossel::CScript* GetGameScript() override { return game; }
     ossel::CScript* GetMissionScript() override { return mission; }
     void CopySceneSettings() override {}
-    CActorArray* CreateActorArray() override { return nullptr; }
-    CLNOArray* CreateLNOArray() override { return nullptr; }
-    CPlayerShip* CreatePlayerShip() override { return nullptr; }
-    void ReleaseActorArray(CActorArray*) override {}
-    void ReleaseLNOArray(CLNOArray*) override {}
+    ossel::CObjectInterface* CreateActorArray() override { return nullptr; }
+    ossel::CObjectInterface* CreateLNOArray() override { return nullptr; }
+    ossel::CObjectInterface* CreatePlayerShip() override { return nullptr; }
+    void ReleaseActorArray(ossel::CObjectInterface*) override {}
+    void ReleaseLNOArray(ossel::CObjectInterface*) override {}
     ossel::CScript* game = nullptr;
     ossel::CScript* mission = nullptr;
 };

@@ -12,6 +12,11 @@
 #include "core/LogFile.h"
 #include "gui/GuiCreator.h"
 #include "gui/GuiMenu.h"
+#include "gui/GuiScriptClasses.h"
+#include "input/InputScriptClasses.h"
+#include "ossel/Args.h"
+#include "ossel/HostCalls.h"
+#include "ossel/Script.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/ScriptMath.h"
 #include "ossel/StringObject.h"
@@ -22,6 +27,7 @@
 #include "text/NumberString.h"
 #include "text/StringWrap.h"
 #include "text/TextDB.h"
+#include "text/TextScriptClasses.h"
 
 namespace skerrow::test {
 namespace {
@@ -346,6 +352,86 @@ TEST(AppScriptObjects, ScriptObjectsAreMadeAndReleased) {
     app.ReleaseActorArray(nullptr);
     app.ReleaseLNOArray(nullptr);
     EXPECT_EQ(log.Joined(), "");
+}
+
+// ---- through the script binding -------------------------------------------------------------------------
+
+// `app` registered as the program registers it, with a script that sees it.
+class AppObjectsScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gApp = &app;
+        CreateVirtualMachine(&holder);
+        gVirtualMachineHolder = &holder;
+        if (!ossel::CTypes::Void) ossel::CreateBasicTypes();
+        if (!ossel::ScriptClassesRegistered()) {
+            ProvideTextScriptClasses();
+            ProvideSoundScriptClasses();
+            ProvideInputScriptClasses();
+            ProvideGuiScriptClasses();
+            ProvideAppScriptClasses();
+        }
+        ossel::RegisterScriptClasses();
+        if (!ossel::gClassHeaderTable) ossel::gClassHeaderTable = ossel::BuildClassHeaderTable();
+        app.textDb->AddText("GOT", u"Got $n$ and $m$.");
+    }
+    void TearDown() override {
+        script.reset();
+        DestroyVirtualMachine();
+        gVirtualMachineHolder = nullptr;
+        gApp = nullptr;
+    }
+
+    void Run(const std::string& body) {
+        script.reset(loadScript1(nullptr, "test.sc", ("CApp app;\nint r;\nstring s;\n" + body).c_str()));
+        ASSERT_TRUE(script);
+        script->SetGlobalObject("app", &app);
+        ASSERT_TRUE(ossel::CallScriptFunction(script.get(), "F", ossel::CArgsImpl0(), true));
+    }
+    std::int32_t Int(const char* name) { return ossel::SlotToInt(script->GetGlobal(name)); }
+    std::string String(const char* name) {
+        return ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(script->GetGlobal(name)));
+    }
+
+    struct ScriptDeleter {
+        void operator()(ossel::CScript* s) const { ossel::DeleteScript(s); }
+    };
+    CApp app;
+    TVirtualMachineHolder holder;
+    std::unique_ptr<ossel::CScript, ScriptDeleter> script;
+};
+
+TEST_F(AppObjectsScriptTest, ScriptsGetTextsMenusVectorsAndEntriesThroughApp) {
+    auto* first = new CGuiMenu("First.sc");
+    auto* second = new CGuiMenu("Second.sc");
+    first->enabled = false;
+    app.AddMenu(first);
+    app.AddMenu(second);
+    CLogCapture log;
+    Run("CStringWrap text;\n"
+        "void F() {\n"
+        "  text = app.GetLocalizedString(\"GOT\", \"n\", 1234, \"m\", 2.5);\n"
+        "  r = 0;\n"
+        "  if (app.GetModalMenu() == app.GetMenu(\"SECOND.SC\")) r = r + 1;\n"
+        "  if (app.GetInitTempVector(1.0, 2.0, 3.0).y == 2.0) r = r + 10;\n"
+        "  if (app.CreateActorArray() == NULL) r = r + 100;\n"
+        "  CLBItem item = app.GetLeaderboardItem(14);\n"
+        "  s = item.gamertag;\n"
+        "  if (item.rank == 14) r = r + 1000;\n"
+        "  app.DeleteObject(item);\n"
+        "  app.DeleteObject(app);\n"
+        "  if (app.CompareStrings(\"Abc\", \"aBC\")) r = r + 10000;\n"
+        "  app.Log(\"%s\");\n"
+        "  app.ErrorCritical(\"x\");\n"
+        "}\n");
+    EXPECT_EQ(Int("r"), 11111);
+    EXPECT_EQ(String("s"), std::string(15, 'W'));
+    auto* text = dynamic_cast<CStringWrap*>(ossel::SlotToPtr<ossel::CObjectInterface>(script->GetGlobal("text")));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, u"Got " + CNumberString().FormatInt(1234) + u" and 2.5.");
+    CStringWrap::Destroy(text);
+    EXPECT_TRUE(Logged(log, "DeleteObject: the object belongs to the application"));
+    EXPECT_TRUE(Logged(log, "Critical error: Error from script: x\n"));
 }
 
 }  // namespace

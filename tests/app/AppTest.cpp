@@ -149,11 +149,11 @@ public:
     ossel::CScript* GetGameScript() override { return nullptr; }
     ossel::CScript* GetMissionScript() override { return nullptr; }
     void CopySceneSettings() override { ++copies; }
-    CActorArray* CreateActorArray() override { return nullptr; }
-    CLNOArray* CreateLNOArray() override { return nullptr; }
-    CPlayerShip* CreatePlayerShip() override { return nullptr; }
-    void ReleaseActorArray(CActorArray*) override {}
-    void ReleaseLNOArray(CLNOArray*) override {}
+    ossel::CObjectInterface* CreateActorArray() override { return nullptr; }
+    ossel::CObjectInterface* CreateLNOArray() override { return nullptr; }
+    ossel::CObjectInterface* CreatePlayerShip() override { return nullptr; }
+    void ReleaseActorArray(ossel::CObjectInterface*) override {}
+    void ReleaseLNOArray(ossel::CObjectInterface*) override {}
     int copies = 0;
 };
 

@@ -158,11 +158,11 @@ public:
     ossel::CScript* GetGameScript() override { return gameScript; }
     ossel::CScript* GetMissionScript() override { return missionScript; }
     void CopySceneSettings() override { ++sceneSettingsCopies; }
-    CActorArray* CreateActorArray() override { return nullptr; }
-    CLNOArray* CreateLNOArray() override { return nullptr; }
-    CPlayerShip* CreatePlayerShip() override { return nullptr; }
-    void ReleaseActorArray(CActorArray*) override {}
-    void ReleaseLNOArray(CLNOArray*) override {}
+    ossel::CObjectInterface* CreateActorArray() override { return nullptr; }
+    ossel::CObjectInterface* CreateLNOArray() override { return nullptr; }
+    ossel::CObjectInterface* CreatePlayerShip() override { return nullptr; }
+    void ReleaseActorArray(ossel::CObjectInterface*) override {}
+    void ReleaseLNOArray(ossel::CObjectInterface*) override {}
     int sceneSettingsCopies = 0;
     ossel::CScript* gameScript = nullptr;
     ossel::CScript* missionScript = nullptr;

@@ -47,12 +47,15 @@ TEST_F(GameScriptObjects, TheApplicationsArraysComeFromTheGameAndGiveTheirRefere
     world.AddActor(boat);
     const std::int32_t references = boat->GetRefCount();
 
-    CActorArray* actors = app.CreateActorArray();
-    CLNOArray* objects = app.CreateLNOArray();
+    auto* actors = dynamic_cast<CActorArray*>(app.CreateActorArray());
+    auto* objects = dynamic_cast<CLNOArray*>(app.CreateLNOArray());
     ASSERT_NE(actors, nullptr);
     ASSERT_NE(objects, nullptr);
     actors->Add(boat);
     objects->Add(boat);
+    EXPECT_EQ(boat->GetRefCount(), references + 2);
+    // An array of the other kind is not taken for one.
+    app.ReleaseActorArray(objects);
     EXPECT_EQ(boat->GetRefCount(), references + 2);
     app.ReleaseActorArray(actors);
     app.ReleaseLNOArray(objects);
