@@ -7,7 +7,7 @@
 #include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
 #include "core/Check.h"
-#include "game/GameCore.h"
+#include "game/Game.h"
 #include "game/Prototypes.h"
 #include "ossel/HostCalls.h"
 #include "ossel/Script.h"
@@ -38,7 +38,7 @@ CActor::CActor(const std::string& scriptName)
     heightLayer = 6;
     destroyable = true;
     tickable = true;
-    spawnTime = gGameCore ? gGameCore->time : 0.0f;
+    spawnTime = gGame ? gGame->time : 0.0f;
 }
 
 CActor::~CActor() {
@@ -80,8 +80,8 @@ CActorWithInventory::~CActorWithInventory() {
 
 void CActor::SetTickable(bool flag) {
     if (flag == tickable) return;
-    if (gGameCore) {
-        auto& list = gGameCore->tickableActors;
+    if (gGame) {
+        auto& list = gGame->tickableActors;
         if (flag) {
             list.push_back(this);
         } else {
@@ -99,8 +99,8 @@ void CActor::SetTickable(bool flag) {
 void CActor::SetDestroyable(bool flag) {
     if (flag == destroyable) return;
     if (flag && lifeStatus == 2) return;
-    if (gGameCore) {
-        auto& list = gGameCore->destroyableActors;
+    if (gGame) {
+        auto& list = gGame->destroyableActors;
         if (flag) {
             list.push_back(this);
         } else {
@@ -145,7 +145,7 @@ void CActor::SetDestroyableInInit(bool flag) {
 
 CActor* CActor::SetDead() {
     if (lifeStatus != 2) {
-        if (gGameCore) gGameCore->deadActors.push_back(this);
+        if (gGame) gGame->deadActors.push_back(this);
         lifeStatus = 2;
     }
     return nullptr;
@@ -154,7 +154,7 @@ CActor* CActor::SetDead() {
 CActor* CActor::Remove() { return SetDead(); }
 
 void CActor::Revive() {
-    if (gGameCore) EraseFirst(gGameCore->deadActors, this);
+    if (gGame) EraseFirst(gGame->deadActors, this);
     lifeStatus = 0;
 }
 
@@ -180,7 +180,7 @@ void CActor::CreateTimer(int count, const intptr_t* values, ossel::CType* const*
         return;
     CScriptTimer timer;
     timer.id = NextScriptTimerID();
-    const double now = gGameCore ? gGameCore->GetGameTime() : 0.0;
+    const double now = gGame ? gGame->GetGameTime() : 0.0;
     timer.dueTime = static_cast<float>(static_cast<double>(delay) + now);
     for (int i = 1; i < count; ++i) {
         TTimerArgument argument;
@@ -201,6 +201,8 @@ void CActor::StartMovementSound() {
     if (soundMovement.empty()) return;
 }
 
+void CActor::PlayAmbientAnimation() { SetModelAnimationCustom(modelName + "_Ambient.ani", -1.0f, 1.0f, true, 0.0f); }
+
 void CActor::RemoveAllModifiers() {
     while (!modifiers.empty()) {
         CModifier* modifier = modifiers.front();
@@ -212,7 +214,7 @@ void CActor::RemoveAllModifiers() {
 
 void CActor::MountWeapon(CWeapon*& slot, const std::string& weaponName) {
     lastWeaponName = weaponName;
-    CWeapon* newWeapon = gGameCore ? gGameCore->CreateWeapon(weaponName) : nullptr;
+    CWeapon* newWeapon = gGame ? gGame->CreateWeapon(weaponName) : nullptr;
     if (newWeapon) {
         newWeapon->AddRef();
         newWeapon->owner = this;

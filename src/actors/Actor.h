@@ -65,6 +65,8 @@ public:
     // Starts the looping movement cue of soundMovement; the factory calls it for every new actor. The cue
     // itself belongs to the attached sounds (not built yet), so nothing plays.
     void StartMovementSound();
+    // Plays the model's "<model name>_Ambient.ani" from a random point, one second a pass, looping.
+    void PlayAmbientAnimation();
     // Each modifier leaves with its script's "OnDetach" and gives back its reference.
     void RemoveAllModifiers();
     // Mounts a new weapon of that game class as the primary weapon; the empty name unmounts it.

@@ -1,7 +1,7 @@
 #include "actors/GameObjects.h"
 
 #include "actors/Island.h"
-#include "game/GameCore.h"
+#include "game/Game.h"
 #include "game/Prototypes.h"
 #include "ossel/HostCalls.h"
 #include "ossel/Script.h"
@@ -33,7 +33,7 @@ CInventory::~CInventory() {
 }
 
 bool CInventory::AddItem(const std::string& itemName) {
-    CInventoryItem* item = gGameCore ? gGameCore->CreateInventoryItem(itemName, this) : nullptr;
+    CInventoryItem* item = gGame ? gGame->CreateInventoryItem(itemName, this) : nullptr;
     if (!item) return false;
     item->AddRef();
     items.push_back(item);
@@ -47,8 +47,8 @@ CGameClass* CInventoryItem::CreateFromPrototype(const std::string& scriptName) {
 }
 
 CAIModule::CAIModule(const std::string& scriptName) {
-    if (!scriptName.empty() && gGameCore) {
-        if (ossel::CScript* compiled = gGameCore->GetScript(scriptName)) {
+    if (!scriptName.empty() && gGame) {
+        if (ossel::CScript* compiled = gGame->GetScript(scriptName)) {
             script = compiled->Clone();
             // A copy falls back to the game script as the compiled script does.
             script->baseFallback = compiled->baseFallback;

@@ -76,3 +76,7 @@ IGuiServices* GuiServices();
 void SetGuiServices(IGuiServices* services);
 IGameWorld* GameWorld();
 void SetGameWorld(IGameWorld* world);
+// The cue of the music that the start-up loading screen started (0: none). The game takes it over when
+// it is made: TakeStartupLoadingMusic hands it out once and leaves 0.
+void SetStartupLoadingMusic(std::int32_t cue);
+std::int32_t TakeStartupLoadingMusic();

@@ -1,65 +1,212 @@
 #include "game/Game.h"
 
+#include <ode/ode.h>
+
+#include "actors/Actor.h"
 #include "actors/GameObjects.h"
 #include "app/App.h"
+#include "app/LoadingTimes.h"
 #include "core/Check.h"
-#include "game/GameCore.h"
+#include "core/LogFile.h"
 #include "game/Prototypes.h"
+#include "game/SkyMaterialCallBack.h"
 #include "ossel/Args.h"
 #include "ossel/HostCalls.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/Script.h"
+#include "render/TextureManager.h"
 #include "scene/EngInterface.h"
+#include "scene/Engine3D.h"
+#include "scene/NodeLoader.h"
+#include "scene/RenderServices.h"
 
-CGame::CGame() {
+CGame* gGame = nullptr;
+
+namespace {
+
+bool gPhysicsLibraryReady = false;
+
+}  // namespace
+
+void InitPhysicsLibrary() {
+    if (gPhysicsLibraryReady) return;
+    dInitODE2(0);
+    gPhysicsLibraryReady = true;
+}
+
+void ClosePhysicsLibrary() {
+    if (!gPhysicsLibraryReady) return;
+    dCloseODE();
+    gPhysicsLibraryReady = false;
+}
+
+CGame::CGame()
+    : screenCornerBottomRight(&screenCornerBottomRight_),
+      screenCornerTopRight(&screenCornerTopRight_),
+      screenCenter(&screenCenter_) {
+    for (auto& row : teamRelation)
+        for (std::int32_t& relation : row) relation = 0;
+    for (std::int32_t i = 0; i < kTeamCount; ++i) teamRelation[i][i] = 1;
+    camera.SetClipPlanes(50.0f, 20000.0f);
+    gGame = this;
+
+    skyCallBack_ = new CZelmMaterialSkyCallBack();
+    SetNodeLoaderMaterialCallBack(skyCallBack_);
+
+    localRenderTarget = new TRenderTarget;
+    localRenderTarget->width = 512.0f;
+    localRenderTarget->height = 512.0f;
+    localRenderTarget->format = D3DFMT_A8R8G8B8;
+    localRenderTarget->depthFormat = 0;
+    localRenderTarget->Create();
+    localRenderTarget->owned = true;
+    RegisterLocalTexture(localRenderTarget);
+
+    InitPhysicsLibrary();
+    odeWorld = dWorldCreate();
+    contactGroup = dJointGroupCreate(0);
+    dWorldSetGravity(odeWorld, 0, 0, 0);
+    dWorldSetCFM(odeWorld, odeCFM);
+    dWorldSetERP(odeWorld, odeERP);
+    dWorldSetContactMaxCorrectingVel(odeWorld, odeMaxVel);
+
+    if (ei.mats) {
+        tideMaterial = ei.mats->AddScriptMaterial("priliv.mtl", "priliv", "prilivCloud.tga");
+        tideShader = ei.mats->GetMaterialShader(tideMaterial, 0);
+    }
+
+    arrowTexture = LoadTexture("arrow", true);
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, arrowTexture != nullptr, "arrowTexture!=0", "game")
+     << "ERROR: can not find texture for arrow")
+        .Verify();
+
     ossel::CScript* appScript = gApp != nullptr ? gApp->appScript.get() : nullptr;
     if (appScript != nullptr) appScript->SetGlobalObject("game", this);
-    // The "m" option would name a mission to start with; nothing fills the option map.
-    if (gApp != nullptr) (void)gApp->commandLineOptions.count("m");
     try {
+        LogText("Loading game script..");
+        const double start = GetLoadingTime();
         gameScript.reset(loadScript2("game.sc", appScript));
+        LogLoadingTime(start, "  - loading of game.sc");
     } catch (...) {
         // No object comes of a failed construction: nothing may keep naming it.
         if (appScript != nullptr) appScript->SetGlobalObject("game", nullptr);
+        ReleaseEngineResources();
+        gGame = nullptr;
         throw;
     }
-    world = std::make_unique<CGameCore>(ei.dirLoader, gameScript.get());
+
+    if (const std::int32_t music = TakeStartupLoadingMusic(); music != 0) {
+        if (gameScript->FindGlobal("currentMusicTrack")) gameScript->SetGlobalInt("currentMusicTrack", music);
+        ossel::CallScriptFunction(gameScript.get(), "SetPlayedMusic",
+                                  ossel::CArgsImpl1<std::string>(ossel::GetVirtualMachine(), "Theme_Choir"), false);
+    }
+    if (gApp != nullptr) {
+        if (auto option = gApp->commandLineOptions.find("m"); option != gApp->commandLineOptions.end())
+            ossel::CallScriptFunction(gameScript.get(), "SetCommandLineMission",
+                                      ossel::CArgsImpl1<std::string>(ossel::GetVirtualMachine(), option->second),
+                                      false);
+    }
     SetGameWorld(this);
+}
+
+void CGame::ReleaseEngineResources() {
+    ReleaseTexture(arrowTexture);
+    arrowTexture = nullptr;
+    if (ei.mats && tideMaterial != 0) ei.mats->Release(tideMaterial);
+    tideMaterial = 0;
+    tideShader = 0;
+    dJointGroupEmpty(contactGroup);
+    dJointGroupDestroy(contactGroup);
+    contactGroup = nullptr;
+    dWorldDestroy(odeWorld);
+    odeWorld = nullptr;
+    if (ei.eng) ei.eng->ProcessDeferredDeletes(0);
+    ReleaseTexture(localRenderTarget);
+    localRenderTarget = nullptr;
+    // Another callback installed meanwhile belongs to whoever installed it.
+    if (GetNodeLoaderMaterialCallBack() == skyCallBack_) SetNodeLoaderMaterialCallBack(nullptr);
+    skyCallBack_ = nullptr;
 }
 
 CGame::~CGame() {
     if (GameWorld() == this) SetGameWorld(nullptr);
+    for (CActor*& player : players) {
+        if (!player) continue;
+        CActor* ship = player;
+        player = nullptr;
+        ship->SetController(nullptr);
+        ship->SetWeapon("");
+        ship->DetachAllParticles();
+        ship->LoadModel("");
+        ship->Release();
+    }
+    numPlayers = 0;
+    if (missionScript) ossel::CallScriptFunction(missionScript, "OnDestroy", ossel::NoArgs, false);
+    if (gameScript) ossel::CallScriptFunction(gameScript.get(), "OnMissionDestroy", ossel::NoArgs, false);
     // The objects and class scripts go before the game script they were compiled against.
-    world.reset();
+    TearDownMission();
+    DeleteScriptCache();
+    if (gGame == this) gGame = nullptr;
+    if (gameScript) ossel::CallScriptFunction(gameScript.get(), "DestroyGame", ossel::NoArgs, false);
+    gameScript.reset();
+    ReleaseEngineResources();
     if (gApp != nullptr && gApp->appScript) {
         // The application script must not keep naming a deleted object.
         if (gApp->appScript->FindGlobal("game")) gApp->appScript->SetGlobalObject("game", nullptr);
     }
 }
 
+void CGame::TearDownMission() {
+    // Each list is taken out whole before its references go: a script that an OnDestroy runs may add or
+    // look up objects, and must find the lists consistent.
+    std::vector<CLocatedNamedObject*> moved;
+    moved.swap(movedObjects);
+    for (CLocatedNamedObject* object : moved) {
+        object->moved = false;
+        object->Release();
+    }
+    std::vector<CActor*> simulated;
+    simulated.swap(physicsActors);
+    for (CActor* actor : simulated) actor->Release();
+
+    // Scripts that run meanwhile may add actors; release until the list stays empty.
+    while (!allActors.empty()) {
+        std::vector<CActor*> held;
+        held.swap(allActors);
+        for (CActor* actor : held) {
+            actor->DetachAllParticles();
+            actor->RemoveAllModifiers();
+            actor->attachments.clear();
+            actor->SetController(nullptr);
+            actor->SetWeapon("");
+            actor->allActorsIndex = -1;
+            actor->Release();
+        }
+    }
+
+    terrainActor = nullptr;
+    tickableActors.clear();
+    destroyableActors.clear();
+    deadActors.clear();
+    allyActors.clear();
+    allyProjectiles.clear();
+    enemyActors.clear();
+    enemyProjectiles.clear();
+    neutralActors.clear();
+}
+
 void CGame::LoadScripts() {
-    if (world && gApp != nullptr) world->LoadClassScripts(gApp->scriptFolder);
+    const double start = GetLoadingTime();
+    if (gApp != nullptr) LoadClassScripts(gApp->scriptFolder);
+    LogLoadingTime(start, "  - loading scripts");
+    LogText("Game script init..");
+    const double init = GetLoadingTime();
     if (gameScript) ossel::CallScriptFunction(gameScript.get(), "InitGame", ossel::NoArgs, false);
+    LogLoadingTime(init, "  - InitGame");
 }
 
 void CGame::DestroyClassRegistries() { ::DestroyClassRegistries(); }
-
-CActor* CGame::CreateActor(const std::string& gameClass) { return world->CreateActor(gameClass); }
-CWeapon* CGame::CreateWeapon(const std::string& gameClass) { return world->CreateWeapon(gameClass); }
-CProjectile* CGame::CreateProjectile(const std::string& gameClass) { return world->CreateProjectile(gameClass); }
-CController* CGame::CreateController(const std::string& gameClass) { return world->CreateController(gameClass); }
-CAIModule* CGame::CreateAIModule(const std::string& gameClass) { return world->CreateAIModule(gameClass); }
-void CGame::AddActor(CActor* actor) { world->AddActor(actor); }
-CActor* CGame::GetActor(const std::string& actorName) { return world->GetActor(actorName); }
-void CGame::FreezeActor(const std::string& actorName) { world->FreezeActor(actorName); }
-void CGame::UnfreezeActor(const std::string& actorName) { world->UnfreezeActor(actorName); }
-void CGame::FreezeAllActors() { world->FreezeAllActors(); }
-void CGame::UnfreezeAllActors() { world->UnfreezeAllActors(); }
-void CGame::SetTeamRelation(std::int32_t a, std::int32_t b, std::int32_t value) { world->SetTeamRelation(a, b, value); }
-void CGame::SetTeamRelationAsymetric(std::int32_t a, std::int32_t b, std::int32_t value) {
-    world->SetTeamRelationAsymetric(a, b, value);
-}
 
 void CGame::DefineScriptInterface() {
     ossel::CInterfaceDefinition<CGame> def;

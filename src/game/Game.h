@@ -1,45 +1,88 @@
 #pragma once
 
-// The game object, the script global `game`: it compiles the game script "game.sc" against the
-// application script and runs its "InitGame". Missions, classes and the tick come with the game world.
+// The game object, `gGame` and the script global `game`: the game script "game.sc" and the mission's,
+// the class registries that turn a game-class name into a new scripted object, the cache of compiled
+// class scripts, every list of live objects, the team relations, the mission timers, the physics world,
+// the level and the camera.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/AppServices.h"
+#include "game/SceneSettings.h"
+#include "game/ScriptTimer.h"
+#include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
+#include "scene/Camera.h"
 
 namespace ossel {
 class CScript;
 }
 
-class CGameCore;
+class CSceneNode;
+class CTerrain;
+class CTerrainCollision;
+class CPathGraph;
+class CNodeLoaderMaterialCallBack;
+struct TPreloadedTexture;
+struct TRenderTarget;
+struct dxWorld;
+struct dxJointGroup;
+class CScriptableClassWithScript;
+class CGameClass;
+class CLocatedNamedObject;
 class CActor;
 class CWeapon;
 class CProjectile;
 class CController;
+class CModifier;
+class CInventory;
+class CInventoryItem;
 class CAIModule;
+
+inline constexpr std::int32_t kTeamCount = 16;
+inline constexpr std::int32_t kMaxPlayers = 4;
+
+// One entry of a game-class registry. The prototype is not owned; the strings are copies.
+struct TGameClassEntry {
+    CScriptableClassWithScript* prototype = nullptr;
+    std::string scriptFileName;
+    std::string soundClassName;   // weapons, actors, projectiles
+    std::string nativeClassName;  // actors only, lower-cased
+};
+using TGameClassRegistry = std::map<std::string, TGameClassEntry>;
+
+struct TSecondaryMission {
+    std::string name;
+    std::int32_t state = 0;
+};
 
 class CGame : public CScriptableClass, public IGameWorld {
     OSSEL_SCRIPT_CLASS(CGame)
 
 public:
-    // Becomes the game object, is set as `game` of the application script and compiles "game.sc" on it;
-    // throws CRuntimeError when the script cannot be read, and the script engine's errors.
+    // Becomes gGame, installs the sky material callback, makes its render target, physics world, tide
+    // material and arrow texture, becomes `game` of the application script and compiles "game.sc" on it,
+    // then takes over the start-up loading music and hands the "m" start option to the game script.
+    // Throws CRuntimeError when the script cannot be read, and the script engine's errors; nothing of the
+    // half-made game is left behind then.
     CGame();
     ~CGame() override;
     CGame(const CGame&) = delete;
     CGame& operator=(const CGame&) = delete;
 
-    // Loads the game scripts and runs the game script's "InitGame".
+    // Loads the class scripts from the application's scripts folder and runs the game script's "InitGame".
     void LoadScripts();
     // Deletes the prototype registries and every prototype at shutdown.
     static void DestroyClassRegistries();
 
-    void SetNumPlayersInMissionLoading(std::int32_t count) override { numPlayersInMissionLoading = count; }
+    void SetNumPlayersInMissionLoading(std::int32_t count) override { numPlayersInMission_Loading = count; }
     ossel::CScript* GetGameScript() override { return gameScript.get(); }
-    ossel::CScript* GetMissionScript() override { return nullptr; }
+    ossel::CScript* GetMissionScript() override { return missionScript; }
     void CopySceneSettings() override {}
     // The script arrays of game objects; no player ships yet (GameScriptObjects.cpp).
     ossel::CObjectInterface* CreateActorArray() override;
@@ -48,27 +91,166 @@ public:
     void ReleaseActorArray(ossel::CObjectInterface* array) override;
     void ReleaseLNOArray(ossel::CObjectInterface* array) override;
 
-    // The script members of the factories, the actor lookups and the team relations (the world's).
-    CActor* CreateActor(const std::string& gameClass);
+    // The compiled class script of that name (any letter case), compiled against the game script on first
+    // use. A file that cannot be read throws CRuntimeError, a script that does not compile throws the
+    // compiler's error; neither leaves a cache entry.
+    ossel::CScript* GetScript(const std::string& fileName);
+    // The same for a script whose source is given (a package entry).
+    ossel::CScript* GetScript(const std::string& fileName, std::string_view source);
+    // Deletes every cached script.
+    void DeleteScriptCache();
+
+    // Compiles and registers every class script: each entry of the package "scripts.all" when it can be
+    // loaded whole; otherwise each file "_*.sc" (extension in any case) of the scripts folder and of its
+    // subfolders whose names do not begin with ".", taken by its bare name through the directory loader.
+    // A folder reached a second time (through a link) is not walked again.
+    void LoadClassScripts(const std::string& scriptsFolder);
+
+    // Offers a compiled class script to the registries by the names its GetCPPClassName, GetGameClassName
+    // and GetSoundClassName return; a script without a native or game class name, or with a native class
+    // that no prototype registry knows, is registered nowhere.
+    void RegisterClassScript(ossel::CScript* script, const std::string& fileName);
+
+    // The factories: a new object of the game class (any letter case), or null with a report when the
+    // class is unknown. CreateWeapon("") is null without a report.
     CWeapon* CreateWeapon(const std::string& gameClass);
+    CActor* CreateActor(const std::string& gameClass);
     CProjectile* CreateProjectile(const std::string& gameClass);
     CController* CreateController(const std::string& gameClass);
     CAIModule* CreateAIModule(const std::string& gameClass);
+    CModifier* CreateModifier(const std::string& gameClass, CActor* owner);
+    CInventoryItem* CreateInventoryItem(const std::string& gameClass, CInventory* owner);
+
+    // Enters an object into allActors (with a reference), the tickable and destroyable lists by its flags
+    // and one team list by its team's relation to the players' team 1.
     void AddActor(CActor* actor);
+    // The first actor in allActors whose name equals name ignoring letter case, or null.
     CActor* GetActor(const std::string& actorName);
+    // An unknown name does nothing.
     void FreezeActor(const std::string& actorName);
     void UnfreezeActor(const std::string& actorName);
     void FreezeAllActors();
     void UnfreezeAllActors();
+
+    // Both ways / row a, column b only. Teams outside 0..15 are refused with a report.
     void SetTeamRelation(std::int32_t a, std::int32_t b, std::int32_t value);
     void SetTeamRelationAsymetric(std::int32_t a, std::int32_t b, std::int32_t value);
+    // The relation of team a to team b; 0 (neutral) when either lies outside 0..15.
+    std::int32_t TeamRelation(std::int32_t a, std::int32_t b) const;
 
-    std::int32_t numPlayersInMissionLoading = 0;
+    // Tears the running mission down: everything that belongs to it is released and its lists emptied,
+    // so that the next mission starts from a clean world. Also the first part of destruction.
+    void TearDownMission();
+
+    // The game clock in seconds; the main loop writes `time` every frame.
+    double GetGameTime() const { return time; }
+
+    std::int32_t numPlayers = 0;
+    CActor* players[kMaxPlayers] = {};  // each with a reference
+    bool physicsStepped = false;
+    std::int32_t numPlayersInMission_Loading = 0;
+    // 0 neutral, 1 allied, any other value hostile.
+    std::int32_t teamRelation[kTeamCount][kTeamCount];
+
+    dxWorld* odeWorld = nullptr;
+    dxJointGroup* contactGroup = nullptr;
+    float odeCFM = 1e-7f;
+    float odeERP = 0.4f;
+    float odeMaxVel = 1000.0f;
+    std::int32_t rainCount = 0;
+    float stormPower = 0.0f;
+
     std::unique_ptr<ossel::CScript> gameScript;
-    // The class-script cache, registries, factories and object lists; made once the game script exists,
-    // and gone before it.
-    std::unique_ptr<CGameCore> world;
+    ossel::CScript* missionScript = nullptr;
+    std::string missionMessage;
+    std::string levelSetupName;
+    std::map<std::int32_t, TSecondaryMission> secondaryMissions;
+    std::vector<CScriptTimer> missionTimers;
+
+    CLocatedNamedObject* cameraTarget = nullptr;
+    D3DXVECTOR3 cameraBlendStart{0.0f, 0.0f, 0.0f};
+    float cameraBlend = 0.0f;
+    float cameraBlendTime = 0.0f;
+    float rotatedCameraOffset = 0.0f;
+    float rotatedCameraOffsetType = 1.0f;
+    float cameraRotationSpeed = 1.0f;
+
+    std::string pendingMission;  // empty: none
+    std::string missionLoaded;
+    std::string navPointFileName;
+    float projectilePrediction = 1.0f;  // 0: no aiming prediction, 1: full
+    TRenderTarget* localRenderTarget = nullptr;
+    TPreloadedTexture* arrowTexture = nullptr;
+    // Refreshed by the camera; the vectors are the game's own.
+    CVector* screenCornerBottomRight;
+    CVector* screenCornerTopRight;
+    CVector* screenCenter;
+    float levelWidth = 0.0f;
+    float levelHeight = 0.0f;
+    CSceneNode* level = nullptr;  // the level's scene node, where detached effects die out
+    bool menuOnlyMission = false;
+
+    float time = 0.0f;
+    bool skippingCutscene = false;
+    bool particlesEnabled = true;
+    float noise = 0.0f;
+    float desaturation = 0.0f;
+    float desaturationDuringMenu = 0.0f;
+    float postProcessColorR = 1.0f;
+    float postProcessColorG = 1.0f;
+    float postProcessColorB = 1.0f;
+    TSceneSettings sceneSettings;
+    TSceneSettings sceneSettingsTarget;
+    float sceneBlendEnd = 0.0f;
+    std::int32_t showActorBounds = 0;
+
+    float physicsTime = 0.0f;
+    std::vector<CActor*> physicsActors;              // with references
+    std::vector<CGameClass*> storedObjects;          // with references
+    std::vector<CGameClass*> releasedStoredObjects;  // without
+    std::vector<CGameClass*> missionStoredObjects;   // with references
+    std::vector<CActor*> allActors;                  // with references; each actor knows its index
+    std::vector<CActor*> tickableActors;
+    std::vector<CActor*> destroyableActors;
+    std::vector<CActor*> deadActors;
+    CActor* terrainActor = nullptr;
+    std::vector<CLocatedNamedObject*> movedObjects;  // with references
+    CTerrain* terrain = nullptr;
+    CTerrainCollision* terrainCollision = nullptr;
+    bool showAI = false;
+    CPathGraph* pathGraph = nullptr;
+    bool showGrid = false;
+    std::vector<CActor*> allyActors, allyProjectiles, enemyActors, enemyProjectiles, neutralActors;
+
+    // The tide material ("priliv.mtl" with "prilivCloud.tga") and its shader; 0 without a material manager.
+    std::int32_t tideMaterial = 0;
+    std::int32_t tideShader = 0;
+    float cameraAngle = 1.0f;
+    float cameraDistance = 1000.0f;
+    CCameraTarget camera;
+
+    std::map<std::string, ossel::CScript*> scriptCache;
+    TGameClassRegistry weaponRegistry, actorRegistry, projectileRegistry, controllerRegistry, modifierRegistry,
+        inventoryItemRegistry, aiModuleRegistry;
+    std::vector<std::int32_t> stainLayers;
+
+private:
+    // The render target, tide material, arrow texture, physics world and sky callback (construction's and
+    // destruction's common end).
+    void ReleaseEngineResources();
+
+    CNodeLoaderMaterialCallBack* skyCallBack_ = nullptr;  // owned by the node loader while installed
+    CVector screenCornerBottomRight_;
+    CVector screenCornerTopRight_;
+    CVector screenCenter_;
 };
+
+// The one game, null before it exists and once its destruction has begun.
+extern CGame* gGame;
+
+// The physics library is set up once, before the first world, and closed at shutdown.
+void InitPhysicsLibrary();
+void ClosePhysicsLibrary();
 
 // Hands CGame's script interface to the class registration (the game-object classes have their own
 // provider, ProvideGameScriptClasses).

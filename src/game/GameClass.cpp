@@ -4,7 +4,7 @@
 #include "core/Random.h"
 #include "core/RenderThread.h"
 #include "core/StringUtils.h"
-#include "game/GameCore.h"
+#include "game/Game.h"
 #include "ossel/HostCalls.h"
 #include "ossel/Script.h"
 
@@ -13,8 +13,8 @@ CGameClass::CGameClass(const std::string& scriptName) {
                     "gRenderThreadID==0 || gRenderThreadID!=GetCurrentThreadId()", "game", 672)
         .Verify();
     randomValue = gRandom.NextUnitFloat();
-    if (!scriptName.empty() && gGameCore) {
-        ossel::CScript* compiled = gGameCore->GetScript(scriptName);
+    if (!scriptName.empty() && gGame) {
+        ossel::CScript* compiled = gGame->GetScript(scriptName);
         if (compiled) {
             script = compiled->Clone();
             // A copy falls back to the game script as the compiled script does.

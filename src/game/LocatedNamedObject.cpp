@@ -6,7 +6,7 @@
 
 #include "core/Check.h"
 #include "core/StringUtils.h"
-#include "game/GameCore.h"
+#include "game/Game.h"
 #include "app/App.h"
 #include "core/LogFile.h"
 #include "ossel/HostCalls.h"
@@ -119,8 +119,8 @@ CVector* CLocatedNamedObject::GetAttackedPoint() {
 
 namespace {
 
-double CurrentGameTime() { return gGameCore ? gGameCore->GetGameTime() : 0.0; }
-bool ParticlesEnabled() { return gGameCore && gGameCore->particlesEnabled; }
+double CurrentGameTime() { return gGame ? gGame->GetGameTime() : 0.0; }
+bool ParticlesEnabled() { return gGame && gGame->particlesEnabled; }
 
 // Every particle node of the subtree (the root included), in pre-order.
 void CollectParticleNodes(CSceneNode* node, std::vector<CZelmParticleNode*>& out) {
@@ -219,7 +219,7 @@ void CLocatedNamedObject::DetachAllParticles() {
     if (!model) return;
     std::vector<CZelmParticleNode*> effects;
     CollectParticleNodes(model, effects);
-    CSceneNode* level = gGameCore ? gGameCore->level : nullptr;
+    CSceneNode* level = gGame ? gGame->level : nullptr;
     for (CZelmParticleNode* effect : effects) {
         effect->Detach();
         effect->SetOwner(nullptr);
@@ -287,9 +287,9 @@ void CLocatedNamedObject::RemoveModelAnimation() {
 }
 
 void CLocatedNamedObject::MarkMoved() {
-    if (moved || !gGameCore) return;
+    if (moved || !gGame) return;
     moved = true;
-    gGameCore->movedObjects.push_back(this);
+    gGame->movedObjects.push_back(this);
     AddRef();
 }
 
@@ -359,7 +359,7 @@ void CLocatedNamedObject::SetModelColor(float r, float g, float b, float a) {
 
 float CLocatedNamedObject::GetAnimationPosition() const {
     if (!model || animDuration <= 0.001f) return -1.0f;
-    const float p = (static_cast<float>(gGameCore ? gGameCore->GetGameTime() : 0.0) - animStart) / animDuration;
+    const float p = (static_cast<float>(gGame ? gGame->GetGameTime() : 0.0) - animStart) / animDuration;
     if (p < 1.0f || animLoop) return p - std::trunc(p);
     return -1.0f;
 }

@@ -13,7 +13,6 @@
 #include "app/StartupSteps.h"
 #include "core/LogFile.h"
 #include "game/Game.h"
-#include "game/GameCore.h"
 #include "game/GameScriptClasses.h"
 #include "gui/GuiHost.h"
 #include "gui/GuiScriptClasses.h"

@@ -35,6 +35,7 @@
 #include "platform/windows/WinUser.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
+#include "render/Shaders.h"
 #include "render/TextureManager.h"
 #include "scene/Camera.h"
 #include "scene/EngInterface.h"
@@ -486,6 +487,25 @@ TEST_F(AppScriptTest, TheSwitchesFlipAndAnswerTheirState) {
     EXPECT_FLOAT_EQ(ei.shadowBias, -0.5f);
     EXPECT_FLOAT_EQ(app.advanceTimeTarget, 30.0f);
     ei.shadowBias = -0.01f;
+}
+
+// A shader manager that only counts the reloads it is asked for.
+class CountingShaders : public CShaders {
+public:
+    void RecompileAll() override { ++recompiles; }
+    int recompiles = 0;
+};
+
+TEST_F(AppScriptTest, ReloadingShadersRecompilesTheMaterialManagersShaders) {
+    CMaterialManager materials;
+    CountingShaders shaders;
+    materials.shaders = &shaders;
+    ScopedValue<CMaterialManager*> manager(gMaterialManager, &materials);
+    Run("void F() { app.ReloadShaders(); }\n");
+    EXPECT_EQ(shaders.recompiles, 1);
+    // Without a manager there is nothing to reload.
+    gMaterialManager = nullptr;
+    app.ReloadShaders();
 }
 
 TEST_F(AppScriptTest, ExitEndsTheMessageLoopAndDebugSleepNeverWaitsOnANegativeCount) {

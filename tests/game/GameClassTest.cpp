@@ -61,7 +61,7 @@ TEST_F(GameWorld, TheCentreFollowsTheHeadingOnlyWhenThePositionChanges) {
     ASSERT_EQ(game->movedObjects.size(), 1u);
     EXPECT_EQ(game->movedObjects[0], object);
     EXPECT_EQ(object->GetRefCount(), 2);
-    game->ReleaseAllActors();  // gives the moved list's reference back
+    game->TearDownMission();  // gives the moved list's reference back
     EXPECT_FALSE(object->moved);
     EXPECT_EQ(object->GetRefCount(), 1);
     // The same position again is no move.

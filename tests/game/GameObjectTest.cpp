@@ -58,7 +58,7 @@ TEST_F(GameObject, InitGameMakesScriptedActorsThroughTheRegisteredClasses) {
     ossel::CScript* script = world.GetGameScript();
     ASSERT_NE(script, nullptr);
     script->SetGlobalObject("game", &world);
-    world.world->LoadClassScripts((dir.Path() / "scripts").string());
+    world.LoadClassScripts((dir.Path() / "scripts").string());
     CLogCapture log;
     ASSERT_TRUE(ossel::CallScriptFunction(script, "InitGame", ossel::NoArgs, true));
     const std::string first = StringGlobal(script, "first");
@@ -70,12 +70,12 @@ TEST_F(GameObject, InitGameMakesScriptedActorsThroughTheRegisteredClasses) {
     ASSERT_NE(boat, nullptr);
     EXPECT_EQ(boat->gameClassName, "boat");
     EXPECT_EQ(boat->soundClassName, "Boat");
-    EXPECT_EQ(world.world->neutralActors.size(), 2u);
-    EXPECT_EQ(world.world->weaponRegistry.count("gun"), 1u);
+    EXPECT_EQ(world.neutralActors.size(), 2u);
+    EXPECT_EQ(world.weaponRegistry.count("gun"), 1u);
     EXPECT_NE(ossel::SlotToInt(script->GetGlobal("missing")), 0);
     EXPECT_NE(log.Joined().find("Error: Can not create ACTOR called nothing"), std::string::npos);
-    EXPECT_EQ(world.world->teamRelation[2][3], 2);
-    EXPECT_EQ(world.world->teamRelation[3][2], 1);
+    EXPECT_EQ(world.teamRelation[2][3], 2);
+    EXPECT_EQ(world.teamRelation[3][2], 1);
 }
 
 }  // namespace

@@ -1,17 +1,18 @@
 #pragma once
 
 // The game world of the game and actor suites: the shared script machine with the classes registered once,
-// a game script ("game.sc") whose globals the class scripts can write, the native prototypes, and a
-// CGameCore over them for each test. Class scripts come from source through the script cache.
+// the native prototypes, and for each test a game object whose "game.sc" (found through a directory
+// loader over a temporary folder) has globals that the class scripts can write. Class scripts come from
+// source through the script cache, or from folders that a test adds to `loader`.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "actors/GameObjects.h"
+#include "core/DirLoader.h"
 #include "core/LogFile.h"
 #include "game/Game.h"
-#include "game/GameCore.h"
 #include "game/GameScriptClasses.h"
 #include "game/Prototypes.h"
 #include "ossel/Collector.h"
@@ -19,7 +20,9 @@
 #include "ossel/CPPExports.h"
 #include "ossel/HostCalls.h"
 #include "ossel/StringObject.h"
+#include "scene/EngInterface.h"
 #include "support/ScriptMachine.h"
+#include "support/TempDir.h"
 
 namespace gametest {
 
@@ -57,15 +60,21 @@ class GameWorld : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureGameClasses();
-        gameScript.reset(ossel::CompileScript("game.sc", kGameScript, nullptr, skerrow::test::SharedScriptMachine()));
-        ASSERT_TRUE(gameScript);
-        game = std::make_unique<CGameCore>(nullptr, gameScript.get());
+        gameDir.Write("game/game.sc", GameScriptSource());
+        loader.AddDirectory((gameDir.Path() / "game").string(), true);
+        previousLoader = ei.dirLoader;
+        ei.dirLoader = &loader;
+        game = std::make_unique<CGame>();
+        gameScript = game->GetGameScript();
     }
     void TearDown() override {
         game.reset();
-        gameScript.reset();
+        ei.dirLoader = previousLoader;
         ossel::CollectGarbage(skerrow::test::SharedScriptMachine());
     }
+
+    // The game script of the suite's tests.
+    virtual std::string GameScriptSource() const { return kGameScript; }
 
     // Compiles a class script into the cache and offers it to the registries.
     ossel::CScript* AddClassScript(const std::string& fileName, const std::string& source) {
@@ -79,8 +88,11 @@ protected:
         return ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(gameScript->GetGlobal(global)));
     }
 
-    skerrow::test::ScriptPtr gameScript;
-    std::unique_ptr<CGameCore> game;
+    skerrow::test::TempDir gameDir;
+    CDirLoader loader;
+    CDirLoader* previousLoader = nullptr;
+    std::unique_ptr<CGame> game;
+    ossel::CScript* gameScript = nullptr;  // the game's
 };
 
 }  // namespace gametest

@@ -30,15 +30,10 @@ protected:
         dir.Write("scripts/notes.sc", kBroken);
         dir.Write("scripts/.old/_x.sc", kBroken);
     }
-    // A game over the folder's directory loader.
-    void UseLoader() {
-        loader.AddDirectory(dir.Str(), true);
-        game.reset();
-        game = std::make_unique<CGameCore>(&loader, gameScript.get());
-    }
+    // The game's directory loader finds the folder's files.
+    void UseLoader() { loader.AddDirectory(dir.Str(), true); }
 
     skerrow::test::TempDir dir;
-    CDirLoader loader;
 };
 
 TEST_F(ScriptFolder, TheWalkRegistersUnderscoreScriptsAndSkipsDotFolders) {

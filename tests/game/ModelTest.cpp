@@ -24,6 +24,9 @@ protected:
         auto* spin = new CAnimNode("spin");
         spin->frames = 60;
         app.animations["spin.ani"].reset(spin);
+        auto* ambient = new CAnimNode("hull_ambient");
+        ambient->frames = 90;
+        app.animations["hull_ambient.ani"].reset(ambient);
         auto* root = new CSceneNode();
         root->name = "hull_root";
         auto* child = new CSceneNode();
@@ -88,6 +91,29 @@ TEST_F(GameWithApp, ParticlesOffStartNothing) {
     game->particlesEnabled = true;
     // No particle manager exists here: still no effect, and no socket means 0 as well.
     EXPECT_EQ(object.AttachParticlesNew("smoke", "nosocket", 1.0f), 0);
+}
+
+TEST_F(GameWithApp, ANewActorPlaysItsModelsAmbientAnimationForOneSecondLooping) {
+    AddClassScript("_ship.sc",
+                   "CActor this;\n"
+                   "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                   "string GetGameClassName() { return \"ship\"; }\n"
+                   "void Init() { this.LoadModel(\"hull\"); }\n");
+    AddClassScript("_raft.sc",
+                   "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                   "string GetGameClassName() { return \"raft\"; }\n");
+    game->time = 7.0f;
+    CActor* ship = game->CreateActor("ship");
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(ship->model, nullptr);
+    // Not the animation's own three seconds: the ambient pass lasts one.
+    EXPECT_FLOAT_EQ(ship->animDuration, 1.0f);
+    EXPECT_TRUE(ship->animLoop);
+    EXPECT_FLOAT_EQ(ship->animStart, 7.0f);
+    // Without a model there is nothing to play.
+    CActor* raft = game->CreateActor("raft");
+    ASSERT_NE(raft, nullptr);
+    EXPECT_FLOAT_EQ(raft->animStart, -1.0f);
 }
 
 }  // namespace

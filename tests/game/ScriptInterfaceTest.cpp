@@ -33,7 +33,7 @@ TEST_F(GameWorld, OnDestroyThatTakesAndDropsReferencesDeletesOnce) {
                    "  destroyed = destroyed + 1; }\n");
     CActor* boat = game->CreateActor("boat");
     ASSERT_NE(boat, nullptr);
-    game->ReleaseAllActors();  // the last reference; ASan sees a second delete or a leak
+    game->TearDownMission();  // the last reference; ASan sees a second delete or a leak
     EXPECT_EQ(GameInt("destroyed"), 1);
 }
 

@@ -96,7 +96,7 @@ TEST_F(GameWorld, UnknownClassesAreReportedAndAnEmptyWeaponIsNot) {
 TEST_F(GameWorld, AScriptThatDoesNotCompileLeavesNoCacheEntry) {
     EXPECT_ANY_THROW(game->GetScript("_broken.sc", "int Broken( { return 1; }\n"));
     EXPECT_EQ(game->scriptCache.count("_broken.sc"), 0u);
-    // Without a directory loader nothing can be read.
+    // A file the directory loader does not know cannot be read.
     EXPECT_ANY_THROW(game->GetScript("_missing.sc"));
     EXPECT_TRUE(game->scriptCache.empty());
 }
@@ -123,13 +123,11 @@ TEST_F(GameWorld, AddActorChoosesTheTeamListByRelationToThePlayers) {
     struct Case {
         std::int32_t team;
         bool projectile;
-        std::vector<CActor*> CGameCore::*list;
+        std::vector<CActor*> CGame::*list;
     } cases[] = {
-        {4, false, &CGameCore::neutralActors}, {4, true, &CGameCore::neutralActors},
-        {2, false, &CGameCore::allyActors},    {2, true, &CGameCore::allyProjectiles},
-        {3, false, &CGameCore::enemyActors},   {3, true, &CGameCore::enemyProjectiles},
-        {1, false, &CGameCore::allyActors},    {99, false, &CGameCore::neutralActors},
-        {-7, true, &CGameCore::neutralActors},
+        {4, false, &CGame::neutralActors},  {4, true, &CGame::neutralActors},   {2, false, &CGame::allyActors},
+        {2, true, &CGame::allyProjectiles}, {3, false, &CGame::enemyActors},    {3, true, &CGame::enemyProjectiles},
+        {1, false, &CGame::allyActors},     {99, false, &CGame::neutralActors}, {-7, true, &CGame::neutralActors},
     };
     for (const Case& c : cases) {
         CActor* actor = c.projectile ? new CProjectile("") : new CActor("");
@@ -168,16 +166,35 @@ TEST_F(GameWorld, FreezingGoesByNameAndIgnoresUnknownNames) {
     EXPECT_FALSE(a->frozen || twin->frozen);
 }
 
-TEST_F(GameWorld, ReleasingTheGameRunsEachActorsOnDestroyOnce) {
+TEST_F(GameWorld, TearingTheMissionDownStripsAndReleasesEveryActor) {
     AddClassScript("_boat.sc",
                    "string GetCPPClassName() { return \"CActor\"; }\n"
                    "string GetGameClassName() { return \"boat\"; }\n"
-                   "void OnDestroy() { destroyed = destroyed + 1; }\n");
-    ASSERT_TRUE(game->CreateActor("boat"));
-    ASSERT_TRUE(game->CreateActor("boat"));
-    game->ReleaseAllActors();
+                   "void OnDestroy() { destroyed = destroyed + 1; seen = seen + \"b\"; }\n");
+    AddClassScript("_gun.sc",
+                   "string GetCPPClassName() { return \"CWeapon\"; }\n"
+                   "string GetGameClassName() { return \"gun\"; }\n"
+                   "void OnDestroy() { seen = seen + \"w\"; }\n");
+    AddClassScript("_pilot.sc",
+                   "string GetCPPClassName() { return \"CController\"; }\n"
+                   "string GetGameClassName() { return \"pilot\"; }\n"
+                   "void OnDestroy() { seen = seen + \"c\"; }\n");
+    CActor* armed = game->CreateActor("boat");
+    ASSERT_TRUE(armed && game->CreateActor("boat"));
+    armed->SetWeapon("gun");
+    armed->SetController(game->CreateController("pilot"));
+    ASSERT_NE(armed->weapon, nullptr);
+    armed->SetPosition(10, 20);  // on the moved list, with a reference of its own
+    ASSERT_EQ(game->movedObjects.size(), 1u);
+    game->terrainActor = armed;
+    game->TearDownMission();
+    // The armed boat lets its controller and weapon go before it goes itself; each object once.
+    EXPECT_EQ(GameString("seen"), "cwbb");
     EXPECT_EQ(GameInt("destroyed"), 2);
     EXPECT_TRUE(game->allActors.empty());
+    EXPECT_TRUE(game->movedObjects.empty());
+    EXPECT_TRUE(game->tickableActors.empty() && game->destroyableActors.empty() && game->neutralActors.empty());
+    EXPECT_EQ(game->terrainActor, nullptr);
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
-#include "game/GameCore.h"
+#include "game/Game.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
-
-#include <ode/ode.h>
 
 #include "actors/Actor.h"
 #include "actors/EventArgs.h"
@@ -22,8 +20,7 @@
 #include "ossel/Script.h"
 #include "ossel/ScriptLoader.h"
 #include "platform/windows/FileIO.h"
-
-CGameCore* gGameCore = nullptr;
+#include "scene/EngInterface.h"
 
 namespace {
 
@@ -34,8 +31,6 @@ std::int32_t gProjectileCounter = 1;
 std::int32_t gControllerCounter = 1;
 std::int32_t gModifierNameCounter = 1;
 std::int32_t gInventoryItemCounter = 1;
-
-bool gPhysicsLibraryReady = false;
 
 bool ValidTeam(std::int32_t team) { return team >= 0 && team < kTeamCount; }
 
@@ -49,41 +44,6 @@ const TGameClassEntry* FindEntry(const TGameClassRegistry& registry, const std::
 }
 
 }  // namespace
-
-CGameCore::CGameCore(CDirLoader* loader, ossel::CScript* gameScriptBase) : gameScript(gameScriptBase), loader_(loader) {
-    for (auto& row : teamRelation)
-        for (std::int32_t& relation : row) relation = 0;
-    for (std::int32_t i = 0; i < kTeamCount; ++i) teamRelation[i][i] = 1;
-    gGameCore = this;
-    InitPhysicsLibrary();
-    odeWorld = dWorldCreate();
-    contactGroup = dJointGroupCreate(0);
-    dWorldSetGravity(odeWorld, 0, 0, 0);
-    dWorldSetCFM(odeWorld, odeCFM);
-    dWorldSetERP(odeWorld, odeERP);
-    dWorldSetContactMaxCorrectingVel(odeWorld, odeMaxVel);
-}
-
-CGameCore::~CGameCore() {
-    ReleaseAllActors();
-    DeleteScriptCache();
-    if (gGameCore == this) gGameCore = nullptr;
-    dJointGroupEmpty(contactGroup);
-    dJointGroupDestroy(contactGroup);
-    dWorldDestroy(odeWorld);
-}
-
-void InitPhysicsLibrary() {
-    if (gPhysicsLibraryReady) return;
-    dInitODE2(0);
-    gPhysicsLibraryReady = true;
-}
-
-void ClosePhysicsLibrary() {
-    if (!gPhysicsLibraryReady) return;
-    dCloseODE();
-    gPhysicsLibraryReady = false;
-}
 
 namespace {
 
@@ -100,7 +60,7 @@ bool IsClassScriptName(const std::string& fileName) {
 }
 
 // The walk of one folder (path ending in "//"); `visited` holds the folders already walked.
-void WalkScriptFolder(CGameCore& game, const std::string& folder, std::set<std::filesystem::path>& visited) {
+void WalkScriptFolder(CGame& game, const std::string& folder, std::set<std::filesystem::path>& visited) {
     std::error_code error;
     const std::filesystem::path real = std::filesystem::canonical(SlashedPath(folder), error);
     if (error || !visited.insert(real).second) return;
@@ -120,9 +80,9 @@ void WalkScriptFolder(CGameCore& game, const std::string& folder, std::set<std::
 
 }  // namespace
 
-void CGameCore::LoadClassScripts(const std::string& scriptsFolder) {
+void CGame::LoadClassScripts(const std::string& scriptsFolder) {
     LogText("Loading scripts..");
-    if (CPackage* package = loader_ ? loader_->LoadPackage("scripts.all") : nullptr) {
+    if (CPackage* package = ei.dirLoader ? ei.dirLoader->LoadPackage("scripts.all") : nullptr) {
         // Names taken before compiling: every entry is offered, whatever its name.
         for (const CPackageEntry& entry : package->entries) {
             const std::string name = entry.name ? entry.name : "";
@@ -149,32 +109,32 @@ void CGameCore::LoadClassScripts(const std::string& scriptsFolder) {
     WalkScriptFolder(*this, folder, visited);
 }
 
-ossel::CScript* CGameCore::GetScript(const std::string& fileName) {
+ossel::CScript* CGame::GetScript(const std::string& fileName) {
     const std::string key = ToLowerCopy(fileName);
     if (auto it = scriptCache.find(key); it != scriptCache.end()) return it->second;
     std::string source;
-    if (!loader_ || !ossel::LoadScriptSource(*loader_, key, source))
+    if (!ei.dirLoader || !ossel::LoadScriptSource(*ei.dirLoader, key, source))
         throw CRuntimeError("Nepodarilo sa naloadovat script " + key);
     return GetScript(key, source);
 }
 
-ossel::CScript* CGameCore::GetScript(const std::string& fileName, std::string_view source) {
+ossel::CScript* CGame::GetScript(const std::string& fileName, std::string_view source) {
     const std::string key = ToLowerCopy(fileName);
     if (auto it = scriptCache.find(key); it != scriptCache.end()) return it->second;
     // A script that does not compile throws here, before anything is cached.
-    ossel::CScript* script = ossel::CompileScript(key, source, gameScript);
+    ossel::CScript* script = ossel::CompileScript(key, source, gameScript.get());
     if (gameScript) script->baseFallback = 1;
     scriptCache.emplace(key, script);
     return script;
 }
 
-void CGameCore::DeleteScriptCache() {
+void CGame::DeleteScriptCache() {
     std::map<std::string, ossel::CScript*> cache;
     cache.swap(scriptCache);
     for (auto& [key, script] : cache) ossel::DeleteScript(script);
 }
 
-void CGameCore::RegisterClassScript(ossel::CScript* script, const std::string& fileName) {
+void CGame::RegisterClassScript(ossel::CScript* script, const std::string& fileName) {
     std::string nativeName, gameName, soundName;
     CallScriptFunctionString(script, "GetCPPClassName", nativeName);
     CallScriptFunctionString(script, "GetGameClassName", gameName);
@@ -202,7 +162,7 @@ void CGameCore::RegisterClassScript(ossel::CScript* script, const std::string& f
     }
 }
 
-CWeapon* CGameCore::CreateWeapon(const std::string& gameClass) {
+CWeapon* CGame::CreateWeapon(const std::string& gameClass) {
     if (gameClass.empty()) return nullptr;
     const std::string key = ToLowerCopy(gameClass);
     const TGameClassEntry* entry = FindEntry(weaponRegistry, key, "Error: Can not create WEAPON called ");
@@ -215,7 +175,7 @@ CWeapon* CGameCore::CreateWeapon(const std::string& gameClass) {
     return weapon;
 }
 
-CActor* CGameCore::CreateActor(const std::string& gameClass) {
+CActor* CGame::CreateActor(const std::string& gameClass) {
     const std::string key = ToLowerCopy(gameClass);
     const TGameClassEntry* entry = FindEntry(actorRegistry, key, "Error: Can not create ACTOR called ");
     if (!entry) return nullptr;
@@ -227,13 +187,15 @@ CActor* CGameCore::CreateActor(const std::string& gameClass) {
     actor->nativeClassName = entry->nativeClassName;
     actor->name = key + std::to_string(gActorCounter++);
     AddActor(actor);
-    // The ambient animation starts with the actor's model code; the mission hears of every new actor.
-    if (actor->GetTypeCode() == TYPE_ACTOR)
+    // Volumes, triggers and the other actor kinds neither animate nor announce themselves.
+    if (actor->GetTypeCode() == TYPE_ACTOR) {
+        actor->PlayAmbientAnimation();
         ossel::CallScriptFunction(missionScript, "OnActorSpawned", MakeActorArgs(actor), true);
+    }
     return actor;
 }
 
-CProjectile* CGameCore::CreateProjectile(const std::string& gameClass) {
+CProjectile* CGame::CreateProjectile(const std::string& gameClass) {
     const std::string key = ToLowerCopy(gameClass);
     const TGameClassEntry* entry = FindEntry(projectileRegistry, key, "Error: Can not create PROJECTILE called ");
     if (!entry) return nullptr;
@@ -246,7 +208,7 @@ CProjectile* CGameCore::CreateProjectile(const std::string& gameClass) {
     return projectile;
 }
 
-CController* CGameCore::CreateController(const std::string& gameClass) {
+CController* CGame::CreateController(const std::string& gameClass) {
     const std::string key = ToLowerCopy(gameClass);
     const TGameClassEntry* entry = FindEntry(controllerRegistry, key, "Error: Can not create CONTROLLER called ");
     if (!entry) return nullptr;
@@ -257,7 +219,7 @@ CController* CGameCore::CreateController(const std::string& gameClass) {
     return controller;
 }
 
-CAIModule* CGameCore::CreateAIModule(const std::string& gameClass) {
+CAIModule* CGame::CreateAIModule(const std::string& gameClass) {
     const std::string key = ToLowerCopy(gameClass);
     const TGameClassEntry* entry = FindEntry(aiModuleRegistry, key, "Error: Can not create AIModule called ");
     if (!entry) return nullptr;
@@ -265,7 +227,7 @@ CAIModule* CGameCore::CreateAIModule(const std::string& gameClass) {
     return prototype->CreateFromPrototype(entry->scriptFileName);
 }
 
-CModifier* CGameCore::CreateModifier(const std::string& gameClass, CActor* owner) {
+CModifier* CGame::CreateModifier(const std::string& gameClass, CActor* owner) {
     const std::string key = ToLowerCopy(gameClass);
     const TGameClassEntry* entry = FindEntry(modifierRegistry, key, "Error: Can not create MODIFIER called ");
     if (!entry) return nullptr;
@@ -279,7 +241,7 @@ CModifier* CGameCore::CreateModifier(const std::string& gameClass, CActor* owner
     return modifier;
 }
 
-CInventoryItem* CGameCore::CreateInventoryItem(const std::string& gameClass, CInventory* owner) {
+CInventoryItem* CGame::CreateInventoryItem(const std::string& gameClass, CInventory* owner) {
     const std::string key = ToLowerCopy(gameClass);
     const TGameClassEntry* entry =
         FindEntry(inventoryItemRegistry, key, "Error: Can not create INVENTORY ITEM called ");
@@ -292,7 +254,7 @@ CInventoryItem* CGameCore::CreateInventoryItem(const std::string& gameClass, CIn
     return item;
 }
 
-void CGameCore::AddActor(CActor* actor) {
+void CGame::AddActor(CActor* actor) {
     if (!actor) return;
     actor->AddRef();
     allActors.push_back(actor);
@@ -309,29 +271,29 @@ void CGameCore::AddActor(CActor* actor) {
     actor->allActorsIndex = static_cast<std::int32_t>(allActors.size()) - 1;
 }
 
-CActor* CGameCore::GetActor(const std::string& actorName) {
+CActor* CGame::GetActor(const std::string& actorName) {
     for (CActor* actor : allActors)
         if (EqualsNoCase(actor->name, actorName)) return actor;
     return nullptr;
 }
 
-void CGameCore::FreezeActor(const std::string& actorName) {
+void CGame::FreezeActor(const std::string& actorName) {
     if (CActor* actor = GetActor(actorName)) actor->frozen = true;
 }
 
-void CGameCore::UnfreezeActor(const std::string& actorName) {
+void CGame::UnfreezeActor(const std::string& actorName) {
     if (CActor* actor = GetActor(actorName)) actor->frozen = false;
 }
 
-void CGameCore::FreezeAllActors() {
+void CGame::FreezeAllActors() {
     for (CActor* actor : allActors) actor->frozen = true;
 }
 
-void CGameCore::UnfreezeAllActors() {
+void CGame::UnfreezeAllActors() {
     for (CActor* actor : allActors) actor->frozen = false;
 }
 
-void CGameCore::SetTeamRelation(std::int32_t a, std::int32_t b, std::int32_t value) {
+void CGame::SetTeamRelation(std::int32_t a, std::int32_t b, std::int32_t value) {
     if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, ValidTeam(a) && ValidTeam(b), "team<16", "game")
           << "SetTeamRelation: team out of range " << a << ", " << b)
              .Ok())
@@ -340,7 +302,7 @@ void CGameCore::SetTeamRelation(std::int32_t a, std::int32_t b, std::int32_t val
     teamRelation[b][a] = value;
 }
 
-void CGameCore::SetTeamRelationAsymetric(std::int32_t a, std::int32_t b, std::int32_t value) {
+void CGame::SetTeamRelationAsymetric(std::int32_t a, std::int32_t b, std::int32_t value) {
     if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, ValidTeam(a) && ValidTeam(b), "team<16", "game")
           << "SetTeamRelationAsymetric: team out of range " << a << ", " << b)
              .Ok())
@@ -348,30 +310,7 @@ void CGameCore::SetTeamRelationAsymetric(std::int32_t a, std::int32_t b, std::in
     teamRelation[a][b] = value;
 }
 
-std::int32_t CGameCore::TeamRelation(std::int32_t a, std::int32_t b) const {
+std::int32_t CGame::TeamRelation(std::int32_t a, std::int32_t b) const {
     if (!ValidTeam(a) || !ValidTeam(b)) return 0;
     return teamRelation[a][b];
-}
-
-void CGameCore::ReleaseAllActors() {
-    tickableActors.clear();
-    destroyableActors.clear();
-    deadActors.clear();
-    allyActors.clear();
-    allyProjectiles.clear();
-    enemyActors.clear();
-    enemyProjectiles.clear();
-    neutralActors.clear();
-    std::vector<CLocatedNamedObject*> moved;
-    moved.swap(movedObjects);
-    for (CLocatedNamedObject* object : moved) {
-        object->moved = false;
-        object->Release();
-    }
-    // Scripts that OnDestroy runs may add actors; release until the list stays empty.
-    while (!allActors.empty()) {
-        std::vector<CActor*> held;
-        held.swap(allActors);
-        for (CActor* actor : held) actor->Release();
-    }
 }
