@@ -4,7 +4,6 @@
 #include "app/App.h"
 #include "core/DirLoader.h"
 #include "game/Game.h"
-#include "game/GameCore.h"
 #include "game/GameWorldFixture.h"
 #include "ossel/PointerArrays.h"
 #include "scene/EngInterface.h"
@@ -41,7 +40,7 @@ TEST_F(GameScriptObjects, TheApplicationsArraysComeFromTheGameAndGiveTheirRefere
     CApp app;
     ei.dirLoader = &loader;  // the application object points it at its own
     CGame world;
-    world.world->LoadClassScripts((dir.Path() / "scripts").string());
+    world.LoadClassScripts((dir.Path() / "scripts").string());
     CActor* boat = world.CreateActor("BOAT");
     ASSERT_NE(boat, nullptr);
     world.AddActor(boat);
