@@ -90,6 +90,8 @@ public:
     ossel::CObjectInterface* CreatePlayerShip() override;
     void ReleaseActorArray(ossel::CObjectInterface* array) override;
     void ReleaseLNOArray(ossel::CObjectInterface* array) override;
+    // No players until the mission's player objects exist.
+    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
 
     // The compiled class script of that name (any letter case), compiled against the game script on first
     // use. A file that cannot be read throws CRuntimeError, a script that does not compile throws the

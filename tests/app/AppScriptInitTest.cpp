@@ -15,6 +15,7 @@
 #include "ossel/VirtualMachine.h"
 #include "scene/EngInterface.h"
 #include "AppScriptText.h"
+#include "support/ScopedUserFolder.h"
 #include "support/TempDir.h"
 
 namespace skerrow::test {
@@ -43,6 +44,8 @@ protected:
         app.dirLoader.AddDirectory(dir.Str(), true);
     }
 
+    // Start-up reads the profile: a player's own save must not reach the test.
+    ScopedUserFolder user;
     TempDir dir;
     CApp app;
     TVirtualMachineHolder holder;
@@ -99,6 +102,7 @@ public:
     ossel::CObjectInterface* CreatePlayerShip() override { return nullptr; }
     void ReleaseActorArray(ossel::CObjectInterface*) override {}
     void ReleaseLNOArray(ossel::CObjectInterface*) override {}
+    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
     ossel::CScript* game = nullptr;
     ossel::CScript* mission = nullptr;
 };

@@ -163,6 +163,7 @@ public:
     ossel::CObjectInterface* CreatePlayerShip() override { return nullptr; }
     void ReleaseActorArray(ossel::CObjectInterface*) override {}
     void ReleaseLNOArray(ossel::CObjectInterface*) override {}
+    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
     int sceneSettingsCopies = 0;
     ossel::CScript* gameScript = nullptr;
     ossel::CScript* missionScript = nullptr;

@@ -81,6 +81,7 @@ public:
     ossel::CObjectInterface* CreatePlayerShip() override { return nullptr; }
     void ReleaseActorArray(ossel::CObjectInterface*) override {}
     void ReleaseLNOArray(ossel::CObjectInterface*) override {}
+    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
 };
 
 TEST(Leaderboard, ScoresAreOnlyLoggedWhileAGameExistsAndPlayersOutsideTheSlotsReadNoController) {
