@@ -158,6 +158,9 @@ CGame::~CGame() {
 }
 
 void CGame::TearDownMission() {
+    KillAllTimers();
+    grid.Clear();
+    storedIslands.clear();
     // Each list is taken out whole before its references go: a script that an OnDestroy runs may add or
     // look up objects, and must find the lists consistent.
     std::vector<CLocatedNamedObject*> moved;
@@ -169,6 +172,9 @@ void CGame::TearDownMission() {
     std::vector<CActor*> simulated;
     simulated.swap(physicsActors);
     for (CActor* actor : simulated) actor->Release();
+
+    ReleasePlayers();
+    markers.ReleaseActorRecords();
 
     // Scripts that run meanwhile may add actors; release until the list stays empty.
     while (!allActors.empty()) {
@@ -185,6 +191,15 @@ void CGame::TearDownMission() {
         }
     }
 
+    moved.clear();
+    moved.swap(movedObjects);
+    for (CLocatedNamedObject* object : moved) object->moved = false;
+    for (CLocatedNamedObject* object : moved) object->Release();
+    std::vector<CGameClass*> storedInMission;
+    storedInMission.swap(missionStoredObjects);
+    for (CGameClass* object : storedInMission) object->Release();
+    ReportAndReleaseStoredObjects();
+
     terrainActor = nullptr;
     tickableActors.clear();
     destroyableActors.clear();
@@ -194,12 +209,14 @@ void CGame::TearDownMission() {
     enemyActors.clear();
     enemyProjectiles.clear();
     neutralActors.clear();
+    ReleaseIslandsAndMarkers();
 }
 
 void CGame::LoadScripts() {
     const double start = GetLoadingTime();
     if (gApp != nullptr) LoadClassScripts(gApp->scriptFolder);
     LogLoadingTime(start, "  - loading scripts");
+    BuildMPMissionList();
     LogText("Game script init..");
     const double init = GetLoadingTime();
     if (gameScript) ossel::CallScriptFunction(gameScript.get(), "InitGame", ossel::NoArgs, false);
@@ -221,6 +238,7 @@ void CGame::DefineScriptInterface() {
     def.Method("UnfreezeActor", &CGame::UnfreezeActor, "");
     def.Method("FreezeAllActors", &CGame::FreezeAllActors, "");
     def.Method("UnfreezeAllActors", &CGame::UnfreezeAllActors, "");
+    DefineGameWorldMembers(def);
     def.Method("SetTeamRelation", &CGame::SetTeamRelation, "Vztah dvoch timov oboma smermi.");
     def.Method("SetTeamRelationAsymetric", &CGame::SetTeamRelationAsymetric, "Vztah timu a k timu b.");
     def.WriteDocXml(ossel::CClassStatics<CGame>::documentation);

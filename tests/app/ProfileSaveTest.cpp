@@ -241,7 +241,9 @@ TEST_F(ProfileSaveTest, AHandWrittenSaveIsReadByTheKeyRulesAndItsLimits) {
     EXPECT_EQ(ProfileNameOf(record.equippedWeapons[0][1]), std::string(29, 'x'));
     for (int ship = 0; ship < 3; ++ship)
         for (int slot = 0; slot < 3; ++slot)
-            if (ship != 0 || slot != 1) EXPECT_EQ(ProfileNameOf(record.equippedWeapons[ship][slot]), "");
+            if (ship != 0 || slot != 1) {
+                EXPECT_EQ(ProfileNameOf(record.equippedWeapons[ship][slot]), "");
+            }
 
     std::vector<int> picked;
     for (int i = 0; i < CProfileData::kCollectibles; ++i)
