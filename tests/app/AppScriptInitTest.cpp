@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "FakeGameWorld.h"
 #include "app/App.h"
 #include "app/AppServices.h"
 #include "app/Multithreading.h"
@@ -91,17 +92,12 @@ TEST_F(AppScriptInitTest, TheScriptGetsItsConstantsAndRunsAppInitOrEndsStartUp) 
     }
 }
 
-class FakeWorld : public IGameWorld {
+class FakeWorld : public skerrow::test::FakeGameWorld {
 public:
     void SetNumPlayersInMissionLoading(std::int32_t) override {}
     ossel::CScript* GetGameScript() override { return game; }
     ossel::CScript* GetMissionScript() override { return mission; }
     void CopySceneSettings() override {}
-    ossel::CObjectInterface* CreateActorArray() override { return nullptr; }
-    ossel::CObjectInterface* CreateLNOArray() override { return nullptr; }
-    ossel::CObjectInterface* CreatePlayerShip() override { return nullptr; }
-    void ReleaseActorArray(ossel::CObjectInterface*) override {}
-    void ReleaseLNOArray(ossel::CObjectInterface*) override {}
     IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
     ossel::CScript* game = nullptr;
     ossel::CScript* mission = nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeGameWorld.h"
 #include "app/App.h"
 #include "app/LoadingTimes.h"
 #include "app/Multithreading.h"
@@ -143,17 +144,12 @@ TEST(AppOperations, FogColourPartsOverlapAsTheyAreShifted) {
     }
 }
 
-class FakeWorld : public IGameWorld {
+class FakeWorld : public skerrow::test::FakeGameWorld {
 public:
     void SetNumPlayersInMissionLoading(std::int32_t) override {}
     ossel::CScript* GetGameScript() override { return nullptr; }
     ossel::CScript* GetMissionScript() override { return nullptr; }
     void CopySceneSettings() override { ++copies; }
-    ossel::CObjectInterface* CreateActorArray() override { return nullptr; }
-    ossel::CObjectInterface* CreateLNOArray() override { return nullptr; }
-    ossel::CObjectInterface* CreatePlayerShip() override { return nullptr; }
-    void ReleaseActorArray(ossel::CObjectInterface*) override {}
-    void ReleaseLNOArray(ossel::CObjectInterface*) override {}
     IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
     int copies = 0;
 };

@@ -10,6 +10,7 @@
 #include "app/Leaderboard.h"
 #include "app/Multithreading.h"
 #include "core/LogFile.h"
+#include "FakeGameWorld.h"
 #include "ossel/CPPExports.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/StringObject.h"
@@ -70,20 +71,6 @@ TEST(Leaderboard, AFreshEntryReadsAsScriptsSeeIt) {
     gVirtualMachineHolder = nullptr;
 }
 
-class FakeGame : public IGameWorld {
-public:
-    void SetNumPlayersInMissionLoading(std::int32_t) override {}
-    ossel::CScript* GetGameScript() override { return nullptr; }
-    ossel::CScript* GetMissionScript() override { return nullptr; }
-    void CopySceneSettings() override {}
-    ossel::CObjectInterface* CreateActorArray() override { return nullptr; }
-    ossel::CObjectInterface* CreateLNOArray() override { return nullptr; }
-    ossel::CObjectInterface* CreatePlayerShip() override { return nullptr; }
-    void ReleaseActorArray(ossel::CObjectInterface*) override {}
-    void ReleaseLNOArray(ossel::CObjectInterface*) override {}
-    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
-};
-
 TEST(Leaderboard, ScoresAreOnlyLoggedWhileAGameExistsAndPlayersOutsideTheSlotsReadNoController) {
     CApp app;
     app.controllerMap = {2, 3, 0, 1};
@@ -93,7 +80,7 @@ TEST(Leaderboard, ScoresAreOnlyLoggedWhileAGameExistsAndPlayersOutsideTheSlotsRe
     app.SaveScoreAndWaveForMP(0, 1, 1, 2, 3);
     EXPECT_EQ(log.Joined(), "");
 
-    FakeGame game;
+    FakeGameWorld game;
     SetGameWorld(&game);
     app.SaveScore(1, 100);
     EXPECT_EQ(log.Joined(), "GetProfileType for player 1 with controller 3 returned 3\n");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeGameWorld.h"
 #include "app/App.h"
 #include "app/AppServices.h"
 #include "app/Multithreading.h"
@@ -427,17 +428,12 @@ public:
     std::int32_t collected = 0;
 };
 
-class FakeMissionWorld : public IGameWorld {
+class FakeMissionWorld : public skerrow::test::FakeGameWorld {
 public:
     void SetNumPlayersInMissionLoading(std::int32_t) override {}
     ossel::CScript* GetGameScript() override { return game; }
     ossel::CScript* GetMissionScript() override { return nullptr; }
     void CopySceneSettings() override {}
-    ossel::CObjectInterface* CreateActorArray() override { return nullptr; }
-    ossel::CObjectInterface* CreateLNOArray() override { return nullptr; }
-    ossel::CObjectInterface* CreatePlayerShip() override { return nullptr; }
-    void ReleaseActorArray(ossel::CObjectInterface*) override {}
-    void ReleaseLNOArray(ossel::CObjectInterface*) override {}
     IProfilePlayer* GetProfilePlayer(std::int32_t slot) override {
         slotsAsked.push_back(slot);
         return player;
