@@ -15,6 +15,7 @@
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/Script.h"
+#include "ossel/ValueArrays.h"
 #include "render/TextureManager.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
