@@ -109,6 +109,7 @@ CGame::CGame()
                                       false);
     }
     SetGameWorld(this);
+    SetParticleGameHost(this);
 }
 
 void CGame::ReleaseEngineResources() {
@@ -132,6 +133,7 @@ void CGame::ReleaseEngineResources() {
 
 CGame::~CGame() {
     if (GameWorld() == this) SetGameWorld(nullptr);
+    if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);
     for (CActor*& player : players) {
         if (!player) continue;
         CActor* ship = player;
