@@ -1,5 +1,6 @@
 #include "render/FrameRendering.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "scene/Camera.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
+#include "scene/Lights.h"
 #include "scene/SceneNode.h"
 
 CCamera* gParticleQueueCamera = nullptr;
@@ -132,6 +134,14 @@ void CFrameRenderingData::Fill(CCamera* main, CCamera* shadow, CCamera* reflecti
     }
     if (const CShadowMaster* master = FrameShadowMaster(); master && master->shadowBounds)
         shadowBounds = std::make_unique<CBoundingBox>(*master->shadowBounds);
+    if (const TLight* sun = ei.eng ? ei.eng->globalDirLight : nullptr) {
+        const D3DLIGHT9& l = sun->light;
+        sunLight = true;
+        const float diffuse[4] = {l.Diffuse.r, l.Diffuse.g, l.Diffuse.b, 0.0f};
+        const float direction[4] = {l.Direction.x, l.Direction.y, l.Direction.z, 0.0f};
+        std::copy_n(diffuse, 4, sunDiffuse);
+        std::copy_n(direction, 4, sunDirection);
+    }
     gameTime = ei.gameTime;
     gameTimeStep = ei.gameTimeDelta;
     water = TWaterFrameValues::Capture();
@@ -161,6 +171,9 @@ void CFrameRenderingData::Execute() {
     record->matrices[1] = shadowMatrixT;
     if (shadowBounds) record->shadowBounds = *shadowBounds;
     shadowBounds.reset();
+    record->sunLight = sunLight;
+    std::copy_n(sunDiffuse, 4, record->sunDiffuse);
+    std::copy_n(sunDirection, 4, record->sunDirection);
     record->camera = mainCamera;
     record->heldCamera = mainCamera;
     handedOver = true;

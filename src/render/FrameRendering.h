@@ -52,6 +52,10 @@ public:
     double gameTime = 0.0;
     double gameTimeStep = 0.0;
     TWaterFrameValues water;
+    // The global directional light at Fill; the main thread sets it each frame while this one draws.
+    bool sunLight = false;
+    float sunDiffuse[4] = {};
+    float sunDirection[4] = {};
 };
 
 // Render thread: clears the reflection target and draws the reflected part of the reflection camera's

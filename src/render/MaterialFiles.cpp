@@ -301,6 +301,7 @@ std::uint32_t CMaterialManager::FindOrLoadScript(const std::string& name) {
 }
 
 bool CMaterialManager::LoadScriptFile(const std::string& path) {
+    std::lock_guard<std::mutex> hold(tableLock);
     scripts.emplace_back();
     const std::size_t index = scripts.size() - 1;
     {
@@ -380,6 +381,7 @@ void CMaterialManager::ReadScriptText(std::size_t index, const std::string& path
 }
 
 std::uint32_t CMaterialManager::LoadScriptFromText(const std::string& path, const std::string& text) {
+    std::lock_guard<std::mutex> hold(tableLock);
     scripts.emplace_back();
     TMaterialScript& s = scripts.back();
     s.undo = std::make_unique<CStateUndoList>();

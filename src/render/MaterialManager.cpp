@@ -33,6 +33,7 @@ CMaterialManager::~CMaterialManager() {
 
 std::uint32_t CMaterialManager::AddMaterial(CMaterial* material) {
     (CHECK_NOT_RENDER_THREAD() << "Adding material in rendering thread").Verify();
+    std::lock_guard<std::mutex> hold(tableLock);
     for (std::uint32_t i = 0; i < objs.size(); ++i) {
         if (objs[i] && objs[i]->Equals(*material)) {
             delete material;
@@ -61,6 +62,7 @@ bool CMaterialManager::UsesAlphaTest(std::uint32_t index) const {
 void CMaterialManager::ApplyMaterial(std::uint32_t index, std::int32_t shader) {
     CHECK_ON_RENDER_THREAD().Verify();
     if (lockOwner != 0 || index == 0) return;
+    std::lock_guard<std::mutex> hold(tableLock);
     const CMaterial* m = Get(index);
     if (!m) {
         DebugPrintf("Nenasiel sa material s indexom %d", static_cast<int>(index));

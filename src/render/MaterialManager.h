@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ public:
     std::unique_ptr<CRenderStateSet> defaultStates;
     // The shader manager that ApplyMaterial starts and ends shaders with.
     CShaders* shaders = nullptr;
+    // The loading-screen thread applies materials while the main thread loads more. This lock guards
+    // the growth of the material and script tables: the main thread takes it to add a material or a
+    // script (its own reads need none), ApplyMaterial for the whole apply.
+    std::mutex tableLock;
 
 private:
     void ParseConfigFile(const std::string& path);

@@ -38,6 +38,11 @@ struct TFrameRecord {
     CCamera* heldCamera = nullptr;
     D3DXMATRIX matrices[2];
     CBoundingBox shadowBounds;  // chooses the shadow-receiving technique variant
+    // The global directional light as the main thread left it when it queued the frame: diffuse
+    // (r, g, b, 0) and direction (x, y, z, 0). Without `sunLight` the engine had no such light.
+    bool sunLight = false;
+    float sunDiffuse[4] = {};
+    float sunDirection[4] = {};
 };
 
 using CCameraGroup = CObjGroup<CCamera, CObjGroupRefCountStrategyVoid>;

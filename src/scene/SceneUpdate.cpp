@@ -167,7 +167,11 @@ void CEngine3D::RenderCamera(CCamera* camera) {
         dev->SetPixelShaderConstantF(10, times, 1);
         dev->SetVertexShaderConstantF(13, times, 1);
     }
-    if (shaders && globalDirLight) {
+    // A queued frame carries the light as it was queued: the main thread moves the light while this
+    // thread draws. Only a camera drawn outside a queued frame reads the light itself.
+    if (shaders && ei.frameData) {
+        if (ei.frameData->sunLight) shaders->SetLightConstants(ei.frameData->sunDiffuse, ei.frameData->sunDirection);
+    } else if (shaders && globalDirLight) {
         const D3DLIGHT9& l = globalDirLight->light;
         const float diffuse[4] = {l.Diffuse.r, l.Diffuse.g, l.Diffuse.b, 0.0f};
         const float direction[4] = {l.Direction.x, l.Direction.y, l.Direction.z, 0.0f};

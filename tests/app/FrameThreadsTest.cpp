@@ -11,6 +11,8 @@
 #include "core/Random.h"
 #include "core/RenderThread.h"
 #include "render/FrameFixture.h"
+#include "render/ShadeCreator.h"
+#include "scene/Lights.h"
 
 namespace skerrow::test {
 namespace {
@@ -52,30 +54,46 @@ protected:
         WaterState().countdown = 0;
         gRandom = CRandom(7);
         for (int i = 0; i < count; ++i) {
-            pool.Age();
-            engine->BeginFrame();
-            CCamera* main = pool.GetPoolCamera(prototype);
-            CCamera* shadow = pool.GetPoolCamera(prototype);
-            CCamera* reflection = pool.GetPoolCamera(prototype);
-            for (CCamera* c : {main, shadow, reflection}) {
-                prototype.Clone(c);
-                c->renderQueueNum = c->renderTQueueNum = 0;
-            }
-            for (CSceneNode* n : {static_cast<CSceneNode*>(&water), static_cast<CSceneNode*>(&under),
-                                  static_cast<CSceneNode*>(&half), static_cast<CSceneNode*>(&sky)})
-                main->QueueNode(n, 100);
-            shadow->QueueNode(&half, 100);
-            reflection->QueueNode(&sky, 100);
-            reflection->QueueNode(&half, 100);
-            PushRenderCommand(std::make_unique<CSetTimeCommand>(0.04 * i, 0.04));
-            PushRenderCommand(std::make_unique<CBeginSceneCommand>());
-            auto frame = std::make_unique<CFrameRenderingData>();
-            frame->Fill(main, shadow, reflection, false);
-            PushRenderCommand(std::move(frame));
-            PushRenderCommand(std::make_unique<CEndSceneCommand>());
-            PushRenderCommand(std::make_unique<CPresentRenderCommand>());
+            // As the game does every frame, the main thread points the sun before it queues the frame,
+            // while the render thread may still draw the one before.
+            SetSun(0.1f * static_cast<float>(i), -0.6f, -0.8f);
+            QueueOneFrame(i);
         }
-        // A last frame end tells when the render thread has drawn everything.
+        AwaitDrawn();
+    }
+
+    void SetSun(float x, float y, float z) {
+        engine->globalDirLight->light.Direction = {x, y, z};
+        engine->globalDirLight->Update();
+    }
+
+    void QueueOneFrame(int i) {
+        pool.Age();
+        engine->BeginFrame();
+        CCamera* main = pool.GetPoolCamera(prototype);
+        CCamera* shadow = pool.GetPoolCamera(prototype);
+        CCamera* reflection = pool.GetPoolCamera(prototype);
+        for (CCamera* c : {main, shadow, reflection}) {
+            prototype.Clone(c);
+            c->renderQueueNum = c->renderTQueueNum = 0;
+        }
+        for (CSceneNode* n : {static_cast<CSceneNode*>(&water), static_cast<CSceneNode*>(&under),
+                              static_cast<CSceneNode*>(&half), static_cast<CSceneNode*>(&sky)})
+            main->QueueNode(n, 100);
+        shadow->QueueNode(&half, 100);
+        reflection->QueueNode(&sky, 100);
+        reflection->QueueNode(&half, 100);
+        PushRenderCommand(std::make_unique<CSetTimeCommand>(0.04 * i, 0.04));
+        PushRenderCommand(std::make_unique<CBeginSceneCommand>());
+        auto frame = std::make_unique<CFrameRenderingData>();
+        frame->Fill(main, shadow, reflection, false);
+        PushRenderCommand(std::move(frame));
+        PushRenderCommand(std::make_unique<CEndSceneCommand>());
+        PushRenderCommand(std::make_unique<CPresentRenderCommand>());
+    }
+
+    // A last frame end tells when the render thread has drawn everything.
+    void AwaitDrawn() {
         auto done = std::make_shared<std::promise<void>>();
         auto mark = std::make_unique<NotedCommand>(journal, "mark", true);
         mark->onRun = [done] { done->set_value(); };
@@ -124,6 +142,29 @@ TEST_F(FrameThreadsTest, FramesDrawTheSameWithTheRenderThreadOnAndOff) {
     EXPECT_LE(pool.Size(), 12u);
     for (std::size_t i = 0; i < pool.Size(); ++i) EXPECT_EQ(pool.At(i)->GetPoolRefs(), 0);
     EXPECT_EQ(ei.frameData, nullptr);
+}
+
+TEST_F(FrameThreadsTest, AFrameIsLitByTheSunAsItStoodWhenTheFrameWasQueued) {
+    auto* service = dynamic_cast<CRkShaderService*>(engine->shaders);
+    ASSERT_NE(service, nullptr);
+    app.multithreadedRendering = true;
+    // The render thread waits at the door while the main thread queues a frame and then turns the sun.
+    Door door;
+    PushRenderCommand(std::make_unique<NotedCommand>(journal, "door", false, &door));
+    door.AwaitArrival();
+    SetSun(0.0f, 0.6f, -0.8f);
+    QueueOneFrame(0);
+    SetSun(0.6f, 0.0f, -0.8f);
+    door.Open();
+    AwaitDrawn();
+    EXPECT_TRUE(RenderThreadExists());
+    EXPECT_EQ(service->light.worldVector, D3DXVECTOR4(0.0f, 0.6f, -0.8f, 0.0f));
+
+    // Drawn outside a queued frame, the camera takes the light as it stands.
+    StopRenderThread();
+    ASSERT_EQ(ei.frameData, nullptr);
+    engine->RenderCamera(&prototype);
+    EXPECT_EQ(service->light.worldVector, D3DXVECTOR4(0.6f, 0.0f, -0.8f, 0.0f));
 }
 
 }  // namespace

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
 
 #include "RenderFixture.h"
 #include "core/ByteStream.h"
 #include "core/Exceptions.h"
+#include "core/RenderThread.h"
 #include "render/Shaders.h"
 #include "support/ImageWriters.h"
 
@@ -236,6 +241,34 @@ TEST_F(ApplyTest, IndexZeroTheLockAndUnknownIndicesApplyNothing) {
     EXPECT_NE(log.Joined().find("Nenasiel sa material s indexom 99"), std::string::npos);
     EXPECT_TRUE(control->Log().empty());
     EXPECT_FALSE(mats->UsesAlphaTest(glass));
+}
+
+// A loading screen draws on its own thread while start-up goes on loading materials and scripts: the
+// tables grow under the drawing thread's applies. (Run under tools/tsan-app.)
+TEST_F(ApplyTest, ALoadingScreenThreadAppliesWhileTheMainThreadAddsMaterialsAndScripts) {
+    std::atomic<bool> loading{true};
+    std::atomic<int> applies{0};
+    std::thread screen([&] {
+        gRenderThreadID.store(GetCurrentThreadId());
+        while (loading.load() || applies.load() < 2) {
+            mats->ApplyMaterial(applies.load() % 2 == 0 ? glass : plain, 0);
+            applies.fetch_add(1);
+        }
+    });
+    std::vector<std::uint32_t> added;
+    for (int i = 0; i < 300; ++i) {
+        added.push_back(mats->AddMaterial(Plain(-1, 0.001f * static_cast<float>(i), "loaded" + std::to_string(i))));
+        if (i % 10 == 0) mats->LoadScriptFromText("s" + std::to_string(i) + ".mtl", "pass {\n}\n");
+    }
+    loading.store(false);
+    screen.join();
+    gRenderThreadID = 0;
+
+    EXPECT_GE(applies.load(), 2);
+    ASSERT_EQ(std::set<std::uint32_t>(added.begin(), added.end()).size(), added.size());
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(mats->Get(added[static_cast<std::size_t>(i)])->name, "loaded" + std::to_string(i));
+    EXPECT_EQ(mats->scripts.size(), 2u + 30u);
 }
 
 TEST_F(ApplyTest, ShadersStartWithTheMaterialAndEndingOneReappliesThePass) {
