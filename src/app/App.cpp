@@ -174,13 +174,6 @@ CProfileData& CApp::CurrentProfile() {
     return profiles[index >= 0 && index < kProfileRecords ? index : 0];
 }
 
-std::int32_t CApp::LoadProfileData(std::int32_t /*player*/) { return -1; }
-
-std::int32_t CApp::SaveProfileData(std::int32_t /*player*/) {
-    ++profileSavesAsked;
-    return -1;
-}
-
 void CApp::DestroyGame() {
     IGameWorld* game = GameWorld();
     SetGameWorld(nullptr);

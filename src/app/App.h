@@ -42,6 +42,7 @@ class CZelmParticleManager;
 class IInputHost;
 class CSceneNode;
 class CScriptMath;
+class CStringArray;
 class CStringWrap;
 class TextDB;
 struct CFileEntry;
@@ -144,10 +145,28 @@ public:
     void OnActivateApp();
     void OnDeactivateApp();
 
-    // The profile save file of a player. Not read or written yet: loading answers -1 (no profile) and
-    // saving only counts the request.
+    // ---- the profile save file (ProfileSave.cpp) ----
+    // Builds the profile text of the current record and writes it, scrambled, over "profileSave.sav" in
+    // the per-user folder through a temporary file, so a failed save leaves the old file whole. Only
+    // player 0 saves; a file that cannot be written is passed over without a report.
+    void SaveProfileData(std::int32_t player);
+    // Reads "profileSave.sav" into the player's storage record unless that holds a text already, then
+    // parses it (LoadProfileDataFromMemory). -1 when there is no file or no such player; throws the
+    // configuration reader's error (with an empty file name) for a text that does not parse.
     std::int32_t LoadProfileData(std::int32_t player);
-    std::int32_t SaveProfileData(std::int32_t player);
+    // Parses the player's stored text into the current record, hands the progress to the mission's
+    // player when there is one, and applies the volumes. 0, or -1 for a player without a storage record.
+    std::int32_t LoadProfileDataFromMemory(std::int32_t player);
+    // The profile text of the current record into the player's storage record, which counts as loaded.
+    void BuildProfileText(std::int32_t player);
+    // The bytes of a save file as the load keeps them: unscrambled, up to the first zero byte, and
+    // marked loaded. False for a player without a storage record.
+    bool StoreProfileFileBytes(std::int32_t player, std::string bytes);
+    // Start-up's load of player 0: a text that does not parse is reported and counts as no profile (-1).
+    std::int32_t LoadProfileAtStartUp();
+    // The storage record of the controller that the player slot uses; null outside the slots.
+    TProfileStorage* ProfileStorageOf(std::int32_t player);
+    // Counts the calls of SaveProfileData.
     std::int32_t profileSavesAsked = 0;
 
     // Deletes the game object, if there is one, and clears the game pointer.
@@ -483,6 +502,94 @@ private:
 
 public:
     // ---- end of start-up loading, meshes and islands ----
+
+    // ---- profile progress and settings of the script interface (ProfileSettings.cpp) ----
+    // The player argument of the accessors is not used: they all work on the current record. An index
+    // outside its range (cards, collectibles, group, slot, list entries) touches nothing, and a getter
+    // then answers 0 or "". Setters of byte fields keep the low 8 bits; getters widen by sign.
+    void UnlockCard(std::int32_t player, std::int32_t card);
+    bool CardUnlocked(std::int32_t player, std::int32_t card);
+    void ClearCards(std::int32_t player);
+    void SetGlobalMusicVolume(float volume);
+    float GetGlobalMusicVolume();
+    void SetGlobalSoundVolume(float volume);
+    float GetGlobalSoundVolume();
+    void SetGlobalVoiceVolume(float volume);
+    float GetGlobalVoiceVolume();
+    void SetMusicVolume(std::int32_t player, float volume);
+    float GetMusicVolume(std::int32_t player);
+    void SetSoundVolume(std::int32_t player, float volume);
+    float GetSoundVolume(std::int32_t player);
+    void SetVoiceVolume(std::int32_t player, float volume);
+    float GetVoiceVolume(std::int32_t player);
+    void SetVibrations(std::int32_t player, std::int32_t value);
+    std::int32_t GetVibrations(std::int32_t player);
+    std::int32_t GetSubtitles(std::int32_t player);
+    void SetSubtitles(std::int32_t player, std::int32_t value);
+    void SetDifficulty(std::int32_t player, std::int32_t value);
+    std::int32_t GetDifficulty(std::int32_t player);
+    std::int32_t GetTotalKills(std::int32_t player);
+    void SetTotalKills(std::int32_t player, std::int32_t value);
+    std::int32_t GetChaseWins(std::int32_t player);
+    void SetChaseWins(std::int32_t player, std::int32_t value);
+    std::int32_t GetCampaignProgress(std::int32_t player);
+    void SetCampaignProgress(std::int32_t player, std::int32_t value);
+    std::int32_t GetSingleMissionProgress(std::int32_t player);
+    void SetSingleMissionProgress(std::int32_t player, std::int32_t value);
+    void ClearEquipedItems(std::int32_t player);
+    void ClearUnlockedItems(std::int32_t player);
+    std::int32_t GetCurrentCampaignScore(std::int32_t player);
+    void SetCurrentCampaignScore(std::int32_t player, std::int32_t value);
+    std::int32_t GetActiveShip(std::int32_t player);
+    void SetActiveShip(std::int32_t player, std::int32_t value);
+    std::int32_t GetActiveWeapon(std::int32_t player);
+    void SetActiveWeapon(std::int32_t player, std::int32_t value);
+    std::int32_t IsCollectiblePicked(std::int32_t player, std::int32_t index);
+    void PickCollectible(std::int32_t player, std::int32_t index);
+    void ResetCollectibles(std::int32_t player);
+    // Names longer than 29 characters are cut.
+    void SetEquipedWeapon(std::int32_t player, std::int32_t group, std::int32_t slot, const std::string& name);
+    std::string GetEquipedWeapon(std::int32_t player, std::int32_t group, std::int32_t slot);
+    void SetEquipedUpgrade(std::int32_t player, std::int32_t group, std::int32_t slot, const std::string& name);
+    std::string GetEquipedUpgrade(std::int32_t player, std::int32_t group, std::int32_t slot);
+    void SetEpisodeKillCount(std::int32_t player, std::int32_t value);
+    std::int32_t GetEpisodeKillCount(std::int32_t player);
+    void SetEpisodeDeathCount(std::int32_t player, std::int32_t value);
+    std::int32_t GetEpisodeDeathCount(std::int32_t player);
+    void SetEpisodeTime(std::int32_t player, std::int32_t value);
+    std::int32_t GetEpisodeTime(std::int32_t player);
+    void SetEpisodeCoinsFound(std::int32_t player, std::int32_t value);
+    std::int32_t GetEpisodeCoinsFound(std::int32_t player);
+    void SetEpisodeCollectiblesFound(std::int32_t player, std::int32_t value);
+    std::int32_t GetEpisodeCollectiblesFound(std::int32_t player);
+    void SetEpisodeScore(std::int32_t player, std::int32_t value);
+    std::int32_t GetEpisodeScore(std::int32_t player);
+    void SetEpisodeEndScore(std::int32_t player, std::int32_t value);
+    std::int32_t GetEpisodeEndScore(std::int32_t player);
+    // 1 or 0, 2 or 0, 4 or 0: the flag's own bit.
+    std::int32_t WasWarshopHintDisplayed(std::int32_t player);
+    std::int32_t WasSquadshopHintDisplayed(std::int32_t player);
+    void SetWarshopHintDisplayed(std::int32_t player);
+    void SetSquadshopHintDisplayed(std::int32_t player);
+    std::int32_t WasTutorialStarted(std::int32_t player);
+    void SetTurorialStarted(std::int32_t player);
+    std::int32_t GetCurrentControllerSetup(std::int32_t player);
+    void SetCurrentControllerSetup(std::int32_t player, std::int32_t value);
+    void UnlockExtreme(std::int32_t player);
+    std::int32_t IsExtremeUnlocked(std::int32_t player);
+    // The level (size) of the antialiasing-list entry (resolution-list entry) of that index.
+    void SetSelectedAntialiasing(std::int32_t player, std::int32_t index);
+    void SetSelectedResolution(std::int32_t player, std::int32_t index);
+    // Appends "<width> x <height>" per resolution-list entry; the index of the mode closest to the
+    // record's resolution.
+    std::int32_t GetSupportedResolutions(CStringArray* out);
+    // Appends the antialiasing-list names; the index of the last entry of the record's level, else 0.
+    std::int32_t GetSupportedAntialiasingLevel(CStringArray* out, std::int32_t resolution);
+    // The record's volumes to the sound categories and the global volumes; with a game, the game
+    // script's subtitle switch and "ClearNewCards".
+    void InitSettingsForPlayer(std::int32_t player);
+    // 1 once the storage record of the player's controller was loaded or saved, else 0.
+    std::int32_t LoadFinished(std::int32_t player);
 };
 
 // The global application pointer: set while the application object exists, null otherwise.

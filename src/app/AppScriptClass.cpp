@@ -14,6 +14,7 @@
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/ScriptVector.h"
+#include "ossel/ValueArrays.h"
 
 class CLocatedNamedObject;
 
@@ -136,7 +137,7 @@ void CApp::DefineScriptInterface() {
     //> platform: CheckChooseStorage
     //> platform: StorageChosen
     //> platform: IsControllerSignedIn
-    //> profile: InitSettingsForPlayer
+    def.Method("InitSettingsForPlayer", &CApp::InitSettingsForPlayer, "nastavi hlasitost podla daneho hraca");
     def.Method("InitControllerForPlayer", &InitControllerForPlayer,
                "nastavi ovladanie pre daneho hraca podla jeho ulozenej schemy");
     def.Method("GetPrimaryPlayerControllerIndex", &CApp::GetPrimaryPlayerControllerIndex, "ktory hrac je primarny");
@@ -264,87 +265,96 @@ void CApp::DefineScriptInterface() {
     //> menus-texts: GetDialogue
     //> menus-texts: CreatePlayerShip
     def.Property("radarHidden", &CApp::radarHidden, "ci je radar vidiet v hude");
-    //> profile: LoadFinished
-    //> profile: LoadProfileData
-    //> profile: LoadProfileDataFromMemory
-    //> profile: SaveProfileData
+    def.Method("LoadFinished", &CApp::LoadFinished,
+               "vrati ci je v pamati pripraveny nalodovany sejv:  0=work in progress, -1=corrupted, -2=can not load, "
+               "-3=not found, 1=ok");
+    def.Method("LoadProfileData", &CApp::LoadProfileData,
+               "nahra udaje z pamati ak tam su, ak nie tak zacne load z profilu xboxu");
+    def.Method("LoadProfileDataFromMemory", &CApp::LoadProfileDataFromMemory, "sparsuje a nacita udaje z pamate");
+    def.Method("SaveProfileData", &CApp::SaveProfileData, "ulozi vsetky udaje do profilu a do pamate");
     //> platform: CheckIfProfileIsAvailable
     //> platform: ResetNosaveFlags
-    //> profile: UnlockCard
-    //> profile: CardUnlocked
-    //> profile: ClearCards
-    //> profile: SetGlobalMusicVolume
-    //> profile: GetGlobalMusicVolume
-    //> profile: SetGlobalSoundVolume
-    //> profile: GetGlobalSoundVolume
-    //> profile: SetGlobalVoiceVolume
-    //> profile: GetGlobalVoiceVolume
-    //> profile: SetMusicVolume
-    //> profile: GetMusicVolume
-    //> profile: SetSoundVolume
-    //> profile: GetSoundVolume
-    //> profile: SetVoiceVolume
-    //> profile: GetVoiceVolume
-    //> profile: SetVibrations
-    //> profile: GetVibrations
-    //> profile: GetSubtitles
-    //> profile: SetSubtitles
-    //> profile: SetDifficulty
-    //> profile: GetDifficulty
-    //> profile: GetTotalKills
-    //> profile: SetTotalKills
-    //> profile: GetChaseWins
-    //> profile: SetChaseWins
-    //> profile: GetCampaignProgress
-    //> profile: SetCampaignProgress
-    //> profile: GetSingleMissionProgress
-    //> profile: SetSingleMissionProgress
-    //> profile: ClearEquipedItems
-    //> profile: ClearUnlockedItems
-    //> profile: GetCurrentCampaignScore
-    //> profile: SetCurrentCampaignScore
-    //> profile: GetActiveShip
-    //> profile: SetActiveShip
-    //> profile: GetActiveWeapon
-    //> profile: SetActiveWeapon
-    //> profile: IsCollectiblePicked
-    //> profile: PickCollectible
-    //> profile: ResetCollectibles
-    //> profile: SetEquipedWeapon
-    //> profile: GetEquipedWeapon
-    //> profile: SetEquipedUpgrade
-    //> profile: GetEquipedUpgrade
-    //> profile: SetEpisodeKillCount
-    //> profile: GetEpisodeKillCount
-    //> profile: SetEpisodeDeathCount
-    //> profile: GetEpisodeDeathCount
-    //> profile: SetEpisodeTime
-    //> profile: GetEpisodeTime
-    //> profile: SetEpisodeCoinsFound
-    //> profile: GetEpisodeCoinsFound
-    //> profile: SetEpisodeCollectiblesFound
-    //> profile: GetEpisodeCollectiblesFound
-    //> profile: SetEpisodeScore
-    //> profile: GetEpisodeScore
-    //> profile: SetEpisodeEndScore
-    //> profile: GetEpisodeEndScore
-    //> profile: WasWarshopHintDisplayed
-    //> profile: WasSquadshopHintDisplayed
-    //> profile: SetWarshopHintDisplayed
-    //> profile: SetSquadshopHintDisplayed
-    //> profile: WasTutorialStarted
-    //> profile: SetTurorialStarted
-    //> profile: GetCurrentControllerSetup
-    //> profile: SetCurrentControllerSetup
-    //> profile: UnlockExtreme
-    //> profile: IsExtremeUnlocked
+    def.Method("UnlockCard", &CApp::UnlockCard, "");
+    def.Method("CardUnlocked", &CApp::CardUnlocked, "");
+    def.Method("ClearCards", &CApp::ClearCards, "");
+    def.Method("SetGlobalMusicVolume", &CApp::SetGlobalMusicVolume, "");
+    def.Method("GetGlobalMusicVolume", &CApp::GetGlobalMusicVolume, "");
+    def.Method("SetGlobalSoundVolume", &CApp::SetGlobalSoundVolume, "");
+    def.Method("GetGlobalSoundVolume", &CApp::GetGlobalSoundVolume, "");
+    def.Method("SetGlobalVoiceVolume", &CApp::SetGlobalVoiceVolume, "");
+    def.Method("GetGlobalVoiceVolume", &CApp::GetGlobalVoiceVolume, "");
+    def.Method("SetMusicVolume", &CApp::SetMusicVolume, "");
+    def.Method("GetMusicVolume", &CApp::GetMusicVolume, "");
+    def.Method("SetSoundVolume", &CApp::SetSoundVolume, "");
+    def.Method("GetSoundVolume", &CApp::GetSoundVolume, "");
+    def.Method("SetVoiceVolume", &CApp::SetVoiceVolume, "");
+    def.Method("GetVoiceVolume", &CApp::GetVoiceVolume, "");
+    def.Method("SetVibrations", &CApp::SetVibrations, "");
+    def.Method("GetVibrations", &CApp::GetVibrations, "");
+    def.Method("GetSubtitles", &CApp::GetSubtitles, "");
+    def.Method("SetSubtitles", &CApp::SetSubtitles, "");
+    def.Method("SetDifficulty", &CApp::SetDifficulty, "");
+    def.Method("GetDifficulty", &CApp::GetDifficulty, "");
+    def.Method("GetTotalKills", &CApp::GetTotalKills, "vrati kolko hraz doteraz zabil");
+    def.Method("SetTotalKills", &CApp::SetTotalKills, "updatne celkovy pocit zabiti");
+    def.Method("GetChaseWins", &CApp::GetChaseWins, "vrati pocet suvislych vyhrati v chase");
+    def.Method("SetChaseWins", &CApp::SetChaseWins, "nastavi pocet suvislych vyhier v chase");
+    def.Method("GetCampaignProgress", &CApp::GetCampaignProgress, "kam sa hrac dostal v kampani");
+    def.Method("SetCampaignProgress", &CApp::SetCampaignProgress, "updatne kampanovy progres");
+    def.Method("GetSingleMissionProgress", &CApp::GetSingleMissionProgress,
+               "kam sa hrac dostal v kampani najdalej ever");
+    def.Method("SetSingleMissionProgress", &CApp::SetSingleMissionProgress, "updatne single mission progres");
+    def.Method("ClearEquipedItems", &CApp::ClearEquipedItems, "vynuluje equipnute veci");
+    def.Method("ClearUnlockedItems", &CApp::ClearUnlockedItems, "vynuluje unlocknute veci");
+    def.Method("GetCurrentCampaignScore", &CApp::GetCurrentCampaignScore, "");
+    def.Method("SetCurrentCampaignScore", &CApp::SetCurrentCampaignScore, "");
+    def.Method("GetActiveShip", &CApp::GetActiveShip, "vrati ktora lod je aktivna");
+    def.Method("SetActiveShip", &CApp::SetActiveShip, "nastavi ktora lod je aktivna");
+    def.Method("GetActiveWeapon", &CApp::GetActiveWeapon, "vrati index zbrane ktora bola posledne aktivna");
+    def.Method("SetActiveWeapon", &CApp::SetActiveWeapon, "nastavi index zbrane ktora bola posledne aktivna");
+    def.Method("IsCollectiblePicked", &CApp::IsCollectiblePicked, "ci sa dany collectible uz zobral");
+    def.Method("PickCollectible", &CApp::PickCollectible, "oznaci dany collectible za zobrany");
+    def.Method("ResetCollectibles", &CApp::ResetCollectibles, "oznaci vsetky collectible ako nezobrate");
+    def.Method("SetEquipedWeapon", &CApp::SetEquipedWeapon, "ulozi danu zbran ako oblecenu");
+    def.Method("GetEquipedWeapon", &CApp::GetEquipedWeapon, "vrati aka zbran je ulozena ako oblecena na danom indexe");
+    def.Method("SetEquipedUpgrade", &CApp::SetEquipedUpgrade, "ulozi dany upgrade ako obleceny");
+    def.Method("GetEquipedUpgrade", &CApp::GetEquipedUpgrade,
+               "vrati aky upgrade je ulozeny ako obleceny na danom indexe");
+    def.Method("SetEpisodeKillCount", &CApp::SetEpisodeKillCount, "");
+    def.Method("GetEpisodeKillCount", &CApp::GetEpisodeKillCount, "");
+    def.Method("SetEpisodeDeathCount", &CApp::SetEpisodeDeathCount, "");
+    def.Method("GetEpisodeDeathCount", &CApp::GetEpisodeDeathCount, "");
+    def.Method("SetEpisodeTime", &CApp::SetEpisodeTime, "");
+    def.Method("GetEpisodeTime", &CApp::GetEpisodeTime, "");
+    def.Method("SetEpisodeCoinsFound", &CApp::SetEpisodeCoinsFound, "");
+    def.Method("GetEpisodeCoinsFound", &CApp::GetEpisodeCoinsFound, "");
+    def.Method("SetEpisodeCollectiblesFound", &CApp::SetEpisodeCollectiblesFound, "");
+    def.Method("GetEpisodeCollectiblesFound", &CApp::GetEpisodeCollectiblesFound, "");
+    def.Method("SetEpisodeScore", &CApp::SetEpisodeScore, "");
+    def.Method("GetEpisodeScore", &CApp::GetEpisodeScore, "");
+    def.Method("SetEpisodeEndScore", &CApp::SetEpisodeEndScore, "");
+    def.Method("GetEpisodeEndScore", &CApp::GetEpisodeEndScore, "");
+    def.Method("WasWarshopHintDisplayed", &CApp::WasWarshopHintDisplayed, "ci uz sa raz zobrazil warshopovy hint");
+    def.Method("WasSquadshopHintDisplayed", &CApp::WasSquadshopHintDisplayed,
+               "ci uz sa raz zobrazil squadshopovy hint");
+    def.Method("SetWarshopHintDisplayed", &CApp::SetWarshopHintDisplayed,
+               "nastavi warshopovy hint ako uz raz zobrazeny");
+    def.Method("SetSquadshopHintDisplayed", &CApp::SetSquadshopHintDisplayed,
+               "nastavi squadshopovy hint ako uz raz zobrazeny");
+    def.Method("WasTutorialStarted", &CApp::WasTutorialStarted, "ci uz hrac hral tutorial");
+    def.Method("SetTurorialStarted", &CApp::SetTurorialStarted, "nastavi ze hrac uz hral tutorial");
+    def.Method("GetCurrentControllerSetup", &CApp::GetCurrentControllerSetup, "");
+    def.Method("SetCurrentControllerSetup", &CApp::SetCurrentControllerSetup, "");
+    def.Method("UnlockExtreme", &CApp::UnlockExtreme, "odomkne extreme obtiaznost");
+    def.Method("IsExtremeUnlocked", &CApp::IsExtremeUnlocked, "ci je odomknuta extreme obtiaznost");
     //> menus-texts: GetMenu
     //> menus-texts: GetModalMenu
     //> menus-texts: GetMenuByID
-    //> profile: GetSupportedResolutions
-    //> profile: GetSupportedAntialiasingLevel
-    //> profile: SetSelectedAntialiasing
-    //> profile: SetSelectedResolution
+    def.Method("GetSupportedResolutions", &CApp::GetSupportedResolutions, "vrati podporovane rozlisenia");
+    def.Method("GetSupportedAntialiasingLevel", &CApp::GetSupportedAntialiasingLevel,
+               "vrati podporovane urovne antialisu pre dane rozlisenie");
+    def.Method("SetSelectedAntialiasing", &CApp::SetSelectedAntialiasing, "ulozi aktualne zvolenu uroven antialisingu");
+    def.Method("SetSelectedResolution", &CApp::SetSelectedResolution, "ulozi aktualne zvolene rozlisenie");
     def.WriteDocXml(ossel::CClassStatics<CApp>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CApp>(), ossel::ClassIndexOf<CScriptableClass>());
 }

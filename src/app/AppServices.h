@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace ossel {
 class CScript;
@@ -47,6 +48,52 @@ protected:
     ~IGuiServices() = default;
 };
 
+// A player ship as the profile loader hands it the stored equipment.
+class IProfileShip {
+public:
+    // Append the item name to the ship's equipped weapons or upgrades.
+    virtual void EquipWeapon(const std::string& name) = 0;
+    virtual void EquipUpgrade(const std::string& name) = 0;
+
+protected:
+    ~IProfileShip() = default;
+};
+
+// The statistics of a profile record that a mission's player takes over.
+struct TPlayerStatistics {
+    std::int32_t totalKills = 0;
+    std::int32_t campaignScore = 0;
+    float episodeTime = 0.0f;
+    std::int32_t episodeScore = 0;
+    std::int32_t episodeEndScore = 0;
+    std::int32_t episodeDeaths = 0;
+    std::int32_t episodeKills = 0;
+    std::int32_t episodeCoins = 0;
+    std::int32_t episodeCollectibles = 0;
+};
+
+// A mission's player as the profile loader hands it the stored progress.
+class IProfilePlayer {
+public:
+    // The player's ship of that index, or null (the player reports it) when it has none.
+    virtual IProfileShip* GetShip(std::int32_t index) = 0;
+    // Makes the ship the active one, reloading the player script and equipment.
+    virtual void SetActiveShip(IProfileShip* ship) = 0;
+    // Makes the weapon of that index current when the index lies within the player's weapon list.
+    virtual void SetWeaponOnIndex(std::int32_t index) = 0;
+    // Adds the inventory item of that name unless present; the secret form also lists it as secret.
+    virtual void AddInventoryItem(const std::string& name) = 0;
+    virtual void AddSecretInventoryItem(const std::string& name) = 0;
+    virtual void SetStatistics(const TPlayerStatistics& statistics) = 0;
+    // The player's script, which has the function "InitScore"; may be null.
+    virtual ossel::CScript* GetPlayerScript() = 0;
+    // Adds to the player's count of collected collectibles.
+    virtual void AddCollectedCollectibles(std::int32_t count) = 0;
+
+protected:
+    ~IProfilePlayer() = default;
+};
+
 // The game object. The application deletes it at shutdown and before making a new one.
 class IGameWorld {
 public:
@@ -59,6 +106,8 @@ public:
     virtual ossel::CScript* GetMissionScript() = 0;
     // Copies the first scene-settings record over the second (leaving the editor).
     virtual void CopySceneSettings() = 0;
+    // The mission's player of a slot as the profile sees it, or null where the slot has no player.
+    virtual IProfilePlayer* GetProfilePlayer(std::int32_t slot) = 0;
 };
 
 // The installed providers, or null. The game world is null until the game object exists.

@@ -4,7 +4,9 @@
 // application object holds two; the current one is the record that the first controller-map entry
 // names.
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 struct CProfileData {
     static constexpr int kCards = 77;
@@ -46,4 +48,28 @@ struct CProfileData {
     std::int32_t resolutionWidth = 1024;
     std::int32_t resolutionHeight = 768;
     std::int32_t antialiasing = 0;
+
+    // Adds the name to the first empty unlocked-item entry unless an entry holds that very name. The
+    // player code looks names up by equality, so "Can" joins beside "Cannon". With all eight entries
+    // taken by other names nothing is written.
+    void AddName(std::string_view name);
 };
+
+// The bits of CProfileData::shopHelpDisplayed.
+enum : std::int8_t {
+    kWarshopHintShown = 1,
+    kSquadshopHintShown = 2,
+    kTutorialStarted = 4,
+};
+
+// Copies a name into a name entry of the record: cut to 29 characters, the rest of the entry zeroed.
+void CopyProfileName(char (&entry)[CProfileData::kNameBytes], std::string_view name);
+// The text of a name entry, up to its terminating zero (the entry's last byte always is one).
+std::string_view ProfileNameOf(const char (&entry)[CProfileData::kNameBytes]);
+
+// The save file of the profile, in the per-user folder.
+inline constexpr const char* kProfileSaveFileName = "profileSave.sav";
+
+// The save file's scramble, done in place: byte i is XOR-ed with the low 8 bits of i times a fixed
+// multiplier. The same call restores the text.
+void ScrambleSaveBuffer(char* buffer, std::size_t length);

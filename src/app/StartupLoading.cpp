@@ -340,7 +340,7 @@ void CApp::InitApplicationScript() {
         if (std::string_view(c.name) == "FINAL_RELEASE") scriptMath.reset(new CScriptMath());
         appScript->SetGlobalInt(c.name, c.value);
     }
-    LoadProfileData(0);
+    LoadProfileAtStartUp();
     const CProfileData& profile = CurrentProfile();
     globalMusicVolume = profile.musicVolume;
     globalSoundVolume = profile.soundVolume;

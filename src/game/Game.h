@@ -84,6 +84,8 @@ public:
     ossel::CScript* GetGameScript() override { return gameScript.get(); }
     ossel::CScript* GetMissionScript() override { return missionScript; }
     void CopySceneSettings() override {}
+    // No players until the mission's player objects exist.
+    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
 
     // The compiled class script of that name (any letter case), compiled against the game script on first
     // use. A file that cannot be read throws CRuntimeError, a script that does not compile throws the

@@ -107,7 +107,7 @@ int WinMain(HINSTANCE, HINSTANCE, const char* commandLine, int) {
         gApp->LoadTexts();
         LogLoadingTime(start, "- InitApp");
 
-        if (gApp->LoadProfileData(0) == -1) {
+        if (gApp->LoadProfileAtStartUp() == -1) {
             gApp->CurrentProfile().resolutionWidth = 0;
             gApp->CurrentProfile().resolutionHeight = 0;
             gChosenResolution = {0, 0};

@@ -15,6 +15,7 @@
 #include "ossel/VirtualMachine.h"
 #include "scene/EngInterface.h"
 #include "AppScriptText.h"
+#include "support/ScopedUserFolder.h"
 #include "support/TempDir.h"
 
 namespace skerrow::test {
@@ -43,6 +44,8 @@ protected:
         app.dirLoader.AddDirectory(dir.Str(), true);
     }
 
+    // Start-up reads the profile: a player's own save must not reach the test.
+    ScopedUserFolder user;
     TempDir dir;
     CApp app;
     TVirtualMachineHolder holder;
@@ -94,6 +97,7 @@ public:
     ossel::CScript* GetGameScript() override { return game; }
     ossel::CScript* GetMissionScript() override { return mission; }
     void CopySceneSettings() override {}
+    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
     ossel::CScript* game = nullptr;
     ossel::CScript* mission = nullptr;
 };

@@ -66,6 +66,7 @@ public:
     ossel::CScript* GetGameScript() override { return nullptr; }
     ossel::CScript* GetMissionScript() override { return nullptr; }
     void CopySceneSettings() override { ++copies; }
+    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
     int copies = 0;
 };
 

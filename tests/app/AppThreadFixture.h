@@ -158,6 +158,7 @@ public:
     ossel::CScript* GetGameScript() override { return gameScript; }
     ossel::CScript* GetMissionScript() override { return missionScript; }
     void CopySceneSettings() override { ++sceneSettingsCopies; }
+    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
     int sceneSettingsCopies = 0;
     ossel::CScript* gameScript = nullptr;
     ossel::CScript* missionScript = nullptr;

@@ -17,6 +17,7 @@
 #include "platform/d3d/D3D9Headless.h"
 #include "scene/EngInterface.h"
 #include "support/CallLog.h"
+#include "support/ScopedUserFolder.h"
 
 namespace skerrow::test {
 namespace {
@@ -54,6 +55,8 @@ protected:
 
     HeadlessDeviceControl* Control() { return HeadlessControl(ei.pd3dDevice); }
 
+    // InitWnd saves the profile when it changes the stored resolution.
+    ScopedUserFolder userFolder;
     CApp* app = nullptr;
 };
 

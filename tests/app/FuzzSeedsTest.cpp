@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "app/App.h"
 #include "app/FileCache.h"
+#include "core/Exceptions.h"
 #include "core/LogFile.h"
 #include "support/SeedCorpus.h"
 
@@ -17,6 +19,21 @@ TEST(AppFuzzSeeds, FileCaches) {
         const std::vector<std::uint8_t> bytes = Bytes(seed);
         std::vector<TFileCacheRecord> records;
         EXPECT_EQ(ParseFileCache(bytes.data(), bytes.size(), records), !seed.meantToBeRefused) << seed.name;
+    }
+}
+
+TEST(AppFuzzSeeds, ProfileSaves) {
+    CLogCapture quiet;
+    for (const Seed& seed : ReadSeedCorpus("profile_save")) {
+        CApp app;
+        ASSERT_TRUE(app.StoreProfileFileBytes(0, seed.bytes));
+        bool refused = false;
+        try {
+            EXPECT_EQ(app.LoadProfileDataFromMemory(0), 0) << seed.name;
+        } catch (const CConfigParseError&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, seed.meantToBeRefused) << seed.name;
     }
 }
 

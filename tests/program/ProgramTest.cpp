@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "app/ProfileData.h"
 #include "app/LoadingTimes.h"
 #include "app/StartupSteps.h"
 #include "scene/EngInterface.h"
@@ -104,6 +105,34 @@ TEST_F(ProgramTest, TheSampleDataStartsRunsToTheCloseAndShutsDown) {
     EXPECT_EQ(HeadlessLastLeakReport(), std::vector<std::string>{});
     EXPECT_EQ(gApp, nullptr);
     EXPECT_TRUE(fs::is_directory(userData.Path() / "Skerrow"));
+}
+
+TEST_F(ProgramTest, AProfileThatDoesNotParseCountsAsNoneAndStartUpGoesOn) {
+    std::string broken = "profileData {\n\tresolutionWidth = 1600\n";
+    ScrambleSaveBuffer(broken.data(), broken.size());
+    const fs::path save = userData.Path() / "Skerrow" / "profileSave.sav";
+    fs::create_directories(save.parent_path());
+    {
+        std::FILE* file = std::fopen(save.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(broken.data(), 1, broken.size(), file);
+        std::fclose(file);
+    }
+    CLogCapture log;
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(ReachedMainLoop());
+    EXPECT_TRUE(HeadlessMessageBoxes().empty());
+    const std::string text = log.Joined();
+    EXPECT_NE(text.find("profileSave.sav cannot be read"), std::string::npos) << text;
+    // With no profile the window set-up chose the size itself and saved it in a profile that reads.
+    EXPECT_NE(text.find("Setting resolution in step 1: 0 x 0"), std::string::npos) << text;
+    std::FILE* file = std::fopen(save.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::string saved(64, '\0');
+    saved.resize(std::fread(saved.data(), 1, saved.size(), file));
+    std::fclose(file);
+    ScrambleSaveBuffer(saved.data(), saved.size());
+    EXPECT_EQ(saved.rfind("profileData {\n", 0), 0u) << saved;
 }
 
 TEST_F(ProgramTest, AWindowThatCannotBeMadeEndsStartUpAfterItsStep) {

@@ -1,0 +1,1 @@
+skerrow_fuzz(profile_save SOURCES profile_save.cpp DEPENDS app)
