@@ -78,6 +78,13 @@ CActorWithInventory::~CActorWithInventory() {
     inventory = nullptr;
 }
 
+void CActor::Tick(float) {
+    hasBeenSlowedThisTick = false;
+    if (frozen) return;
+    if (tickFunctionState == -1) tickFunctionState = script && script->FindFunction("Tick") ? 1 : 0;
+    if (tickFunctionState == 1) ossel::CallScriptFunction(script, "Tick", ossel::NoArgs, true);
+}
+
 void CActor::SetTickable(bool flag) {
     if (flag == tickable) return;
     if (gGame) {

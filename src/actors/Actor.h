@@ -44,6 +44,9 @@ public:
     ossel::CScript* GetControllerScript() override;
     std::int32_t GetTypeCode() override { return TYPE_ACTOR; }
 
+    // The actor's frame: a frozen actor does nothing; the others run their script's "Tick".
+    virtual void Tick(float dt);
+
     // Game lists. A missing list entry when a flag is cleared is reported; the flag changes anyway.
     void SetTickable(bool flag);
     void SetDestroyable(bool flag);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/DeviceWindow.h"
+#include "app/Leaderboard.h"
 #include "app/Multithreading.h"
 #include "core/Check.h"
 #include "core/LogFile.h"
@@ -92,6 +93,8 @@ void CApp::Shutdown() {
         device->SetDepthStencilSurface(nullptr);
     }
     reflectionCamera.reset();
+    cameraPool.ReleasePoolCameras();
+    for (ComPtr<IDirect3DQuery9>& query : ei.queries) query.Reset();
 
     XINPUT_VIBRATION still{0, 0};
     XInputSetState(0, &still);
@@ -99,6 +102,7 @@ void CApp::Shutdown() {
 
     DestroyGame();
     menus.clear();
+    removedMenus.clear();
     modalMenu = nullptr;
     menuScripts.clear();
 
@@ -177,5 +181,7 @@ CProfileData& CApp::CurrentProfile() {
 void CApp::DestroyGame() {
     IGameWorld* game = GameWorld();
     SetGameWorld(nullptr);
+    // The game's camera goes with it; the next frame's game sets its own.
+    if (game) ei.mainCamera = nullptr;
     delete game;
 }

@@ -171,7 +171,6 @@ std::int8_t LowByte(std::int32_t value) { return static_cast<std::int8_t>(static
 
 // What one parse of the profile text collects besides the record's fields.
 struct TProfileLoad {
-    CApp& app;
     CProfileData& record;
     IProfilePlayer* player;
     bool campaign;
@@ -266,6 +265,19 @@ void TProfileLoad::Card(const std::string& key, const CConfigValue& value) {
     if (!KeyIndex(key, 4, CProfileData::kCards, index)) return ReportUnknownKey(key);
     if (value.ToBool()) record.cards[index] = 1;
 }
+
+// The sections a load reads, each with its reader; other sections are skipped without a report.
+struct TProfileSection {
+    const char* name;
+    void (TProfileLoad::*read)(const std::string& lowerKey, const CConfigValue& value);
+};
+constexpr TProfileSection kProfileSections[] = {
+    {kProfileSection, &TProfileLoad::ProfileKey},
+    {kUnlockedSection, &TProfileLoad::UnlockedItem},
+    {kEquippedSection, &TProfileLoad::EquippedItem},
+    {kCollectiblesSection, &TProfileLoad::Collectible},
+    {kCardsSection, &TProfileLoad::Card},
+};
 
 }  // namespace profile_save
 
@@ -447,27 +459,18 @@ std::int32_t CApp::LoadProfileDataFromMemory(std::int32_t player) {
 
     CProfileData& record = CurrentProfile();
     std::memset(record.collectibles, 0, sizeof record.collectibles);
-    profile_save::TProfileLoad load{*this, record, missionPlayer, campaign};
+    profile_save::TProfileLoad load{record, missionPlayer, campaign};
 
     CConfigSectionRange sections = tree->GetChildRange();
     while (CConfigSection* section = NextConfigSection(sections)) {
         const std::string name = ToLowerCopy(section->name);
-        void (profile_save::TProfileLoad::*take)(const std::string&, const CConfigValue&) = nullptr;
-        if (name == "profiledata")
-            take = &profile_save::TProfileLoad::ProfileKey;
-        else if (name == "unlockeditems")
-            take = &profile_save::TProfileLoad::UnlockedItem;
-        else if (name == "equipeditems")
-            take = &profile_save::TProfileLoad::EquippedItem;
-        else if (name == "collectibles")
-            take = &profile_save::TProfileLoad::Collectible;
-        else if (name == "cards")
-            take = &profile_save::TProfileLoad::Card;
-        else
-            continue;
+        const profile_save::TProfileSection* found = nullptr;
+        for (const profile_save::TProfileSection& known : profile_save::kProfileSections)
+            if (ToLowerCopy(known.name) == name) found = &known;
+        if (found == nullptr) continue;
         CConfigPropertyRange properties = section->GetPropertyRange();
         while (CConfigProperty* property = NextConfigProperty(properties))
-            (load.*take)(ToLowerCopy(property->name), property->GetValue(0));
+            (load.*found->read)(ToLowerCopy(property->name), property->GetValue(0));
     }
     tree.reset();
 

@@ -15,6 +15,7 @@
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/Script.h"
+#include "ossel/ValueArrays.h"
 #include "render/TextureManager.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
@@ -108,6 +109,7 @@ CGame::CGame()
                                       false);
     }
     SetGameWorld(this);
+    SetParticleGameHost(this);
 }
 
 void CGame::ReleaseEngineResources() {
@@ -131,6 +133,7 @@ void CGame::ReleaseEngineResources() {
 
 CGame::~CGame() {
     if (GameWorld() == this) SetGameWorld(nullptr);
+    if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);
     for (CActor*& player : players) {
         if (!player) continue;
         CActor* ship = player;
@@ -158,6 +161,9 @@ CGame::~CGame() {
 }
 
 void CGame::TearDownMission() {
+    KillAllTimers();
+    grid.Clear();
+    storedIslands.clear();
     // Each list is taken out whole before its references go: a script that an OnDestroy runs may add or
     // look up objects, and must find the lists consistent.
     std::vector<CLocatedNamedObject*> moved;
@@ -169,6 +175,9 @@ void CGame::TearDownMission() {
     std::vector<CActor*> simulated;
     simulated.swap(physicsActors);
     for (CActor* actor : simulated) actor->Release();
+
+    ReleasePlayers();
+    markers.ReleaseActorRecords();
 
     // Scripts that run meanwhile may add actors; release until the list stays empty.
     while (!allActors.empty()) {
@@ -185,6 +194,15 @@ void CGame::TearDownMission() {
         }
     }
 
+    moved.clear();
+    moved.swap(movedObjects);
+    for (CLocatedNamedObject* object : moved) object->moved = false;
+    for (CLocatedNamedObject* object : moved) object->Release();
+    std::vector<CGameClass*> storedInMission;
+    storedInMission.swap(missionStoredObjects);
+    for (CGameClass* object : storedInMission) object->Release();
+    ReportAndReleaseStoredObjects();
+
     terrainActor = nullptr;
     tickableActors.clear();
     destroyableActors.clear();
@@ -194,12 +212,14 @@ void CGame::TearDownMission() {
     enemyActors.clear();
     enemyProjectiles.clear();
     neutralActors.clear();
+    ReleaseIslandsAndMarkers();
 }
 
 void CGame::LoadScripts() {
     const double start = GetLoadingTime();
     if (gApp != nullptr) LoadClassScripts(gApp->scriptFolder);
     LogLoadingTime(start, "  - loading scripts");
+    BuildMPMissionList();
     LogText("Game script init..");
     const double init = GetLoadingTime();
     if (gameScript) ossel::CallScriptFunction(gameScript.get(), "InitGame", ossel::NoArgs, false);
@@ -221,6 +241,7 @@ void CGame::DefineScriptInterface() {
     def.Method("UnfreezeActor", &CGame::UnfreezeActor, "");
     def.Method("FreezeAllActors", &CGame::FreezeAllActors, "");
     def.Method("UnfreezeAllActors", &CGame::UnfreezeAllActors, "");
+    DefineGameWorldMembers(def);
     def.Method("SetTeamRelation", &CGame::SetTeamRelation, "Vztah dvoch timov oboma smermi.");
     def.Method("SetTeamRelationAsymetric", &CGame::SetTeamRelationAsymetric, "Vztah timu a k timu b.");
     def.WriteDocXml(ossel::CClassStatics<CGame>::documentation);

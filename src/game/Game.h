@@ -13,15 +13,24 @@
 #include <vector>
 
 #include "app/AppServices.h"
+#include "game/MissionLists.h"
+#include "game/MissionMarkers.h"
 #include "game/SceneSettings.h"
 #include "game/ScriptTimer.h"
+#include "game/SpatialGrid.h"
+#include "game/StoredIsland.h"
 #include "ossel/ScriptVector.h"
+#include "ossel/ValueArrays.h"
 #include "ossel/ScriptableClass.h"
+#include "particles/ZelmParticleManager.h"
 #include "scene/Camera.h"
 
 namespace ossel {
 class CScript;
-}
+class CType;
+template <class X>
+class CInterfaceDefinition;
+}  // namespace ossel
 
 class CSceneNode;
 class CTerrain;
@@ -43,6 +52,8 @@ class CModifier;
 class CInventory;
 class CInventoryItem;
 class CAIModule;
+class CIsland;
+class CScriptRand;
 
 inline constexpr std::int32_t kTeamCount = 16;
 inline constexpr std::int32_t kMaxPlayers = 4;
@@ -61,7 +72,7 @@ struct TSecondaryMission {
     std::int32_t state = 0;
 };
 
-class CGame : public CScriptableClass, public IGameWorld {
+class CGame : public CScriptableClass, public IGameWorld, public IParticleGameHost {
     OSSEL_SCRIPT_CLASS(CGame)
 
 public:
@@ -84,8 +95,41 @@ public:
     ossel::CScript* GetGameScript() override { return gameScript.get(); }
     ossel::CScript* GetMissionScript() override { return missionScript; }
     void CopySceneSettings() override {}
+    // The script arrays of game objects; no player ships yet (GameScriptObjects.cpp).
+    ossel::CObjectInterface* CreateActorArray() override;
+    ossel::CObjectInterface* CreateLNOArray() override;
+    ossel::CObjectInterface* CreatePlayerShip() override;
+    void ReleaseActorArray(ossel::CObjectInterface* array) override;
+    void ReleaseLNOArray(ossel::CObjectInterface* array) override;
     // No players until the mission's player objects exist.
     IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
+
+    // Spawned effects hang under the level; the debug bounds follow showActorBounds.
+    CSceneNode* GetParticleRoot() override { return level; }
+    bool ShowActorBounds() const override { return showActorBounds != 0; }
+
+    // ---- the frame: what the main loop asks of the game (GameFrame.cpp; Tick is the game's own) ----
+    void StepPhysics(float step) override;
+    void UpdateCamera() override;
+    void UpdateSunLight() override;
+    void PreRender() override;
+    TGameCameraView GetCameraView() override;
+    float GetLevelWidth() override { return levelWidth; }
+    float GetLevelHeight() override { return levelHeight; }
+    float GetTime() override { return time; }
+    void SetTime(float seconds) override { time = seconds; }
+    bool IsPauseLocked() override { return pauseLock; }
+    std::int32_t GetPlayerCount() override { return numPlayers; }
+    void ClearLoadingScreenFlag() override { loadingScreen = false; }
+
+    // Where the game camera stands and the point it looks at, refreshed by UpdateCamera.
+    D3DXVECTOR3 cameraPosition{0, 0, 0};
+    D3DXVECTOR3 cameraTargetPoint{0, 0, 0};
+    // While set, the GUI neither pauses nor unpauses the game.
+    bool pauseLock = false;
+    // Set while a mission load's loading screen runs.
+    bool loadingScreen = false;
+    // ---- end of the frame ----
 
     // The compiled class script of that name (any letter case), compiled against the game script on first
     // use. A file that cannot be read throws CRuntimeError, a script that does not compile throws the
@@ -140,6 +184,85 @@ public:
 
     // The game clock in seconds; the main loop writes `time` every frame.
     double GetGameTime() const { return time; }
+
+    // --- The frame of play, timers and player slots ---
+    // Runs the mission load a script asked for (returns 1), or one frame of play (returns 0).
+    std::int32_t Tick(float dt) override;
+    // Puts the actor into the player slot (0..3), or with null empties the slot and moves the later
+    // players down by one. Another index is reported and changes nothing.
+    void SetPlayer(std::int32_t index, CActor* actor);
+    // The variadic script member: delay (int or float), function name, its arguments. The new timer's id,
+    // or -1 with a report.
+    std::int32_t CreateTimer(int count, const intptr_t* values, ossel::CType* const* types);
+    void KillTimer(std::int32_t id);
+    void KillAllTimers();
+    void CheckMem(const std::string&) {}
+    // Records the mission to load at the next tick; the empty name requests nothing.
+    void LoadMission(const std::string& mission, const std::string& configuration);
+    // The steps of a frame of play that other operations run on their own.
+    void RebuildTeamLists();
+    void RemoveDeadActors();
+
+    // --- Mission script calls, mission lists, tips, random generators ---
+    // The mission function with the actor as its one argument: its int result, -1 when no call is made.
+    std::int32_t CallMissionFunction(const std::string& functionName, CActor* actor);
+    std::int32_t MissionFunc(int count, const intptr_t* values, ossel::CType* const* types);
+    float MissionFuncFloat(int count, const intptr_t* values, ossel::CType* const* types);
+    std::string MissionFuncString(int count, const intptr_t* values, ossel::CType* const* types);
+    CLocatedNamedObject* MissionFuncLNO(int count, const intptr_t* values, ossel::CType* const* types);
+    // A new array at every call; the game keeps each until it goes, as scripts may hold them.
+    CStringArray* GetMissionList();
+    CStringArray* GetMPMissionList() { return mpMissionNames.get(); }
+    void BuildMPMissionList();
+    void AddMissionLoadingTip(const std::string& mission, const std::string& tip);
+    // A tip of the mission that LoadMission recorded, or empty.
+    std::string GetMissionLoadingTip() const;
+    // The height of the main camera's top frustum plane above (x, y); 0 without a camera or for a
+    // vertical plane.
+    float GetHeightOverFrustum(float x, float y);
+    // A generator that the script gives back with ReleaseRandGenerator.
+    CScriptRand* CreateRandGenerator(std::int32_t seed);
+    void ReleaseRandGenerator(CScriptRand* generator);
+
+    // --- Spatial grid ---
+    // Stores the level size and builds an empty grid for it; the old cells' entries are released.
+    void SetLevelSize(float width, float height);
+    CGridIterator* CreateGridIterator(float x, float y, float radius);
+    CActor* GetClosestLivingActor(std::int32_t team, std::int32_t relation, std::int32_t layerMask, float x, float y,
+                                  float radius);
+    CActor* GetClosestLivingMobileEnemyActor(std::int32_t team, std::int32_t layerMask, CVector* point, float radius);
+    CActor* GetClosestLivingActorInCone(std::int32_t team, std::int32_t relation, CLocatedNamedObject* from,
+                                        float heading, float halfAngle, float minimumDistance, float radius,
+                                        std::int32_t layerMask);
+    bool CheckPlaceForSpawn(float x, float y, float radius);
+    // Puts the object on movedObjects with a reference and sets its moved flag.
+    void AddMovedObject(CLocatedNamedObject* object);
+    // Refiles the moved actors in the grid and empties movedObjects (the physics step's last part).
+    void RefileMovedObjects();
+
+    // --- Mission markers, islands and stored objects ---
+    CNavPoint* CreateNavPoint(float x, float y, float z, float rotation, const std::string& name) {
+        return markers.CreateNavPoint(x, y, z, rotation, name);
+    }
+    CStreamPoint* CreateStreamPoint(float x, float y, float z, float rotation, float strength) {
+        return markers.CreateStreamPoint(x, y, z, rotation, strength);
+    }
+    CStreamDisabler* CreateStreamDisabler(float x, float y, float z) { return markers.CreateStreamDisabler(x, y, z); }
+    void AddMissionActorRecord(CActor* actor, float x, float y, float z, float rotation) {
+        markers.AddMissionActorRecord(actor, x, y, z, rotation);
+    }
+    CNavPoint* GetNavigationPoint(const std::string& name) { return markers.GetNavigationPoint(name); }
+    // An island object of the game class "island"; null (and a report when its model is missing) when it
+    // cannot be made.
+    CIsland* CreateIsland(float x, float y, float z, const std::string& modelName, const std::string& islandName,
+                          float rotation, float angle1, float angle2);
+    // A placed island model without a game object, kept by the game; null when the model does not exist.
+    TStoredIsland* CreateStoredIsland(const std::string& modelName, const TStoredIslandPlacement& placement);
+    // The first island of that name in any case (reported when the name is not unique), or null.
+    CIsland* GetIsland(const std::string& name);
+    CActor* StoreActor(CActor* actor);
+    CActor* StoreActorInMission(CActor* actor);
+    void ReleaseActor(CActor* actor);
 
     std::int32_t numPlayers = 0;
     CActor* players[kMaxPlayers] = {};  // each with a reference
@@ -230,7 +353,32 @@ public:
         inventoryItemRegistry, aiModuleRegistry;
     std::vector<std::int32_t> stainLayers;
 
+    // The spatial grid of 220-unit cells over the level (its size in levelWidth, levelHeight).
+    CSpatialGrid grid;
+    // Navigation points, stream points and disablers, and the mission's actor records.
+    CMissionMarkers markers;
+    std::vector<CIsland*> islands;                               // with references
+    std::map<std::string, std::vector<CIsland*>> islandsByName;  // lower-cased names
+    std::vector<std::unique_ptr<TStoredIsland>> storedIslands;
+    CMissionLoadingTips loadingTips;
+    std::unique_ptr<CStringArray> mpMissionNames;
+    std::unique_ptr<CIntArray> mpMissionFlags;
+    std::vector<std::unique_ptr<CStringArray>> missionLists;
+
 private:
+    // Hooks of the frame that the scene settings and the mission loading fill.
+    void BlendSceneSettings(float dt);
+    void LoadMissionInternal();
+    // Parts of a frame of play.
+    void TransformStickAngles();
+    template <class Taken>
+    void TickActorPass(float dt, Taken taken);
+    void DropDeadMissionStoredObjects();
+    void MarkActorsWithDeadParents();
+    // The mission teardown's steps that release players, stored objects and the mission's islands.
+    void ReleasePlayers();
+    void ReportAndReleaseStoredObjects();
+    void ReleaseIslandsAndMarkers();
     // The render target, tide material, arrow texture, physics world and sky callback (construction's and
     // destruction's common end).
     void ReleaseEngineResources();
@@ -247,6 +395,10 @@ extern CGame* gGame;
 // The physics library is set up once, before the first world, and closed at shutdown.
 void InitPhysicsLibrary();
 void ClosePhysicsLibrary();
+
+// The game's script members of the tick, timers, mission calls and lists, the grid, the markers, islands
+// and stored objects; part of CGame's member table.
+void DefineGameWorldMembers(ossel::CInterfaceDefinition<CGame>& def);
 
 // Hands CGame's script interface to the class registration (the game-object classes have their own
 // provider, ProvideGameScriptClasses).

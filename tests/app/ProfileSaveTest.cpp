@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeGameWorld.h"
 #include "app/App.h"
 #include "app/AppServices.h"
 #include "app/Multithreading.h"
@@ -241,7 +242,9 @@ TEST_F(ProfileSaveTest, AHandWrittenSaveIsReadByTheKeyRulesAndItsLimits) {
     EXPECT_EQ(ProfileNameOf(record.equippedWeapons[0][1]), std::string(29, 'x'));
     for (int ship = 0; ship < 3; ++ship)
         for (int slot = 0; slot < 3; ++slot)
-            if (ship != 0 || slot != 1) EXPECT_EQ(ProfileNameOf(record.equippedWeapons[ship][slot]), "");
+            if (ship != 0 || slot != 1) {
+                EXPECT_EQ(ProfileNameOf(record.equippedWeapons[ship][slot]), "");
+            }
 
     std::vector<int> picked;
     for (int i = 0; i < CProfileData::kCollectibles; ++i)
@@ -425,7 +428,7 @@ public:
     std::int32_t collected = 0;
 };
 
-class FakeMissionWorld : public IGameWorld {
+class FakeMissionWorld : public skerrow::test::FakeGameWorld {
 public:
     void SetNumPlayersInMissionLoading(std::int32_t) override {}
     ossel::CScript* GetGameScript() override { return game; }

@@ -107,17 +107,43 @@ TEST_F(ProgramTest, TheSampleDataStartsRunsToTheCloseAndShutsDown) {
     EXPECT_TRUE(fs::is_directory(userData.Path() / "Skerrow"));
 }
 
-TEST_F(ProgramTest, AProfileThatDoesNotParseCountsAsNoneAndStartUpGoesOn) {
-    std::string broken = "profileData {\n\tresolutionWidth = 1600\n";
-    ScrambleSaveBuffer(broken.data(), broken.size());
-    const fs::path save = userData.Path() / "Skerrow" / "profileSave.sav";
+// The profile save file as the game writes it: the text scrambled.
+void WriteProfileSave(const fs::path& save, std::string text) {
+    ScrambleSaveBuffer(text.data(), text.size());
     fs::create_directories(save.parent_path());
-    {
-        std::FILE* file = std::fopen(save.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(broken.data(), 1, broken.size(), file);
+    std::FILE* file = std::fopen(save.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+std::string ReadProfileSave(const fs::path& save) {
+    std::string text;
+    if (std::FILE* file = std::fopen(save.c_str(), "rb")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
         std::fclose(file);
     }
+    ScrambleSaveBuffer(text.data(), text.size());
+    return text;
+}
+
+TEST_F(ProgramTest, TheProfilesResolutionIsTheFirstTheWindowTries) {
+    const fs::path save = userData.Path() / "Skerrow" / "profileSave.sav";
+    WriteProfileSave(save, "profileData {\n\tresolutionWidth = 1600\n\tresolutionHeight = 900\n}\n");
+    CLogCapture log;
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(ReachedMainLoop());
+    const std::string text = log.Joined();
+    EXPECT_NE(text.find("Setting resolution in step 1: 1600 x 900"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Setting resolution in step 2"), std::string::npos) << text;
+    // The size worked: the file was not saved again.
+    EXPECT_EQ(ReadProfileSave(save), "profileData {\n\tresolutionWidth = 1600\n\tresolutionHeight = 900\n}\n");
+}
+
+TEST_F(ProgramTest, AProfileThatDoesNotParseCountsAsNoneAndStartUpGoesOn) {
+    const fs::path save = userData.Path() / "Skerrow" / "profileSave.sav";
+    WriteProfileSave(save, "profileData {\n\tresolutionWidth = 1600\n");
     CLogCapture log;
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
     EXPECT_TRUE(ReachedMainLoop());
@@ -126,13 +152,7 @@ TEST_F(ProgramTest, AProfileThatDoesNotParseCountsAsNoneAndStartUpGoesOn) {
     EXPECT_NE(text.find("profileSave.sav cannot be read"), std::string::npos) << text;
     // With no profile the window set-up chose the size itself and saved it in a profile that reads.
     EXPECT_NE(text.find("Setting resolution in step 1: 0 x 0"), std::string::npos) << text;
-    std::FILE* file = std::fopen(save.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    std::string saved(64, '\0');
-    saved.resize(std::fread(saved.data(), 1, saved.size(), file));
-    std::fclose(file);
-    ScrambleSaveBuffer(saved.data(), saved.size());
-    EXPECT_EQ(saved.rfind("profileData {\n", 0), 0u) << saved;
+    EXPECT_EQ(ReadProfileSave(save).rfind("profileData {\n\tmusicVolume = 1\n", 0), 0u);
 }
 
 TEST_F(ProgramTest, AWindowThatCannotBeMadeEndsStartUpAfterItsStep) {

@@ -1,0 +1,9 @@
+#pragma once
+
+// How far from their objects the screen-projected aim points of this frame reached (at most 500 units):
+// the projectiles of the next frame search the grid that far around them.
+
+// Raises this frame's reach to the distance when it is larger and at most 500.
+void RaiseHeightPointReach(float distance);
+// The reach of the previous frame.
+float PreviousHeightPointReach();

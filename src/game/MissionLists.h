@@ -1,0 +1,31 @@
+#pragma once
+
+// The lists of mission files that menus show, and the loading tips of the missions.
+
+#include <map>
+#include <string>
+#include <vector>
+
+class CDirLoader;
+class CStringArray;
+class CIntArray;
+
+// The upper-cased names (without extension) of the registered "msn" files whose names are longer than the
+// prefix and begin with it in any letter case, in the directory loader's order.
+std::vector<std::string> FindMissionFiles(CDirLoader& loader, const std::string& prefix);
+
+// The campaign missions ("mission..."), into a new array.
+void FillMissionList(CDirLoader& loader, CStringArray& names);
+// The multiplayer missions ("mpmission..."), index-aligned with their flags: 1 when the name holds "01".
+void FillMPMissionList(CDirLoader& loader, CStringArray& names, CIntArray& flags);
+
+// Tips shown while a mission loads, by lower-cased mission name.
+class CMissionLoadingTips {
+public:
+    void Add(const std::string& mission, const std::string& tip);
+    // A random tip (the shared generator) of the mission that a path names ("missions\\Mission01.sc" is
+    // "mission01"); empty when it has none.
+    std::string Pick(const std::string& missionPath) const;
+
+    std::map<std::string, std::vector<std::string>> tips;
+};

@@ -1,0 +1,422 @@
+#include "actors/Actor.h"
+#include "actors/EventArgs.h"
+#include "game/GameWorldFixture.h"
+#include "app/App.h"
+#include "game/ScriptCalls.h"
+#include "input/XboxGamepadInput.h"
+#include "scene/Camera.h"
+#include "scene/EngInterface.h"
+#include "ossel/ScriptArray.h"
+
+namespace {
+
+using gametest::GameWorld;
+
+// The game world with a mission script (compiled against the game script) that sees the game as `game`,
+// and two class scripts: boats that note their timers and ticks in the game script's `seen`, and shells.
+class GameTick : public GameWorld {
+protected:
+    void SetUp() override {
+        GameWorld::SetUp();
+        AddClassScript("_boat.sc",
+                       "CActor this;\n"
+                       "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                       "string GetGameClassName() { return \"boat\"; }\n"
+                       "void Ping() { seen = seen + \"P\" + this.name; }\n"
+                       "void Tick() { seen = seen + \"T\" + this.name; }\n"
+                       "void Later() { this.CreateTimer(5.0, \"Ping\"); }\n");
+        AddClassScript("_shell.sc",
+                       "string GetCPPClassName() { return \"CProjectile\"; }\n"
+                       "string GetGameClassName() { return \"shell\"; }\n");
+    }
+    void TearDown() override {
+        game->missionScript = nullptr;
+        mission.reset();
+        GameWorld::TearDown();
+    }
+
+    ossel::CScript* UseMission(const std::string& source) {
+        mission.reset(ossel::CompileScript("mission.sc", "CGame game;\nstring log = \"\";\n" + source, gameScript,
+                                           skerrow::test::SharedScriptMachine()));
+        mission->SetGlobalObject("game", game.get());
+        game->missionScript = mission.get();
+        return mission.get();
+    }
+    std::int32_t MissionInt(const char* function) {
+        std::int32_t result = -99;
+        EXPECT_TRUE(CallScriptFunctionInt(mission.get(), function, result, ossel::NoArgs)) << function;
+        return result;
+    }
+    std::string MissionLog() {
+        return ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(mission->GetGlobal("log")));
+    }
+    // A boat named by the test, so that `seen` reads well.
+    CActor* Boat(const char* name) {
+        CActor* boat = game->CreateActor("boat");
+        boat->name = name;
+        return boat;
+    }
+
+    skerrow::test::ScriptPtr mission;
+};
+
+const char* kTimerMission =
+    "int boomId = 0;\n"
+    "void Clear() { log = \"\"; }\n"
+    "bool makeInTick = false;\n"
+    "void Boom() { log = log + \"B\"; }\n"
+    "void Arg(int n, string s) { log = log + s + string(n); }\n"
+    "void Chain() { log = log + \"C\"; game.CreateTimer(-1, \"Boom\"); }\n"
+    "void KillBoom() { log = log + \"K\"; game.KillTimer(boomId); }\n"
+    "void MissionTick() { if (makeInTick) { makeInTick = false; game.CreateTimer(0, \"Boom\"); } }\n"
+    "int MakeBoom() { boomId = game.CreateTimer(2, \"Boom\"); return boomId; }\n"
+    "int TooFew() { return game.CreateTimer(1.5); }\n"
+    "int NameFirst() { return game.CreateTimer(\"Boom\", 2); }\n"
+    "int MakeArgs() {\n"
+    "  string x = \"x\" + string(1); string y = \"y\" + string(2);\n"
+    "  game.CreateTimer(1.0, \"Arg\", 5, x); return game.CreateTimer(1, \"Arg\", 6.0, y);\n"
+    "}\n"
+    "int MakeChain() { return game.CreateTimer(0, \"Chain\"); }\n"
+    "int MakeKiller() { return game.CreateTimer(0, \"KillBoom\"); }\n";
+
+TEST_F(GameTick, AMissionTimerFiresInTheFirstTickAtOrAfterItsDueTime) {
+    UseMission(kTimerMission);
+    game->time = 10.0f;
+    const std::int32_t id = MissionInt("MakeBoom");
+    ASSERT_EQ(game->missionTimers.size(), 1u);
+    EXPECT_EQ(game->missionTimers[0].id, id);
+    EXPECT_FLOAT_EQ(game->missionTimers[0].dueTime, 12.0f);
+    EXPECT_EQ(game->missionTimers[0].arguments.size(), 1u);  // the function name only
+    game->time = 11.9f;
+    EXPECT_EQ(game->Tick(0.1f), 0);
+    EXPECT_EQ(MissionLog(), "");
+    game->time = 12.0f;
+    game->Tick(0.1f);
+    EXPECT_EQ(MissionLog(), "B");
+    EXPECT_TRUE(game->missionTimers.empty());
+    game->Tick(0.1f);
+    EXPECT_EQ(MissionLog(), "B");  // once
+}
+
+TEST_F(GameTick, CreateTimerRefusesArgumentsThatDoNotFit) {
+    UseMission(kTimerMission);
+    CLogCapture log;
+    EXPECT_EQ(MissionInt("TooFew"), -1);
+    EXPECT_NE(log.Joined().find("CreateTimer - prilis malo parametrov, prvy parameter urci cas, druhy nazov funkcie "
+                                "ktora sa vola"),
+              std::string::npos);
+    EXPECT_EQ(MissionInt("NameFirst"), -1);
+    EXPECT_NE(log.Joined().find("CreateTimer - prvy parameter musi byt cislo"), std::string::npos);
+    EXPECT_TRUE(game->missionTimers.empty());
+}
+
+TEST_F(GameTick, DueTimersFireInCreationOrderWithTheirOwnStrings) {
+    UseMission(kTimerMission);
+    const std::int32_t second = MissionInt("MakeArgs");
+    // The strings the script made are garbage once the call returns; the timers keep their own.
+    ossel::CollectGarbage(skerrow::test::SharedScriptMachine());
+    game->time = 1.0f;
+    game->Tick(0.1f);
+    EXPECT_EQ(MissionLog(), "x15y26");
+    EXPECT_GT(second, 0);
+}
+
+TEST_F(GameTick, TimersMadeOrKilledByTimersNeitherSkipNorLeakFiring) {
+    UseMission(kTimerMission);
+    // A negative delay set in a timer function fires in the same tick.
+    MissionInt("MakeChain");
+    game->Tick(0.1f);
+    EXPECT_EQ(MissionLog(), "CB");
+    // A timer function that kills a timer which already fired makes no later due timer be skipped.
+    MissionInt("Clear");
+    game->time = 10.0f;
+    MissionInt("MakeBoom");  // due at 12
+    MissionInt("MakeKiller");
+    MissionInt("MakeChain");
+    game->time = 12.0f;
+    game->Tick(0.1f);
+    EXPECT_EQ(MissionLog(), "BKCB");
+    EXPECT_TRUE(game->missionTimers.empty());
+    // One that kills a later due timer keeps it from firing.
+    MissionInt("Clear");
+    MissionInt("MakeKiller");
+    MissionInt("MakeBoom");
+    game->time = 14.0f;
+    game->Tick(0.1f);
+    EXPECT_EQ(MissionLog(), "K");
+    EXPECT_TRUE(game->missionTimers.empty());
+    // A zero delay set in MissionTick fires in the next tick.
+    MissionInt("Clear");
+    mission->SetGlobalInt("makeInTick", 1);
+    game->Tick(0.1f);
+    EXPECT_EQ(MissionLog(), "");
+    game->Tick(0.1f);
+    EXPECT_EQ(MissionLog(), "B");
+}
+
+TEST_F(GameTick, KillingTimersTakesOnlyTheNamedOne) {
+    UseMission(kTimerMission);
+    const std::int32_t first = MissionInt("MakeBoom");
+    const std::int32_t second = MissionInt("MakeBoom");
+    game->KillTimer(first + 1000);
+    EXPECT_EQ(game->missionTimers.size(), 2u);
+    game->KillTimer(first);
+    ASSERT_EQ(game->missionTimers.size(), 1u);
+    EXPECT_EQ(game->missionTimers[0].id, second);
+    game->KillAllTimers();
+    EXPECT_TRUE(game->missionTimers.empty());
+    // Without a mission script a due timer calls nothing and goes all the same.
+    MissionInt("MakeBoom");
+    game->missionScript = nullptr;
+    game->time = 100.0f;
+    game->Tick(0.1f);
+    EXPECT_TRUE(game->missionTimers.empty());
+    game->missionScript = mission.get();
+    EXPECT_EQ(MissionLog(), "");
+}
+
+TEST_F(GameTick, ActorTimersAndMissionTimersShareOneIdCounter) {
+    UseMission(kTimerMission);
+    CActor* boat = Boat("a");
+    ASSERT_TRUE(ossel::CallScriptFunction(boat->GetScript(), "Later", ossel::NoArgs, true));
+    ASSERT_EQ(boat->timers.size(), 1u);
+    EXPECT_EQ(MissionInt("MakeBoom"), boat->timers[0].id + 1);
+    // An actor's due timers run before its tick, on its own script.
+    game->time = 5.0f;
+    game->Tick(0.1f);
+    EXPECT_EQ(GameString("seen"), "PaTa");
+    EXPECT_TRUE(boat->timers.empty());
+}
+
+TEST_F(GameTick, TeamListsFollowTheRelationToTeamOneFromTheNextTick) {
+    CActor* boat = Boat("a");
+    boat->teamID = 2;
+    CProjectile* shell = game->CreateProjectile("shell");
+    ASSERT_NE(shell, nullptr);
+    shell->teamID = 3;
+    game->SetTeamRelation(3, 1, 5);
+    game->Tick(0.1f);
+    EXPECT_EQ(game->neutralActors, std::vector<CActor*>{boat});
+    EXPECT_EQ(game->enemyProjectiles, std::vector<CActor*>{shell});
+    game->SetTeamRelation(2, 1, 1);
+    EXPECT_TRUE(game->allyActors.empty());  // not before the tick
+    game->Tick(0.1f);
+    EXPECT_EQ(game->allyActors, std::vector<CActor*>{boat});
+    EXPECT_TRUE(game->neutralActors.empty());
+    // A team outside the matrix is neutral and reads nothing outside it.
+    boat->teamID = 40;
+    game->Tick(0.1f);
+    EXPECT_EQ(game->neutralActors, std::vector<CActor*>{boat});
+}
+
+TEST_F(GameTick, DeadActorsLeaveAtTheTicksEndAndTheLastTakesTheirPlace) {
+    CActor* a = Boat("a");
+    CActor* b = Boat("b");
+    CActor* c = Boat("c");
+    a->AddRef();  // kept by the test to look at afterwards
+    a->SetDead();
+    game->Tick(0.1f);
+    EXPECT_EQ(game->allActors, (std::vector<CActor*>{c, b}));
+    EXPECT_EQ(c->allActorsIndex, 0);
+    EXPECT_EQ(b->allActorsIndex, 1);
+    EXPECT_EQ(a->GetRefCount(), 1);
+    EXPECT_TRUE(game->deadActors.empty());
+    EXPECT_EQ(std::count(game->tickableActors.begin(), game->tickableActors.end(), a), 0);
+    a->Release();
+    // The last one only shortens the list.
+    b->SetDead();
+    game->Tick(0.1f);
+    EXPECT_EQ(game->allActors, std::vector<CActor*>{c});
+    // Without any tickable actor the dead stay until some actor is tickable again.
+    c->SetTickable(false);
+    c->SetDead();
+    game->Tick(0.1f);
+    EXPECT_EQ(game->allActors, std::vector<CActor*>{c});
+    CActor* d = Boat("d");
+    game->Tick(0.1f);
+    EXPECT_EQ(game->allActors, std::vector<CActor*>{d});
+}
+
+TEST_F(GameTick, AnActorLeavingTheTickableListMidPassMakesNoOtherMissItsTick) {
+    AddClassScript("_quitter.sc",
+                   "CActor this;\n"
+                   "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                   "string GetGameClassName() { return \"quitter\"; }\n"
+                   "void Tick() { seen = seen + \"Q\"; this.SetTickable(false); }\n");
+    Boat("a");
+    CActor* quitter = game->CreateActor("quitter");
+    Boat("c");
+    Boat("d");
+    ASSERT_EQ(game->tickableActors.size(), 4u);
+    game->Tick(0.1f);
+    EXPECT_EQ(GameString("seen"), "TaQTcTd");
+    EXPECT_EQ(std::count(game->tickableActors.begin(), game->tickableActors.end(), quitter), 0);
+}
+
+TEST_F(GameTick, ADeadMissionStoredActorIsClearedFromTheMissionsGlobals) {
+    UseMission("CActor keep;\nCActor[3] list;\nCActor other;\n");
+    CActor* a = Boat("a");
+    CActor* b = Boat("b");
+    mission->SetGlobalObject("keep", a);
+    mission->SetGlobalObject("other", b);
+    ossel::CArrayInterface* list = mission->FindGlobal("list")->Array();
+    ASSERT_TRUE(list && list->Slots());
+    list->Slots()[0] = ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(b));
+    list->Slots()[2] = ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(a));
+    EXPECT_EQ(game->StoreActorInMission(a), a);
+    EXPECT_EQ(game->StoreActorInMission(a), a);  // once
+    EXPECT_EQ(game->missionStoredObjects.size(), 1u);
+    a->SetDead();
+    game->Tick(0.1f);
+    EXPECT_EQ(mission->GetGlobal("keep"), 0);
+    EXPECT_EQ(list->Slots()[2], 0);
+    EXPECT_EQ(list->Slots()[0], ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(b)));
+    EXPECT_EQ(mission->GetGlobal("other"), ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(b)));
+    EXPECT_TRUE(game->missionStoredObjects.empty());
+}
+
+TEST_F(GameTick, PlayerSlotsMoveDownWhenOneIsEmptied) {
+    CActor* ships[3] = {Boat("p0"), Boat("p1"), Boat("p2")};
+    for (int i = 0; i < 3; ++i) game->SetPlayer(i, ships[i]);
+    EXPECT_EQ(game->numPlayers, 3);
+    EXPECT_EQ(ships[1]->GetRefCount(), 2);
+    ships[1]->AddRef();
+    game->SetPlayer(1, nullptr);
+    EXPECT_EQ(game->players[1], ships[2]);
+    EXPECT_EQ(game->players[2], nullptr);
+    EXPECT_EQ(game->players[3], nullptr);
+    EXPECT_EQ(game->numPlayers, 2);
+    EXPECT_EQ(ships[1]->GetRefCount(), 2);
+    ships[1]->Release();
+    // An empty slot given null changes nothing; a slot above the others raises the count.
+    game->SetPlayer(3, nullptr);
+    EXPECT_EQ(game->numPlayers, 2);
+    game->SetPlayer(3, ships[1]);
+    EXPECT_EQ(game->numPlayers, 4);
+    // The same player again keeps its reference count.
+    game->SetPlayer(3, ships[1]);
+    EXPECT_EQ(ships[1]->GetRefCount(), 2);
+    // Slots outside 0..3 touch nothing.
+    CLogCapture log;
+    game->SetPlayer(4, ships[0]);
+    game->SetPlayer(-1, nullptr);
+    EXPECT_EQ(ships[0]->GetRefCount(), 2);
+    EXPECT_EQ(game->numPlayers, 4);
+    EXPECT_NE(log.Joined().find("SetPlayer: no player slot 4"), std::string::npos);
+}
+
+TEST_F(GameTick, ALoadRequestTakesTheNextTickInsteadOfPlay) {
+    UseMission("void MissionTick() { log = log + \"M\"; }\n");
+    game->LoadMission("", "nothing.msn");
+    EXPECT_EQ(game->navPointFileName, "");  // the empty name requests nothing
+    game->LoadMission("Missions\\Mission01.sc", "mission01.msn");
+    game->AddMissionLoadingTip("MISSION01", "tip");
+    EXPECT_EQ(game->GetMissionLoadingTip(), "tip");
+    game->time = 3.0f;
+    EXPECT_EQ(game->Tick(0.1f), 1);
+    EXPECT_EQ(MissionLog(), "");
+    EXPECT_FLOAT_EQ(game->time, 0.0f);
+    EXPECT_EQ(game->missionLoaded, "missions\\mission01.sc");
+    EXPECT_EQ(game->navPointFileName, "mission01.msn");
+    EXPECT_EQ(game->Tick(0.1f), 0);
+    EXPECT_EQ(MissionLog(), "M");
+}
+
+TEST_F(GameTick, MissionCallsGiveTheirResultsOrTheFailureValues) {
+    UseMission(
+        "float total = 0.0;\n"
+        "string names = \"\";\n"
+        "int Seen(CActor a) { log = a.name; return 7; }\n"
+        "float Half(float x) { return x / 2.0; }\n"
+        "string Name(CActor a) { return a.name; }\n"
+        "int Twice(int n) { return n * 2; }\n"
+        "void CallAll() {\n"
+        "  total = game.MissionFunc(\"Twice\", 4) + game.MissionFuncInt(\"Twice\", 1.0) +\n"
+        "          game.MissionFuncFloat(\"Half\", 3) + game.MissionFunc(\"Missing\");\n"
+        "  names = game.MissionFuncString(\"Name\", game.GetActor(\"a\")) + \"|\" + game.MissionFuncString(\"Nope\");\n"
+        "}\n");
+    CActor* boat = Boat("a");
+    EXPECT_EQ(game->CallMissionFunction("Seen", boat), 7);
+    EXPECT_EQ(MissionLog(), "a");
+    EXPECT_EQ(game->CallMissionFunction("Missing", boat), -1);
+    ASSERT_TRUE(ossel::CallScriptFunction(mission.get(), "CallAll", ossel::NoArgs, true));
+    EXPECT_FLOAT_EQ(ossel::SlotToFloat(mission->GetGlobal("total")), 8.0f + 2.0f + 1.5f - 1.0f);
+    EXPECT_EQ(ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(mission->GetGlobal("names"))), "a|");
+    game->missionScript = nullptr;
+    EXPECT_EQ(game->CallMissionFunction("Seen", boat), -1);
+}
+
+TEST_F(GameTick, AnActorAttachedToADeadOneDiesInTheSameTickWhenItStandsAfterIt) {
+    CActor* parent = Boat("p");
+    CActor* child = Boat("c");
+    CActor* grandchild = Boat("g");
+    child->attachParent = parent;
+    grandchild->attachParent = child;
+    // Moved in front of its parent: it is met before the parent is marked.
+    std::swap(game->allActors[1], game->allActors[2]);
+    game->allActors[1]->allActorsIndex = 1;
+    game->allActors[2]->allActorsIndex = 2;
+    grandchild->AddRef();
+    parent->SetDead();
+    game->Tick(0.1f);
+    EXPECT_EQ(game->allActors, std::vector<CActor*>{grandchild});
+    EXPECT_EQ(grandchild->lifeStatus, 0);
+    grandchild->attachParent = nullptr;  // its parent is gone; nothing in this test keeps the link
+    grandchild->Release();
+}
+
+// A camera at `eye` looking at `at`, its matrices set directly.
+void PlaceCamera(CCamera& camera, const D3DXVECTOR3& eye, const D3DXVECTOR3& at, const D3DXVECTOR3& up) {
+    camera.fovX = camera.fovY = 1.0f;
+    D3DXMatrixLookAtLH(&camera.view, &eye, &at, &up);
+    D3DXMatrixInverse(&camera.invView, nullptr, &camera.view);
+    D3DXMatrixPerspectiveFovLH(&camera.projection, 1.0f, 1.0f, 10.0f, 5000.0f);
+    camera.UpdateMatrices();
+}
+
+TEST_F(GameTick, StickAnglesTurnFromTheScreenOntoTheSea) {
+    CApp app;
+    CApp* previousApp = gApp;
+    gApp = &app;
+    CCamera camera;
+    CCamera* previousCamera = ei.mainCamera;
+    ei.mainCamera = &camera;
+    CActor* ship = Boat("s");
+    ship->position.x = 100.0f;
+    ship->position.y = 50.0f;
+    game->SetPlayer(1, ship);  // slot 0 stays empty and is passed over
+    CXboxGamepadInput& pad = gApp->GetGamepadRecord(1);
+
+    // Straight down with +y up on the screen; the left-handed view puts sea -x on the screen's right, so a
+    // screen angle a steers along pi - a.
+    PlaceCamera(camera, D3DXVECTOR3(0.0f, 0.0f, 1000.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 1.0f, 0.0f));
+    pad.xboxL_Angle = 0.3f;
+    pad.xboxR_Angle = 2.0f;
+    game->Tick(0.1f);
+    EXPECT_NEAR(pad.xboxL_Angle, 3.1415927f - 0.3f, 1e-3f);
+    EXPECT_NEAR(pad.xboxR_Angle, 3.1415927f - 2.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(pad.pretransformLAngle, 0.3f);
+    EXPECT_FLOAT_EQ(pad.pretransformRAngle, 2.0f);
+
+    // Turned a quarter: screen up is sea -x, so a push up the screen steers west.
+    PlaceCamera(camera, D3DXVECTOR3(0.0f, 0.0f, 1000.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f),
+                D3DXVECTOR3(-1.0f, 0.0f, 0.0f));
+    pad.xboxL_Angle = 1.5707963f;
+    game->Tick(0.1f);
+    EXPECT_NEAR(std::fabs(pad.xboxL_Angle), 3.1415927f, 1e-3f);
+
+    // A ship behind the camera keeps its angles.
+    PlaceCamera(camera, D3DXVECTOR3(1000.0f, 50.0f, 100.0f), D3DXVECTOR3(2000.0f, 50.0f, 100.0f),
+                D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+    pad.xboxL_Angle = 0.7f;
+    pad.pretransformLAngle = -5.0f;
+    game->Tick(0.1f);
+    EXPECT_FLOAT_EQ(pad.xboxL_Angle, 0.7f);
+    EXPECT_FLOAT_EQ(pad.pretransformLAngle, -5.0f);
+
+    ei.mainCamera = previousCamera;
+    game->SetPlayer(1, nullptr);
+    gApp = previousApp;
+}
+
+}  // namespace
