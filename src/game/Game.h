@@ -96,6 +96,12 @@ public:
     ossel::CScript* GetGameScript() override { return gameScript.get(); }
     ossel::CScript* GetMissionScript() override { return missionScript; }
     void CopySceneSettings() override {}
+    // The script arrays of game objects; no player ships yet (GameScriptObjects.cpp).
+    ossel::CObjectInterface* CreateActorArray() override;
+    ossel::CObjectInterface* CreateLNOArray() override;
+    ossel::CObjectInterface* CreatePlayerShip() override;
+    void ReleaseActorArray(ossel::CObjectInterface* array) override;
+    void ReleaseLNOArray(ossel::CObjectInterface* array) override;
     // No players until the mission's player objects exist.
     IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
 
