@@ -20,6 +20,7 @@
 #include "game/SpatialGrid.h"
 #include "game/StoredIsland.h"
 #include "ossel/ScriptVector.h"
+#include "ossel/ValueArrays.h"
 #include "ossel/ScriptableClass.h"
 #include "particles/ZelmParticleManager.h"
 #include "scene/Camera.h"
@@ -53,8 +54,6 @@ class CInventoryItem;
 class CAIModule;
 class CIsland;
 class CScriptRand;
-class CStringArray;
-class CIntArray;
 
 inline constexpr std::int32_t kTeamCount = 16;
 inline constexpr std::int32_t kMaxPlayers = 4;
