@@ -30,6 +30,7 @@
 #include "text/StringWrap.h"
 #include "text/TextDB.h"
 #include "text/TextScriptClasses.h"
+#include "FakeGameWorld.h"
 
 namespace skerrow::test {
 namespace {
@@ -321,9 +322,18 @@ TEST(AppScriptObjects, WhatTheApplicationOwnsIsNotDeleted) {
     auto* listed = new CGuiMenu("listed.sc");
     app.AddMenu(listed);
     app.gameInputs.push_back(std::make_unique<CGameInput>(app));
-    const std::vector<CScriptableClass*> owned = {
-        &app,   app.guiCreator.get(), app.scriptMath.get(),   &TheSoundEngine(), &app.tempVectors[7],
-        listed, &app.padRecords[2],   app.gameInputs[0].get()};
+    // The game object is a script object as well.
+    struct ScriptedGame : CScriptableClass, FakeGameWorld {};
+    ScriptedGame game;
+    const std::vector<CScriptableClass*> owned = {&game,
+                                                  &app,
+                                                  app.guiCreator.get(),
+                                                  app.scriptMath.get(),
+                                                  &TheSoundEngine(),
+                                                  &app.tempVectors[7],
+                                                  listed,
+                                                  &app.padRecords[2],
+                                                  app.gameInputs[0].get()};
     for (CScriptableClass* object : owned) {
         CLogCapture log;
         app.DeleteObject(object);
