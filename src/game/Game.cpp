@@ -14,6 +14,7 @@
 #include "ossel/HostCalls.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
+#include "ossel/ValueArrays.h"
 #include "ossel/Script.h"
 #include "render/TextureManager.h"
 #include "scene/EngInterface.h"
