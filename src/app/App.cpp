@@ -92,6 +92,8 @@ void CApp::Shutdown() {
         device->SetDepthStencilSurface(nullptr);
     }
     reflectionCamera.reset();
+    cameraPool.ReleasePoolCameras();
+    for (ComPtr<IDirect3DQuery9>& query : ei.queries) query.Reset();
 
     XINPUT_VIBRATION still{0, 0};
     XInputSetState(0, &still);
@@ -177,5 +179,7 @@ CProfileData& CApp::CurrentProfile() {
 void CApp::DestroyGame() {
     IGameWorld* game = GameWorld();
     SetGameWorld(nullptr);
+    // The game's camera goes with it; the next frame's game sets its own.
+    if (game) ei.mainCamera = nullptr;
     delete game;
 }

@@ -27,7 +27,9 @@
 #include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
 #include "render/BitmapFont.h"
+#include "core/Timer.h"
 #include "scene/Camera.h"
+#include "scene/CameraPool.h"
 #include "scene/Engine3D.h"
 #include "scene/RenderServices.h"
 #include "scene/SceneFile.h"
@@ -503,6 +505,59 @@ private:
 public:
     // ---- end of start-up loading, meshes and islands ----
 
+    // ---- the main loop's frame (MainLoop.cpp, FrameInput.cpp, DebugDrawing.cpp) ----------------------
+    // One frame: camera aging, input, the time step, the main camera, sound, the script, game and GUI
+    // ticks, the collection, physics, queuing the frame's drawing and the GPU wait.
+    void RunFrame();
+    // What the loop does before its first frame: the real-time clock reads 0 and the game timer reads
+    // ei's game time, with no step yet.
+    void ResetFrameClocks();
+    // Polls the four pads and fills each player slot's pad record from the pad the controller map names.
+    std::int32_t UpdateControllers();
+    // Keyboard, mouse, game inputs, cursor, mouse buttons and pad vibration.
+    std::int32_t UpdateFrameInput();
+    std::int32_t UpdateGameInputs();
+    // Switches threaded rendering off or on; the new state. Nothing changes while the setting is off, or
+    // when the editor runs and the thread is off.
+    bool ToggleRenderingThread();
+    // The editor runs without the render thread: entering switches a running one off and remembers it,
+    // leaving switches it back on.
+    void FollowEditorWithRenderThread();
+    // Keeps the reflection camera following the main camera while reflections are on.
+    void UpdateReflectionCamera(CCamera* mainCamera);
+    // Debug drawing with an outlined label (the label is drawn as text, never as a format).
+    void RenderCircle(float x, float y, float z, const std::string& label, float radius, std::int32_t colour);
+    void RenderPoint(float x, float y, float z, const std::string& label, float size, std::int32_t colour);
+    // The frame-rate ring and, while ShowFPS is on, its display; no frame path calls it.
+    void DrawFrameRate(std::int32_t flag);
+    void DrawDebugRectangle(std::uint32_t colour, double left, double top, double right, double bottom);
+
+    // Copies of the frame's cameras for the render thread.
+    CCameraPool cameraPool;
+    // The editor's memory of the render thread: -1 nothing remembered, else whether it ran on entering.
+    std::int32_t editorRenderThreadMemory = -1;
+    // The loop's real-time clock and the real time between the last two frames (scripts' realTimeDelta).
+    CTimer realTimeClock;
+    double lastRealTime = 0.0;
+    float realTimeDelta = 0.0f;
+    // Raw time steps of the last frames, most recent first.
+    static constexpr std::size_t kStepHistory = 20;
+    std::array<double, kStepHistory> stepHistory{};
+    // The frame-rate display's ring.
+    static constexpr std::int32_t kFrameRates = 120;
+    std::array<float, kFrameRates> frameRates{};
+    std::int32_t frameRateIndex = 0;
+    std::int32_t frameRateCount = 0;
+
+private:
+    void StepTime();
+    void TickMenus();
+    void QueueFrame(bool overviewCamera);
+    void WaitForGpu();
+    void DrawDebugLabel(const D3DXVECTOR3& point, const std::string& label, std::uint32_t colour);
+
+public:
+    // ---- end of the main loop's frame ----
     // ---- profile progress and settings of the script interface (ProfileSettings.cpp) ----
     // The player argument of the accessors is not used: they all work on the current record. An index
     // outside its range (cards, collectibles, group, slot, list entries) touches nothing, and a getter

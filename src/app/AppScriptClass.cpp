@@ -166,7 +166,7 @@ void CApp::DefineScriptInterface() {
                "nastavi ktory controller patri hracovi 2 a da ho na druhe miesto v xgi poli");
     def.Method("ResetPlayerControllers", &CApp::ResetPlayerControllers,
                "nastavi pozicie controllerov na povodne hodnoty");
-    //> frame: ToggleRenderingThread  ""
+    def.Method("ToggleRenderingThread", &CApp::ToggleRenderingThread, "");
     def.Method("ResetMaxBars", &CApp::ResetMaxBars, "len pre zasvetenych");
     def.Property("showWater", &CApp::showWater, "ci sa renderuje voda");
     def.Property("speed", &CApp::speed, "rychlost aplikacie, 1=normalna");
@@ -200,8 +200,8 @@ void CApp::DefineScriptInterface() {
     //> menus-texts: Console
     def.Method("SetLeftMotorRumble", &CApp::SetLeftMotorRumble, "vibracie gamepadu");
     def.Method("SetRightMotorRumble", &CApp::SetRightMotorRumble, "vibracie gamepadu");
-    //> frame: RenderCircle  ""
-    //> frame: RenderPoint  ""
+    def.Method("RenderCircle", &CApp::RenderCircle, "");
+    def.Method("RenderPoint", &CApp::RenderPoint, "");
     def.Method("ShowDebugPoint", &ShowDebugPoint, "zobrazi bod s popisom");
     def.Method("ShowDebugPoint2", &ShowDebugPoint2, "zobrazi bod s popisom");
     def.Method("ShowDebugLine", &ShowDebugLine, "zobrazi ciaru");

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/d3d/D3DX9Math.h"
+
 namespace ossel {
 class CScript;
 }
@@ -46,6 +48,13 @@ public:
 
 protected:
     ~IGuiServices() = default;
+};
+
+// The game camera as the frame reads it.
+struct TGameCameraView {
+    D3DXVECTOR3 position{0, 0, 0};
+    D3DXVECTOR3 target{0, 0, 0};
+    float distance = 0.0f;
 };
 
 // A player ship as the profile loader hands it the stored equipment.
@@ -108,6 +117,31 @@ public:
     virtual void CopySceneSettings() = 0;
     // The mission's player of a slot as the profile sees it, or null where the slot has no player.
     virtual IProfilePlayer* GetProfilePlayer(std::int32_t slot) = 0;
+
+    // ---- what the main loop's frame asks of the game ----
+    // One game tick of `step` seconds; 1 when a mission was loaded during it.
+    virtual std::int32_t Tick(float step) = 0;
+    // One physics step of `step` seconds.
+    virtual void StepPhysics(float step) = 0;
+    // Computes the game camera, makes it ei's main camera and updates the camera values below.
+    virtual void UpdateCamera() = 0;
+    // Sets the frame's sun light (only in frames that are drawn).
+    virtual void UpdateSunLight() = 0;
+    // Queues the game's overlays of the frame.
+    virtual void PreRender() = 0;
+    // The game camera's position and the point it follows, and its distance setting.
+    virtual TGameCameraView GetCameraView() = 0;
+    // The level's width and height in world units.
+    virtual float GetLevelWidth() = 0;
+    virtual float GetLevelHeight() = 0;
+    // The game's clock in seconds; the main loop copies ei's game time into it every frame.
+    virtual float GetTime() = 0;
+    virtual void SetTime(float seconds) = 0;
+    // While set, the GUI neither pauses nor unpauses the game.
+    virtual bool IsPauseLocked() = 0;
+    virtual std::int32_t GetPlayerCount() = 0;
+    // Clears the flag a mission load sets while its loading screen runs.
+    virtual void ClearLoadingScreenFlag() = 0;
 };
 
 // The installed providers, or null. The game world is null until the game object exists.

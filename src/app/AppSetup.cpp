@@ -57,25 +57,6 @@ void CApp::SetUpFileSystem() {
     LogLoadingTime(start, "  - LoadConfig");
 }
 
-void CApp::RunMainLoop() {
-    bool firstIdle = true;
-    for (;;) {
-        MSG msg{};
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) return;
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-            continue;
-        }
-        // Where a frame will run: the first one's tick ends the start-up loading screen.
-        if (firstIdle) {
-            StopLoadingScreen();
-            firstIdle = false;
-        }
-        Sleep(16);
-    }
-}
-
 void CApp::LoadTexts() {
     const double start = GetLoadingTime();
     {

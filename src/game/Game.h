@@ -98,6 +98,29 @@ public:
     // No players until the mission's player objects exist.
     IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
 
+    // ---- the frame: what the main loop asks of the game (GameFrame.cpp; Tick is the game's own) ----
+    void StepPhysics(float step) override;
+    void UpdateCamera() override;
+    void UpdateSunLight() override;
+    void PreRender() override;
+    TGameCameraView GetCameraView() override;
+    float GetLevelWidth() override { return levelWidth; }
+    float GetLevelHeight() override { return levelHeight; }
+    float GetTime() override { return time; }
+    void SetTime(float seconds) override { time = seconds; }
+    bool IsPauseLocked() override { return pauseLock; }
+    std::int32_t GetPlayerCount() override { return numPlayers; }
+    void ClearLoadingScreenFlag() override { loadingScreen = false; }
+
+    // Where the game camera stands and the point it looks at, refreshed by UpdateCamera.
+    D3DXVECTOR3 cameraPosition{0, 0, 0};
+    D3DXVECTOR3 cameraTargetPoint{0, 0, 0};
+    // While set, the GUI neither pauses nor unpauses the game.
+    bool pauseLock = false;
+    // Set while a mission load's loading screen runs.
+    bool loadingScreen = false;
+    // ---- end of the frame ----
+
     // The compiled class script of that name (any letter case), compiled against the game script on first
     // use. A file that cannot be read throws CRuntimeError, a script that does not compile throws the
     // compiler's error; neither leaves a cache entry.
@@ -154,7 +177,7 @@ public:
 
     // --- The frame of play, timers and player slots ---
     // Runs the mission load a script asked for (returns 1), or one frame of play (returns 0).
-    std::int32_t Tick(float dt);
+    std::int32_t Tick(float dt) override;
     // Puts the actor into the player slot (0..3), or with null empties the slot and moves the later
     // players down by one. Another index is reported and changes nothing.
     void SetPlayer(std::int32_t index, CActor* actor);

@@ -17,7 +17,9 @@
 #include "gui/GuiHost.h"
 #include "gui/GuiScriptClasses.h"
 #include "input/InputScriptClasses.h"
+#include "ossel/RegisterClasses.h"
 #include "platform/windows/Shell.h"
+#include "render/RenderCommand.h"
 #include "render/ShadeCreator.h"
 #include "scene/Controller.h"
 #include "scene/NodeLoader.h"
@@ -87,7 +89,7 @@ const char* StoredCommandLine() { return gCommandLine.c_str(); }
 const char16_t* UserFolderPath() { return gUserFolder.c_str(); }
 bool ReachedMainLoop() { return gReachedMainLoop; }
 
-int WinMain(HINSTANCE, HINSTANCE, const char* commandLine, int) {
+bool StartProgram(const char* commandLine) {
     gReachedMainLoop = false;
     gCommandLine = commandLine != nullptr ? commandLine : "";
     EnterProgramFolder();
@@ -97,7 +99,10 @@ int WinMain(HINSTANCE, HINSTANCE, const char* commandLine, int) {
     delete shadeCreator;
     shadeCreator = new CRkShadeCreator();
     UseGlobalEngineLog();
-    ProvideScriptClasses();
+    // The classes are registered once per process; a second start-up (tests) finds them in place.
+    if (!ossel::ScriptClassesRegistered()) ProvideScriptClasses();
+    // Frames go to the render thread through the queue (each command runs at once while no thread draws).
+    SetRenderCommandSink(&TheRenderCommandQueue());
 
     bool started = false;
     try {
@@ -132,8 +137,11 @@ int WinMain(HINSTANCE, HINSTANCE, const char* commandLine, int) {
         ShowException(e);
         started = false;
     }
+    return started;
+}
 
-    if (started) {
+int WinMain(HINSTANCE, HINSTANCE, const char* commandLine, int) {
+    if (StartProgram(commandLine)) {
         PrintLoadingTimes();
         LogPrintf("\nGAME RUN\n--------\n\n");
         gReachedMainLoop = true;
@@ -174,6 +182,7 @@ bool ShutdownApp() {
         SetGuiHost(nullptr);
         SetTextMeasure(nullptr);
         SetGuiServices(nullptr);
+        SetRenderCommandSink(nullptr);
         CGame::DestroyClassRegistries();
         ClosePhysicsLibrary();
         FreeNodePrototypes();

@@ -10,6 +10,9 @@
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int showCommand);
 // True when the last WinMain passed every start-up step and ran the main loop.
 bool ReachedMainLoop();
+// WinMain's start-up, from storing the command line to creating the game; true when every step passed.
+// The start-up loading screen still runs: the first frame ends it.
+bool StartProgram(const char* commandLine);
 
 // Creates the game object (deleting one that exists) and loads its scripts. Always 0.
 std::int32_t CreateGame();

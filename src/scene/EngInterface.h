@@ -10,6 +10,7 @@
 #include "core/Timer.h"
 #include "platform/d3d/D3D9.h"
 #include "platform/d3d/D3DX9Math.h"
+#include "platform/windows/ComPtr.h"
 #include "scene/BoundingBox.h"
 #include "scene/ObjGroup.h"
 
@@ -90,6 +91,10 @@ struct EngInterface {
     float shadowScale = 3.0f;
     // Added to the map depth in the shadow texture matrix.
     float shadowBias = -0.01f;
+    // The main loop's GPU wait ring: event queries (empty slots null) and the slot the next one goes in.
+    static constexpr std::int32_t kQueryRingSize = 10;
+    ComPtr<IDirect3DQuery9> queries[kQueryRingSize];
+    std::int32_t currentQuery = 0;
 };
 
 extern EngInterface ei;

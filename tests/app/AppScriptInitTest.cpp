@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "FakeGameWorld.h"
 #include "app/App.h"
 #include "app/AppServices.h"
 #include "app/Multithreading.h"
@@ -91,7 +92,7 @@ TEST_F(AppScriptInitTest, TheScriptGetsItsConstantsAndRunsAppInitOrEndsStartUp) 
     }
 }
 
-class FakeWorld : public IGameWorld {
+class FakeWorld : public skerrow::test::FakeGameWorld {
 public:
     void SetNumPlayersInMissionLoading(std::int32_t) override {}
     ossel::CScript* GetGameScript() override { return game; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeGameWorld.h"
 #include "app/App.h"
 #include "app/AppServices.h"
 #include "app/Multithreading.h"
@@ -60,7 +61,7 @@ public:
     bool presses = false;
 };
 
-class FakeWorld : public IGameWorld {
+class FakeWorld : public skerrow::test::FakeGameWorld {
 public:
     void SetNumPlayersInMissionLoading(std::int32_t) override {}
     ossel::CScript* GetGameScript() override { return nullptr; }

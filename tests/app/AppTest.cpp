@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeGameWorld.h"
 #include "app/App.h"
 #include "app/LoadingTimes.h"
 #include "app/Multithreading.h"
@@ -143,7 +144,7 @@ TEST(AppOperations, FogColourPartsOverlapAsTheyAreShifted) {
     }
 }
 
-class FakeWorld : public IGameWorld {
+class FakeWorld : public skerrow::test::FakeGameWorld {
 public:
     void SetNumPlayersInMissionLoading(std::int32_t) override {}
     ossel::CScript* GetGameScript() override { return nullptr; }

@@ -20,6 +20,7 @@
 #include "app/Multithreading.h"
 #include "core/RenderThread.h"
 #include "render/RenderCommand.h"
+#include "FakeGameWorld.h"
 #include "support/DeviceFixture.h"
 
 namespace skerrow::test {
@@ -152,18 +153,7 @@ public:
     std::shared_ptr<LoadingMenuTrace> trace = std::make_shared<LoadingMenuTrace>();
 };
 
-class FakeGame : public IGameWorld {
-public:
-    void SetNumPlayersInMissionLoading(std::int32_t count) override { numPlayersInMissionLoading = count; }
-    ossel::CScript* GetGameScript() override { return gameScript; }
-    ossel::CScript* GetMissionScript() override { return missionScript; }
-    void CopySceneSettings() override { ++sceneSettingsCopies; }
-    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
-    int sceneSettingsCopies = 0;
-    ossel::CScript* gameScript = nullptr;
-    ossel::CScript* missionScript = nullptr;
-    std::int32_t numPlayersInMissionLoading = 3;
-};
+class FakeGame : public FakeGameWorld {};
 
 class AppThreadTest : public DeviceTest {
 protected:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeGameWorld.h"
 #include "app/App.h"
 #include "app/AppServices.h"
 #include "app/Multithreading.h"
@@ -427,7 +428,7 @@ public:
     std::int32_t collected = 0;
 };
 
-class FakeMissionWorld : public IGameWorld {
+class FakeMissionWorld : public skerrow::test::FakeGameWorld {
 public:
     void SetNumPlayersInMissionLoading(std::int32_t) override {}
     ossel::CScript* GetGameScript() override { return game; }

@@ -30,3 +30,33 @@ TEST(Win32, PerformanceCounterAdvances) {
     QueryPerformanceCounter(&b);
     EXPECT_GE(b - a, 1000000);
 }
+
+// The fake counter serves only the thread that switched it on: its sleeps move the counter instead of
+// waiting, while another thread still reads the steady clock and really sleeps.
+TEST(Win32, TestClockIsReadAndSleptOnItsOwnThreadOnly) {
+    EnableTestClock(5000);
+    std::int64_t count = 0;
+    QueryPerformanceCounter(&count);
+    EXPECT_EQ(count, 5000);
+    AdvanceTestClock(0.005);
+    Sleep(11);
+    Sleep(0);
+    QueryPerformanceCounter(&count);
+    EXPECT_EQ(count, 5000 + 5000000 + 11000000);
+    EXPECT_EQ(TestClockSleptMilliseconds(), 11u);
+
+    std::int64_t before = 0, after = 0;
+    std::thread([&] {
+        QueryPerformanceCounter(&before);
+        Sleep(2);
+        QueryPerformanceCounter(&after);
+    }).join();
+    EXPECT_GE(after - before, 1000000);
+    EXPECT_GT(before, 1000000000) << "the other thread read the fake counter";
+    EXPECT_EQ(TestClockSleptMilliseconds(), 11u);
+
+    DisableTestClock();
+    EXPECT_FALSE(TestClockEnabled());
+    QueryPerformanceCounter(&count);
+    EXPECT_GT(count, 1000000000);
+}

@@ -15,14 +15,55 @@ DWORD GetCurrentThreadId() {
     return id;
 }
 
-void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+namespace {
+
+// The fake counter and the thread it serves (0: switched off).
+std::atomic<DWORD> gTestClockThread{0};
+std::atomic<std::int64_t> gTestClockNanoseconds{0};
+std::atomic<std::uint64_t> gTestClockSlept{0};
+
+bool OnTestClock() {
+    const DWORD owner = gTestClockThread.load();
+    return owner != 0 && owner == GetCurrentThreadId();
+}
+
+}  // namespace
+
+void Sleep(DWORD milliseconds) {
+    if (OnTestClock()) {
+        gTestClockNanoseconds.fetch_add(static_cast<std::int64_t>(milliseconds) * 1000000);
+        gTestClockSlept.fetch_add(milliseconds);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 BOOL QueryPerformanceCounter(std::int64_t* count) {
     if (count == nullptr) return 0;
+    if (OnTestClock()) {
+        *count = gTestClockNanoseconds.load();
+        return 1;
+    }
     *count = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
                  .count();
     return 1;
 }
+
+void EnableTestClock(std::int64_t startNanoseconds) {
+    gTestClockNanoseconds.store(startNanoseconds);
+    gTestClockSlept.store(0);
+    gTestClockThread.store(GetCurrentThreadId());
+}
+
+void DisableTestClock() { gTestClockThread.store(0); }
+
+bool TestClockEnabled() { return gTestClockThread.load() != 0; }
+
+void AdvanceTestClock(double seconds) {
+    gTestClockNanoseconds.fetch_add(static_cast<std::int64_t>(seconds * 1e9 + (seconds < 0 ? -0.5 : 0.5)));
+}
+
+std::uint64_t TestClockSleptMilliseconds() { return gTestClockSlept.load(); }
 
 BOOL QueryPerformanceFrequency(std::int64_t* frequency) {
     if (frequency == nullptr) return 0;

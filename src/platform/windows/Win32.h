@@ -82,6 +82,20 @@ void Sleep(DWORD milliseconds);
 BOOL QueryPerformanceCounter(std::int64_t* count);
 BOOL QueryPerformanceFrequency(std::int64_t* frequency);
 
+// ---- test clock ----
+// A test switches the counter to a fake one so that frame timing is decided by the test, not by the
+// machine: on the thread that switched it on, QueryPerformanceCounter reads the fake counter and Sleep
+// advances it by the milliseconds asked instead of sleeping. Other threads keep the steady clock and
+// real sleeps, so drawing threads still pace themselves and see their stop requests.
+// Switches it on for the calling thread, reading `startNanoseconds`; the slept total starts at 0.
+void EnableTestClock(std::int64_t startNanoseconds = 0);
+void DisableTestClock();
+bool TestClockEnabled();
+// Moves the fake counter on, as a frame that took that long would.
+void AdvanceTestClock(double seconds);
+// Milliseconds that Sleep advanced the fake counter by since the clock was switched on.
+std::uint64_t TestClockSleptMilliseconds();
+
 // The running program's file (from /proc/self/exe), with '/' separators. Returns the characters copied
 // without the terminating zero; a path that does not fit is cut to size - 1 characters (still
 // terminated) and the result is `size`; 0 on failure. The module handle is not looked at.

@@ -369,6 +369,11 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return Send(window, message, wParam, lParam);
 }
 
+BOOL ClientToScreen(HWND window, POINT* point) {
+    if (window == nullptr || point == nullptr) return FALSE;
+    return TRUE;
+}
+
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     TUserState& s = State();
     std::lock_guard lock(s.mutex);

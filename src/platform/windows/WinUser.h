@@ -128,6 +128,8 @@ BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
 // Converts a screen point to the window's client coordinates; fails for a null window or point.
 BOOL ScreenToClient(HWND window, POINT* point);
+// Converts a client point of the window to screen coordinates; fails for a null window or point.
+BOOL ClientToScreen(HWND window, POINT* point);
 // Counts like Windows: the cursor shows while the count is 0 or more. Returns the new count.
 int ShowCursor(BOOL show);
 

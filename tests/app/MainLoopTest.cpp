@@ -1,0 +1,459 @@
+// The main loop's frame on the fake clock: the time step and its sleeps, what a drawn frame queues and
+// with which cameras, the camera pool, the shadow fit, and the frame's input and render-thread steps.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "FakeGameWorld.h"
+#include "app/App.h"
+#include "app/AppServices.h"
+#include "app/Multithreading.h"
+#include "app/TimingRecord.h"
+#include "core/RenderThread.h"
+#include "input/KeyboardMouseInput.h"
+#include "ossel/InterfaceImpl.h"
+#include "ossel/Script.h"
+#include "ossel/Types.h"
+#include "particles/ZelmParticleNode.h"
+#include "platform/input/XInput.h"
+#include "platform/windows/WinUser.h"
+#include "render/EngineFixture.h"
+#include "render/FrameRendering.h"
+#include "render/PostProcess.h"
+#include "render/RenderCommand.h"
+#include "render/ShadowMaster.h"
+#include "render/TextureManager.h"
+#include "scene/Camera.h"
+
+namespace skerrow::test {
+namespace {
+
+// The frame's step as the game has always computed it: 1/60 in single precision.
+constexpr double kStep = 0.01666666753590107;
+
+// Keeps what a frame queued as one line per command, with the names of the frame's cameras, and deletes
+// the commands unexecuted (which gives their camera references back).
+class RecordingSink : public IRenderCommandSink {
+public:
+    void Push(std::unique_ptr<CRenderCommand> command) override {
+        CRenderCommand* c = command.get();
+        if (dynamic_cast<CSetTimeCommand*>(c)) {
+            lines.push_back("set time");
+        } else if (dynamic_cast<CBeginSceneCommand*>(c)) {
+            lines.push_back("begin scene");
+        } else if (dynamic_cast<CParticleFrameRenderCommand*>(c)) {
+            lines.push_back("particle frame");
+        } else if (auto* frame = dynamic_cast<CFrameRenderingData*>(c)) {
+            std::string line = "frame rendering data";
+            for (CCamera* camera : {frame->mainCamera, frame->shadowCamera, frame->reflectionCamera}) {
+                line += ' ';
+                line += camera ? camera->name : std::string("-");
+                frameCameras.push_back(camera);
+            }
+            lines.push_back(line);
+        } else if (dynamic_cast<CPostProcessRenderCommand*>(c)) {
+            lines.push_back("post-process");
+        } else if (auto* start = dynamic_cast<CStartEventRenderCommand*>(c)) {
+            lines.push_back("start event " + start->name);
+        } else if (dynamic_cast<CEndEventRenderCommand*>(c)) {
+            lines.push_back("end event");
+        } else if (auto* rect = dynamic_cast<C2DWireframeRectRenderCommand*>(c)) {
+            char text[96];
+            std::snprintf(text, sizeof text, "safe frame %g %g %g %g colour %08X", rect->x, rect->y, rect->width,
+                          rect->height, static_cast<unsigned>(rect->colour));
+            lines.push_back(text);
+        } else if (dynamic_cast<CEndSceneCommand*>(c)) {
+            lines.push_back("end scene");
+        } else if (dynamic_cast<CPresentRenderCommand*>(c)) {
+            lines.push_back("present");
+        } else {
+            lines.push_back(std::string("other ") + typeid(*c).name());
+        }
+    }
+    std::vector<std::string> lines;
+    std::vector<CCamera*> frameCameras;
+};
+
+class MainLoopTest : public ::EngineTest {
+protected:
+    MainLoopTest() {
+        width = 1280;
+        height = 720;
+    }
+
+    void SetUp() override {
+        ::EngineTest::SetUp();
+        for (const char* fx : {"shadowShader", "genericDepth"}) Write(std::string("shaders/") + fx + ".fx", kPlainFx);
+        Write("materials/shadow.mtl", "shader = \"shadowShader\"\npass {\n}\n");
+        Write("materials/genericDepthSolid.mtl", "shader = \"genericDepth\"\npass {\n}\n");
+        StartEngine();
+        device->EndScene();
+        inScene = false;
+        engine->CreateReflectionTarget();
+        app.engine = std::move(engine);
+
+        EnableTestClock(1000000000);
+        gApp = &app;
+        previousSink_ = SetRenderCommandSink(&sink);
+        game.camera = std::make_unique<CCameraTarget>();
+        auto* camera = static_cast<CCameraTarget*>(game.camera.get());
+        camera->eye = D3DXVECTOR3(0, -1000, 1000);
+        camera->target = D3DXVECTOR3(0, 0, 0);
+        game.view.distance = 1000.0f;
+        SetGameWorld(&game);
+        ResetFakeXInputPads();
+        ei.gameTime = 0.0;
+        ei.realTimer.Reset(0.0);
+        ei.realTime = 0.0;
+        ei.shadowScale = 3.0f;
+        app.ResetFrameClocks();
+    }
+
+    void TearDown() override {
+        SetGameWorld(nullptr);
+        SetRenderCommandSink(previousSink_);
+        gApp = nullptr;
+        DisableTestClock();
+        ei.mainCamera = nullptr;
+        ei.cams.clear();
+        ei.gameTime = 0.0;
+        ei.gameTimeDelta = 0.0;
+        ei.shadowScale = 3.0f;
+        for (auto& query : ei.queries) query.Reset();
+        ei.currentQuery = 0;
+        app.cameraPool.ReleasePoolCameras();
+        app.reflectionCamera.reset();
+        app.mouseCursor.reset();
+        engine = std::move(app.engine);
+        ResetFakeXInputPads();
+        ::EngineTest::TearDown();
+    }
+
+    // One frame that took `seconds` before the loop asked the clock.
+    void Frame(double seconds = 0.005) {
+        AdvanceTestClock(seconds);
+        sink.lines.clear();
+        sink.frameCameras.clear();
+        app.RunFrame();
+    }
+
+    CApp app;
+    FakeGameWorld game;
+    RecordingSink sink;
+
+private:
+    IRenderCommandSink* previousSink_ = nullptr;
+};
+
+// Frames of 5 ms each step 1/60 s and sleep the 11 whole milliseconds to it; a slow frame, the speed and
+// the pause change the step as the smoothing and the clamp say; the script sees the step ei has.
+TEST_F(MainLoopTest, TheTimeStepOnTheFakeClock) {
+    ossel::CScript* script = nullptr;
+    TVirtualMachineHolder holder;
+    CreateVirtualMachine(&holder);
+    gVirtualMachineHolder = &holder;
+    if (!ossel::CTypes::Void) ossel::CreateBasicTypes();
+    script = loadScript1(nullptr, "app.sc",
+                         "float time;\nfloat timeDelta;\nfloat realTimeDelta;\nint ticks = 0;\n"
+                         "void AppTick() { ticks = ticks + 1; }\n");
+    app.appScript.reset(script);
+
+    double expectedTime = 0.0;
+    for (int i = 0; i < 100; ++i) {
+        const std::uint64_t slept = TestClockSleptMilliseconds();
+        Frame(0.005);
+        ASSERT_EQ(ei.gameTimeDelta, kStep) << "frame " << i;
+        ASSERT_EQ(TestClockSleptMilliseconds() - slept, 11u) << "frame " << i;
+        expectedTime += kStep;
+    }
+    EXPECT_DOUBLE_EQ(ei.gameTime, expectedTime);
+    EXPECT_EQ(game.time, static_cast<float>(ei.gameTime));
+    EXPECT_EQ(game.ticks.size(), 100u);
+    EXPECT_EQ(script->GetGlobal("ticks"), ossel::Slot{100});
+
+    auto global = [&](const char* name) { return ossel::SlotToFloat(script->GetGlobal(name)); };
+    EXPECT_EQ(global("time"), static_cast<float>(ei.gameTime));
+    EXPECT_EQ(global("timeDelta"), static_cast<float>(ei.gameTimeDelta));
+    // 5 ms of work and the 11 ms slept.
+    EXPECT_FLOAT_EQ(global("realTimeDelta"), 0.016f);
+    EXPECT_FLOAT_EQ(static_cast<float>(ei.realTimeDelta), 0.016f);
+    EXPECT_EQ(global("realTimeDelta"), app.realTimeDelta);
+
+    // Half a second is clamped to 0.04 and smoothed away by the 5 ms frames: one step, no sleep.
+    std::uint64_t slept = TestClockSleptMilliseconds();
+    double before = ei.gameTime;
+    Frame(0.5);
+    EXPECT_EQ(ei.gameTimeDelta, kStep);
+    EXPECT_DOUBLE_EQ(ei.gameTime - before, kStep);
+    EXPECT_EQ(TestClockSleptMilliseconds(), slept);
+
+    // Speed 2 doubles the step; exactly 1 leaves it.
+    app.speed = 2.0f;
+    before = ei.gameTime;
+    Frame();
+    EXPECT_DOUBLE_EQ(ei.gameTimeDelta, 2 * kStep);
+    EXPECT_DOUBLE_EQ(ei.gameTime - before, 2 * kStep);
+    app.speed = 1.0f;
+
+    // Paused: no step, no game tick, no physics; the application script still ticks. The pause lock keeps
+    // the GUI step from lifting a pause that no menu asks for.
+    game.pauseLock = true;
+    app.paused = 1;
+    const std::size_t ticks = game.ticks.size();
+    const std::size_t physics = game.physicsSteps.size();
+    before = ei.gameTime;
+    Frame();
+    EXPECT_EQ(ei.gameTimeDelta, 0.0);
+    EXPECT_EQ(ei.gameTime, before);
+    EXPECT_EQ(game.ticks.size(), ticks);
+    EXPECT_EQ(game.physicsSteps.size(), physics);
+    EXPECT_EQ(script->GetGlobal("ticks"), ossel::Slot{103});
+    EXPECT_EQ(global("timeDelta"), 0.0f);
+    app.paused = 0;
+    game.pauseLock = false;
+
+    app.appScript.reset();
+    DestroyVirtualMachine();
+    gVirtualMachineHolder = nullptr;
+}
+
+// The frame's commands in order, the safe frames at 1280x720 and the three cameras of the frame.
+TEST_F(MainLoopTest, ADrawnFrameQueuesItsCommandsWithTheFrameCameras) {
+    app.safe = true;
+    auto* cursor = new TPreloadedTexture;
+    cursor->width = 64;
+    cursor->height = 64;
+    cursor->owned = true;
+    app.mouseCursor.reset(RegisterLocalTexture(cursor));
+    SetCursorPos(200, 100);
+    Frame();
+    ASSERT_EQ(sink.lines.size(), 12u);
+    const std::vector<std::string> expected = {
+        "set time",
+        "begin scene",
+        "particle frame",
+        "frame rendering data main shadows reflections",
+        "post-process",
+        "start event guiRendering",
+        "end event",
+        sink.lines[7],  // the cursor, a GUI rectangle
+        "safe frame 96 54 1088 612 colour 80FFFFFF",
+        "safe frame 64 36 1152 648 colour 80FFFFFF",
+        "end scene",
+        "present",
+    };
+    EXPECT_NE(sink.lines[7].find("CGUIRectangleRenderCommand"), std::string::npos) << sink.lines[7];
+    EXPECT_EQ(sink.lines, expected);
+    EXPECT_EQ(game.sunLightUpdates, 1);
+    EXPECT_EQ(game.preRenders, 1);
+    for (ETiming phase : {ETiming::UpdateScene, ETiming::PreprocessScene, ETiming::Render})
+        EXPECT_NE(Timing(phase).lastSample, TTimingRecord::kNoSample);
+}
+
+// A frame that is not drawn (the game time is below the advance-time target) queues nothing and gives
+// the main copy back at once.
+TEST_F(MainLoopTest, AnUndrawnFrameQueuesNothingAndReleasesTheMainCopy) {
+    app.advanceTimeTarget = 100.0f;
+    Frame();
+    EXPECT_TRUE(app.skipRendering);
+    EXPECT_TRUE(sink.lines.empty());
+    ASSERT_EQ(app.cameraPool.Size(), 1u);
+    EXPECT_EQ(app.cameraPool.At(0)->GetPoolRefs(), 0);
+    EXPECT_EQ(app.cameraPool.At(0)->name, "main");
+    EXPECT_EQ(game.preRenders, 0);
+}
+
+// Pool copies are reused by kind from frame to frame; a copy no frame took for 31 frames is gone.
+TEST_F(MainLoopTest, PoolCopiesServeTheirKindAndIdleOnesAreDeleted) {
+    Frame();
+    ASSERT_EQ(sink.frameCameras.size(), 3u);
+    const std::vector<CCamera*> first = sink.frameCameras;
+    EXPECT_EQ(first[0]->GetType(), game.camera->GetType());
+    EXPECT_NE(dynamic_cast<CCameraShadow*>(first[1]), nullptr);
+    EXPECT_NE(dynamic_cast<CCameraDescent*>(first[2]), nullptr);
+    EXPECT_NE(dynamic_cast<CShadowEvaluator*>(first[1]->evaluator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CReflectionEvaluator*>(first[2]->evaluator.get()), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        Frame();
+        EXPECT_EQ(sink.frameCameras, first);
+        EXPECT_EQ(app.cameraPool.Size(), 3u);
+    }
+
+    // Without a main camera nothing takes the copies.
+    game.camera.reset();
+    ei.mainCamera = nullptr;
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_EQ(app.cameraPool.Size(), 3u);
+    Frame();
+    EXPECT_EQ(app.cameraPool.Size(), 0u);
+}
+
+// The shadow-fit factor follows the game camera's distance by band and keeps its value between bands; a
+// high camera sees far.
+TEST_F(MainLoopTest, TheShadowFitAndTheClipPlanesFollowTheGameCamera) {
+    struct Case {
+        float distance;
+        float factor;
+    };
+    const Case cases[] = {{1000, 3.0f}, {2000, 6.0f}, {1400, 6.0f}, {5000, 12.0f}, {2900, 12.0f}, {1300, 3.0f}};
+    for (const Case& c : cases) {
+        game.view.distance = c.distance;
+        Frame();
+        EXPECT_EQ(ei.shadowScale, c.factor) << c.distance;
+    }
+
+    auto* camera = static_cast<CCameraTarget*>(game.camera.get());
+    EXPECT_EQ(camera->nearPlane, 50.0f);
+    EXPECT_EQ(camera->farPlane, 20000.0f);
+    camera->eye = D3DXVECTOR3(0, -1000, 6000);
+    Frame();
+    EXPECT_EQ(camera->nearPlane, 200.0f);
+    EXPECT_EQ(camera->farPlane, 100000.0f);
+}
+
+// The GPU wait ring: each frame makes a query; numQuerries frames later it is waited for. Values beyond
+// the ten slots are clamped, negative ones turn the wait off.
+TEST_F(MainLoopTest, TheGpuWaitRingStaysWithinItsTenSlots) {
+    app.numQuerries = 3;
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(ei.currentQuery, 5 % 3);
+    int held = 0;
+    for (auto& query : ei.queries) held += query ? 1 : 0;
+    EXPECT_EQ(held, 2);
+
+    app.numQuerries = 1000;
+    for (int i = 0; i < 25; ++i) Frame();
+    EXPECT_GE(ei.currentQuery, 0);
+    EXPECT_LT(ei.currentQuery, EngInterface::kQueryRingSize);
+
+    app.numQuerries = -4;
+    const std::int32_t current = ei.currentQuery;
+    Frame();
+    EXPECT_EQ(ei.currentQuery, current);
+}
+
+class FrameInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetFakeXInputPads();
+        EnableTestClock(1000000000);
+        ei.realTimer.Reset(10.0);
+        SetGameWorld(&game);
+    }
+    void TearDown() override {
+        SetGameWorld(nullptr);
+        DisableTestClock();
+        ResetFakeXInputPads();
+        SetRenderThreadSwitch(true);
+    }
+    CApp app;
+    FakeGameWorld game;
+};
+
+// Each player slot reads the pad the controller map names; a map entry outside the four pads reads as
+// a disconnected pad.
+TEST_F(FrameInputTest, EachSlotReadsThePadTheControllerMapNames) {
+    FakeXInputPad(2).PlugIn().wButtons = 0x1000;  // A
+    FakeXInputPad(0).PlugIn();
+    app.controllerMap = {2, 0, 7, -1};
+    app.UpdateControllers();
+    EXPECT_TRUE(app.padRecords[0].isConnected);
+    EXPECT_EQ(app.padRecords[0].xboxA, 2);
+    EXPECT_TRUE(app.padRecords[1].isConnected);
+    EXPECT_EQ(app.padRecords[1].xboxA, 0);
+    EXPECT_FALSE(app.padRecords[2].isConnected);
+    EXPECT_FALSE(app.padRecords[3].isConnected);
+    app.UpdateControllers();
+    EXPECT_EQ(app.padRecords[0].xboxA, 1);
+    FakeXInputPad(2).Unplug();
+    app.UpdateControllers();
+    EXPECT_FALSE(app.padRecords[0].isConnected);
+    EXPECT_EQ(app.padRecords[0].xboxA, 0);
+}
+
+// Vibration: the strongest running request per motor; one ending exactly now still runs, an ended one
+// is dropped; the pause stills both motors.
+TEST_F(FrameInputTest, VibrationFollowsTheRunningRequestsOnTheGameClock) {
+    game.time = 2.0f;
+    FakeXInputPad(0).PlugIn();
+    FakeXInputPad(1).PlugIn();
+    app.leftMotorRequests[1] = {{40000, 2.0f}, {50000, 1.5f}, {100, 3.0f}};
+    app.rightMotorRequests[1] = {{7, 2.5f}};
+    app.UpdateFrameInput();
+    EXPECT_EQ(FakeXInputPad(1).vibration.wLeftMotorSpeed, 40000);
+    EXPECT_EQ(FakeXInputPad(1).vibration.wRightMotorSpeed, 7);
+    EXPECT_EQ(app.leftMotorRequests[1].size(), 2u);
+
+    game.time = 2.5f;
+    app.UpdateFrameInput();
+    EXPECT_EQ(FakeXInputPad(1).vibration.wLeftMotorSpeed, 100);
+
+    app.paused = 1;
+    app.UpdateFrameInput();
+    EXPECT_EQ(FakeXInputPad(1).vibration.wLeftMotorSpeed, 0);
+    EXPECT_EQ(FakeXInputPad(1).vibration.wRightMotorSpeed, 0);
+    EXPECT_EQ(FakeXInputPad(0).vibrationSets, 3);
+}
+
+// The mouse buttons answer nothing just after activation or while the window is inactive; the cursor is
+// taken relative to the client area.
+TEST_F(FrameInputTest, TheCursorAndTheQuietMouseAfterActivation) {
+    SetCursorPos(30, 40);
+    app.activationTime = 9.95;
+    app.mouseLB = 2;
+    app.UpdateFrameInput();
+    EXPECT_EQ(app.cursorX, 30);
+    EXPECT_EQ(app.cursorY, 40);
+    EXPECT_TRUE(app.cursorMoved);
+    EXPECT_EQ(app.mouseLB, -1);
+    app.UpdateFrameInput();
+    EXPECT_FALSE(app.cursorMoved);
+    EXPECT_EQ(app.previousCursorX, 30);
+}
+
+// Threaded rendering switches only while the setting allows; the editor switches a running thread off
+// and back on when it ends, and leaves a thread that was off alone.
+TEST_F(FrameInputTest, TheRenderThreadToggleAndTheEditorsMemory) {
+    gApp = &app;
+    app.multithreadedRendering = false;
+    EXPECT_FALSE(app.ToggleRenderingThread());
+    EXPECT_TRUE(app.renderThreadState);
+    app.multithreadedRendering = true;
+
+    EXPECT_FALSE(app.ToggleRenderingThread());
+    EXPECT_FALSE(app.renderThreadState);
+    EXPECT_FALSE(RenderThreadSwitch());
+    EXPECT_TRUE(app.ToggleRenderingThread());
+    EXPECT_TRUE(RenderThreadSwitch());
+
+    app.editorEnabled = 1;
+    app.FollowEditorWithRenderThread();
+    EXPECT_FALSE(app.renderThreadState);
+    EXPECT_EQ(app.editorRenderThreadMemory, 1);
+    // While the editor runs the thread cannot be switched back on.
+    EXPECT_FALSE(app.ToggleRenderingThread());
+    EXPECT_FALSE(app.renderThreadState);
+    app.FollowEditorWithRenderThread();
+    EXPECT_FALSE(app.renderThreadState);
+    app.editorEnabled = 0;
+    app.FollowEditorWithRenderThread();
+    EXPECT_TRUE(app.renderThreadState);
+    EXPECT_EQ(app.editorRenderThreadMemory, -1);
+
+    // Entering with the thread off remembers that and leaves it off on leaving.
+    app.ToggleRenderingThread();
+    app.editorEnabled = 1;
+    app.FollowEditorWithRenderThread();
+    EXPECT_EQ(app.editorRenderThreadMemory, 0);
+    app.editorEnabled = 0;
+    app.FollowEditorWithRenderThread();
+    EXPECT_FALSE(app.renderThreadState);
+    gApp = nullptr;
+}
+
+}  // namespace
+}  // namespace skerrow::test
