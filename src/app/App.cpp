@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/DeviceWindow.h"
+#include "app/Leaderboard.h"
 #include "app/Multithreading.h"
 #include "core/Check.h"
 #include "core/LogFile.h"
@@ -101,6 +102,7 @@ void CApp::Shutdown() {
 
     DestroyGame();
     menus.clear();
+    removedMenus.clear();
     modalMenu = nullptr;
     menuScripts.clear();
 

@@ -36,6 +36,11 @@
 #include "text/TextMeasure.h"
 
 class CAnimNode;
+class CDialogue;
+class CFloatArray;
+class CIntArray;
+class CLBItem;
+class CStringArray;
 class CCameraDescent;
 class CEngine3D;
 class CGuiCreator;
@@ -55,6 +60,7 @@ struct TSceneIndex;
 namespace ossel {
 class CObjectInterface;
 class CScript;
+class CType;
 }  // namespace ossel
 
 // Owners of the loaded resources; the releases are in StartupLoading.cpp and ObjectMeshes.cpp.
@@ -387,6 +393,102 @@ public:
     // Guards the text database's rotating result buffers between the main and the loading-screen thread.
     std::mutex textLock;
 
+    // ---- menus, script objects and texts (AppScriptObjects.cpp) ----------------------------------------
+    // The script members behind `app`'s menus, arrays, temporary vectors, localised texts and error
+    // reports. Objects made here belong to the script that receives them until it releases them.
+
+    // Equal ignoring the case of A..Z; other bytes compared as they are.
+    bool CompareStrings(const std::string& a, const std::string& b);
+    // The console is not part of this program: both script names do nothing.
+    void WriteConsoleMessage(const std::string& text);
+    // One debug-log line with the script's text, printed as text.
+    void Log(const std::string& text);
+    // The next vector of the ring (99 is followed by 0), set to zero; it stays owned by the application
+    // and is reused 100 calls later.
+    CVector* GetTempVector();
+    CVector* GetInitTempVector(float x, float y, float z);
+
+    // Takes the menu out of the list without destroying it: the application keeps it aside until it is
+    // added again, deleted by DeleteObject or the application ends. Nothing when the list lacks it.
+    void RemoveMenu(CGuiMenu* menu);
+    // Moves a listed menu to the end of the list, on top of the others.
+    void PushMenuToFront(CGuiMenu* menu);
+    // The first listed menu whose script file name equals `name` ignoring case, or null.
+    CGuiMenu* GetMenu(const std::string& name);
+    // The script's `GetModalMenu`: the first listed modal menu that is enabled, else the first modal one,
+    // else null. (GetModalMenu itself answers the GUI phase's choice.)
+    CGuiMenu* FirstEnabledModalMenu();
+    CGuiMenu* GetMenuByID(std::int32_t id);
+
+    // Destroys a script-owned object. What the application owns (itself, `gui`, `math`, `sound`, the game,
+    // vectors, listed menus, game inputs and pads) is refused with a trivial report; pooled text objects
+    // are ended through their pool. Nothing for null.
+    void DeleteObject(CScriptableClass* object);
+
+    CFloatArray* CreateFloatArray();
+    CIntArray* CreateIntArray();
+    CStringArray* CreateStringArray();
+    // A CActorArray, a CLNOArray and a CPlayerShip, made and let go by the game, which knows the classes
+    // they refer to; null without a game.
+    ossel::CObjectInterface* CreateActorArray();
+    ossel::CObjectInterface* CreateLNOArray();
+    ossel::CObjectInterface* CreatePlayerShip();
+    // The releases give back every reference the array holds, then destroy it. Nothing for null.
+    void ReleaseActorArray(ossel::CObjectInterface* array);
+    void ReleaseLNOArray(ossel::CObjectInterface* array);
+    void ReleaseFloatArray(CFloatArray* array);
+    void ReleaseIntArray(CIntArray* array);
+    void ReleaseStringArray(CStringArray* array);
+
+    // Files "Error from script: " + text as a failed check of level critical.
+    void ErrorCritical(const std::string& text);
+
+    // False when the text database answers the id with its placeholder (a text beginning with '<').
+    bool LocalizedStringExists(const std::string& id);
+    // (id, then pairs of parameter name and value): the localised text with the parameters put in, as a
+    // new wrapper. Values may be strings, ints, floats or wrappers (a wrapper is ended); a bad argument
+    // list is reported and its bad pairs are left out.
+    CStringWrap* GetLocalizedString(int count, const intptr_t* args, ossel::CType* const* types);
+    CStringWrap* GetEmptyString();
+    CDialogue* GetDialogue(const std::string& id);
+
+    // Menus taken out of the list by RemoveMenu; they come back with AddMenu.
+    TGuiMenuList removedMenus;
+
+    // ---- leaderboards and platform services (Leaderboard.cpp) -------------------------------------------
+    // Online, storage, sign-in and achievement services answer locally.
+
+    bool IsLeaderboardRefreshing();
+    void SetLeaderboard(std::int32_t view);
+    std::int32_t GetLeaderboardCount();
+    std::int32_t GetLeaderboardDefaultItem();
+    // A new entry owned by the script: rank = index, "W" repeated (index mod 15) + 1 times (empty for a
+    // negative index), a random score of 100..800000, wave -1.
+    CLBItem* GetLeaderboardItem(std::int32_t index);
+    std::int32_t LeaderboardFilter(std::int32_t request);
+    void ShowGamercard(std::int32_t player, CLBItem* entry);
+    std::int32_t GetLeaderboardError();
+    // Nothing is stored; while a game exists each writes the profile-type debug line of its player.
+    void SaveScore(std::int32_t player, std::int32_t score);
+    void SaveScoreAndWave(std::int32_t player, std::int32_t score, std::int32_t wave);
+    void SaveScoreAndWaveForMP(std::int32_t player1, std::int32_t score1, std::int32_t player2, std::int32_t score2,
+                               std::int32_t wave);
+    bool AskChooseStorage(bool force);
+    bool CheckChooseStorage();
+    bool StorageChosen();
+    bool IsControllerSignedIn(std::int32_t player);
+    std::int32_t GetFirstSignedControllerIndex();
+    // 3 (an online profile), after its debug line.
+    std::int32_t GetProfileType(std::int32_t player);
+    std::int32_t ForcePlayerToSignIn(std::int32_t player, bool flag, const std::string& title, const std::string& text);
+    void CheckIfProfileIsAvailable(std::int32_t player, std::int32_t controller);
+    void ResetNosaveFlags();
+    void ShowAchievments(std::int32_t player);
+    void GiveAchievement(std::int32_t player, std::int32_t achievement);
+    bool CheckAchievement(std::int32_t player, std::int32_t achievement);
+    void GiveGamerPicture(std::int32_t player, std::int32_t picture);
+    void GiveAvatarItem(std::int32_t player, std::int32_t item);
+
 private:
     // The shutdown order of the application object: threads, the last black frame, sound, game, menus,
     // texts, resources, engine, script machine, window and device.
@@ -413,8 +515,8 @@ public:
     // did not load). Widths are of the widest line; safe from the loading-screen thread.
     int GetWideTextWidth(std::u16string_view text, int font) override;
     int GetWideTextHeight(int font, std::u16string_view text);
-    int GetStringWidth(std::string_view text, int font);
-    int GetStringHeight(std::string_view text, int font);
+    int GetStringWidth(const std::string& text, int font);
+    int GetStringHeight(const std::string& text, int font);
     // These take the wrapper over and end it.
     int GetStringWrapWidth(CStringWrap* wrap, int font);
     int GetStringWrapHeight(CStringWrap* wrap, int font);

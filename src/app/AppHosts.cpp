@@ -60,7 +60,16 @@ bool CApp::IsMenuOnlyMission() { return false; }
 
 TGuiMenuList& CApp::GetMenuList() { return menus; }
 
-void CApp::AddMenu(CGuiMenu* menu) { AddMenuToList(menus, menu); }
+void CApp::AddMenu(CGuiMenu* menu) {
+    // A menu that RemoveMenu put aside comes back from there, so that one list at a time owns it.
+    auto removed =
+        std::find_if(removedMenus.begin(), removedMenus.end(), [menu](const auto& m) { return m.get() == menu; });
+    if (removed != removedMenus.end()) {
+        removed->release();
+        removedMenus.erase(removed);
+    }
+    AddMenuToList(menus, menu);
+}
 
 CGuiMenu* CApp::GetModalMenu() { return modalMenu; }
 
@@ -90,5 +99,5 @@ ZelmSoundEngine* CApp::GetSoundEngine() { return &TheSoundEngine(); }
 void CApp::LoadLogoSoundBanks() { LoadSoundBanks(true); }
 
 void CApp::ErrorTrivial(const std::string& text) {
-    (SOFT_CHECK(REPORT_TRIVIAL, false) << "Error from script: " << text).Verify();
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, 0, "0", "viewer\\code\\app", 1484) << "Error from script: " << text).Verify();
 }

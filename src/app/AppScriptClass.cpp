@@ -11,10 +11,14 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/Leaderboard.h"
+#include "gui/GuiMenu.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/ValueArrays.h"
+#include "text/Dialogue.h"
+#include "text/StringWrap.h"
 
 class CLocatedNamedObject;
 
@@ -49,6 +53,11 @@ struct ArgConv<TScriptObjectOf<X>> {
     }
 };
 
+template <class X>
+struct ResultConv<TScriptObjectOf<X>> {
+    static intptr_t To(CVirtualMachine*, const TScriptObjectOf<X>& value) { return ObjectToSlot(value.object); }
+};
+
 }  // namespace ossel::detail
 
 namespace {
@@ -77,6 +86,13 @@ void ShowDebugString(CApp*, const std::string&, float) {}
 void ShowDebugCircle(CApp*, float, float, float, const std::string&, float, float) {}
 void ShowDebugCircle2(CApp*, float, float, float, const std::string&, float, float, std::uint32_t) {}
 void ShowDebugBool(CApp*, bool, const std::string&, float) {}
+
+// The game's script objects, which the game makes and lets go (the application only hands them on).
+TScriptObjectOf<CActorArray> MakeActorArray(CApp* app) { return {app->CreateActorArray()}; }
+TScriptObjectOf<CLNOArray> MakeLNOArray(CApp* app) { return {app->CreateLNOArray()}; }
+TScriptObjectOf<CPlayerShip> MakePlayerShip(CApp* app) { return {app->CreatePlayerShip()}; }
+void FreeActorArray(CApp* app, TScriptObjectOf<CActorArray> array) { app->ReleaseActorArray(array.object); }
+void FreeLNOArray(CApp* app, TScriptObjectOf<CLNOArray> array) { app->ReleaseLNOArray(array.object); }
 
 }  // namespace
 
@@ -123,20 +139,22 @@ void CApp::DefineScriptInterface() {
     def.Method("EventStart", &EventStart, "zacne profajlovaci event");
     def.Method("EventEndAndStart", &EventEndAndStart, "skonci event, zacne novy");
     def.Method("EventEnd", &EventEnd, "skonci event");
-    //> platform: IsLeaderboardRefreshing
-    //> platform: SetLeaderboard
-    //> platform: GetLeaderboardCount
-    //> platform: GetLeaderboardDefaultItem
-    //> platform: GetLeaderboardItem
-    //> platform: LeaderboardFilter
-    //> platform: ShowGamercard
-    //> platform: GetLeaderboardError
+    def.Method("IsLeaderboardRefreshing", &CApp::IsLeaderboardRefreshing, "");
+    def.Method("SetLeaderboard", &CApp::SetLeaderboard, "");
+    def.Method("GetLeaderboardCount", &CApp::GetLeaderboardCount, "");
+    def.Method("GetLeaderboardDefaultItem", &CApp::GetLeaderboardDefaultItem, "");
+    def.Method("GetLeaderboardItem", &CApp::GetLeaderboardItem, "");
+    def.Method("LeaderboardFilter", &CApp::LeaderboardFilter,
+               "1-nasledujuci filter. 2-friends. 0-nic. vrati aktualny filter (0-friends, 1-myscore, 2-overall)");
+    def.Method("ShowGamercard", &CApp::ShowGamercard, "zobrazi gamercard pre polozku z leaderboardu");
+    def.Method("GetLeaderboardError", &CApp::GetLeaderboardError,
+               "vrati co za error nastal v nacitavani leaderboardu: 0-nic, 1-timeout, 2-other");
     def.Property("topScore", &CApp::topScore, "najviac nahrate score. podla leaderboardu");
     def.Property("safe", &CApp::safe, "if the safe area is displayed");
-    //> platform: AskChooseStorage
-    //> platform: CheckChooseStorage
-    //> platform: StorageChosen
-    //> platform: IsControllerSignedIn
+    def.Method("AskChooseStorage", &CApp::AskChooseStorage, "poziada o vyber storage media");
+    def.Method("CheckChooseStorage", &CApp::CheckChooseStorage, "pozre ci uz je vybraty storage");
+    def.Method("StorageChosen", &CApp::StorageChosen, "spyta sa ci je vybraty nejaky storage");
+    def.Method("IsControllerSignedIn", &CApp::IsControllerSignedIn, "ci je dany hrac prisignovany");
     def.Method("InitSettingsForPlayer", &CApp::InitSettingsForPlayer, "nastavi hlasitost podla daneho hraca");
     def.Method("InitControllerForPlayer", &InitControllerForPlayer,
                "nastavi ovladanie pre daneho hraca podla jeho ulozenej schemy");
@@ -145,21 +163,24 @@ void CApp::DefineScriptInterface() {
     def.Method("GetPlayerName", &CApp::GetPlayerName, "nazov hraca so zadanym indexom");
     def.Method("GetPlayerNameByControllerIndex", &CApp::GetPlayerNameByControllerIndex,
                "nazov hraca podla indexu controllera");
-    //> platform: GetFirstSignedControllerIndex
-    //> platform: GetProfileType
-    //> platform: ForcePlayerToSignIn
+    def.Method("GetFirstSignedControllerIndex", &CApp::GetFirstSignedControllerIndex,
+               "vrati index ovladaca prveho prisignovaneho usera");
+    def.Method("GetProfileType", &CApp::GetProfileType,
+               "0-neni profil alebo guest, 1-lokalny, 2-live enabled a offline, 3-live enabled a online, PC vracia 3");
+    def.Method("ForcePlayerToSignIn", &CApp::ForcePlayerToSignIn, "0-signed out, 1-local profile, 2-live profile");
     def.Method("IsControllerConnected", &CApp::IsControllerConnected, "ci je dany controller pripojeny");
-    //> platform: ShowAchievments
-    //> platform: GiveAchievement
-    //> platform: CheckAchievement
-    //> platform: GiveGamerPicture
-    //> platform: GiveAvatarItem
+    def.Method("ShowAchievments", &CApp::ShowAchievments, "zobrazi achievments ui");
+    def.Method("GiveAchievement", &CApp::GiveAchievement, "da hracovi achievment");
+    def.Method("CheckAchievement", &CApp::CheckAchievement, "overi ci hrac uz ma achievment");
+    def.Method("GiveGamerPicture", &CApp::GiveGamerPicture, "da hracovi gamerpicture");
+    def.Method("GiveAvatarItem", &CApp::GiveAvatarItem, "da hracovi avatar item");
     def.Property("sendingScoreToLeaderboard", &CApp::sendingScoreToLeaderboard, "");
     def.Property("stopSendingScoreToLeaderboard", &CApp::stopSendingScoreToLeaderboard, "");
-    //> platform: SaveScore
-    //> platform: SaveScoreAndWave
-    //> platform: SaveScoreAndWaveForMP
-    //> platform: ResetStorage
+    def.Method("SaveScore", &CApp::SaveScore, "ulozi score do leaderboardu");
+    def.Method("SaveScoreAndWave", &CApp::SaveScoreAndWave, "ulozi score a cislo vlny do zadaneho leaderboardu");
+    def.Method("SaveScoreAndWaveForMP", &CApp::SaveScoreAndWaveForMP,
+               "ulozi score a cislo vlny do zadaneho leaderboardu dvom hracom z multiplayeru");
+    def.Method("ResetStorage", &CApp::ResetStorage, "resetne storage");
     def.Method("SetPlayer1Controller", &CApp::SetPlayer1Controller,
                "nastavi ktory controller patri hracovi 1 a da ho na prve miesto v xgi poli");
     def.Method("SetPlayer2Controller", &CApp::SetPlayer2Controller,
@@ -181,12 +202,13 @@ void CApp::DefineScriptInterface() {
     def.Property("windowsLoginName", &CApp::windowsLoginName, "ake meno ma aktualny user vo windowse");
     def.Method("AdvanceTimeTo", &CApp::AdvanceTimeTo,
                "zrychli cas az do zadaneho casu. nerenderuje sa nic kym sa nedosiahne");
-    //> menus-texts: GetStringWidth
-    //> menus-texts: GetStringHeight
-    //> menus-texts: GetStringWrapWidth
-    //> menus-texts: GetStringWrapHeight
-    //> menus-texts: GetStringWrapHeightNewLined
-    //> menus-texts: CompareStrings
+    def.Method("GetStringWidth", &CApp::GetStringWidth, "");
+    def.Method("GetStringHeight", &CApp::GetStringHeight, "");
+    def.Method("GetStringWrapWidth", &CApp::GetStringWrapWidth, "");
+    def.Method("GetStringWrapHeight", &CApp::GetStringWrapHeight, "");
+    def.Method("GetStringWrapHeightNewLined", &CApp::GetStringWrapHeightNewLined,
+               "vrati vysku stringu po tom ako sa tam doplnia new line znaky podla max danej sirky");
+    def.Method("CompareStrings", &CApp::CompareStrings, "porovna stringy, case insensitive");
     def.Method("SetCameraPosition", &CApp::SetCameraPosition, "nastavi poziciu kamery");
     def.AddParamDoc("x", "x-ova suradnica pozicie");
     def.AddParamDoc("y", "y-ova suradnica pozicie");
@@ -196,8 +218,8 @@ void CApp::DefineScriptInterface() {
     def.AddParamDoc("v", "uhol so z-ovou osou");
     def.Method("SetFogColor", &CApp::SetFogColor, "nastavi sa farba hmly");
     def.Method("SetFogRange", &CApp::SetFogRange, "nastavi odkial kam je hmla");
-    //> menus-texts: WriteConsoleMessage
-    //> menus-texts: Console
+    def.Method("WriteConsoleMessage", &CApp::WriteConsoleMessage, "vypise text do konzoly");
+    def.Method("Console", &CApp::WriteConsoleMessage, "vypise text do konzoly");
     def.Method("SetLeftMotorRumble", &CApp::SetLeftMotorRumble, "vibracie gamepadu");
     def.Method("SetRightMotorRumble", &CApp::SetRightMotorRumble, "vibracie gamepadu");
     def.Method("RenderCircle", &CApp::RenderCircle, "");
@@ -214,14 +236,15 @@ void CApp::DefineScriptInterface() {
     def.Method("ShowDebugCircle", &ShowDebugCircle, "zobrazi vodorovny kruh s popisom");
     def.Method("ShowDebugCircle2", &ShowDebugCircle2, "zobrazi vodorovny kruh s popisom, moznost zadat farbu");
     def.Method("ShowDebugBool", &ShowDebugBool, "zobrazi hodnotu bool premennej");
-    //> menus-texts: Log
-    //> menus-texts: GetTempVector
-    //> menus-texts: GetInitTempVector
+    def.Method("Log", &CApp::Log, "");
+    def.Method("GetTempVector", &CApp::GetTempVector, "vrati naalokovany vektor na docasne pouzitie");
+    def.Method("GetInitTempVector", &CApp::GetInitTempVector,
+               "vrati naalokovany vektor na docasne pouzitie a rovno ho nainicializuje");
     def.Property("skipRendering", &CApp::skipRendering, "");
-    //> menus-texts: AddMenu
-    //> menus-texts: RemoveMenu
-    //> menus-texts: PushMenuToFront
-    //> menus-texts: DeleteObject
+    def.Method("AddMenu", &CApp::AddMenu, "");
+    def.Method("RemoveMenu", &CApp::RemoveMenu, "");
+    def.Method("PushMenuToFront", &CApp::PushMenuToFront, "presunie menu pred vsetky ostatne");
+    def.Method("DeleteObject", &CApp::DeleteObject, "");
     def.Method("Pause", &CApp::Pause, "");
     def.Method("UnPause", &CApp::UnPause, "");
     def.Method("GetPause", &CApp::GetPause, "");
@@ -247,23 +270,23 @@ void CApp::DefineScriptInterface() {
     def.Method("HudLess", &CApp::HudLess, "vypne/zapne hud, vrati aktualny stav");
     def.Method("ShowShadowMap", &CApp::ShowShadowMap, "vypne/zapne zobrazenie shadowmapy, vrati aktualny stav");
     def.Method("ReloadShaders", &CApp::ReloadShaders, "reloadne shadere");
-    //> menus-texts: CreateFloatArray
-    //> menus-texts: CreateActorArray
-    //> menus-texts: CreateLNOArray
-    //> menus-texts: CreateIntArray
-    //> menus-texts: CreateStringArray
-    //> menus-texts: ReleaseActorArray
-    //> menus-texts: ReleaseLNOArray
-    //> menus-texts: ReleaseFloatArray
-    //> menus-texts: ReleaseIntArray
-    //> menus-texts: ReleaseStringArray
-    //> menus-texts: ErrorTrivial
-    //> menus-texts: ErrorCritical
-    //> menus-texts: LocalizedStringExists
-    //> menus-texts: GetLocalizedString
-    //> menus-texts: GetEmptyString
-    //> menus-texts: GetDialogue
-    //> menus-texts: CreatePlayerShip
+    def.Method("CreateFloatArray", &CApp::CreateFloatArray, "vytvori dynamicke pole na ulozenie floatov");
+    def.Method("CreateActorArray", &MakeActorArray, "vytvori dynamicke pole na ulozenie actorov");
+    def.Method("CreateLNOArray", &MakeLNOArray, "vytvori dynamicke pole na ulozenie lno");
+    def.Method("CreateIntArray", &CApp::CreateIntArray, "vytvori dynamicke pole na ulozenie intov");
+    def.Method("CreateStringArray", &CApp::CreateStringArray, "vytvori dynamicke pole na ulozenie stringov");
+    def.Method("ReleaseActorArray", &FreeActorArray, "zmaze pole");
+    def.Method("ReleaseLNOArray", &FreeLNOArray, "zmaze pole");
+    def.Method("ReleaseFloatArray", &CApp::ReleaseFloatArray, "zmaze pole");
+    def.Method("ReleaseIntArray", &CApp::ReleaseIntArray, "");
+    def.Method("ReleaseStringArray", &CApp::ReleaseStringArray, "");
+    def.Method("ErrorTrivial", &CApp::ErrorTrivial, "vypise trivial error");
+    def.Method("ErrorCritical", &CApp::ErrorCritical, "vypise critical error");
+    def.Method("LocalizedStringExists", &CApp::LocalizedStringExists, "");
+    def.VarMethod("GetLocalizedString", &CApp::GetLocalizedString, "vrati string z lokalizacneho suboru");
+    def.Method("GetEmptyString", &CApp::GetEmptyString, "vrati prazdny string");
+    def.Method("GetDialogue", &CApp::GetDialogue, "vrati CDialogue ktory s anaplni z textaku");
+    def.Method("CreatePlayerShip", &MakePlayerShip, "vytvori novu instanciu playershipu");
     def.Property("radarHidden", &CApp::radarHidden, "ci je radar vidiet v hude");
     def.Method("LoadFinished", &CApp::LoadFinished,
                "vrati ci je v pamati pripraveny nalodovany sejv:  0=work in progress, -1=corrupted, -2=can not load, "
@@ -272,8 +295,10 @@ void CApp::DefineScriptInterface() {
                "nahra udaje z pamati ak tam su, ak nie tak zacne load z profilu xboxu");
     def.Method("LoadProfileDataFromMemory", &CApp::LoadProfileDataFromMemory, "sparsuje a nacita udaje z pamate");
     def.Method("SaveProfileData", &CApp::SaveProfileData, "ulozi vsetky udaje do profilu a do pamate");
-    //> platform: CheckIfProfileIsAvailable
-    //> platform: ResetNosaveFlags
+    def.Method("CheckIfProfileIsAvailable", &CApp::CheckIfProfileIsAvailable,
+               "skusi ci sa da pristupit profilovym datam");
+    def.Method("ResetNosaveFlags", &CApp::ResetNosaveFlags,
+               "resetne nosave flagy, ktore obmedzuju sejvovanie nejakemu profilu");
     def.Method("UnlockCard", &CApp::UnlockCard, "");
     def.Method("CardUnlocked", &CApp::CardUnlocked, "");
     def.Method("ClearCards", &CApp::ClearCards, "");
@@ -347,9 +372,9 @@ void CApp::DefineScriptInterface() {
     def.Method("SetCurrentControllerSetup", &CApp::SetCurrentControllerSetup, "");
     def.Method("UnlockExtreme", &CApp::UnlockExtreme, "odomkne extreme obtiaznost");
     def.Method("IsExtremeUnlocked", &CApp::IsExtremeUnlocked, "ci je odomknuta extreme obtiaznost");
-    //> menus-texts: GetMenu
-    //> menus-texts: GetModalMenu
-    //> menus-texts: GetMenuByID
+    def.Method("GetMenu", &CApp::GetMenu, "vrati menu podla nazvu scriptu ak take existuje, ak nie vrati null");
+    def.Method("GetModalMenu", &CApp::FirstEnabledModalMenu, "vrati aktualne modalne menu, tj. take co ma focus");
+    def.Method("GetMenuByID", &CApp::GetMenuByID, "vrati menu podla IDcka");
     def.Method("GetSupportedResolutions", &CApp::GetSupportedResolutions, "vrati podporovane rozlisenia");
     def.Method("GetSupportedAntialiasingLevel", &CApp::GetSupportedAntialiasingLevel,
                "vrati podporovane urovne antialisu pre dane rozlisenie");
@@ -359,4 +384,7 @@ void CApp::DefineScriptInterface() {
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CApp>(), ossel::ClassIndexOf<CScriptableClass>());
 }
 
-void ProvideAppScriptClasses() { ossel::ProvideScriptClass<CApp>("CApp"); }
+void ProvideAppScriptClasses() {
+    ossel::ProvideScriptClass<CApp>("CApp");
+    ProvideLeaderboardScriptClass();
+}

@@ -11,8 +11,9 @@
 #include "platform/d3d/D3DX9Math.h"
 
 namespace ossel {
+class CObjectInterface;
 class CScript;
-}
+}  // namespace ossel
 
 // A loading menu as the loading-screen thread drives it. It is made and initialised on the thread that
 // starts the loading screen, then ticked, drawn and finally deleted on the loading-screen thread.
@@ -115,6 +116,15 @@ public:
     virtual ossel::CScript* GetMissionScript() = 0;
     // Copies the first scene-settings record over the second (leaving the editor).
     virtual void CopySceneSettings() = 0;
+    // Script objects of the game's classes that `app` hands out: a CActorArray, a CLNOArray, a CPlayerShip;
+    // null for a class the game cannot make. They travel as script objects because only the game knows
+    // the classes whole.
+    virtual ossel::CObjectInterface* CreateActorArray() = 0;
+    virtual ossel::CObjectInterface* CreateLNOArray() = 0;
+    virtual ossel::CObjectInterface* CreatePlayerShip() = 0;
+    // Gives back every reference the array (one of the game's) holds, then destroys it.
+    virtual void ReleaseActorArray(ossel::CObjectInterface* array) = 0;
+    virtual void ReleaseLNOArray(ossel::CObjectInterface* array) = 0;
     // The mission's player of a slot as the profile sees it, or null where the slot has no player.
     virtual IProfilePlayer* GetProfilePlayer(std::int32_t slot) = 0;
 

@@ -2,8 +2,8 @@
 // draws only through queued render commands, with pool copies of the frame's cameras.
 
 #include <algorithm>
+#include <array>
 #include <memory>
-#include <vector>
 
 #include "app/App.h"
 #include "app/DeviceWindow.h"
@@ -30,8 +30,9 @@ namespace {
 
 // The DirectInput code of F6, which shows the whole level from above while held.
 constexpr int kOverviewKey = 0x40;
-// Raw steps above this are clamped, and history entries from this up count only when nothing is smaller.
+// Raw steps above this are clamped to it.
 constexpr double kLongestStep = 0.04;
+// Recent steps from this up are left out of the smoothing unless nothing is smaller.
 constexpr double kSlowFrame = 0.1;
 // The shortest step, as the single-precision value the game has always used.
 constexpr double kShortestStep = static_cast<double>(1.0f / 60.0f);
@@ -71,6 +72,7 @@ CCamera* FrameCopy(CCameraPool& pool, const CCamera& source, const char* name) {
     return copy;
 }
 
+// The main camera's copy takes every node: it gets no evaluator.
 CCamera* MainCopy(CCameraPool& pool, const CCamera& source) {
     CCamera* copy = pool.GetPoolCamera(source);
     source.Clone(copy);
@@ -276,18 +278,18 @@ void CApp::StepTime() {
 
     // The mean of the non-zero steps below kSlowFrame, from the smallest up and never the largest: one
     // slow frame does not drag the step along. With nothing below kSlowFrame, the smallest.
-    std::vector<double> sorted;
-    sorted.reserve(kStepHistory);
+    std::array<double, kStepHistory> sorted{};
+    std::size_t n = 0;
     for (double value : stepHistory)
-        if (value != 0.0) sorted.push_back(value);
-    std::sort(sorted.begin(), sorted.end());
+        if (value != 0.0) sorted[n++] = value;
+    std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
     double smoothed = 0.0;
-    if (sorted.size() == 1) {
+    if (n == 1) {
         smoothed = sorted[0];
-    } else if (sorted.size() > 1) {
+    } else if (n > 1) {
         double sum = 0.0;
         std::size_t count = 0;
-        for (std::size_t i = 0; i + 1 < sorted.size() && sorted[i] < kSlowFrame; ++i) {
+        for (std::size_t i = 0; i + 1 < n && sorted[i] < kSlowFrame; ++i) {
             sum += sorted[i];
             ++count;
         }

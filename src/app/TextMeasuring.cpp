@@ -33,11 +33,11 @@ CBitmapFont* CApp::FontAt(int font) const {
     return fonts[static_cast<std::size_t>(font)].get();
 }
 
-int CApp::GetStringWidth(std::string_view text, int font) {
+int CApp::GetStringWidth(const std::string& text, int font) {
     const CBitmapFont* f = FontAt(font);
     if (f == nullptr) return 0;
     float widest = 0;
-    ForEachLine(text, [&](const std::string& line) {
+    ForEachLine(std::string_view(text), [&](const std::string& line) {
         float w = 0;
         MeasureText(line.c_str(), f->glyphTable, &w, nullptr);
         if (w > widest) widest = w;
@@ -57,11 +57,11 @@ int CApp::GetWideTextWidth(std::u16string_view text, int font) {
     return static_cast<int>(widest);
 }
 
-int CApp::GetStringHeight(std::string_view text, int font) {
+int CApp::GetStringHeight(const std::string& text, int font) {
     const CBitmapFont* f = FontAt(font);
     if (f == nullptr) return 0;
     float h = 0;
-    MeasureText(std::string(text).c_str(), f->glyphTable, nullptr, &h);
+    MeasureText(text.c_str(), f->glyphTable, nullptr, &h);
     return static_cast<int>(h);
 }
 

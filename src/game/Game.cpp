@@ -16,6 +16,7 @@
 #include "ossel/RegisterClasses.h"
 #include "ossel/ValueArrays.h"
 #include "ossel/Script.h"
+#include "ossel/ValueArrays.h"
 #include "render/TextureManager.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
@@ -109,6 +110,7 @@ CGame::CGame()
                                       false);
     }
     SetGameWorld(this);
+    SetParticleGameHost(this);
 }
 
 void CGame::ReleaseEngineResources() {
@@ -132,6 +134,7 @@ void CGame::ReleaseEngineResources() {
 
 CGame::~CGame() {
     if (GameWorld() == this) SetGameWorld(nullptr);
+    if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);
     for (CActor*& player : players) {
         if (!player) continue;
         CActor* ship = player;

@@ -20,7 +20,9 @@
 #include "game/SpatialGrid.h"
 #include "game/StoredIsland.h"
 #include "ossel/ScriptVector.h"
+#include "ossel/ValueArrays.h"
 #include "ossel/ScriptableClass.h"
+#include "particles/ZelmParticleManager.h"
 #include "scene/Camera.h"
 
 namespace ossel {
@@ -52,8 +54,6 @@ class CInventoryItem;
 class CAIModule;
 class CIsland;
 class CScriptRand;
-class CStringArray;
-class CIntArray;
 
 inline constexpr std::int32_t kTeamCount = 16;
 inline constexpr std::int32_t kMaxPlayers = 4;
@@ -72,7 +72,7 @@ struct TSecondaryMission {
     std::int32_t state = 0;
 };
 
-class CGame : public CScriptableClass, public IGameWorld {
+class CGame : public CScriptableClass, public IGameWorld, public IParticleGameHost {
     OSSEL_SCRIPT_CLASS(CGame)
 
 public:
@@ -95,8 +95,18 @@ public:
     ossel::CScript* GetGameScript() override { return gameScript.get(); }
     ossel::CScript* GetMissionScript() override { return missionScript; }
     void CopySceneSettings() override {}
+    // The script arrays of game objects; no player ships yet (GameScriptObjects.cpp).
+    ossel::CObjectInterface* CreateActorArray() override;
+    ossel::CObjectInterface* CreateLNOArray() override;
+    ossel::CObjectInterface* CreatePlayerShip() override;
+    void ReleaseActorArray(ossel::CObjectInterface* array) override;
+    void ReleaseLNOArray(ossel::CObjectInterface* array) override;
     // No players until the mission's player objects exist.
     IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
+
+    // Spawned effects hang under the level; the debug bounds follow showActorBounds.
+    CSceneNode* GetParticleRoot() override { return level; }
+    bool ShowActorBounds() const override { return showActorBounds != 0; }
 
     // ---- the frame: what the main loop asks of the game (GameFrame.cpp; Tick is the game's own) ----
     void StepPhysics(float step) override;

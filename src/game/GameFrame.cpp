@@ -17,7 +17,8 @@ const D3DXVECTOR3 kSunDirection(0.4f, 0.5f, -0.7681146f);
 
 }  // namespace
 
-void CGame::StepPhysics(float /*step*/) {}
+// The bodies are not simulated yet; what moved is refiled in the spatial grid as after the sub-steps.
+void CGame::StepPhysics(float /*step*/) { RefileMovedObjects(); }
 
 void CGame::UpdateCamera() {
     cameraTargetPoint = kIslandsCentre;

@@ -14,9 +14,14 @@
 #include "particles/ZelmParticleManager.h"
 #include "particles/ZelmParticleNode.h"
 #include "scene/AnimNode.h"
+#include "scene/BoundingBox.h"
+#include "scene/Camera.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
 #include "scene/SceneNode.h"
+
+float gFrameHeightPointReach = 0.0f;
+float gPreviousFrameHeightPointReach = 0.0f;
 
 namespace {
 
@@ -102,7 +107,55 @@ void CLocatedNamedObject::DeleteModel() {
     old->DeleteTree();
 }
 
-CVector* CLocatedNamedObject::GetAttackedPointAtHeight(float) { return &position; }
+CVector* CLocatedNamedObject::GetAttackedPointAtHeight(float height) {
+    const CCamera* camera = ei.mainCamera;
+    if (!camera) return &position;
+    D3DXVECTOR3 screen;
+    D3DXVec3TransformCoord(&screen, &position, &camera->viewProj);
+    const D3DXVECTOR3 ray = camera->GetPickRay(screen.x, -screen.y);
+    // A ray that runs parallel to the plane never meets it.
+    if (ray.z == 0.0f) return &position;
+    const D3DXVECTOR3 eye = camera->GetPosition();
+    const float t = (eye.z - height) / ray.z;
+    const D3DXVECTOR3 point = eye - t * ray;
+    const D3DXVECTOR3 offset = point - static_cast<const D3DXVECTOR3&>(position);
+    const float distance = D3DXVec3Length(&offset);
+    if (!(distance <= kHeightPointLimit)) return &position;
+    if (distance > gFrameHeightPointReach) gFrameHeightPointReach = distance;
+    heightPoint.x = point.x;
+    heightPoint.y = point.y;
+    heightPoint.z = point.z;
+    return &heightPoint;
+}
+
+bool CLocatedNamedObject::IsModelVisible() {
+    if (!model || !ei.mainCamera) return false;
+    if (model->GetValidBoundingBox()) {
+        if (ei.eng) ei.eng->UpdateNode(model, true, false);
+        if (model->GetValidBoundingBox()) return model->box.TestFrustum(ei.mainCamera) != 0;
+    }
+    const D3DXVECTOR4 point(position.x, position.y, position.z, 1.0f);
+    D3DXVECTOR4 clip;
+    D3DXVec4Transform(&clip, &point, &ei.mainCamera->viewProj);
+    if (clip.w <= 0.0001f) return false;
+    const float x = clip.x / clip.w;
+    const float y = clip.y / clip.w;
+    const float z = clip.z / clip.w;
+    return x >= -1.0f && x <= 1.0f && y >= -1.0f && y <= 1.0f && z >= 0.0f && z <= 1.0f;
+}
+
+void CLocatedNamedObject::GetScreenPosition(CVector* out) {
+    if (!out) return;
+    if (!ei.mainCamera) {
+        out->x = out->y = out->z = 0.0f;
+        return;
+    }
+    D3DXVECTOR3 projected;
+    D3DXVec3TransformCoord(&projected, &position, &ei.mainCamera->viewProj);
+    out->x = (projected.x * 0.5f + 0.5f) * static_cast<float>(ei.screenWidth);
+    out->y = (0.5f - projected.y * 0.5f) * static_cast<float>(ei.screenHeight);
+    out->z = projected.z;
+}
 
 CVector* CLocatedNamedObject::GetAttackedPoint() {
     if (model) {
@@ -197,6 +250,33 @@ std::int32_t CLocatedNamedObject::AttachParticlesNew(const std::string& particle
     }
     if (!node) return 0;
     return AttachParticlesToNode(particleFileName, this, node, scale, 0.0f);
+}
+
+std::int32_t CLocatedNamedObject::CreateParticlesOnSocket(const std::string& particleFileName,
+                                                          const std::string& socketName, float scale) {
+    if (!ParticlesEnabled()) return 0;
+    if (scale == 1.0f) scale = 100.0f;
+    CSceneNode* node = model;
+    if (!socketName.empty()) {
+        const std::int32_t index = GetSocketIndex(socketName);
+        if (index == -1) return 0;
+        node = sockets[static_cast<std::size_t>(index)];
+    }
+    if (!node) return 0;
+    CZelmParticleManager* manager = GetZelmParticleManager();
+    if (!manager) return 0;
+    const D3DXMATRIX& at = node->world;
+    CZelmParticleNode* effect = nullptr;
+    const std::int32_t key =
+        manager->SpawnParticleSystem(&effect, particleFileName, D3DXVECTOR3(at._41, at._42, at._43), 0.0f, scale);
+    if (!effect) return key;
+    // Placed where the socket is, scaled, but not carried along with it.
+    D3DXMATRIX placed = at;
+    for (UINT row = 0; row < 3; ++row)
+        for (UINT column = 0; column < 3; ++column) placed(row, column) *= scale;
+    effect->Motion().SetMatrix(placed, 1);
+    if (ei.eng) ei.eng->UpdateNode(effect, true, false);
+    return key;
 }
 
 void CLocatedNamedObject::StopParticlesNew(std::int32_t key) {

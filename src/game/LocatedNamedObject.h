@@ -32,6 +32,12 @@ struct TEmitterName {
 
 class CLocatedNamedObject;
 
+// How far a point found at a height may lie from the object it belongs to.
+inline constexpr float kHeightPointLimit = 500.0f;
+// The largest distance of such a point this frame, and of the last frame (kept by the game tick).
+extern float gFrameHeightPointReach;
+extern float gPreviousFrameHeightPointReach;
+
 // Starts the named particle effect as a child of node, owned by the object's model, after the delay; the
 // effect's key, 0 when particles are off or the file does not exist.
 std::int32_t AttachParticlesToNode(const std::string& particleFileName, CLocatedNamedObject* object, CSceneNode* node,
@@ -55,6 +61,8 @@ public:
     // Program-wide creation number; the next object takes this value.
     static std::int64_t NextSerial();
 
+    // The point of the main camera's ray through the object's screen position at that height, or the
+    // position itself when that point lies over 500 units away (or without a main camera).
     virtual CVector* GetAttackedPointAtHeight(float height);
     virtual CVector* GetAttackedPoint();
     virtual void LoadModel(const std::string& modelName);
@@ -65,6 +73,10 @@ public:
 
     // Model switches.
     void SetModelVisibility(bool visible);
+    // Whether the main camera sees the model: its bounding box, else its position.
+    bool IsModelVisible();
+    // The position in screen pixels, with the projected depth as z.
+    void GetScreenPosition(CVector* out);
     bool IsDestroyable() const { return destroyable; }
     void ShowNodeByName(const std::string& nodeName);
     void HideNodeByName(const std::string& nodeName);
@@ -84,6 +96,9 @@ public:
 
     // Particle effects on the model; keys are the particle nodes' ids, 0 when nothing started.
     std::int32_t AttachParticlesNew(const std::string& particleFileName, const std::string& socketName, float scale);
+    // Starts the effect where the socket (or the model) is now, scaled, without attaching it.
+    std::int32_t CreateParticlesOnSocket(const std::string& particleFileName, const std::string& socketName,
+                                         float scale);
     void StopParticlesNew(std::int32_t key);
     void FadeOffParticles(std::int32_t key, float time);
     void DetachAllParticles();

@@ -234,8 +234,10 @@ void CEngine3D::CreateDeclarations() {
 }
 
 CEngine3D::~CEngine3D() {
-    if (mats && depthTexture) mats->UnregisterNamedTexture(kDepthTextureName);
+    // The engine lets go of its own reference first, so the named entry's release is the last one.
+    const bool depthNamed = mats && depthTexture;
     depthTexture.Reset();
+    if (depthNamed) mats->UnregisterNamedTexture(kDepthTextureName);
 #define SKERROW_DECLARATION_RELEASE(n) vd##n.Reset();
     SKERROW_VERTEX_DECLARATIONS(SKERROW_DECLARATION_RELEASE)
 #undef SKERROW_DECLARATION_RELEASE
@@ -344,9 +346,11 @@ std::int32_t CEngine3D::CreateReflectionTarget() {
 }
 
 void CEngine3D::ReleaseReflectionTarget() {
-    if (mats && reflectionTarget) mats->UnregisterNamedTexture(kReflectionTextureName);
+    // As for the depth texture: the named entry holds the last reference.
+    const bool named = mats && reflectionTarget;
     reflectionTarget.Reset();
     reflectionDepth.Reset();
+    if (named) mats->UnregisterNamedTexture(kReflectionTextureName);
 }
 
 std::int32_t CEngine3D::RegisterParticleNode(CParticleNode* node) {

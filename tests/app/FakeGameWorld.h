@@ -21,6 +21,12 @@ public:
     ossel::CScript* GetMissionScript() override { return missionScript; }
     void CopySceneSettings() override { ++sceneSettingsCopies; }
     IProfilePlayer* GetProfilePlayer(std::int32_t) override { return profilePlayer; }
+    // No game-object classes here: the arrays and ships are the game's.
+    ossel::CObjectInterface* CreateActorArray() override { return nullptr; }
+    ossel::CObjectInterface* CreateLNOArray() override { return nullptr; }
+    ossel::CObjectInterface* CreatePlayerShip() override { return nullptr; }
+    void ReleaseActorArray(ossel::CObjectInterface*) override {}
+    void ReleaseLNOArray(ossel::CObjectInterface*) override {}
 
     std::int32_t Tick(float step) override {
         ticks.push_back(step);

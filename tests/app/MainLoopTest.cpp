@@ -28,6 +28,10 @@
 #include "render/ShadowMaster.h"
 #include "render/TextureManager.h"
 #include "scene/Camera.h"
+#include "gui/GuiMenu.h"
+#include "gui/GuiHost.h"
+#include "platform/input/FakeInput.h"
+#include "writers/GlyphWriter.h"
 
 namespace skerrow::test {
 namespace {
@@ -48,7 +52,7 @@ public:
         } else if (dynamic_cast<CParticleFrameRenderCommand*>(c)) {
             lines.push_back("particle frame");
         } else if (auto* frame = dynamic_cast<CFrameRenderingData*>(c)) {
-            std::string line = "frame rendering data";
+            std::string line = frame->levelMap ? "frame rendering data (level map)" : "frame rendering data";
             for (CCamera* camera : {frame->mainCamera, frame->shadowCamera, frame->reflectionCamera}) {
                 line += ' ';
                 line += camera ? camera->name : std::string("-");
@@ -66,6 +70,10 @@ public:
             std::snprintf(text, sizeof text, "safe frame %g %g %g %g colour %08X", rect->x, rect->y, rect->width,
                           rect->height, static_cast<unsigned>(rect->colour));
             lines.push_back(text);
+        } else if (auto* text = dynamic_cast<CTextRenderCommand*>(c)) {
+            char head[64];
+            std::snprintf(head, sizeof head, "text %d %d %g %g: ", text->x, text->y, text->r, text->a);
+            lines.push_back(head + text->text);
         } else if (dynamic_cast<CEndSceneCommand*>(c)) {
             lines.push_back("end scene");
         } else if (dynamic_cast<CPresentRenderCommand*>(c)) {
@@ -221,6 +229,22 @@ TEST_F(MainLoopTest, TheTimeStepOnTheFakeClock) {
     gVirtualMachineHolder = nullptr;
 }
 
+// The step is the mean of the recent raw steps without the largest: 20 frames of 20 ms step 20 ms and
+// sleep nothing; a 10 ms frame after them steps (10 + 18 x 20) / 19 ms and sleeps the whole milliseconds
+// up to it.
+TEST_F(MainLoopTest, TheStepSmoothsOverTheRecentFramesLeavingOutTheLargest) {
+    for (int i = 0; i < 20; ++i) {
+        const std::uint64_t slept = TestClockSleptMilliseconds();
+        Frame(0.02);
+        ASSERT_NEAR(ei.gameTimeDelta, 0.02, 1e-9) << i;
+        ASSERT_EQ(TestClockSleptMilliseconds(), slept) << i;
+    }
+    const std::uint64_t slept = TestClockSleptMilliseconds();
+    Frame(0.01);
+    EXPECT_NEAR(ei.gameTimeDelta, (0.01 + 18 * 0.02) / 19, 1e-9);
+    EXPECT_EQ(TestClockSleptMilliseconds() - slept, 9u);
+}
+
 // The frame's commands in order, the safe frames at 1280x720 and the three cameras of the frame.
 TEST_F(MainLoopTest, ADrawnFrameQueuesItsCommandsWithTheFrameCameras) {
     app.safe = true;
@@ -336,6 +360,203 @@ TEST_F(MainLoopTest, TheGpuWaitRingStaysWithinItsTenSlots) {
     EXPECT_EQ(ei.currentQuery, current);
 }
 
+// A script's label is drawn as text: a '%' in it is a character, not a format. Four black copies outline
+// the label, centred 10 pixels above the point; the point itself is drawn at three sizes.
+TEST_F(MainLoopTest, DebugLabelsAreTextOutlinedAboveThePoint) {
+    const auto file = writers::WriteGlyphFile(writers::MonospaceGlyphSpec(5, 10, 256));
+    auto font = std::make_unique<CBitmapFont>();
+    ASSERT_TRUE(ParseGlyphFile(file.data(), file.size(), font->glyphTable));
+    app.fonts.push_back(std::move(font));
+    Frame();
+    ei.mainCamera = game.camera.get();
+    sink.lines.clear();
+
+    const std::string label = "50%s done %n";  // 12 characters of 5 pixels: half width 30
+    app.RenderPoint(0, 0, 0, label, 3.0f, static_cast<std::int32_t>(0x80FF0000u));
+    std::vector<std::string> texts;
+    int points = 0;
+    for (const std::string& line : sink.lines) {
+        if (line.rfind("text ", 0) == 0) texts.push_back(line);
+        if (line.find("CPointRenderCommand") != std::string::npos) ++points;
+    }
+    EXPECT_EQ(points, 3);
+    ASSERT_EQ(texts.size(), 5u);
+    int x[5], y[5];
+    float r[5], a[5];
+    for (int i = 0; i < 5; ++i) {
+        char rest[64] = {};
+        ASSERT_EQ(std::sscanf(texts[static_cast<std::size_t>(i)].c_str(), "text %d %d %g %g: %63[^\n]", &x[i], &y[i],
+                              &r[i], &a[i], rest),
+                  5);
+        EXPECT_EQ(std::string(rest), label);
+        EXPECT_FLOAT_EQ(a[i], 128.0f / 255.0f);
+        EXPECT_FLOAT_EQ(r[i], i < 4 ? 0.0f : 1.0f);
+    }
+    const int dx[5] = {0, 0, -1, 1, 0}, dy[5] = {-1, 1, 0, 0, 0};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(x[i] - x[4], dx[i]) << i;
+        EXPECT_EQ(y[i] - y[4], dy[i]) << i;
+    }
+    // The centre of the screen, where the point is, less half the label and 10 pixels.
+    EXPECT_EQ(x[4], 640 - 30);
+    EXPECT_EQ(y[4], 360 - 10);
+    app.fonts.clear();
+}
+
+// The frame-rate display keeps the last 120 rates and shows their median, while ShowFPS is on.
+TEST_F(MainLoopTest, TheFrameRateIsTheMedianOfTheLastRates) {
+    const auto file = writers::WriteGlyphFile(writers::MonospaceGlyphSpec(5, 10, 256));
+    auto font = std::make_unique<CBitmapFont>();
+    ASSERT_TRUE(ParseGlyphFile(file.data(), file.size(), font->glyphTable));
+    app.fonts.push_back(std::move(font));
+    sink.lines.clear();
+    for (double step : {0.02, 0.01, 0.04}) {
+        ei.realTimeDelta = step;
+        app.DrawFrameRate(0);
+    }
+    EXPECT_FLOAT_EQ(app.frameRate, 50.0f);
+    EXPECT_TRUE(sink.lines.empty());
+
+    app.ShowFPS();
+    ei.realTimeDelta = 0.01;
+    app.DrawFrameRate(0);
+    EXPECT_FLOAT_EQ(app.frameRate, 100.0f);  // 25, 50, 100, 100: the entry at 4 / 2
+    ASSERT_EQ(sink.lines.size(), 2u);
+    EXPECT_NE(sink.lines[0].find("025.00  -  100.00  ( 100.00 fps = 10.00 ms)"), std::string::npos) << sink.lines[0];
+    EXPECT_NE(sink.lines[1].find("fps: 100.00"), std::string::npos) << sink.lines[1];
+
+    for (int i = 0; i < 200; ++i) app.DrawFrameRate(1);
+    EXPECT_EQ(app.frameRateCount, CApp::kFrameRates);
+    EXPECT_EQ(sink.lines.size(), 2u + 200u);
+    app.fonts.clear();
+}
+
+// Every phase of a drawn frame leaves one sample in its record; the two records no phase fills stay empty.
+TEST_F(MainLoopTest, EachPhaseIsTimedIntoItsRecord) {
+    std::int32_t before[kTimingRecordCount];
+    for (std::int32_t i = 0; i < kTimingRecordCount; ++i) before[i] = gTimingRecords[i].writePosition;
+    Frame();
+    for (std::int32_t i = 0; i < kPerformanceBars; ++i)
+        EXPECT_EQ(gTimingRecords[i].writePosition, (before[i] + 1) % TTimingRecord::kSamples) << gTimingRecords[i].name;
+    for (ETiming never : {ETiming::ActorTick, ETiming::ControllerTick})
+        EXPECT_EQ(Timing(never).sampleCount, 0) << Timing(never).name;
+}
+
+// While F6 is held the frame shows the whole level from above through an orthographic camera that lives
+// for that frame only; the frame is the level map.
+TEST_F(MainLoopTest, HoldingF6ShowsTheLevelFromAbove) {
+    ResetFakeInputHardware();
+    static int window;
+    gKeyboardMouseInput.Create(reinterpret_cast<HWND>(&window), false, false, false, false, false);
+    FakeInputHardware().keyboard.Press(0x40);
+    Frame();
+    ASSERT_EQ(sink.frameCameras.size(), 3u);
+    EXPECT_EQ(sink.lines[3], "frame rendering data (level map) main shadows reflections");
+    const CCamera* copy = sink.frameCameras[0];
+    EXPECT_EQ(copy->parallelHalfWidth, 5000.0f);
+    EXPECT_EQ(copy->parallelHalfHeight, 4000.0f);
+    EXPECT_EQ(copy->nearPlane, 1000.0f);
+    EXPECT_EQ(copy->farPlane, 20000.0f);
+    EXPECT_EQ(ei.mainCamera, nullptr);
+    EXPECT_EQ(game.cameraUpdates, 0);
+
+    FakeInputHardware().keyboard.Up(0x40);
+    Frame();
+    EXPECT_EQ(sink.lines[3], "frame rendering data main shadows reflections");
+    EXPECT_EQ(game.cameraUpdates, 1);
+    gKeyboardMouseInput.Release();
+    ResetFakeInputHardware();
+}
+
+// The reflection camera follows the main camera with 0.9 of its focal distance; switching reflections
+// off deletes it and the frame has none.
+TEST_F(MainLoopTest, TheReflectionCameraFollowsTheMainCamera) {
+    game.camera->SetFocalDistance(2.5f);
+    Frame();
+    ASSERT_TRUE(app.reflectionCamera);
+    EXPECT_EQ(app.reflectionCamera->focalDistance, 2.5f * 0.8999999761581421f);
+    ei.reflectionsOff = 1;
+    Frame();
+    ei.reflectionsOff = 0;
+    EXPECT_FALSE(app.reflectionCamera);
+    EXPECT_EQ(sink.lines[3], "frame rendering data main shadows -");
+}
+
+class GuiStepTest : public MainLoopTest {
+protected:
+    void SetUp() override {
+        MainLoopTest::SetUp();
+        SetGuiHost(&app);
+    }
+    void TearDown() override {
+        app.menus.clear();
+        app.modalMenu = nullptr;
+        SetGuiHost(nullptr);
+        MainLoopTest::TearDown();
+    }
+    CGuiMenu* AddMenu(bool modal, bool pauses) {
+        auto* menu = new CGuiMenu();
+        menu->modal = modal;
+        menu->needsTheGamePausedIfItHasInput = pauses;
+        app.menus.emplace_back(menu);
+        return menu;
+    }
+};
+
+// The newest modal menu is the modal one and the pause follows its wish, unless the game locks the pause;
+// menus marked deleted leave the list; every other menu's first focusable leaf takes the focus.
+TEST_F(GuiStepTest, TheModalMenuThePauseAndTheDeletedMenus) {
+    Frame();
+    EXPECT_EQ(app.modalMenu, nullptr);
+    EXPECT_EQ(app.paused, 0);
+
+    CGuiMenu* plain = AddMenu(false, true);
+    CGuiMenu* older = AddMenu(true, false);
+    CGuiMenu* newer = AddMenu(true, true);
+    auto* leaf = new CGuiObject();
+    leaf->canGetFocus = true;
+    plain->AddChild(leaf);
+    Frame();
+    EXPECT_EQ(app.modalMenu, newer);
+    EXPECT_EQ(app.paused, 1);
+    EXPECT_EQ(plain->GetFocusedObject(), leaf);
+
+    // The modal menu goes: the older one is modal from the next frame, and it lets the game run.
+    newer->deleted = true;
+    Frame();
+    EXPECT_EQ(app.menus.size(), 2u);
+    EXPECT_EQ(app.modalMenu, nullptr);
+    Frame();
+    EXPECT_EQ(app.modalMenu, older);
+    EXPECT_EQ(app.paused, 0);
+
+    // The game's pause lock keeps the pause as it is.
+    older->needsTheGamePausedIfItHasInput = true;
+    game.pauseLock = true;
+    Frame();
+    EXPECT_EQ(app.paused, 0);
+}
+
+// Menus draw between the "guiRendering" events in list order; hud-less, only the modal ones draw.
+TEST_F(GuiStepTest, MenusDrawBetweenTheGuiEvents) {
+    for (bool modal : {false, true}) AddMenu(modal, false)->borderWidth = 1;
+    auto drawnBetweenEvents = [this] {
+        Frame();
+        std::vector<std::string> drawn;
+        bool inside = false;
+        for (const std::string& line : sink.lines) {
+            if (line == "end event") inside = false;
+            if (inside) drawn.push_back(line);
+            if (line == "start event guiRendering") inside = true;
+        }
+        return drawn.size();
+    };
+    EXPECT_EQ(drawnBetweenEvents(), 2u);
+    app.hudLess = true;
+    EXPECT_EQ(drawnBetweenEvents(), 1u);
+    app.hudLess = false;
+}
+
 class FrameInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -413,6 +634,38 @@ TEST_F(FrameInputTest, TheCursorAndTheQuietMouseAfterActivation) {
     app.UpdateFrameInput();
     EXPECT_FALSE(app.cursorMoved);
     EXPECT_EQ(app.previousCursorX, 30);
+}
+
+// The script's mouse buttons step 2 (just pressed), 1 (held), -2 (just released), -1 (up); the wheel
+// gives only its direction.
+TEST_F(FrameInputTest, MouseButtonsAndTheWheelAsScriptsSeeThem) {
+    ResetFakeInputHardware();
+    static int window;
+    gKeyboardMouseInput.Create(reinterpret_cast<HWND>(&window), false, false, false, false, false);
+    TFakeMouse& mouse = FakeInputHardware().mouse;
+    struct Step {
+        bool left, right;
+        LONG wheel;
+        std::int32_t lb, rb, wheelSeen;
+    };
+    const Step steps[] = {
+        {true, false, 240, 2, -1, 1},
+        {true, true, -120, 1, 2, -1},
+        {false, true, 0, -2, 1, 0},
+        {false, false, 0, -1, -2, 0},
+    };
+    for (const Step& step : steps) {
+        mouse.Button(0, step.left);
+        mouse.Button(1, step.right);
+        mouse.wheel = step.wheel;
+        app.UpdateFrameInput();
+        EXPECT_EQ(app.mouseLB, step.lb);
+        EXPECT_EQ(app.mouseRB, step.rb);
+        EXPECT_EQ(app.mouseMB, -1);
+        EXPECT_EQ(app.mouseWheel, step.wheelSeen);
+    }
+    gKeyboardMouseInput.Release();
+    ResetFakeInputHardware();
 }
 
 // Threaded rendering switches only while the setting allows; the editor switches a running thread off

@@ -1,7 +1,11 @@
 #include "actors/Actor.h"
 #include "actors/EventArgs.h"
 #include "game/GameWorldFixture.h"
+#include "app/App.h"
 #include "game/ScriptCalls.h"
+#include "input/XboxGamepadInput.h"
+#include "scene/Camera.h"
+#include "scene/EngInterface.h"
 #include "ossel/ScriptArray.h"
 
 namespace {
@@ -332,6 +336,79 @@ TEST_F(GameTick, MissionCallsGiveTheirResultsOrTheFailureValues) {
     EXPECT_EQ(ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(mission->GetGlobal("names"))), "a|");
     game->missionScript = nullptr;
     EXPECT_EQ(game->CallMissionFunction("Seen", boat), -1);
+}
+
+TEST_F(GameTick, AnActorAttachedToADeadOneDiesInTheSameTickWhenItStandsAfterIt) {
+    CActor* parent = Boat("p");
+    CActor* child = Boat("c");
+    CActor* grandchild = Boat("g");
+    child->attachParent = parent;
+    grandchild->attachParent = child;
+    // Moved in front of its parent: it is met before the parent is marked.
+    std::swap(game->allActors[1], game->allActors[2]);
+    game->allActors[1]->allActorsIndex = 1;
+    game->allActors[2]->allActorsIndex = 2;
+    grandchild->AddRef();
+    parent->SetDead();
+    game->Tick(0.1f);
+    EXPECT_EQ(game->allActors, std::vector<CActor*>{grandchild});
+    EXPECT_EQ(grandchild->lifeStatus, 0);
+    grandchild->attachParent = nullptr;  // its parent is gone; nothing in this test keeps the link
+    grandchild->Release();
+}
+
+// A camera at `eye` looking at `at`, its matrices set directly.
+void PlaceCamera(CCamera& camera, const D3DXVECTOR3& eye, const D3DXVECTOR3& at, const D3DXVECTOR3& up) {
+    camera.fovX = camera.fovY = 1.0f;
+    D3DXMatrixLookAtLH(&camera.view, &eye, &at, &up);
+    D3DXMatrixInverse(&camera.invView, nullptr, &camera.view);
+    D3DXMatrixPerspectiveFovLH(&camera.projection, 1.0f, 1.0f, 10.0f, 5000.0f);
+    camera.UpdateMatrices();
+}
+
+TEST_F(GameTick, StickAnglesTurnFromTheScreenOntoTheSea) {
+    CApp app;
+    CApp* previousApp = gApp;
+    gApp = &app;
+    CCamera camera;
+    CCamera* previousCamera = ei.mainCamera;
+    ei.mainCamera = &camera;
+    CActor* ship = Boat("s");
+    ship->position.x = 100.0f;
+    ship->position.y = 50.0f;
+    game->SetPlayer(1, ship);  // slot 0 stays empty and is passed over
+    CXboxGamepadInput& pad = gApp->GetGamepadRecord(1);
+
+    // Straight down with +y up on the screen; the left-handed view puts sea -x on the screen's right, so a
+    // screen angle a steers along pi - a.
+    PlaceCamera(camera, D3DXVECTOR3(0.0f, 0.0f, 1000.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 1.0f, 0.0f));
+    pad.xboxL_Angle = 0.3f;
+    pad.xboxR_Angle = 2.0f;
+    game->Tick(0.1f);
+    EXPECT_NEAR(pad.xboxL_Angle, 3.1415927f - 0.3f, 1e-3f);
+    EXPECT_NEAR(pad.xboxR_Angle, 3.1415927f - 2.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(pad.pretransformLAngle, 0.3f);
+    EXPECT_FLOAT_EQ(pad.pretransformRAngle, 2.0f);
+
+    // Turned a quarter: screen up is sea -x, so a push up the screen steers west.
+    PlaceCamera(camera, D3DXVECTOR3(0.0f, 0.0f, 1000.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f),
+                D3DXVECTOR3(-1.0f, 0.0f, 0.0f));
+    pad.xboxL_Angle = 1.5707963f;
+    game->Tick(0.1f);
+    EXPECT_NEAR(std::fabs(pad.xboxL_Angle), 3.1415927f, 1e-3f);
+
+    // A ship behind the camera keeps its angles.
+    PlaceCamera(camera, D3DXVECTOR3(1000.0f, 50.0f, 100.0f), D3DXVECTOR3(2000.0f, 50.0f, 100.0f),
+                D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+    pad.xboxL_Angle = 0.7f;
+    pad.pretransformLAngle = -5.0f;
+    game->Tick(0.1f);
+    EXPECT_FLOAT_EQ(pad.xboxL_Angle, 0.7f);
+    EXPECT_FLOAT_EQ(pad.pretransformLAngle, -5.0f);
+
+    ei.mainCamera = previousCamera;
+    game->SetPlayer(1, nullptr);
+    gApp = previousApp;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "RenderFixture.h"
 #include "core/ByteStream.h"
+#include "core/LogFile.h"
 #include "scene/Engine3D.h"
 
 namespace {
@@ -67,3 +68,20 @@ TEST_F(ShadeCreatorTest, TheEngineGetsWorkingMaterialAndShaderServices) {
 }
 
 }  // namespace
+
+// The engine's named render targets (the reflection and the scene depth) go with no reference left over:
+// the engine lets go of its own before their texture entries are released.
+TEST_F(ShadeCreatorTest, TheEnginesNamedTargetsGoWithoutAReferenceLeftOver) {
+    Write("default0.mtl", "");
+    Register();
+    SetTextureDirLoader(nullptr);
+    shadeCreator = new CRkShadeCreator;
+    CLogCapture log;
+    {
+        CEngine3D engine(loader.get(), device, d3d);
+        engine.CreateReflectionTarget();
+        ASSERT_TRUE(engine.reflectionTarget);
+        engine.ReleaseReflectionTarget();
+    }
+    EXPECT_EQ(log.Joined().find("has still"), std::string::npos) << log.Joined();
+}

@@ -1,0 +1,284 @@
+// The application's script members for menus, script-owned objects, temporary vectors, localised texts and
+// the error reports of scripts.
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "core/Check.h"
+#include "core/LogFile.h"
+#include "gui/GuiMenu.h"
+#include "ossel/StringObject.h"
+#include "ossel/Types.h"
+#include "ossel/ValueArrays.h"
+#include "sound/ZelmSoundEngine.h"
+#include "text/Dialogue.h"
+#include "text/NumberString.h"
+#include "text/StringWrap.h"
+#include "text/TextDB.h"
+
+namespace {
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+// One wide character per byte of the script's text.
+std::u16string Widen(std::string_view text) {
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (char c : text) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    return wide;
+}
+
+std::string StringArgument(intptr_t slot) { return ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(slot)); }
+
+template <class List>
+auto FindMenu(List& list, const CGuiMenu* menu) {
+    return std::find_if(list.begin(), list.end(), [menu](const auto& m) { return m.get() == menu; });
+}
+
+}  // namespace
+
+// ---- texts, console, log ---------------------------------------------------------------------------------
+
+bool CApp::CompareStrings(const std::string& a, const std::string& b) { return EqualIgnoringCase(a, b); }
+
+void CApp::WriteConsoleMessage(const std::string& /*text*/) {}
+
+void CApp::Log(const std::string& text) {
+    // The text is the script's, never a format.
+    LogPrintf("%s", text.c_str());
+}
+
+// ---- temporary vectors ----------------------------------------------------------------------------------
+
+CVector* CApp::GetTempVector() {
+    nextTempVector = (nextTempVector + 1) % kTempVectors;
+    CVector& v = tempVectors[static_cast<std::size_t>(nextTempVector)];
+    // Left as the previous user had it, a vector would carry that script's values into this one.
+    v.x = v.y = v.z = 0.0f;
+    return &v;
+}
+
+CVector* CApp::GetInitTempVector(float x, float y, float z) {
+    CVector* v = GetTempVector();
+    v->x = x;
+    v->y = y;
+    v->z = z;
+    return v;
+}
+
+// ---- menus -----------------------------------------------------------------------------------------------
+
+void CApp::RemoveMenu(CGuiMenu* menu) {
+    auto it = FindMenu(menus, menu);
+    if (it == menus.end()) return;
+    // The list owns its menus; one taken out is kept aside rather than destroyed, so that a script can
+    // add it again.
+    removedMenus.push_back(std::move(*it));
+    menus.erase(it);
+}
+
+void CApp::PushMenuToFront(CGuiMenu* menu) {
+    auto it = FindMenu(menus, menu);
+    if (it != menus.end()) std::rotate(it, it + 1, menus.end());
+}
+
+CGuiMenu* CApp::GetMenu(const std::string& name) {
+    LogPrintf("get menu %s\n", name.c_str());
+    for (std::size_t i = 0; i < menus.size(); ++i) {
+        CGuiMenu* menu = menus[i].get();
+        LogPrintf("menu %i %s\n", static_cast<int>(i), menu->scriptName.c_str());
+        if (EqualIgnoringCase(menu->scriptName, name)) {
+            LogPrintf("return menu %i %s\n", static_cast<int>(i), menu->scriptName.c_str());
+            return menu;
+        }
+    }
+    LogPrintf("return NULL\n");
+    return nullptr;
+}
+
+CGuiMenu* CApp::FirstEnabledModalMenu() {
+    CGuiMenu* firstModal = nullptr;
+    for (const auto& menu : menus) {
+        if (!menu->modal) continue;
+        if (menu->enabled) return menu.get();
+        if (firstModal == nullptr) firstModal = menu.get();
+    }
+    return firstModal;
+}
+
+CGuiMenu* CApp::GetMenuByID(std::int32_t id) {
+    LogPrintf("get menu by ID:\n");
+    for (std::size_t i = 0; i < menus.size(); ++i) {
+        CGuiMenu* menu = menus[i].get();
+        LogPrintf("menu %i  has it %i\n", static_cast<int>(i), menu->menuID);
+        if (menu->menuID == id) return menu;
+    }
+    LogPrintf("return NULL\n");
+    return nullptr;
+}
+
+// ---- script-owned objects --------------------------------------------------------------------------------
+
+void CApp::DeleteObject(CScriptableClass* object) {
+    if (object == nullptr) return;
+    // Text objects live in pools that keep released objects valid; delete would free them under the pool.
+    if (auto* wrap = dynamic_cast<CStringWrap*>(object)) return CStringWrap::Destroy(wrap);
+    if (auto* dialogue = dynamic_cast<CDialogue*>(object)) return CDialogue::Destroy(dialogue);
+    if (auto* sentence = dynamic_cast<CDialogueSentence*>(object)) return CDialogueSentence::Destroy(sentence);
+
+    auto* menu = dynamic_cast<CGuiMenu*>(object);
+    if (menu != nullptr) {
+        if (auto it = FindMenu(removedMenus, menu); it != removedMenus.end()) {
+            std::unique_ptr<CGuiMenu> doomed = std::move(*it);
+            removedMenus.erase(it);
+            return;  // destroyed here, out of both lists
+        }
+    }
+    // What the application owns stays; deleting it would leave the application holding a freed object.
+    const bool owned = object == this || object == guiCreator.get() || object == scriptMath.get() ||
+                       object == &TheSoundEngine() || dynamic_cast<IGameWorld*>(object) != nullptr ||
+                       dynamic_cast<CVector*>(object) != nullptr || dynamic_cast<CGameInput*>(object) != nullptr ||
+                       dynamic_cast<CXboxGamepadInput*>(object) != nullptr ||
+                       (menu != nullptr && FindMenu(menus, menu) != menus.end());
+    if (!(SOFT_CHECK(REPORT_TRIVIAL, !owned) << "DeleteObject: the object belongs to the application").Ok()) return;
+    delete object;
+}
+
+CFloatArray* CApp::CreateFloatArray() { return new CFloatArray(); }
+
+CIntArray* CApp::CreateIntArray() { return new CIntArray(); }
+
+CStringArray* CApp::CreateStringArray() { return new CStringArray(); }
+
+ossel::CObjectInterface* CApp::CreateActorArray() {
+    IGameWorld* game = GameWorld();
+    return game != nullptr ? game->CreateActorArray() : nullptr;
+}
+
+ossel::CObjectInterface* CApp::CreateLNOArray() {
+    IGameWorld* game = GameWorld();
+    return game != nullptr ? game->CreateLNOArray() : nullptr;
+}
+
+ossel::CObjectInterface* CApp::CreatePlayerShip() {
+    IGameWorld* game = GameWorld();
+    return game != nullptr ? game->CreatePlayerShip() : nullptr;
+}
+
+void CApp::ReleaseActorArray(ossel::CObjectInterface* array) {
+    if (array == nullptr) return;
+    IGameWorld* game = GameWorld();
+    if (!(SOFT_CHECK(REPORT_TRIVIAL, game) << "ReleaseActorArray: the game that made the array is gone").Ok()) return;
+    game->ReleaseActorArray(array);
+}
+
+void CApp::ReleaseLNOArray(ossel::CObjectInterface* array) {
+    if (array == nullptr) return;
+    IGameWorld* game = GameWorld();
+    if (!(SOFT_CHECK(REPORT_TRIVIAL, game) << "ReleaseLNOArray: the game that made the array is gone").Ok()) return;
+    game->ReleaseLNOArray(array);
+}
+
+void CApp::ReleaseFloatArray(CFloatArray* array) { delete array; }
+
+void CApp::ReleaseIntArray(CIntArray* array) { delete array; }
+
+void CApp::ReleaseStringArray(CStringArray* array) { delete array; }
+
+// ---- errors of scripts -----------------------------------------------------------------------------------
+
+void CApp::ErrorCritical(const std::string& text) {
+    (SOFT_CHECK_SITE(REPORT_CRITICAL, 0, "0", "viewer\\code\\app", 1485) << "Error from script: " << text).Verify();
+}
+
+// ---- localised texts -------------------------------------------------------------------------------------
+
+bool CApp::LocalizedStringExists(const std::string& id) {
+    std::lock_guard lock(textLock);
+    const char16_t* text = textDb ? textDb->GetText(id.c_str()) : nullptr;
+    return text != nullptr && text[0] != u'<';
+}
+
+CStringWrap* CApp::GetLocalizedString(int count, const intptr_t* args, ossel::CType* const* types) {
+    using ossel::CTypes;
+    ossel::CType* const wrapType = ossel::CClassStatics<CStringWrap>::type;
+    auto isString = [&](int j) { return types[j] == CTypes::String; };
+    auto isValue = [&](int j) {
+        return isString(j) || types[j] == CTypes::Integer || types[j] == CTypes::Float || types[j] == wrapType;
+    };
+
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, count % 2 == 1, "0", "app", 6826)
+     << "GetLocalizedString - nespravny pocet parametrov, musi ich byt neparny pocet")
+        .Verify();
+    const bool hasId = count >= 1 && isString(0);
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, hasId, "0", "app", 6830)
+     << "GetLocalizedString - prvy parameter musi byt string urcujuci id lokalizovaneho stringu")
+        .Verify();
+    for (int j = 1; j < count; ++j) {
+        char message[128];
+        if (j % 2 == 1) {
+            std::snprintf(message, sizeof message, "GetLocalizedString - %i. parameter musi byt string", j);
+            (SOFT_CHECK_SITE(REPORT_TRIVIAL, isString(j), "0", "app", 6849) << message).Verify();
+        } else {
+            std::snprintf(message, sizeof message,
+                          "GetLocalizedString - %i. parameter musi byt CStringWrap, string, int alebo float", j);
+            (SOFT_CHECK_SITE(REPORT_TRIVIAL, isValue(j), "0", "app", 6840) << message).Verify();
+        }
+    }
+
+    // A pair with a bad name or value is left out, so that names and values stay paired.
+    std::vector<std::string> names;
+    std::vector<std::u16string> values;
+    const int pairs = count >= 1 ? (count - 1) / 2 : 0;
+    for (int k = 0; k < pairs; ++k) {
+        const int n = 2 * k + 1, v = 2 * k + 2;
+        std::u16string value;
+        if (isString(v)) {
+            value = Widen(StringArgument(args[v]));
+        } else if (types[v] == CTypes::Integer) {
+            value = CNumberString().FormatInt(ossel::SlotToInt(args[v]));
+        } else if (types[v] == CTypes::Float) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%1.1f", static_cast<double>(ossel::SlotToFloat(args[v])));
+            value = Widen(text);
+        } else if (types[v] == wrapType) {
+            // The call takes the wrapper over, whether or not its pair is used.
+            auto* wrap = static_cast<CStringWrap*>(ossel::SlotToPtr<ossel::CObjectInterface>(args[v]));
+            if (wrap != nullptr) value = wrap->text;
+            CStringWrap::Destroy(wrap);
+        } else {
+            continue;
+        }
+        if (!isString(n)) continue;
+        names.push_back(StringArgument(args[n]));
+        values.push_back(std::move(value));
+    }
+
+    std::vector<const char*> namePointers;
+    std::vector<const char16_t*> valuePointers;
+    for (const std::string& name : names) namePointers.push_back(name.c_str());
+    for (const std::u16string& value : values) valuePointers.push_back(value.c_str());
+    const std::string id = hasId ? StringArgument(args[0]) : std::string();
+
+    std::lock_guard lock(textLock);
+    const char16_t* text = textDb ? textDb->GetText(id.c_str(), static_cast<int>(names.size()),
+                                                    names.empty() ? nullptr : namePointers.data(),
+                                                    values.empty() ? nullptr : valuePointers.data())
+                                  : nullptr;
+    return CStringWrap::Create(text != nullptr ? std::u16string(text) : std::u16string());
+}
+
+CStringWrap* CApp::GetEmptyString() { return CStringWrap::Create(); }
+
+CDialogue* CApp::GetDialogue(const std::string& id) {
+    std::lock_guard lock(textLock);
+    return CDialogue::Create(id.c_str(), textDb.get());
+}

@@ -1,0 +1,31 @@
+// The script objects of the game's classes that the application hands to scripts.
+
+#include "actors/Actor.h"
+#include "game/Game.h"
+#include "game/LocatedNamedObject.h"
+#include "ossel/PointerArrays.h"
+
+namespace {
+
+// Empties a script array of the game, giving back the references it holds, and deletes it; an object of
+// another class is left alone.
+template <class Array>
+void ReleaseScriptArray(ossel::CObjectInterface* object) {
+    auto* array = dynamic_cast<Array*>(object);
+    if (array == nullptr) return;
+    array->Clear();
+    delete array;
+}
+
+}  // namespace
+
+ossel::CObjectInterface* CGame::CreateActorArray() { return new CActorArray(); }
+
+ossel::CObjectInterface* CGame::CreateLNOArray() { return new CLNOArray(); }
+
+// The player-ship record comes with the player; until then there is none to make.
+ossel::CObjectInterface* CGame::CreatePlayerShip() { return nullptr; }
+
+void CGame::ReleaseActorArray(ossel::CObjectInterface* array) { ReleaseScriptArray<CActorArray>(array); }
+
+void CGame::ReleaseLNOArray(ossel::CObjectInterface* array) { ReleaseScriptArray<CLNOArray>(array); }

@@ -1,0 +1,438 @@
+// The application's script members for menus, script-owned objects, temporary vectors, localised texts and
+// script error reports.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "app/Multithreading.h"
+#include "core/LogFile.h"
+#include "gui/GuiCreator.h"
+#include "gui/GuiMenu.h"
+#include "gui/GuiScriptClasses.h"
+#include "input/InputScriptClasses.h"
+#include "ossel/Args.h"
+#include "ossel/HostCalls.h"
+#include "ossel/Script.h"
+#include "ossel/RegisterClasses.h"
+#include "ossel/ScriptMath.h"
+#include "ossel/StringObject.h"
+#include "ossel/Types.h"
+#include "ossel/ValueArrays.h"
+#include "sound/ZelmSoundEngine.h"
+#include "text/Dialogue.h"
+#include "text/NumberString.h"
+#include "text/StringWrap.h"
+#include "text/TextDB.h"
+#include "text/TextScriptClasses.h"
+
+namespace skerrow::test {
+namespace {
+
+bool Logged(const CLogCapture& log, const std::string& text) { return log.Joined().find(text) != std::string::npos; }
+
+// ---- localised texts -------------------------------------------------------------------------------------
+
+// The argument list of a variadic call as the script machine hands it over: slots and their types.
+class ScriptArgs {
+public:
+    explicit ScriptArgs(ossel::CVirtualMachine* vm) : vm_(vm) {}
+
+    ScriptArgs& Str(const char* text) {
+        return Add(ossel::PtrToSlot(ossel::NewString(vm_, text)), ossel::CTypes::String);
+    }
+    ScriptArgs& Int(std::int32_t value) { return Add(ossel::IntToSlot(value), ossel::CTypes::Integer); }
+    ScriptArgs& Float(float value) { return Add(ossel::FloatToSlot(value), ossel::CTypes::Float); }
+    ScriptArgs& Bool(bool value) { return Add(value ? 1 : 0, ossel::CTypes::Boolean); }
+    ScriptArgs& Wrap(CStringWrap* wrap) {
+        return Add(ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(wrap)),
+                   ossel::CClassStatics<CStringWrap>::type);
+    }
+
+    int Count() const { return static_cast<int>(slots_.size()); }
+    const intptr_t* Slots() const { return slots_.data(); }
+    ossel::CType* const* Types() const { return types_.data(); }
+
+private:
+    ScriptArgs& Add(intptr_t slot, ossel::CType* type) {
+        slots_.push_back(slot);
+        types_.push_back(type);
+        return *this;
+    }
+
+    ossel::CVirtualMachine* vm_;
+    std::vector<intptr_t> slots_;
+    std::vector<ossel::CType*> types_;
+};
+
+class LocalizedTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateVirtualMachine(&holder);
+        gVirtualMachineHolder = &holder;
+        if (!ossel::CTypes::Void) ossel::CreateBasicTypes();
+        ossel::RegisterScriptClasses();
+        app.textDb->AddText("GOT", u"Got $n$.");
+        app.textDb->AddText("PAIR", u"$a$ and $b$");
+        app.textDb->AddText("ODD", u"<looks like a placeholder");
+    }
+    void TearDown() override {
+        DestroyVirtualMachine();
+        gVirtualMachineHolder = nullptr;
+    }
+
+    ScriptArgs Args() { return ScriptArgs(holder.machine); }
+
+    // The text of the wrapper that the call returns; the wrapper is ended.
+    std::u16string Call(const ScriptArgs& args) {
+        CStringWrap* wrap = app.GetLocalizedString(args.Count(), args.Slots(), args.Types());
+        EXPECT_NE(wrap, nullptr);
+        if (wrap == nullptr) return u"(null)";
+        std::u16string text = wrap->text;
+        CStringWrap::Destroy(wrap);
+        return text;
+    }
+
+    TVirtualMachineHolder holder;
+    CApp app;
+};
+
+TEST_F(LocalizedTextTest, ValuesOfEachTypeBecomeTheirTexts) {
+    const std::u16string bare = app.textDb->GetText("GOT");
+    EXPECT_EQ(Call(Args().Str("GOT")), bare);
+    EXPECT_EQ(Call(Args().Str("GOT").Str("n").Int(1234)), u"Got " + CNumberString().FormatInt(1234) + u".");
+    EXPECT_EQ(Call(Args().Str("GOT").Str("n").Float(2.5f)), u"Got 2.5.");
+    EXPECT_EQ(Call(Args().Str("GOT").Str("n").Float(0.04f)), u"Got 0.0.");
+    EXPECT_EQ(Call(Args().Str("GOT").Str("n").Str("\xE9x")), u"Got \u00E9x.");
+    EXPECT_EQ(Call(Args().Str("PAIR").Str("a").Int(1).Str("b").Str("two")), u"1 and two");
+    // An unknown id comes back as the database's placeholder.
+    EXPECT_EQ(Call(Args().Str("NOPE")), std::u16string(app.textDb->GetText("NOPE")));
+}
+
+TEST_F(LocalizedTextTest, AWrapperGivenAsAValueIsEndedByTheCall) {
+    CStringWrap* value = CStringWrap::Create(u"wrapped");
+    EXPECT_EQ(Call(Args().Str("GOT").Str("n").Wrap(value)), u"Got wrapped.");
+    EXPECT_FALSE(value->IsAlive());
+    // Also when its pair is left out for a bad name.
+    value = CStringWrap::Create(u"wrapped");
+    CLogCapture log;
+    Call(Args().Str("GOT").Int(3).Wrap(value));
+    EXPECT_FALSE(value->IsAlive());
+}
+
+TEST_F(LocalizedTextTest, BadArgumentListsAreReportedAndTheirBadPairsLeftOut) {
+    const std::u16string bare = app.textDb->GetText("GOT");
+    struct Case {
+        ScriptArgs args;
+        std::u16string text;
+        const char* report;
+    };
+    const std::vector<Case> cases = {
+        {Args().Str("GOT").Str("n").Int(7).Str("extra"), u"Got 7.",
+         "GetLocalizedString - nespravny pocet parametrov, musi ich byt neparny pocet"},
+        {Args().Str("GOT").Int(5).Str("x"), bare, "GetLocalizedString - 1. parameter musi byt string"},
+        {Args().Str("GOT").Str("n").Bool(true), bare,
+         "GetLocalizedString - 2. parameter musi byt CStringWrap, string, int alebo float"},
+        {Args().Str("PAIR").Str("a").Bool(true).Str("b").Int(2), u" and 2",
+         "GetLocalizedString - 2. parameter musi byt CStringWrap, string, int alebo float"},
+        {Args().Int(5), std::u16string(app.textDb->GetText("")),
+         "GetLocalizedString - prvy parameter musi byt string urcujuci id lokalizovaneho stringu"},
+        {Args(), std::u16string(app.textDb->GetText("")),
+         "GetLocalizedString - nespravny pocet parametrov, musi ich byt neparny pocet"},
+    };
+    for (const Case& c : cases) {
+        CLogCapture log;
+        EXPECT_EQ(Call(c.args), c.text) << c.report;
+        EXPECT_TRUE(Logged(log, c.report)) << log.Joined();
+        EXPECT_TRUE(Logged(log, "Expression '0' failed in 'app', line: ")) << log.Joined();
+    }
+    // Seven arguments of mixed types fit.
+    CLogCapture log;
+    EXPECT_EQ(Call(Args().Str("PAIR").Str("a").Float(1.25f).Str("b").Int(-3).Str("c").Str("unused")),
+              u"1.2 and " + CNumberString().FormatInt(-3));
+    EXPECT_EQ(log.Joined(), "");
+}
+
+TEST_F(LocalizedTextTest, ExistenceEmptyTextsAndDialogues) {
+    EXPECT_TRUE(app.LocalizedStringExists("GOT"));
+    EXPECT_FALSE(app.LocalizedStringExists("NOPE"));
+    EXPECT_FALSE(app.LocalizedStringExists("ODD"));
+
+    CStringWrap* empty = app.GetEmptyString();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->text, u"");
+    app.DeleteObject(empty);
+    EXPECT_FALSE(empty->IsAlive());
+
+    CDialogue* dialogue = app.GetDialogue("NO_SUCH_DIALOGUE");
+    ASSERT_NE(dialogue, nullptr);
+    EXPECT_EQ(dialogue->GetSentencesCount(), 0);
+    app.DeleteObject(dialogue);
+}
+
+// ---- texts, log and error reports --------------------------------------------------------------------------
+
+TEST(AppScriptTexts, CompareStringsIgnoresTheCaseOfLettersOnly) {
+    CApp app;
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    for (const Case& c : {Case{"MainMenu", "mAINmENU", true}, Case{"abc", "abcd", false}, Case{"", "", true},
+                          Case{"a1_", "A1_", true}, Case{"\xC1", "\xE1", false}, Case{"[", "{", false}})
+        EXPECT_EQ(app.CompareStrings(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}
+
+TEST(AppScriptTexts, LogPrintsTheScriptsTextAsText) {
+    CApp app;
+    CLogCapture log;
+    app.Log("100%s done %n%x");
+    app.WriteConsoleMessage("nowhere");
+    EXPECT_EQ(log.Joined(), "100%s done %n%x");
+}
+
+TEST(AppScriptTexts, ScriptErrorsAreFiledWithTheirLevelAndSite) {
+    CApp app;
+    CLogCapture log;
+    app.ErrorCritical("x");
+    EXPECT_TRUE(Logged(log, "Critical error: Error from script: x\n")) << log.Joined();
+    EXPECT_TRUE(Logged(log, "Locus: Expression '0' failed in 'viewer\\code\\app', line: 1485")) << log.Joined();
+    log.Clear();
+    app.ErrorTrivial("y");
+    EXPECT_TRUE(Logged(log, "Trivial error: Error from script: y\n")) << log.Joined();
+    EXPECT_TRUE(Logged(log, "line: 1484")) << log.Joined();
+}
+
+TEST(AppScriptTexts, FontsOutsideTheListAreNull) {
+    CApp app;
+    app.fonts.push_back(std::make_unique<CBitmapFont>());
+    CLogCapture log;
+    EXPECT_EQ(app.GetFont(0), app.fonts[0].get());
+    EXPECT_EQ(app.GetFont(1), nullptr);
+    EXPECT_EQ(app.GetFont(-1), nullptr);
+}
+
+// ---- temporary vectors -----------------------------------------------------------------------------------
+
+TEST(AppTempVectors, TheRingGoesRoundAfterAHundredAndHandsOutClearedVectors) {
+    CApp app;
+    CVector* first = app.GetInitTempVector(1, 2, 3);
+    EXPECT_EQ(first->x, 1);
+    EXPECT_EQ(first->y, 2);
+    EXPECT_EQ(first->z, 3);
+    std::vector<CVector*> taken{first};
+    for (int i = 1; i < CApp::kTempVectors; ++i) taken.push_back(app.GetTempVector());
+    for (std::size_t i = 1; i < taken.size(); ++i) EXPECT_NE(taken[i], taken[i - 1]);
+    CVector* again = app.GetTempVector();
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->x, 0);
+    EXPECT_EQ(again->z, 0);
+}
+
+// ---- menus -----------------------------------------------------------------------------------------------
+
+class AppMenuTest : public ::testing::Test {
+protected:
+    // A menu without a script (no GUI host is installed), listed with the flags given.
+    CGuiMenu* Listed(const char* scriptName, bool modal = false, bool enabled = true) {
+        auto* menu = new CGuiMenu(scriptName);
+        menu->modal = modal;
+        menu->enabled = enabled;
+        app.AddMenu(menu);
+        return menu;
+    }
+    std::vector<CGuiMenu*> List() {
+        std::vector<CGuiMenu*> list;
+        for (const auto& m : app.menus) list.push_back(m.get());
+        return list;
+    }
+
+    CApp app;
+    CLogCapture log;
+};
+
+TEST_F(AppMenuTest, TheListKeepsEachMenuOnceAndMovesOneToTheTop) {
+    CGuiMenu* a = Listed("a.sc");
+    CGuiMenu* b = Listed("b.sc");
+    CGuiMenu* c = Listed("c.sc");
+    app.AddMenu(a);
+    EXPECT_EQ(List(), (std::vector<CGuiMenu*>{a, b, c}));
+    app.PushMenuToFront(a);
+    EXPECT_EQ(List(), (std::vector<CGuiMenu*>{b, c, a}));
+    CGuiMenu stray("stray.sc");
+    app.PushMenuToFront(&stray);
+    app.RemoveMenu(&stray);
+    EXPECT_EQ(List(), (std::vector<CGuiMenu*>{b, c, a}));
+}
+
+TEST_F(AppMenuTest, MenusAreFoundByScriptNameIgnoringCaseAndById) {
+    Listed("Other.sc");
+    CGuiMenu* main = Listed("MainMenu.sc");
+    EXPECT_EQ(app.GetMenu("MAINMENU.SC"), main);
+    EXPECT_EQ(app.GetMenu("mainmenu"), nullptr);
+    EXPECT_TRUE(Logged(log, "return menu 1 MainMenu.sc\n"));
+    EXPECT_TRUE(Logged(log, "return NULL\n"));
+    EXPECT_EQ(app.GetMenuByID(main->menuID), main);
+    EXPECT_EQ(app.GetMenuByID(-5), nullptr);
+}
+
+TEST_F(AppMenuTest, TheModalMenuIsTheFirstEnabledOneElseTheFirst) {
+    Listed("hud.sc", false, true);
+    EXPECT_EQ(app.FirstEnabledModalMenu(), nullptr);
+    CGuiMenu* first = Listed("first.sc", true, false);
+    CGuiMenu* second = Listed("second.sc", true, true);
+    EXPECT_EQ(app.FirstEnabledModalMenu(), second);
+    second->enabled = false;
+    EXPECT_EQ(app.FirstEnabledModalMenu(), first);
+}
+
+TEST_F(AppMenuTest, ARemovedMenuLivesOnUntilAddedAgainOrDeleted) {
+    CGuiMenu* a = Listed("a.sc");
+    CGuiMenu* b = Listed("b.sc");
+    app.RemoveMenu(a);
+    EXPECT_EQ(List(), (std::vector<CGuiMenu*>{b}));
+    EXPECT_EQ(app.GetMenu("a.sc"), nullptr);
+    app.AddMenu(a);
+    EXPECT_EQ(List(), (std::vector<CGuiMenu*>{b, a}));
+    EXPECT_TRUE(app.removedMenus.empty());
+
+    // A listed menu belongs to the list; one taken out belongs to the script.
+    app.DeleteObject(a);
+    EXPECT_EQ(List(), (std::vector<CGuiMenu*>{b, a}));
+    EXPECT_TRUE(Logged(log, "DeleteObject: the object belongs to the application"));
+    app.RemoveMenu(a);
+    app.DeleteObject(a);
+    EXPECT_TRUE(app.removedMenus.empty());
+    EXPECT_EQ(List(), (std::vector<CGuiMenu*>{b}));
+}
+
+// ---- script-owned objects --------------------------------------------------------------------------------
+
+TEST(AppScriptObjects, WhatTheApplicationOwnsIsNotDeleted) {
+    CApp app;
+    app.guiCreator = std::make_unique<CGuiCreator>();
+    app.scriptMath = std::make_unique<CScriptMath>();
+    auto* listed = new CGuiMenu("listed.sc");
+    app.AddMenu(listed);
+    const std::vector<CScriptableClass*> owned = {
+        &app,   app.guiCreator.get(), app.scriptMath.get(), &TheSoundEngine(), &app.tempVectors[7],
+        listed, &app.padRecords[2]};
+    for (CScriptableClass* object : owned) {
+        CLogCapture log;
+        app.DeleteObject(object);
+        EXPECT_TRUE(Logged(log, "DeleteObject: the object belongs to the application")) << log.Joined();
+    }
+    EXPECT_EQ(app.menus.size(), 1u);
+    app.DeleteObject(nullptr);
+}
+
+TEST(AppScriptObjects, ScriptObjectsAreMadeAndReleased) {
+    CApp app;
+    CLogCapture log;
+    CFloatArray* floats = app.CreateFloatArray();
+    floats->AddItem(1.5f);
+    app.ReleaseFloatArray(floats);
+    CIntArray* ints = app.CreateIntArray();
+    ints->AddItem(3);
+    app.ReleaseIntArray(ints);
+    CStringArray* strings = app.CreateStringArray();
+    strings->AddString("a");
+    app.ReleaseStringArray(strings);
+    app.ReleaseFloatArray(nullptr);
+    app.DeleteObject(app.CreateIntArray());
+
+    // Without a game there is nobody to make the game's objects.
+    EXPECT_EQ(app.CreateActorArray(), nullptr);
+    EXPECT_EQ(app.CreateLNOArray(), nullptr);
+    EXPECT_EQ(app.CreatePlayerShip(), nullptr);
+    app.ReleaseActorArray(nullptr);
+    app.ReleaseLNOArray(nullptr);
+    EXPECT_EQ(log.Joined(), "");
+}
+
+// ---- through the script binding -------------------------------------------------------------------------
+
+// `app` registered as the program registers it, with a script that sees it.
+class AppObjectsScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gApp = &app;
+        CreateVirtualMachine(&holder);
+        gVirtualMachineHolder = &holder;
+        if (!ossel::CTypes::Void) ossel::CreateBasicTypes();
+        if (!ossel::ScriptClassesRegistered()) {
+            ProvideTextScriptClasses();
+            ProvideSoundScriptClasses();
+            ProvideInputScriptClasses();
+            ProvideGuiScriptClasses();
+            ProvideAppScriptClasses();
+        }
+        ossel::RegisterScriptClasses();
+        if (!ossel::gClassHeaderTable) ossel::gClassHeaderTable = ossel::BuildClassHeaderTable();
+        app.textDb->AddText("GOT", u"Got $n$ and $m$.");
+    }
+    void TearDown() override {
+        script.reset();
+        DestroyVirtualMachine();
+        gVirtualMachineHolder = nullptr;
+        gApp = nullptr;
+    }
+
+    void Run(const std::string& body) {
+        script.reset(loadScript1(nullptr, "test.sc", ("CApp app;\nint r;\nstring s;\n" + body).c_str()));
+        ASSERT_TRUE(script);
+        script->SetGlobalObject("app", &app);
+        ASSERT_TRUE(ossel::CallScriptFunction(script.get(), "F", ossel::CArgsImpl0(), true));
+    }
+    std::int32_t Int(const char* name) { return ossel::SlotToInt(script->GetGlobal(name)); }
+    std::string String(const char* name) {
+        return ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(script->GetGlobal(name)));
+    }
+
+    struct ScriptDeleter {
+        void operator()(ossel::CScript* s) const { ossel::DeleteScript(s); }
+    };
+    CApp app;
+    TVirtualMachineHolder holder;
+    std::unique_ptr<ossel::CScript, ScriptDeleter> script;
+};
+
+TEST_F(AppObjectsScriptTest, ScriptsGetTextsMenusVectorsAndEntriesThroughApp) {
+    auto* first = new CGuiMenu("First.sc");
+    auto* second = new CGuiMenu("Second.sc");
+    first->enabled = false;
+    app.AddMenu(first);
+    app.AddMenu(second);
+    CLogCapture log;
+    Run("CStringWrap text;\n"
+        "void F() {\n"
+        "  text = app.GetLocalizedString(\"GOT\", \"n\", 1234, \"m\", 2.5);\n"
+        "  r = 0;\n"
+        "  if (app.GetModalMenu() == app.GetMenu(\"SECOND.SC\")) r = r + 1;\n"
+        "  if (app.GetInitTempVector(1.0, 2.0, 3.0).y == 2.0) r = r + 10;\n"
+        "  if (app.CreateActorArray() == NULL) r = r + 100;\n"
+        "  CLBItem item = app.GetLeaderboardItem(14);\n"
+        "  s = item.gamertag;\n"
+        "  if (item.rank == 14) r = r + 1000;\n"
+        "  app.DeleteObject(item);\n"
+        "  app.DeleteObject(app);\n"
+        "  if (app.CompareStrings(\"Abc\", \"aBC\")) r = r + 10000;\n"
+        "  app.Log(\"%s\");\n"
+        "  app.ErrorCritical(\"x\");\n"
+        "}\n");
+    EXPECT_EQ(Int("r"), 11111);
+    EXPECT_EQ(String("s"), std::string(15, 'W'));
+    auto* text = dynamic_cast<CStringWrap*>(ossel::SlotToPtr<ossel::CObjectInterface>(script->GetGlobal("text")));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, u"Got " + CNumberString().FormatInt(1234) + u" and 2.5.");
+    CStringWrap::Destroy(text);
+    EXPECT_TRUE(Logged(log, "DeleteObject: the object belongs to the application"));
+    EXPECT_TRUE(Logged(log, "Critical error: Error from script: x\n"));
+}
+
+}  // namespace
+}  // namespace skerrow::test

@@ -1,0 +1,66 @@
+// The application makes and lets go of the game's script arrays through the game object.
+
+#include "actors/Actor.h"
+#include "app/App.h"
+#include "core/DirLoader.h"
+#include "game/Game.h"
+#include "game/GameWorldFixture.h"
+#include "ossel/PointerArrays.h"
+#include "scene/EngInterface.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using gametest::GameWorld;
+
+class GameScriptObjects : public GameWorld {
+protected:
+    void SetUp() override {
+        GameWorld::SetUp();
+        game.reset();  // the game object brings its own world
+        dir.Write("scripts/game.sc", "CGame game;\n");
+        dir.Write("scripts/_boat.sc",
+                  "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                  "string GetGameClassName() { return \"Boat\"; }\n");
+        loader.AddDirectory(dir.Str(), true);
+        previousLoader = ei.dirLoader;
+        ei.dirLoader = &loader;
+    }
+    void TearDown() override {
+        ei.dirLoader = previousLoader;
+        GameWorld::TearDown();
+    }
+
+    skerrow::test::TempDir dir;
+    CDirLoader loader;
+    CDirLoader* previousLoader = nullptr;
+};
+
+TEST_F(GameScriptObjects, TheApplicationsArraysComeFromTheGameAndGiveTheirReferencesBack) {
+    CApp app;
+    ei.dirLoader = &loader;  // the application object points it at its own
+    CGame world;
+    world.LoadClassScripts((dir.Path() / "scripts").string());
+    CActor* boat = world.CreateActor("BOAT");
+    ASSERT_NE(boat, nullptr);
+    world.AddActor(boat);
+    const std::int32_t references = boat->GetRefCount();
+
+    auto* actors = dynamic_cast<CActorArray*>(app.CreateActorArray());
+    auto* objects = dynamic_cast<CLNOArray*>(app.CreateLNOArray());
+    ASSERT_NE(actors, nullptr);
+    ASSERT_NE(objects, nullptr);
+    actors->Add(boat);
+    objects->Add(boat);
+    EXPECT_EQ(boat->GetRefCount(), references + 2);
+    // An array of the other kind is not taken for one.
+    app.ReleaseActorArray(objects);
+    EXPECT_EQ(boat->GetRefCount(), references + 2);
+    app.ReleaseActorArray(actors);
+    app.ReleaseLNOArray(objects);
+    EXPECT_EQ(boat->GetRefCount(), references);
+    // No player-ship record exists before the player does.
+    EXPECT_EQ(app.CreatePlayerShip(), nullptr);
+}
+
+}  // namespace
