@@ -14,7 +14,6 @@
 #include "ossel/HostCalls.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
-#include "ossel/ValueArrays.h"
 #include "ossel/Script.h"
 #include "ossel/ValueArrays.h"
 #include "render/TextureManager.h"
