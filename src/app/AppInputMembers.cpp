@@ -11,7 +11,6 @@
 #include "input/GameInputXbox.h"
 #include "input/GamepadDiscovery.h"
 #include "input/KeyboardMouseInput.h"
-#include "scene/EngInterface.h"
 
 namespace {
 
@@ -82,30 +81,29 @@ bool CApp::IsKeyReleased(std::uint8_t key) { return gKeyboardMouseInput.IsKeyRel
 
 namespace {
 
-// The request list of the pad that the player's input is, or null when the request is to be dropped.
-std::vector<TRumbleRequest>* RumbleList(CApp& app, std::array<std::vector<TRumbleRequest>, CApp::kPlayerSlots>& lists,
-                                        std::int32_t secondary) {
-    if (app.CurrentProfile().vibrations == 0) return nullptr;
-    // The end time is counted in the game's time, which does not exist without a game.
-    if (GameWorld() == nullptr) return nullptr;
+// Appends {speed, the game's time + duration} to the list of the pad that the player's input is; nothing
+// with vibrations off, without a game (whose clock the end time is counted on), or for an input that is
+// not an XInput pad of slot 0..3.
+void AddRumble(CApp& app, std::array<std::vector<TRumbleRequest>, CApp::kPlayerSlots>& lists, std::uint16_t speed,
+               float duration, std::int32_t secondary) {
+    if (app.CurrentProfile().vibrations == 0) return;
+    IGameWorld* game = GameWorld();
+    if (game == nullptr) return;
     CGameInput* input = app.GetGameInput(secondary != 0 ? app.secondaryPlayerInput : app.primaryPlayerInput);
-    if (input == nullptr || input->type != GAMEINPUT_XBOX) return nullptr;
+    if (input == nullptr || input->type != GAMEINPUT_XBOX) return;
     const auto* pad = dynamic_cast<const CGameInput_Xbox*>(input);
-    if (pad == nullptr || !IsPlayerSlot(pad->userIndex)) return nullptr;
-    return &lists[static_cast<std::size_t>(pad->userIndex)];
+    if (pad == nullptr || !IsPlayerSlot(pad->userIndex)) return;
+    lists[static_cast<std::size_t>(pad->userIndex)].push_back({speed, game->GetTime() + duration});
 }
 
 }  // namespace
 
 void CApp::SetLeftMotorRumble(std::uint16_t speed, float duration, std::int32_t secondary) {
-    // The main loop copies ei's game time into the game's every frame; both are the game's clock.
-    if (auto* list = RumbleList(*this, leftMotorRequests, secondary))
-        list->push_back({speed, static_cast<float>(ei.gameTime) + duration});
+    AddRumble(*this, leftMotorRequests, speed, duration, secondary);
 }
 
 void CApp::SetRightMotorRumble(std::uint16_t speed, float duration, std::int32_t secondary) {
-    if (auto* list = RumbleList(*this, rightMotorRequests, secondary))
-        list->push_back({speed, static_cast<float>(ei.gameTime) + duration});
+    AddRumble(*this, rightMotorRequests, speed, duration, secondary);
 }
 
 std::int32_t CApp::GetPrimaryPlayerControllerIndex() { return controllerMap[0]; }

@@ -32,6 +32,7 @@
 #include "ossel/Types.h"
 #include "ossel/VirtualMachine.h"
 #include "platform/input/FakeInput.h"
+#include "platform/input/XInput.h"
 #include "platform/sound/XACT3StandIn.h"
 #include "platform/windows/WinUser.h"
 #include "render/Material.h"
@@ -292,7 +293,8 @@ TEST_F(AppScriptTest, ADeviceIsFoundByItsInstanceElseByTheLastMatchingProduct) {
 TEST_F(AppScriptTest, RumbleRequestsGoToThePadOfThePlayersXInputDevice) {
     FakeWorld world;
     SetGameWorld(&world);
-    ei.gameTime = 10.0;
+    world.time = 10.0f;
+    ei.gameTime = 3.0;            // the end time is counted on the game's clock
     AddInput(true, true, false);  // 0: a keyboard
     AddPad(2);                    // 1
     AddPad(3);                    // 2
@@ -335,6 +337,38 @@ TEST_F(AppScriptTest, RumbleRequestsGoToThePadOfThePlayersXInputDevice) {
     app.SetLeftMotorRumble(40000, 0.5f, 0);
     app.UnPause();
     EXPECT_EQ(requestCount(), 0u);
+}
+
+TEST_F(AppScriptTest, ARumbleDrivesItsMotorUntilTheGameTimePassesItsEnd) {
+    FakeWorld world;
+    SetGameWorld(&world);
+    ResetFakeXInputPads();
+    FakeXInputPad(1).PlugIn();
+    AddPad(1);
+    world.time = 20.0f;
+    Run("void F() { app.SetLeftMotorRumble(40000, 0.5, 0); app.SetLeftMotorRumble(1000, 2.0, 0); }\n");
+    struct Row {
+        float time;
+        WORD left;
+    };
+    // The stronger request runs to its end (equal time still applies), then the longer, weaker one.
+    for (const Row& row : std::vector<Row>{{20.0f, 40000}, {20.5f, 40000}, {20.6f, 1000}, {22.0f, 1000}, {22.1f, 0}}) {
+        world.time = row.time;
+        app.UpdateFrameInput();
+        EXPECT_EQ(FakeXInputPad(1).vibration.wLeftMotorSpeed, row.left) << row.time;
+        EXPECT_EQ(FakeXInputPad(1).vibration.wRightMotorSpeed, 0);
+    }
+    // A pause stops the motors at once.
+    world.time = 30.0f;
+    app.SetRightMotorRumble(40000, 0.5f, 0);
+    app.UpdateFrameInput();
+    EXPECT_EQ(FakeXInputPad(1).vibration.wRightMotorSpeed, 40000);
+    Run("void F() { app.Pause(); r = app.GetPause(); }\n");
+    app.UpdateFrameInput();
+    EXPECT_EQ(Int("r"), 1);
+    EXPECT_EQ(FakeXInputPad(1).vibration.wLeftMotorSpeed, 0);
+    EXPECT_EQ(FakeXInputPad(1).vibration.wRightMotorSpeed, 0);
+    ResetFakeXInputPads();
 }
 
 TEST_F(AppScriptTest, PlayersAndSlotsOutsideTheFourTouchNothing) {
@@ -455,6 +489,19 @@ TEST_F(AppScriptTest, TheEditorModePausesAndLeavingItUnpauses) {
     Run("void F() { r = app.ToggleEditorMode() * 10 + app.GetPause(); }\n");
     EXPECT_EQ(Int("r"), 0);
     EXPECT_EQ(world.copies, 1);
+
+    // The frame follows the editor: the render thread goes off while it runs and comes back after.
+    app.multithreadedRendering = true;
+    app.renderThreadState = true;
+    app.ToggleEditorMode();
+    app.FollowEditorWithRenderThread();
+    EXPECT_FALSE(app.renderThreadState);
+    EXPECT_FALSE(app.ToggleRenderingThread());  // no switching it on inside the editor
+    app.ToggleEditorMode();
+    app.FollowEditorWithRenderThread();
+    EXPECT_TRUE(app.renderThreadState);
+    EXPECT_EQ(app.GetPause(), 0);
+    StopRenderThread();
 }
 
 TEST_F(AppScriptTest, TheSwitchesFlipAndAnswerTheirState) {

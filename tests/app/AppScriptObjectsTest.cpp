@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "text/StringWrap.h"
 #include "text/TextDB.h"
 #include "text/TextScriptClasses.h"
+#include "FakeGameWorld.h"
 
 namespace skerrow::test {
 namespace {
@@ -318,9 +321,19 @@ TEST(AppScriptObjects, WhatTheApplicationOwnsIsNotDeleted) {
     app.scriptMath = std::make_unique<CScriptMath>();
     auto* listed = new CGuiMenu("listed.sc");
     app.AddMenu(listed);
-    const std::vector<CScriptableClass*> owned = {
-        &app,   app.guiCreator.get(), app.scriptMath.get(), &TheSoundEngine(), &app.tempVectors[7],
-        listed, &app.padRecords[2]};
+    app.gameInputs.push_back(std::make_unique<CGameInput>(app));
+    // The game object is a script object as well.
+    struct ScriptedGame : CScriptableClass, FakeGameWorld {};
+    ScriptedGame game;
+    const std::vector<CScriptableClass*> owned = {&game,
+                                                  &app,
+                                                  app.guiCreator.get(),
+                                                  app.scriptMath.get(),
+                                                  &TheSoundEngine(),
+                                                  &app.tempVectors[7],
+                                                  listed,
+                                                  &app.padRecords[2],
+                                                  app.gameInputs[0].get()};
     for (CScriptableClass* object : owned) {
         CLogCapture log;
         app.DeleteObject(object);
@@ -432,6 +445,80 @@ TEST_F(AppObjectsScriptTest, ScriptsGetTextsMenusVectorsAndEntriesThroughApp) {
     CStringWrap::Destroy(text);
     EXPECT_TRUE(Logged(log, "DeleteObject: the object belongs to the application"));
     EXPECT_TRUE(Logged(log, "Critical error: Error from script: x\n"));
+}
+
+// Every member of `app` in its published order, which scripts and the manual rely on.
+constexpr const char* kAppMembers =
+    "maxFps GetGameInputP1 GetGameInputP2 GameInputJustPressed GetGameInput GetNumberOfGameInputs "
+    "GetNumberOfUsefullGameInputs GetPrimaryPlayerInput GetSecondaryPlayerInput SetPrimaryPlayerInput "
+    "SetSecondaryPlayerInput CheckNewGamepads UsingController mouseMB mouseLB mouseRB mouseWheel "
+    "refreshSync guiResult lowRes language GetDebugTime AddFuncDuration UsePivotForTransparent "
+    "showUserSignoffNotification showUserSignonNotification DebugSleep EventStart EventEndAndStart EventEnd "
+    "IsLeaderboardRefreshing SetLeaderboard GetLeaderboardCount GetLeaderboardDefaultItem "
+    "GetLeaderboardItem LeaderboardFilter ShowGamercard GetLeaderboardError topScore safe AskChooseStorage "
+    "CheckChooseStorage StorageChosen IsControllerSignedIn InitSettingsForPlayer InitControllerForPlayer "
+    "GetPrimaryPlayerControllerIndex GetSecondaryPlayerControllerIndex GetPlayerName "
+    "GetPlayerNameByControllerIndex GetFirstSignedControllerIndex GetProfileType ForcePlayerToSignIn "
+    "IsControllerConnected ShowAchievments GiveAchievement CheckAchievement GiveGamerPicture GiveAvatarItem "
+    "sendingScoreToLeaderboard stopSendingScoreToLeaderboard SaveScore SaveScoreAndWave "
+    "SaveScoreAndWaveForMP ResetStorage SetPlayer1Controller SetPlayer2Controller ResetPlayerControllers "
+    "ToggleRenderingThread ResetMaxBars showWater speed hideDebugPrimitives IsKeyJustPressed IsKeyPressed "
+    "IsKeyJustReleased IsKeyReleased VisualiseFloat IdentifyBigTextures disableTerrainNM windowsLoginName "
+    "AdvanceTimeTo GetStringWidth GetStringHeight GetStringWrapWidth GetStringWrapHeight "
+    "GetStringWrapHeightNewLined CompareStrings SetCameraPosition SetCameraRotation SetFogColor SetFogRange "
+    "WriteConsoleMessage Console SetLeftMotorRumble SetRightMotorRumble RenderCircle RenderPoint "
+    "ShowDebugPoint ShowDebugPoint2 ShowDebugLine ShowDebugLine2 ShowDebugLineColored ShowDebugLine2Colored "
+    "ShowDebugFloat ShowDebugVector ShowDebugString ShowDebugCircle ShowDebugCircle2 ShowDebugBool Log "
+    "GetTempVector GetInitTempVector skipRendering AddMenu RemoveMenu PushMenuToFront DeleteObject Pause "
+    "UnPause GetPause Exit ToggleEditorMode IsInEditorMode GetScreenX GetScreenY GetShowTextureSizes "
+    "SetShowTextureSizes Profile editorEnabled showGraphs showBars SetShadowBias numQuerries Reflections "
+    "Shadows HWShadows ShowFPS ShowStats ShowTime HudLess ShowShadowMap ReloadShaders CreateFloatArray "
+    "CreateActorArray CreateLNOArray CreateIntArray CreateStringArray ReleaseActorArray ReleaseLNOArray "
+    "ReleaseFloatArray ReleaseIntArray ReleaseStringArray ErrorTrivial ErrorCritical LocalizedStringExists "
+    "GetLocalizedString GetEmptyString GetDialogue CreatePlayerShip radarHidden LoadFinished "
+    "LoadProfileData LoadProfileDataFromMemory SaveProfileData CheckIfProfileIsAvailable ResetNosaveFlags "
+    "UnlockCard CardUnlocked ClearCards SetGlobalMusicVolume GetGlobalMusicVolume SetGlobalSoundVolume "
+    "GetGlobalSoundVolume SetGlobalVoiceVolume GetGlobalVoiceVolume SetMusicVolume GetMusicVolume "
+    "SetSoundVolume GetSoundVolume SetVoiceVolume GetVoiceVolume SetVibrations GetVibrations GetSubtitles "
+    "SetSubtitles SetDifficulty GetDifficulty GetTotalKills SetTotalKills GetChaseWins SetChaseWins "
+    "GetCampaignProgress SetCampaignProgress GetSingleMissionProgress SetSingleMissionProgress "
+    "ClearEquipedItems ClearUnlockedItems GetCurrentCampaignScore SetCurrentCampaignScore GetActiveShip "
+    "SetActiveShip GetActiveWeapon SetActiveWeapon IsCollectiblePicked PickCollectible ResetCollectibles "
+    "SetEquipedWeapon GetEquipedWeapon SetEquipedUpgrade GetEquipedUpgrade SetEpisodeKillCount "
+    "GetEpisodeKillCount SetEpisodeDeathCount GetEpisodeDeathCount SetEpisodeTime GetEpisodeTime "
+    "SetEpisodeCoinsFound GetEpisodeCoinsFound SetEpisodeCollectiblesFound GetEpisodeCollectiblesFound "
+    "SetEpisodeScore GetEpisodeScore SetEpisodeEndScore GetEpisodeEndScore WasWarshopHintDisplayed "
+    "WasSquadshopHintDisplayed SetWarshopHintDisplayed SetSquadshopHintDisplayed WasTutorialStarted "
+    "SetTurorialStarted GetCurrentControllerSetup SetCurrentControllerSetup UnlockExtreme IsExtremeUnlocked "
+    "GetMenu GetModalMenu GetMenuByID GetSupportedResolutions GetSupportedAntialiasingLevel "
+    "SetSelectedAntialiasing SetSelectedResolution";
+
+// The names of the elements that begin with `tag` ("<prop name=\"" or "<method name=\""), in text order.
+std::vector<std::string> ElementNames(const std::string& doc, const std::string& tag) {
+    std::vector<std::string> names;
+    for (std::size_t at = doc.find(tag); at != std::string::npos; at = doc.find(tag, at + 1)) {
+        const std::size_t start = at + tag.size();
+        names.push_back(doc.substr(start, doc.find('"', start) - start));
+    }
+    return names;
+}
+
+using AppDocumentationTest = AppObjectsScriptTest;
+
+TEST_F(AppDocumentationTest, TheManualListsEveryMemberInThePublishedOrderUnderMembers) {
+    std::vector<std::string> properties, methods;
+    std::istringstream list(kAppMembers);
+    for (std::string name; list >> name;)
+        (std::islower(static_cast<unsigned char>(name[0])) ? properties : methods).push_back(name);
+
+    // The manual writes the properties first, then the methods, each group in registration order.
+    const std::string& doc = ossel::CClassStatics<CApp>::documentation;
+    EXPECT_EQ(ElementNames(doc, "<prop name=\""), properties);
+    EXPECT_EQ(ElementNames(doc, "<method name=\""), methods);
+    // All in the one section "Members", open from the first property to the last method.
+    EXPECT_EQ(ElementNames(doc, "<section description=\""), std::vector<std::string>{"Members"});
+    EXPECT_EQ(doc.rfind("\t<section description=\"Members\">\n", 0), 0u);
+    EXPECT_EQ(doc.substr(doc.size() - 12), "\t</section>\n");
 }
 
 }  // namespace

@@ -142,25 +142,36 @@ TEST_F(GameIslands, TeardownReportsStoredObjectsAndReleasesTheMissionsWorld) {
 }
 
 TEST_F(GameIslands, ScriptsWalkTheGridAndSeedTheirOwnGenerators) {
-    ossel::CScript* mission = ossel::CompileScript("walk.sc",
-                                                   "CGame game;\n"
-                                                   "int Count(float r) {\n"
-                                                   "  CGridIterator it = game.CreateGridIterator(0.0, 0.0, r);\n"
-                                                   "  int n = 0;\n"
-                                                   "  while (it.Get() != NULL) { n = n + 1; it.Move(); }\n"
-                                                   "  it.Release();\n"
-                                                   "  return n;\n"
-                                                   "}\n"
-                                                   "int Near() { return Count(10.0); }\n"
-                                                   "int Far() { return Count(2000.0); }\n"
-                                                   "bool Spawn() { return game.CheckPlaceForSpawn(0.0, 0.0, 10.0); }\n"
-                                                   "bool Repeat() {\n"
-                                                   "  CScriptRand r = game.CreateRandGenerator(5);\n"
-                                                   "  float a = r.frand(); r.SetSeed(5); float b = r.frand();\n"
-                                                   "  game.ReleaseRandGenerator(r);\n"
-                                                   "  return a == b;\n"
-                                                   "}\n",
-                                                   gameScript, skerrow::test::SharedScriptMachine());
+    ossel::CScript* mission =
+        ossel::CompileScript("walk.sc",
+                             "CGame game;\n"
+                             "int Count(float r) {\n"
+                             "  CGridIterator it = game.CreateGridIterator(0.0, 0.0, r);\n"
+                             "  int n = 0;\n"
+                             "  while (it.Get() != NULL) { n = n + 1; it.Move(); }\n"
+                             "  it.Release();\n"
+                             "  return n;\n"
+                             "}\n"
+                             "int Near() { return Count(10.0); }\n"
+                             "int Far() { return Count(2000.0); }\n"
+                             "bool Spawn() { return game.CheckPlaceForSpawn(0.0, 0.0, 10.0); }\n"
+                             "string Closest() {\n"
+                             "  CActor a = game.GetClosestLivingActor(1, 0, 6, 0.0, 0.0, 500.0);\n"
+                             "  return a.name;\n"
+                             "}\n"
+                             "string Marked() {\n"
+                             "  CNavPoint p = game.GetNavigationPoint(\"DOCK\");\n"
+                             "  CIsland i = game.GetIsland(\"ROCK\");\n"
+                             "  i.needsScript = true;\n"
+                             "  return p.name + string(p.position.y);\n"
+                             "}\n"
+                             "bool Repeat() {\n"
+                             "  CScriptRand r = game.CreateRandGenerator(5);\n"
+                             "  float a = r.frand(); r.SetSeed(5); float b = r.frand();\n"
+                             "  game.ReleaseRandGenerator(r);\n"
+                             "  return a == b;\n"
+                             "}\n",
+                             gameScript, skerrow::test::SharedScriptMachine());
     skerrow::test::ScriptPtr owner(mission);
     mission->SetGlobalObject("game", game.get());
     game->SetLevelSize(2000.0f, 2000.0f);
@@ -179,6 +190,16 @@ TEST_F(GameIslands, ScriptsWalkTheGridAndSeedTheirOwnGenerators) {
     EXPECT_FALSE(flag);  // the near boat's radius reaches the point
     ASSERT_TRUE(CallScriptFunctionBool(mission, "Repeat", flag));
     EXPECT_TRUE(flag);
+    std::string text;
+    ASSERT_TRUE(CallScriptFunctionString(mission, "Closest", text));
+    EXPECT_EQ(text, near->name);
+    // Markers and islands reach scripts as their own classes.
+    game->CreateNavPoint(1.0f, 2.0f, 3.0f, 0.0f, "Dock");
+    CIsland* rock = game->CreateIsland(0.0f, 0.0f, 0.0f, "rock", "Rock", 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(rock, nullptr);
+    ASSERT_TRUE(CallScriptFunctionString(mission, "Marked", text));
+    EXPECT_EQ(text.rfind("Dock2", 0), 0u);
+    EXPECT_TRUE(rock->needsScript);
 }
 
 TEST_F(GameIslands, TheHeightOverTheFrustumComesFromItsTopPlane) {

@@ -165,6 +165,14 @@ TEST_F(GameTick, KillingTimersTakesOnlyTheNamedOne) {
     EXPECT_EQ(game->missionTimers[0].id, second);
     game->KillAllTimers();
     EXPECT_TRUE(game->missionTimers.empty());
+    // Without a mission script a due timer calls nothing and goes all the same.
+    MissionInt("MakeBoom");
+    game->missionScript = nullptr;
+    game->time = 100.0f;
+    game->Tick(0.1f);
+    EXPECT_TRUE(game->missionTimers.empty());
+    game->missionScript = mission.get();
+    EXPECT_EQ(MissionLog(), "");
 }
 
 TEST_F(GameTick, ActorTimersAndMissionTimersShareOneIdCounter) {
