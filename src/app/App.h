@@ -615,10 +615,10 @@ public:
     // ei's game time, with no step yet.
     void ResetFrameClocks();
     // Polls the four pads and fills each player slot's pad record from the pad the controller map names.
-    std::int32_t UpdateControllers();
+    std::int32_t UpdateControllers() override;
     // Keyboard, mouse, game inputs, cursor, mouse buttons and pad vibration.
     std::int32_t UpdateFrameInput();
-    std::int32_t UpdateGameInputs();
+    std::int32_t UpdateGameInputs() override;
     // Switches threaded rendering off or on; the new state. Nothing changes while the setting is off, or
     // when the editor runs and the thread is off.
     bool ToggleRenderingThread();

@@ -1,11 +1,8 @@
 // The script interface of the application object, the global `app`: every member in registration order
 // with its documentation text (the documentation file lists them in this order), all in the default
 // section, and CScriptableClass as the script base, whose members scripts reach through `app` as well.
-//
-// A line "//> <theme>: <Name>" holds the place of a member whose body belongs to another part of the
-// application (profile progress and settings, menus and texts, platform services, the frame's switches
-// and debug drawing); it is replaced by the member's binding at that very place, so the order stays the
-// published one.
+// The members' bodies live with their themes (input, profile, menus and texts, platform services, the
+// frame, control); a new member joins this list at its published place.
 
 #include <cstdint>
 #include <string>

@@ -400,6 +400,10 @@ void ClosePhysicsLibrary();
 // and stored objects; part of CGame's member table.
 void DefineGameWorldMembers(ossel::CInterfaceDefinition<CGame>& def);
 
+// The game's script members of its own state: properties, actor lists, players, teams; part of CGame's
+// member table.
+void DefineGameObjectMembers(ossel::CInterfaceDefinition<CGame>& def);
+
 // Hands CGame's script interface to the class registration (the game-object classes have their own
 // provider, ProvideGameScriptClasses).
 void ProvideGameObjectScriptClass();

@@ -92,6 +92,10 @@ public:
     // ---- loading ---------------------------------------------------------------------------------------
     // The sound banks of the logo, which the start-up loading screen plays while the rest loads.
     virtual void LoadLogoSoundBanks() = 0;
+    // One poll of the pads into the player slots' pad records, and one update of every game input: the
+    // in-game loading screen keeps input alive while the main loop waits for the mission. Both answer 0.
+    virtual std::int32_t UpdateControllers() = 0;
+    virtual std::int32_t UpdateGameInputs() = 0;
 
     // ---- errors ------------------------------------------------------------------------------------------
     // Files `text` as a failed check of level trivial with the prefix "Error from script: " and returns.

@@ -13,5 +13,10 @@ void CGuiMenuLoadingPregame::Tick() {
 void CGuiMenuLoading::Init() {}
 
 void CGuiMenuLoading::Tick() {
+    // The main loop does not poll while a mission loads; the screen keeps the pads and inputs current.
+    if (IGuiHost* host = GuiHost()) {
+        host->UpdateControllers();
+        host->UpdateGameInputs();
+    }
     if (loadingFinished) Close();
 }

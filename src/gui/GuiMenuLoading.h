@@ -32,6 +32,6 @@ public:
 class CGuiMenuLoading : public CGuiMenuLoadingBaseClass {
 public:
     void Init() override;
-    // Closes once loading has finished.
+    // Polls the pads and the game inputs through the host; closes once loading has finished.
     void Tick() override;
 };

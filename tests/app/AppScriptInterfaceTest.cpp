@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@
 #include "platform/input/FakeInput.h"
 #include "platform/input/XInput.h"
 #include "platform/sound/XACT3StandIn.h"
+#include "platform/windows/Win32.h"
 #include "platform/windows/WinUser.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
@@ -184,6 +187,68 @@ TEST_F(AppScriptTest, LookupsFallBackToTheBaseAndPropertiesConvertTheirValues) {
     EXPECT_EQ(app.editorEnabled, 1);
     EXPECT_EQ(Int("r"), 60);
     EXPECT_FLOAT_EQ(ossel::SlotToFloat(script->GetGlobal("f")), 2.5f);
+}
+
+// The published member list of `app`, in registration order: properties in lower camel case, methods in
+// upper camel case. Each part of the application binds its own members into the one list, so the order is
+// checked here once, whole.
+TEST_F(AppScriptTest, EveryMemberIsRegisteredOnceInThePublishedOrder) {
+    const std::string published =
+        "maxFps GetGameInputP1 GetGameInputP2 GameInputJustPressed GetGameInput GetNumberOfGameInputs "
+        "GetNumberOfUsefullGameInputs GetPrimaryPlayerInput GetSecondaryPlayerInput SetPrimaryPlayerInput "
+        "SetSecondaryPlayerInput CheckNewGamepads UsingController mouseMB mouseLB mouseRB mouseWheel refreshSync "
+        "guiResult lowRes language GetDebugTime AddFuncDuration UsePivotForTransparent showUserSignoffNotification "
+        "showUserSignonNotification DebugSleep EventStart EventEndAndStart EventEnd IsLeaderboardRefreshing "
+        "SetLeaderboard GetLeaderboardCount GetLeaderboardDefaultItem GetLeaderboardItem LeaderboardFilter "
+        "ShowGamercard GetLeaderboardError topScore safe AskChooseStorage CheckChooseStorage StorageChosen "
+        "IsControllerSignedIn InitSettingsForPlayer InitControllerForPlayer GetPrimaryPlayerControllerIndex "
+        "GetSecondaryPlayerControllerIndex GetPlayerName GetPlayerNameByControllerIndex "
+        "GetFirstSignedControllerIndex GetProfileType ForcePlayerToSignIn IsControllerConnected ShowAchievments "
+        "GiveAchievement CheckAchievement GiveGamerPicture GiveAvatarItem sendingScoreToLeaderboard "
+        "stopSendingScoreToLeaderboard SaveScore SaveScoreAndWave SaveScoreAndWaveForMP ResetStorage "
+        "SetPlayer1Controller SetPlayer2Controller ResetPlayerControllers ToggleRenderingThread ResetMaxBars "
+        "showWater speed hideDebugPrimitives IsKeyJustPressed IsKeyPressed IsKeyJustReleased IsKeyReleased "
+        "VisualiseFloat IdentifyBigTextures disableTerrainNM windowsLoginName AdvanceTimeTo GetStringWidth "
+        "GetStringHeight GetStringWrapWidth GetStringWrapHeight GetStringWrapHeightNewLined CompareStrings "
+        "SetCameraPosition SetCameraRotation SetFogColor SetFogRange WriteConsoleMessage Console SetLeftMotorRumble "
+        "SetRightMotorRumble RenderCircle RenderPoint ShowDebugPoint ShowDebugPoint2 ShowDebugLine ShowDebugLine2 "
+        "ShowDebugLineColored ShowDebugLine2Colored ShowDebugFloat ShowDebugVector ShowDebugString ShowDebugCircle "
+        "ShowDebugCircle2 ShowDebugBool Log GetTempVector GetInitTempVector skipRendering AddMenu RemoveMenu "
+        "PushMenuToFront DeleteObject Pause UnPause GetPause Exit ToggleEditorMode IsInEditorMode GetScreenX "
+        "GetScreenY GetShowTextureSizes SetShowTextureSizes Profile editorEnabled showGraphs showBars SetShadowBias "
+        "numQuerries Reflections Shadows HWShadows ShowFPS ShowStats ShowTime HudLess ShowShadowMap ReloadShaders "
+        "CreateFloatArray CreateActorArray CreateLNOArray CreateIntArray CreateStringArray ReleaseActorArray "
+        "ReleaseLNOArray ReleaseFloatArray ReleaseIntArray ReleaseStringArray ErrorTrivial ErrorCritical "
+        "LocalizedStringExists GetLocalizedString GetEmptyString GetDialogue CreatePlayerShip radarHidden "
+        "LoadFinished LoadProfileData LoadProfileDataFromMemory SaveProfileData CheckIfProfileIsAvailable "
+        "ResetNosaveFlags UnlockCard CardUnlocked ClearCards SetGlobalMusicVolume GetGlobalMusicVolume "
+        "SetGlobalSoundVolume GetGlobalSoundVolume SetGlobalVoiceVolume GetGlobalVoiceVolume SetMusicVolume "
+        "GetMusicVolume SetSoundVolume GetSoundVolume SetVoiceVolume GetVoiceVolume SetVibrations GetVibrations "
+        "GetSubtitles SetSubtitles SetDifficulty GetDifficulty GetTotalKills SetTotalKills GetChaseWins SetChaseWins "
+        "GetCampaignProgress SetCampaignProgress GetSingleMissionProgress SetSingleMissionProgress ClearEquipedItems "
+        "ClearUnlockedItems GetCurrentCampaignScore SetCurrentCampaignScore GetActiveShip SetActiveShip "
+        "GetActiveWeapon SetActiveWeapon IsCollectiblePicked PickCollectible ResetCollectibles SetEquipedWeapon "
+        "GetEquipedWeapon SetEquipedUpgrade GetEquipedUpgrade SetEpisodeKillCount GetEpisodeKillCount "
+        "SetEpisodeDeathCount GetEpisodeDeathCount SetEpisodeTime GetEpisodeTime SetEpisodeCoinsFound "
+        "GetEpisodeCoinsFound SetEpisodeCollectiblesFound GetEpisodeCollectiblesFound SetEpisodeScore "
+        "GetEpisodeScore SetEpisodeEndScore GetEpisodeEndScore WasWarshopHintDisplayed WasSquadshopHintDisplayed "
+        "SetWarshopHintDisplayed SetSquadshopHintDisplayed WasTutorialStarted SetTurorialStarted "
+        "GetCurrentControllerSetup SetCurrentControllerSetup UnlockExtreme IsExtremeUnlocked GetMenu GetModalMenu "
+        "GetMenuByID GetSupportedResolutions GetSupportedAntialiasingLevel SetSelectedAntialiasing "
+        "SetSelectedResolution";
+    std::vector<std::string> properties, methods;
+    std::istringstream words(published);
+    for (std::string name; words >> name;)
+        (std::islower(static_cast<unsigned char>(name[0])) ? properties : methods).push_back(name);
+    ASSERT_EQ(properties.size() + methods.size(), 242u);
+
+    std::vector<std::string> registeredProperties, registeredMethods;
+    for (const ossel::interface_property* p : ossel::CClassStatics<CApp>::properties.Items())
+        registeredProperties.emplace_back(p->GetName());
+    for (const ossel::interface_method* m : ossel::CClassStatics<CApp>::methods.Items())
+        registeredMethods.emplace_back(m->GetName());
+    EXPECT_EQ(registeredProperties, properties);
+    EXPECT_EQ(registeredMethods, methods);
 }
 
 TEST_F(AppScriptTest, CallsThatDoNotFitAreRejectedBeforeTheMemberRuns) {
@@ -553,12 +618,14 @@ TEST_F(AppScriptTest, ReloadingShadersRecompilesTheMaterialManagersShaders) {
 }
 
 TEST_F(AppScriptTest, ExitEndsTheMessageLoopAndDebugSleepNeverWaitsOnANegativeCount) {
-    Run("void F() { app.DebugSleep(-5); app.DebugSleep(0); app.Exit(); }\n");
+    EnableTestClock();
+    Run("void F() { app.DebugSleep(-5); app.DebugSleep(0); app.DebugSleep(7); app.Exit(); }\n");
+    EXPECT_EQ(TestClockSleptMilliseconds(), 7u);
+    DisableTestClock();
+    // The quit message is waiting, so the loop ends at its first message check, before any frame.
+    app.RunMainLoop();
     MSG msg{};
-    bool quit = false;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        if (msg.message == WM_QUIT) quit = true;
-    EXPECT_TRUE(quit);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
 TEST_F(AppScriptTest, ResettingTheGameTimeZeroesTheClockAndTheScriptsTime) {

@@ -89,6 +89,14 @@ struct HostDouble : IGuiHost {
     const TGameInputList& GetGameInputs() override { return inputs; }
     ZelmSoundEngine* GetSoundEngine() override { return sound; }
     void LoadLogoSoundBanks() override { ++logoBankLoads; }
+    std::int32_t UpdateControllers() override {
+        ++controllerPolls;
+        return 0;
+    }
+    std::int32_t UpdateGameInputs() override {
+        ++gameInputUpdates;
+        return 0;
+    }
     void ErrorTrivial(const std::string& text) override {
         (SOFT_CHECK(REPORT_TRIVIAL, false) << "Error from script: " << text).Verify();
     }
@@ -111,6 +119,8 @@ struct HostDouble : IGuiHost {
     TGameInputList inputs;
     ZelmSoundEngine* sound = nullptr;
     int logoBankLoads = 0;
+    int controllerPolls = 0;
+    int gameInputUpdates = 0;
 };
 
 // Keeps what is pushed instead of executing it.
