@@ -18,6 +18,7 @@
 #include "app/App.h"
 #include "app/AppServices.h"
 #include "app/Multithreading.h"
+#include "core/LogFile.h"
 #include "gui/GuiScriptClasses.h"
 #include "input/GameInputXbox.h"
 #include "input/InputScriptClasses.h"
@@ -46,6 +47,7 @@
 #include "scene/EngInterface.h"
 #include "sound/ZelmSoundEngine.h"
 #include "support/DeviceFixture.h"
+#include "support/ScopedUserFolder.h"
 #include "support/ScopedValue.h"
 #include "support/TempDir.h"
 #include "text/TextScriptClasses.h"
@@ -436,6 +438,21 @@ TEST_F(AppScriptTest, ARumbleDrivesItsMotorUntilTheGameTimePassesItsEnd) {
     ResetFakeXInputPads();
 }
 
+TEST_F(AppScriptTest, NewlyAttachedPadsJoinTheEndOfTheInputList) {
+    ScopedUserFolder userFolder;
+    ResetFakeXInputPads();
+    AddInput(true, true, false);
+    AddPad(0);
+    FakeXInputPad(0).PlugIn();
+    FakeXInputPad(2).PlugIn();
+    Run("void F() { app.CheckNewGamepads(); r = app.GetNumberOfGameInputs(); }\n");
+    EXPECT_EQ(Int("r"), 3);  // the known pad is not added again
+    const auto* added = dynamic_cast<const CGameInput_Xbox*>(app.GetGameInput(2));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->userIndex, 2);
+    ResetFakeXInputPads();
+}
+
 TEST_F(AppScriptTest, PlayersAndSlotsOutsideTheFourTouchNothing) {
     app.padRecords[1].isConnected = true;
     app.controllerMap = {3, 2, 1, 0};
@@ -518,20 +535,25 @@ TEST_F(AppScriptTest, PauseStopsTheGameSoundsUntilUnPauseOutsideTheEditor) {
         return paused;
     };
 
+    CLogCapture log;
     Run("void F() { app.Pause(); r = app.GetPause(); }\n");
     EXPECT_EQ(Int("r"), 1);
     EXPECT_EQ(pausedCategories(), "Voices ComicsMusic Sounds ");
+    // The log names the script function that asked, or the program.
+    EXPECT_NE(log.Joined().find("Pause from scriptFunc: test.sc::F\n"), std::string::npos) << log.Joined();
 
     // The game clock restarts from ei's game time when the pause ends.
     ei.gameTime = 42.0;
     app.editorEnabled = 1;
     app.UnPause();
     EXPECT_EQ(app.GetPause(), 1);
+    EXPECT_EQ(log.Joined().find("UnPause"), std::string::npos);
     EXPECT_EQ(pausedCategories(), "Voices ComicsMusic Sounds ");
     app.editorEnabled = 0;
     ei.gameTimeDelta = 0.5;
     Run("void F() { app.UnPause(); r = app.GetPause(); }\n");
     EXPECT_EQ(Int("r"), 0);
+    EXPECT_NE(log.Joined().find("UnPause from scriptFunc: test.sc::F\n"), std::string::npos);
     EXPECT_EQ(pausedCategories(), "");
     EXPECT_EQ(ei.gameTimeDelta, 0.0);
     EXPECT_NEAR(ei.gameTimer.GetTime(), 42.0, 0.5);
@@ -542,6 +564,7 @@ TEST_F(AppScriptTest, PauseStopsTheGameSoundsUntilUnPauseOutsideTheEditor) {
     app.Pause();
     EXPECT_EQ(app.GetPause(), 1);
     app.UnPause();
+    EXPECT_NE(log.Joined().find("UnPause from CPP\n"), std::string::npos);
 }
 
 TEST_F(AppScriptTest, TheEditorModePausesAndLeavingItUnpauses) {
