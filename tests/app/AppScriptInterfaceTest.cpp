@@ -266,6 +266,9 @@ TEST_F(AppScriptTest, CallsThatDoNotFitAreRejectedBeforeTheMemberRuns) {
     EXPECT_EQ(ErrorOf([&] { get->Call(holder.machine, &app, &result, 2, two, nullptr); }),
               "Passing 2 arguments to \"GetGameInput\", should be 1.");
 
+    // A script that calls it with two arguments does not compile.
+    EXPECT_ANY_THROW(script.reset(loadScript1(nullptr, "bad.sc", "CApp app;\nvoid F() { app.GetGameInput(1, 2); }\n")));
+
     // The members that do nothing check their arguments all the same, objects of other classes included.
     ossel::interface_method* point = app.FindMethod("ShowDebugPoint2");
     ASSERT_NE(point, nullptr);
