@@ -94,7 +94,8 @@ public:
     void SetNumPlayersInMissionLoading(std::int32_t count) override { numPlayersInMission_Loading = count; }
     ossel::CScript* GetGameScript() override { return gameScript.get(); }
     ossel::CScript* GetMissionScript() override { return missionScript; }
-    void CopySceneSettings() override {}
+    // The settings in effect become the target too (leaving the editor).
+    void CopySceneSettings() override { CopySceneSettingsValues(sceneSettings, sceneSettingsTarget); }
     // The script arrays of game objects; no player ships yet (GameScriptObjects.cpp).
     ossel::CObjectInterface* CreateActorArray() override;
     ossel::CObjectInterface* CreateLNOArray() override;
