@@ -668,9 +668,9 @@ TEST_F(AppScriptTest, ResettingTheGameTimeZeroesTheClockAndTheScriptsTime) {
     app.appScript.reset();
 }
 
-// ---- mip levels of big textures ----
+// ---- members that work on the device: mip levels of big textures, the stand-alone present ----
 
-class BigTexturesTest : public DeviceTest {
+class AppDeviceMembersTest : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
@@ -740,7 +740,7 @@ protected:
     int made = 0;
 };
 
-TEST_F(BigTexturesTest, LevelsFromOneOnAreMarkedBlueGreenRedOnPlainDiffuseTextures) {
+TEST_F(AppDeviceMembersTest, LevelsFromOneOnAreMarkedBlueGreenRedOnPlainDiffuseTextures) {
     TPreloadedTexture* big = Material("hull.mtl", Texture(256, 0, D3DFMT_A8R8G8B8));
     TPreloadedTexture* single = Material("hull.mtl", Texture(64, 1, D3DFMT_A8R8G8B8));
     TPreloadedTexture* terrain = Material("terrainnew.mtl", Texture(64, 0, D3DFMT_X8R8G8B8));
@@ -759,6 +759,11 @@ TEST_F(BigTexturesTest, LevelsFromOneOnAreMarkedBlueGreenRedOnPlainDiffuseTextur
     EXPECT_EQ(Texels(rgb, 0), Colours{0x223344u});
     EXPECT_EQ(Texels(rgb, 1), Colours{0x0000ffu});
     EXPECT_EQ(Texels(rgb, 2), Colours{0x00ff00u});
+}
+
+TEST_F(AppDeviceMembersTest, TheStandAlonePresentReachesTheDevice) {
+    app.PresentNow();
+    EXPECT_EQ(Calls(D3DCall::Present).size(), 1u);
 }
 
 }  // namespace
