@@ -5,43 +5,162 @@
 #include "actors/Actor.h"
 #include "actors/GameObjects.h"
 #include "actors/Island.h"
+#include "core/Check.h"
+#include "ossel/Exceptions.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
 
 using namespace ossel;
 
+namespace {
+
+// The mounted weapon of a slot. Scripts read it; a weapon is mounted only through SetWeapon and
+// SetWeaponSecondary, which keep its reference and owner: a plain assignment would leave the actor
+// holding an object it has no reference to, so it is refused with a report.
+class CWeaponSlotProperty : public interface_property {
+public:
+    CWeaponSlotProperty(const char* name, CWeapon* CActor::*slot)
+        : interface_property(name, CClassStatics<CWeapon>::type), slot_(slot) {}
+
+    intptr_t Get(CVirtualMachine*, CObjectInterface* object) const override {
+        return PtrToSlot(static_cast<CObjectInterface*>(Owner(object)->*slot_));
+    }
+    void Set(CObjectInterface* object, intptr_t) const override {
+        CActor* actor = Owner(object);
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "actor")
+         << "A weapon is mounted with SetWeapon; the assignment to " << GetName() << " of " << actor->name
+         << " is ignored")
+            .Verify();
+    }
+
+private:
+    static CActor* Owner(CObjectInterface* object) {
+        auto* actor = dynamic_cast<CActor*>(object);
+        if (!actor) throw CScriptRuntimeError("property of CActor used on another object", "");
+        return actor;
+    }
+    CWeapon* CActor::*slot_;
+};
+
+CController* GetController(CActor* actor) { return actor->controller; }
+
+}  // namespace
+
 void CActor::DefineScriptInterface() {
     using A = CActor;
     CInterfaceDefinition<A> def;
-    // Life states and game lists.
+    // Life, ticking and removal.
     def.Method("SetDead", &A::SetDead, "Nastavi aktora ako mrtveho.");
     def.Method("Remove", &A::Remove, "Odstrani aktora z hry.");
     def.Method("Revive", &A::Revive, "Ozivi aktora v tom istom ticku.");
-    def.Method("SetTickable", &A::SetTickable, "");
     def.Method("SetDestroyable", &A::SetDestroyable, "");
-    def.Method("SetTickableInInit", &A::SetTickableInInit, "Len v Init.");
     def.Method("SetDestroyableInInit", &A::SetDestroyableInInit, "Len v Init.");
+    def.Method("SetTickable", &A::SetTickable, "");
+    def.Method("SetTickableInInit", &A::SetTickableInInit, "Len v Init.");
     def.Method("IsProjectile", &A::IsProjectile, "");
     def.Property("frozen", &A::frozen, "Zmrazeny aktor nerobi nic vo svojom ticku.");
-    def.VarMethod("CreateTimer", &A::CreateTimer, "Cas, meno funkcie a jej parametre.");
-    def.Method("CreateUniqueCollisionID", &A::CreateUniqueCollisionID, "");
-    def.Property("collisionID", &A::collisionID, "");
-    // Weapons and controller.
-    def.Method("SetWeapon", &A::SetWeapon, "Primarna zbran podla mena hernej triedy.");
-    def.Method("SetWeaponSecondary", &A::SetWeaponSecondary, "Sekundarna zbran podla mena hernej triedy.");
-    // Health and values.
+    def.Property("spawnTime", &A::spawnTime, "Herny cas vytvorenia.");
+    def.Property("specialMissionID", &A::specialMissionID, "");
+    // Health, damage and rewards.
     def.Property("health", &A::health, "");
     def.Property("maxHealth", &A::maxHealth, "");
+    def.Property("healTimer", &A::healTimer, "");
+    def.Property("armorProjectile", &A::armorProjectile, "");
+    def.Property("armorTorpedo", &A::armorTorpedo, "");
+    def.Property("armorFire", &A::armorFire, "");
+    def.Property("armorSiege", &A::armorSiege, "");
+    def.Property("isBoss", &A::isBoss, "");
+    def.Property("isUnit", &A::isUnit, "");
+    def.Property("stunnable", &A::stunnable, "");
+    def.Property("temporaryUnstunnable", &A::temporaryUnstunnable, "");
+    def.Property("flammable", &A::flammable, "");
     def.Property("value", &A::value, "");
-    def.Property("weight", &A::weight, "");
     def.Property("worth", &A::worth, "");
+    def.Property("groupID", &A::groupID, "");
+    def.Property("dropPickup", &A::dropPickup, "");
+    def.Property("dropChance", &A::dropChance, "");
+    def.Property("dynamicDropChance", &A::dynamicDropChance, "");
+    def.Property("dropAdrenaline", &A::dropAdrenaline, "");
+    def.Property("pickupID", &A::pickupID, "");
+    // Health bar and radar.
+    def.Property("healthBarPosX", &A::healthBarPosX, "");
+    def.Property("healthBarPosY", &A::healthBarPosY, "");
+    def.Property("healthBarSizeX", &A::healthBarSizeX, "");
+    def.Property("healthBarSizeY", &A::healthBarSizeY, "");
+    def.Property("hideHealthBar", &A::hideHealthBar, "");
+    def.Property("visibleOnRadar", &A::visibleOnRadar, "");
+    def.Property("escortSocketsToShow", &A::escortSocketsToShow, "");
+    // Movement and steering.
+    def.Property("rotationDesired", &A::rotationDesired, "");
+    def.Property("speedDesired", &A::speedDesired, "");
+    def.Property("rotationSpeed", &A::rotationSpeed, "");
+    def.Property("rotationSpeedDependency", &A::rotationSpeedDependency, "");
+    def.Property("volant", &A::volant, "");
+    def.Property("volantSpeed", &A::volantSpeed, "");
+    def.Property("acceleration", &A::acceleration, "");
+    def.Property("naklananie", &A::naklananie, "");
+    def.Property("boostRotationSpeed", &A::boostRotationSpeed, "");
+    def.Property("boostVolantSpeed", &A::boostVolantSpeed, "");
+    def.Property("boostSpeedMultiplier", &A::boostSpeedMultiplier, "");
+    def.Property("boostActive", &A::boostActive, "");
+    // Rocking on the waves.
+    def.Property("vlnenieAmountX", &A::vlnenieAmountX, "");
+    def.Property("vlnenieAmountY", &A::vlnenieAmountY, "");
+    def.Property("knisanieAmountX", &A::knisanieAmountX, "");
+    def.Property("knisanieAmountY", &A::knisanieAmountY, "");
+    def.Property("knisanieSpeed", &A::knisanieSpeed, "");
+    def.Property("knisanieDump", &A::knisanieDump, "");
+    def.Property("knisanieLimit", &A::knisanieLimit, "");
+    def.Property("knisanieOnHit", &A::knisanieOnHit, "");
+    // Physics.
+    def.Property("softPhysics", &A::softPhysics, "");
+    def.Property("physicsPriority", &A::physicsPriority, "");
+    def.Property("physicsAlwaysSleeping", &A::physicsAlwaysSleeping, "");
+    def.Property("weight", &A::weight, "");
+    def.Property("friction", &A::friction, "");
+    def.Property("angularDampening", &A::angularDampening, "");
+    def.Property("staticActor", &A::staticActor, "");
+    def.Property("width", &A::width, "");
+    def.Property("length", &A::length, "");
+    // Collision and hits.
+    def.Method("CreateUniqueCollisionID", &A::CreateUniqueCollisionID, "");
+    def.Method("GetAttackedPoint", &A::GetAttackedPoint, "Bod, na ktory sa utoci.");
+    def.Property("collisionID", &A::collisionID, "");
+    def.Property("hasContactCallback", &A::hasContactCallback, "");
+    def.Property("check3DPosition", &A::check3DPosition, "");
+    def.Property("stopsAllyProjectiles", &A::stopsAllyProjectiles, "");
+    // Model.
+    def.Property("seaLevelAfterDead", &A::seaLevelAfterDead, "");
+    // Weapons.
+    def.Method("SetWeapon", &A::SetWeapon, "Primarna zbran podla mena hernej triedy.");
+    def.Method("SetWeaponSecondary", &A::SetWeaponSecondary, "Sekundarna zbran podla mena hernej triedy.");
+    def.AddProperty(new CWeaponSlotProperty("weapon", &A::weapon), "Primarna zbran.");
+    def.AddProperty(new CWeaponSlotProperty("weaponSecondary", &A::weaponSecondary), "Sekundarna zbran.");
+    def.Property("projectilePrediction", &A::projectilePrediction, "");
+    def.Property("projectilePredictionIndependent", &A::projectilePredictionIndependent, "");
+    // Controller and AI.
+    def.Method("SetController", &A::SetController, "");
+    def.Method("GetController", &GetController, "");
     def.Property("leadership", &A::leadership, "");
     def.Property("leadershipMin", &A::leadershipMin, "");
     def.Property("leadershipMax", &A::leadershipMax, "");
+    // Modifiers.
+    def.Method("RemoveAllModifiers", &A::RemoveAllModifiers, "");
+    def.Property("hasBeenSlowedThisTick", &A::hasBeenSlowedThisTick, "");
+    // Timers.
+    def.VarMethod("CreateTimer", &A::CreateTimer, "Cas, meno funkcie a jej parametre.");
+    // Sounds and destruction effects.
+    def.Method("PlayAmbientAnimation", &A::PlayAmbientAnimation, "");
+    def.Property("soundPrimaryFire", &A::soundPrimaryFire, "");
+    def.Property("soundSecondaryFire", &A::soundSecondaryFire, "");
     def.Property("soundMovement", &A::soundMovement, "");
-    def.Property("specialMissionID", &A::specialMissionID, "");
-    def.Property("stopsAllyProjectiles", &A::stopsAllyProjectiles, "");
-    def.Property("hasContactCallback", &A::hasContactCallback, "");
+    def.Property("soundDeath", &A::soundDeath, "");
+    def.Property("soundSplash", &A::soundSplash, "");
+    def.Property("useIslandImpactSound", &A::useIslandImpactSound, "");
+    def.Property("deadAnimation", &A::deadAnimation, "");
+    def.Property("deathParticle", &A::deathParticle, "");
+    def.Property("deathParticleSize", &A::deathParticleSize, "");
+    def.Property("randomDeathParticle", &A::randomDeathParticle, "");
     def.WriteDocXml(CClassStatics<A>::documentation);
     SetBaseClassIndex(ClassIndexOf<A>(), ClassIndexOf<CLocatedNamedObject>());
 }

@@ -267,6 +267,8 @@ public:
     // Posts the quit message: the main loop ends at its next message check.
     void Exit();
     bool IsInEditorMode();
+    // Presents the back buffer (Present with no rectangles, window or region); no frame path uses it.
+    void PresentNow();
 
     // ---- IInputHost ----
     HWND GetWindowHandle() override;

@@ -170,6 +170,10 @@ void CApp::Exit() { PostQuitMessage(0); }
 
 bool CApp::IsInEditorMode() { return editorEnabled != 0; }
 
+void CApp::PresentNow() {
+    if (ei.pd3dDevice != nullptr) ei.pd3dDevice->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
 void ResetGameTime() {
     ei.gameTime = 0.0;
     ei.gameTimer.Reset(0.0);

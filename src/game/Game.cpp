@@ -244,6 +244,7 @@ void CGame::DefineScriptInterface() {
     DefineGameWorldMembers(def);
     def.Method("SetTeamRelation", &CGame::SetTeamRelation, "Vztah dvoch timov oboma smermi.");
     def.Method("SetTeamRelationAsymetric", &CGame::SetTeamRelationAsymetric, "Vztah timu a k timu b.");
+    DefineGameObjectMembers(def);
     def.WriteDocXml(ossel::CClassStatics<CGame>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CGame>(), ossel::ClassIndexOf<CScriptableClass>());
 }

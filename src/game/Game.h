@@ -94,7 +94,8 @@ public:
     void SetNumPlayersInMissionLoading(std::int32_t count) override { numPlayersInMission_Loading = count; }
     ossel::CScript* GetGameScript() override { return gameScript.get(); }
     ossel::CScript* GetMissionScript() override { return missionScript; }
-    void CopySceneSettings() override {}
+    // The settings in effect become the target too (leaving the editor).
+    void CopySceneSettings() override { CopySceneSettingsValues(sceneSettings, sceneSettingsTarget); }
     // The script arrays of game objects; no player ships yet (GameScriptObjects.cpp).
     ossel::CObjectInterface* CreateActorArray() override;
     ossel::CObjectInterface* CreateLNOArray() override;
@@ -399,6 +400,10 @@ void ClosePhysicsLibrary();
 // The game's script members of the tick, timers, mission calls and lists, the grid, the markers, islands
 // and stored objects; part of CGame's member table.
 void DefineGameWorldMembers(ossel::CInterfaceDefinition<CGame>& def);
+
+// The game's script members of its own state: properties, actor lists, players, teams; part of CGame's
+// member table.
+void DefineGameObjectMembers(ossel::CInterfaceDefinition<CGame>& def);
 
 // Hands CGame's script interface to the class registration (the game-object classes have their own
 // provider, ProvideGameScriptClasses).

@@ -100,6 +100,7 @@ void CLocatedNamedObject::DefineScriptInterface() {
     // Model and appearance.
     def.Method("LoadModel", &L::LoadModel, "Nahra model objektu.");
     def.Method("SetModelVisibility", &L::SetModelVisibility, "Zapne alebo vypne kreslenie modelu.");
+    def.Method("IsModelVisible", &L::IsModelVisible, "Ci model vidi hlavna kamera.");
     def.Method("ShowNodeByName", &L::ShowNodeByName, "Ukaze uzol modelu daneho mena.");
     def.Method("HideNodeByName", &L::HideNodeByName, "Skryje uzol modelu daneho mena.");
     def.Method("SetShadows", &L::SetShadows, "Ci model vrha tiene.");
@@ -119,6 +120,7 @@ void CLocatedNamedObject::DefineScriptInterface() {
     def.Method("SetPosition3", &L::SetPosition3, "Poloha x, y, z.");
     def.Method("SetRotation", &L::SetRotation, "Otocenie v radianoch.");
     def.Method("SetScale", &L::SetScale, "Mierka modelu.");
+    def.Method("GetScreenPosition", &L::GetScreenPosition, "Poloha na obrazovke v pixeloch.");
     def.Method("GetAttackedPoint", &L::GetAttackedPoint, "Bod, na ktory sa utoci.");
     def.Method("GetAttackedPointAtHeight", &L::GetAttackedPointAtHeight, "Bod, na ktory sa utoci, vo vyske.");
     def.AddProperty(new CVectorPartProperty("position", [](L& o) -> CVector& { return o.position; }), "Poloha.");
@@ -143,6 +145,7 @@ void CLocatedNamedObject::DefineScriptInterface() {
     def.Method("StartFireOnBoard", &L::StartFireOnBoard, "");
     def.Method("StopFireOnBoard", &L::StopFireOnBoard, "");
     def.Method("AttachParticlesNew", &L::AttachParticlesNew, "");
+    def.Method("CreateParticlesOnSocket", &L::CreateParticlesOnSocket, "Efekt na mieste socketu, nepripojeny.");
     def.Method("StopParticlesNew", &L::StopParticlesNew, "");
     def.Method("FadeOffParticles", &L::FadeOffParticles, "");
     def.Method("DetachAllParticles", &L::DetachAllParticles, "");

@@ -39,6 +39,7 @@ float gPreviousHeightPointReach = 0.0f;
 void RaiseHeightPointReach(float distance) {
     if (distance <= 500.0f && distance > gHeightPointReach) gHeightPointReach = distance;
 }
+float HeightPointReach() { return gHeightPointReach; }
 float PreviousHeightPointReach() { return gPreviousHeightPointReach; }
 
 std::int32_t CGame::Tick(float dt) {

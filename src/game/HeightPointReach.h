@@ -5,5 +5,7 @@
 
 // Raises this frame's reach to the distance when it is larger and at most 500.
 void RaiseHeightPointReach(float distance);
+// This frame's reach so far.
+float HeightPointReach();
 // The reach of the previous frame.
 float PreviousHeightPointReach();

@@ -7,6 +7,7 @@
 #include "core/Check.h"
 #include "core/StringUtils.h"
 #include "game/Game.h"
+#include "game/HeightPointReach.h"
 #include "app/App.h"
 #include "core/LogFile.h"
 #include "ossel/HostCalls.h"
@@ -19,9 +20,6 @@
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
 #include "scene/SceneNode.h"
-
-float gFrameHeightPointReach = 0.0f;
-float gPreviousFrameHeightPointReach = 0.0f;
 
 namespace {
 
@@ -121,7 +119,7 @@ CVector* CLocatedNamedObject::GetAttackedPointAtHeight(float height) {
     const D3DXVECTOR3 offset = point - static_cast<const D3DXVECTOR3&>(position);
     const float distance = D3DXVec3Length(&offset);
     if (!(distance <= kHeightPointLimit)) return &position;
-    if (distance > gFrameHeightPointReach) gFrameHeightPointReach = distance;
+    RaiseHeightPointReach(distance);
     heightPoint.x = point.x;
     heightPoint.y = point.y;
     heightPoint.z = point.z;

@@ -34,9 +34,6 @@ class CLocatedNamedObject;
 
 // How far a point found at a height may lie from the object it belongs to.
 inline constexpr float kHeightPointLimit = 500.0f;
-// The largest distance of such a point this frame, and of the last frame (kept by the game tick).
-extern float gFrameHeightPointReach;
-extern float gPreviousFrameHeightPointReach;
 
 // Starts the named particle effect as a child of node, owned by the object's model, after the delay; the
 // effect's key, 0 when particles are off or the file does not exist.

@@ -5,6 +5,7 @@
 // mission teardown gives it.
 
 #include <string>
+#include <utility>
 
 struct TPreloadedTexture;
 
@@ -58,3 +59,15 @@ struct TSceneSettings {
     float glowIntensity = 4.0f;
     float glowColor[4] = {1, 1, 1, 1};
 };
+
+// Copies one record over another as the blend's end and the editor do: every value but the two sky
+// textures and the unused float after depthContrast, which the destination keeps.
+inline void CopySceneSettingsValues(const TSceneSettings& from, TSceneSettings& to) {
+    TSkyTexture top = std::move(to.skyTop);
+    TSkyTexture side = std::move(to.skySide);
+    const float unused = to.unusedWater;
+    to = from;
+    to.skyTop = std::move(top);
+    to.skySide = std::move(side);
+    to.unusedWater = unused;
+}

@@ -1,11 +1,12 @@
 #include "input/LayoutFile.h"
 
 #include "core/ByteStream.h"
+#include "core/ReplacementFile.h"
 #include "input/InputHost.h"
 
 #include <cstdio>
 #include <fstream>
-#include <system_error>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -19,28 +20,11 @@ void AppendHexByte(std::string& text, std::uint8_t byte) {
     text.push_back(kHexDigits[byte & 0x0F]);
 }
 
+// The layout replaces the stored file only once it is written whole; the temporary file beside it is created
+// new, so a link standing at its name is never written through.
 bool WriteFileReplacing(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    fs::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return false;
-    }
-    return true;
+    CReplacementFile file(path);
+    return file.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) && file.Commit();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/App.h"
 #include "app/AppServices.h"
 #include "app/Multithreading.h"
+#include "core/LogFile.h"
 #include "gui/GuiScriptClasses.h"
 #include "input/GameInputXbox.h"
 #include "input/InputScriptClasses.h"
@@ -46,6 +47,7 @@
 #include "scene/EngInterface.h"
 #include "sound/ZelmSoundEngine.h"
 #include "support/DeviceFixture.h"
+#include "support/ScopedUserFolder.h"
 #include "support/ScopedValue.h"
 #include "support/TempDir.h"
 #include "text/TextScriptClasses.h"
@@ -264,6 +266,9 @@ TEST_F(AppScriptTest, CallsThatDoNotFitAreRejectedBeforeTheMemberRuns) {
     EXPECT_EQ(ErrorOf([&] { get->Call(holder.machine, &app, &result, 2, two, nullptr); }),
               "Passing 2 arguments to \"GetGameInput\", should be 1.");
 
+    // A script that calls it with two arguments does not compile.
+    EXPECT_ANY_THROW(script.reset(loadScript1(nullptr, "bad.sc", "CApp app;\nvoid F() { app.GetGameInput(1, 2); }\n")));
+
     // The members that do nothing check their arguments all the same, objects of other classes included.
     ossel::interface_method* point = app.FindMethod("ShowDebugPoint2");
     ASSERT_NE(point, nullptr);
@@ -436,6 +441,21 @@ TEST_F(AppScriptTest, ARumbleDrivesItsMotorUntilTheGameTimePassesItsEnd) {
     ResetFakeXInputPads();
 }
 
+TEST_F(AppScriptTest, NewlyAttachedPadsJoinTheEndOfTheInputList) {
+    ScopedUserFolder userFolder;
+    ResetFakeXInputPads();
+    AddInput(true, true, false);
+    AddPad(0);
+    FakeXInputPad(0).PlugIn();
+    FakeXInputPad(2).PlugIn();
+    Run("void F() { app.CheckNewGamepads(); r = app.GetNumberOfGameInputs(); }\n");
+    EXPECT_EQ(Int("r"), 3);  // the known pad is not added again
+    const auto* added = dynamic_cast<const CGameInput_Xbox*>(app.GetGameInput(2));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->userIndex, 2);
+    ResetFakeXInputPads();
+}
+
 TEST_F(AppScriptTest, PlayersAndSlotsOutsideTheFourTouchNothing) {
     app.padRecords[1].isConnected = true;
     app.controllerMap = {3, 2, 1, 0};
@@ -518,20 +538,25 @@ TEST_F(AppScriptTest, PauseStopsTheGameSoundsUntilUnPauseOutsideTheEditor) {
         return paused;
     };
 
+    CLogCapture log;
     Run("void F() { app.Pause(); r = app.GetPause(); }\n");
     EXPECT_EQ(Int("r"), 1);
     EXPECT_EQ(pausedCategories(), "Voices ComicsMusic Sounds ");
+    // The log names the script function that asked, or the program.
+    EXPECT_NE(log.Joined().find("Pause from scriptFunc: test.sc::F\n"), std::string::npos) << log.Joined();
 
     // The game clock restarts from ei's game time when the pause ends.
     ei.gameTime = 42.0;
     app.editorEnabled = 1;
     app.UnPause();
     EXPECT_EQ(app.GetPause(), 1);
+    EXPECT_EQ(log.Joined().find("UnPause"), std::string::npos);
     EXPECT_EQ(pausedCategories(), "Voices ComicsMusic Sounds ");
     app.editorEnabled = 0;
     ei.gameTimeDelta = 0.5;
     Run("void F() { app.UnPause(); r = app.GetPause(); }\n");
     EXPECT_EQ(Int("r"), 0);
+    EXPECT_NE(log.Joined().find("UnPause from scriptFunc: test.sc::F\n"), std::string::npos);
     EXPECT_EQ(pausedCategories(), "");
     EXPECT_EQ(ei.gameTimeDelta, 0.0);
     EXPECT_NEAR(ei.gameTimer.GetTime(), 42.0, 0.5);
@@ -542,6 +567,7 @@ TEST_F(AppScriptTest, PauseStopsTheGameSoundsUntilUnPauseOutsideTheEditor) {
     app.Pause();
     EXPECT_EQ(app.GetPause(), 1);
     app.UnPause();
+    EXPECT_NE(log.Joined().find("UnPause from CPP\n"), std::string::npos);
 }
 
 TEST_F(AppScriptTest, TheEditorModePausesAndLeavingItUnpauses) {
@@ -642,9 +668,9 @@ TEST_F(AppScriptTest, ResettingTheGameTimeZeroesTheClockAndTheScriptsTime) {
     app.appScript.reset();
 }
 
-// ---- mip levels of big textures ----
+// ---- members that work on the device: mip levels of big textures, the stand-alone present ----
 
-class BigTexturesTest : public DeviceTest {
+class AppDeviceMembersTest : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
@@ -714,7 +740,7 @@ protected:
     int made = 0;
 };
 
-TEST_F(BigTexturesTest, LevelsFromOneOnAreMarkedBlueGreenRedOnPlainDiffuseTextures) {
+TEST_F(AppDeviceMembersTest, LevelsFromOneOnAreMarkedBlueGreenRedOnPlainDiffuseTextures) {
     TPreloadedTexture* big = Material("hull.mtl", Texture(256, 0, D3DFMT_A8R8G8B8));
     TPreloadedTexture* single = Material("hull.mtl", Texture(64, 1, D3DFMT_A8R8G8B8));
     TPreloadedTexture* terrain = Material("terrainnew.mtl", Texture(64, 0, D3DFMT_X8R8G8B8));
@@ -733,6 +759,11 @@ TEST_F(BigTexturesTest, LevelsFromOneOnAreMarkedBlueGreenRedOnPlainDiffuseTextur
     EXPECT_EQ(Texels(rgb, 0), Colours{0x223344u});
     EXPECT_EQ(Texels(rgb, 1), Colours{0x0000ffu});
     EXPECT_EQ(Texels(rgb, 2), Colours{0x00ff00u});
+}
+
+TEST_F(AppDeviceMembersTest, TheStandAlonePresentReachesTheDevice) {
+    app.PresentNow();
+    EXPECT_EQ(Calls(D3DCall::Present).size(), 1u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/App.h"
 #include "app/AppServices.h"
 #include "app/Multithreading.h"
+#include "core/Exceptions.h"
 #include "gui/GuiScriptClasses.h"
 #include "input/InputScriptClasses.h"
 #include "ossel/Args.h"
@@ -140,6 +141,18 @@ TEST_F(ProfileScriptTest, ByteFieldsFlagsAndTheDisplayChoicesThroughTheBinding) 
     EXPECT_EQ(Int("r3"), 10);  // the chosen mode's index, and no antialiasing entry of level 2
     EXPECT_EQ(names.strings, (std::vector<std::string>{"1024 x 768", "1280 x 720", "1920 x 1080", "AA_NONE", "AA_04"}));
     EXPECT_EQ(Text("s"), "");
+}
+
+TEST_F(ProfileScriptTest, AScriptsLoadOfAFileThatDoesNotParseGetsTheReadersError) {
+    std::string broken = "profileData {\n\tdifficulty = 3\n";
+    ScrambleSaveBuffer(broken.data(), broken.size());
+    std::filesystem::create_directories(user.Folder());
+    std::ofstream(user.Folder() / "profileSave.sav", std::ios::binary) << broken;
+    EXPECT_THROW(Run(app, "void F() { r = app.LoadProfileData(0); }\n"), CConfigParseError);
+    EXPECT_EQ(app.GetDifficulty(0), 1);
+    // The machine goes on running scripts afterwards.
+    Run(app, "void F() { app.SetDifficulty(0, 2); r = app.GetDifficulty(0); }\n");
+    EXPECT_EQ(Int("r"), 2);
 }
 
 }  // namespace

@@ -129,3 +129,24 @@ TEST_F(GameStart, TheGameTakesOverTheLoadingMusicAndTheMissionOption) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameWorld, CopyingTheSceneSettingsLeavesTheTargetsSkyAlone) {
+    game->sceneSettings.lightColor[2] = 0.5f;
+    game->sceneSettings.depthContrast = 3.0f;
+    game->sceneSettings.unusedWater = 9.0f;
+    game->sceneSettings.glowColor[3] = 0.25f;
+    game->sceneSettings.skyTop.fileName = "stormTop.tga";
+    game->sceneSettingsTarget.skySide.fileName = "calmSide.tga";
+    game->CopySceneSettings();
+    const TSceneSettings& target = game->sceneSettingsTarget;
+    EXPECT_FLOAT_EQ(target.lightColor[2], 0.5f);
+    EXPECT_FLOAT_EQ(target.depthContrast, 3.0f);
+    EXPECT_FLOAT_EQ(target.glowColor[3], 0.25f);
+    EXPECT_FLOAT_EQ(target.unusedWater, 0.0f);
+    EXPECT_EQ(target.skyTop.fileName, "");
+    EXPECT_EQ(target.skySide.fileName, "calmSide.tga");
+}
+
+}  // namespace

@@ -33,6 +33,9 @@ protected:
         child->name = "deck";
         root->AddChild(child);
         app.objectMeshes["hull_root"] = root;
+        auto* bare = new CSceneNode();
+        bare->name = "bare_root";
+        app.objectMeshes["bare_root"] = bare;
     }
     void TearDown() override {
         // The application leaves its stored models to whoever stored them.
@@ -62,6 +65,11 @@ TEST_F(GameWithApp, AnAnimationWithoutDurationTakesItsOwnLength) {
     EXPECT_FLOAT_EQ(object.SetModelAnimation("missing"), 0.0f);
     EXPECT_FLOAT_EQ(object.SetSocketAnimationCustom("spin", "nosocket", 0, 1, false, 0), 0.0f);
     EXPECT_FLOAT_EQ(object.SetSocketAnimationCustom("spin", "deck", 0, 1.5f, false, 0), 1.5f);
+    object.RemoveModelAnimation();
+    // A model without a child has nothing to play on: nothing happens.
+    object.LoadModel("bare");
+    ASSERT_NE(object.model, nullptr);
+    EXPECT_FLOAT_EQ(object.SetModelAnimation("spin"), 0.0f);
     object.RemoveModelAnimation();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/GameWorldFixture.h"
+#include "game/HeightPointReach.h"
 #include "game/LocatedNamedObject.h"
 #include "scene/Camera.h"
 #include "scene/EngInterface.h"
@@ -32,7 +33,6 @@ protected:
         ei.mainCamera = &camera;
         ei.screenWidth = 640;
         ei.screenHeight = 480;
-        gFrameHeightPointReach = 0.0f;
     }
     void TearDown() override {
         // The moved list holds references too: it goes first.
@@ -66,6 +66,7 @@ TEST_F(SeenByCamera, ThePointAtAHeightLiesOnTheCameraRayUnlessItIsTooFar) {
                  {100.0f, true, -100.0f, 100.0f},
                  {300.0f, true, -300.0f, 300.0f},
                  {400.0f, false, 0, 0}};  // 566 away
+    game->Tick(0.0f);                     // a new frame: nothing reached yet
     for (const Case& c : cases) {
         CPlaced& object = Make();
         CVector* point = object.GetAttackedPointAtHeight(c.height);
@@ -79,7 +80,7 @@ TEST_F(SeenByCamera, ThePointAtAHeightLiesOnTheCameraRayUnlessItIsTooFar) {
         EXPECT_NEAR(point->z, c.z, 0.05f) << c.height;
     }
     // The frame's reach grew to the farthest point handed out, the one at 300.
-    EXPECT_NEAR(gFrameHeightPointReach, 300.0f * std::sqrt(2.0f), 0.1f);
+    EXPECT_NEAR(HeightPointReach(), 300.0f * std::sqrt(2.0f), 0.1f);
 }
 
 TEST_F(SeenByCamera, ScreenPositionsAreInPixelsWithTheDepthKept) {

@@ -1,5 +1,6 @@
 #include "actors/Actor.h"
 #include "game/GameWorldFixture.h"
+#include "game/ScriptCalls.h"
 
 namespace {
 
@@ -108,6 +109,91 @@ TEST_F(GameWorld, AssigningAVectorPropertyCopiesIntoTheObjectsOwnVector) {
     ASSERT_TRUE(ossel::CallScriptFunction(mover->GetScript(), "Place", ossel::NoArgs, true));
     EXPECT_FLOAT_EQ(mover->position.z, 3.0f);
     EXPECT_EQ(game->movedObjects.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A game script that reaches the game through its global `game`, as the shipped scripts do.
+class GameMembers : public GameWorld {
+protected:
+    std::string GameScriptSource() const override {
+        return "CGame game;\n"
+               "int inits = 0;\n"
+               "int result = 0;\n"
+               "string text = \"\";\n"
+               "int Lists() {\n"
+               "  CActor a = game.CreateActor(\"boat\"); CActor b = game.CreateActor(\"boat\");\n"
+               "  game.SetTeamRelation(2, 1, 1); b.teamID = 2; game.CreateActor(\"ally\");\n"
+               "  text = game.Actor(1).name;\n"
+               "  if (game.Actor(3) != NULL || game.Actor(-1) != NULL || game.GetNeutralActor(5) != NULL) return -1;\n"
+               "  return game.GetNumActors() * 100 + game.GetNeutralActorsNum() * 10 + game.GetAllyActorsNum();\n"
+               "}\n"
+               "void Properties() {\n"
+               "  game.particlesEnabled = false; game.stormPower = 2.5; game.missionMessage = \"hold\";\n"
+               "  CVector v = game.screenCornerTopRight; v.x = 7; game.screenCenter = v;\n"
+               "  game.SetTeamRelationAsymetric(3, 4, -1);\n"
+               "  result = game.GetTeamRelation(3, 4) * 10 + game.GetTeamRelation(4, 3);\n"
+               "  if (game.IsValidActorClassName(\"BOAT\") && !game.IsValidActorClassName(\"gun\")) result = result + "
+               "1000;\n"
+               "  if (game.ShowAI()) result = result + 10000;\n"
+               "}\n"
+               "int ActorProperties() {\n"
+               "  CActor a = game.CreateActor(\"boat\");\n"
+               "  a.hasContactCallback = 300; a.isBoss = 5; a.deathParticle = \"boom\";\n"
+               "  a.SetWeapon(\"gun\"); CWeapon w = a.weapon; a.weapon = NULL;\n"
+               "  if (a.weapon != w || w == NULL) return -1;\n"
+               "  return a.hasContactCallback * 10 + a.isBoss;\n"
+               "}\n";
+    }
+    void SetUp() override {
+        GameWorld::SetUp();
+        gameScript->SetGlobalObject("game", game.get());
+        AddClassScript("_boat.sc",
+                       "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                       "string GetGameClassName() { return \"boat\"; }\n");
+        AddClassScript("_ally.sc",
+                       "CActor this;\n"
+                       "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                       "string GetGameClassName() { return \"ally\"; }\n"
+                       "void Init() { this.teamID = 2; }\n");
+        AddClassScript("_gun.sc",
+                       "string GetCPPClassName() { return \"CWeapon\"; }\n"
+                       "string GetGameClassName() { return \"gun\"; }\n");
+    }
+    std::int32_t Call(const char* function) {
+        std::int32_t result = 0;
+        EXPECT_TRUE(CallScriptFunctionInt(gameScript, function, result, ossel::NoArgs)) << function;
+        return result;
+    }
+};
+
+TEST_F(GameMembers, ScriptsReadTheActorListsByIndexAndNothingOutsideThem) {
+    // Three actors, two of them neutral: the ally was made in a friendly team, the boat whose team changed
+    // stays where it was listed until the tick rebuilds the lists.
+    EXPECT_EQ(Call("Lists"), 321);
+    EXPECT_EQ(GameString("text"), game->allActors[1]->name);
+}
+
+TEST_F(GameMembers, ScriptsWriteTheGamesPropertiesAndReadTheTeams) {
+    Call("Properties");
+    EXPECT_FALSE(game->particlesEnabled);
+    EXPECT_FLOAT_EQ(game->stormPower, 2.5f);
+    EXPECT_EQ(game->missionMessage, "hold");
+    // The game keeps its own vectors; the assigned one's components are copied.
+    EXPECT_FLOAT_EQ(game->screenCornerTopRight->x, 7.0f);
+    EXPECT_FLOAT_EQ(game->screenCenter->x, 7.0f);
+    game->screenCornerTopRight->x = 0.0f;
+    EXPECT_FLOAT_EQ(game->screenCenter->x, 7.0f);
+    EXPECT_EQ(GameInt("result"), 11000 - 10);
+    EXPECT_TRUE(game->showAI);
+}
+
+TEST_F(GameMembers, ActorPropertiesStoreAsBoundAndTheWeaponSlotRefusesAssignment) {
+    CLogCapture log;
+    EXPECT_EQ(Call("ActorProperties"), 441);
+    EXPECT_NE(log.Joined().find("A weapon is mounted with SetWeapon"), std::string::npos);
 }
 
 }  // namespace

@@ -192,6 +192,19 @@ TEST_F(LayoutFileTest, RestoreDefaultLayoutBringsBackTheAddedState) {
     EXPECT_EQ(keyboard->bindings[0].code, 98);
 }
 
+TEST_F(LayoutFileTest, ALinkAtTheTemporaryNameIsNeitherFollowedNorRemoved) {
+    // Another user's link beside the layout file must not redirect the save into the file it names.
+    const fs::path victim = folder.Write("victim", "keep");
+    const fs::path link = folder.Path() / (kKeyboardFile + ".tmp");
+    fs::create_symlink(victim, link);
+
+    auto keyboard = AddKeyboard();
+    EXPECT_TRUE(SaveLayout(*keyboard));
+    EXPECT_EQ(ReadFile(victim), "keep");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(folder.Path() / kKeyboardFile).size(), 301u);
+}
+
 TEST_F(LayoutFileTest, AFolderThatCannotBeWrittenFailsQuietly) {
     host.userFolder = folder.Path() / "missing";
     auto keyboard = AddKeyboard();
