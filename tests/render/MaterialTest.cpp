@@ -258,7 +258,9 @@ TEST_F(ApplyTest, ALoadingScreenThreadAppliesWhileTheMainThreadAddsMaterialsAndS
     std::vector<std::uint32_t> added;
     for (int i = 0; i < 300; ++i) {
         added.push_back(mats->AddMaterial(Plain(-1, 0.001f * static_cast<float>(i), "loaded" + std::to_string(i))));
-        if (i % 10 == 0) mats->LoadScriptFromText("s" + std::to_string(i) + ".mtl", "pass {\n}\n");
+        // Built by appending: g++ 12 at -O3 warns falsely (stringop-overflow) on "s" + std::to_string(i).
+        if (i % 10 == 0)
+            mats->LoadScriptFromText(std::string("s").append(std::to_string(i)).append(".mtl"), "pass {\n}\n");
     }
     loading.store(false);
     screen.join();
