@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "AppScriptMachine.h"
+#include "support/ScriptMachine.h"
 #include "FakeGameWorld.h"
 #include "app/App.h"
 #include "app/AppServices.h"
@@ -82,27 +84,13 @@ public:
 class AppScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gApp = &app;
-        CreateVirtualMachine(&holder);
-        gVirtualMachineHolder = &holder;
-        if (!ossel::CTypes::Void) ossel::CreateBasicTypes();
-        if (!ossel::ScriptClassesRegistered()) {
-            ProvideTextScriptClasses();
-            ProvideSoundScriptClasses();
-            ProvideInputScriptClasses();
-            ProvideGuiScriptClasses();
-            ProvideAppScriptClasses();
-        }
-        ossel::RegisterScriptClasses();
-        if (!ossel::gClassHeaderTable) ossel::gClassHeaderTable = ossel::BuildClassHeaderTable();
+        StartAppScriptMachine(app, holder);
         ei.gameTime = 0.0;
     }
     void TearDown() override {
         SetGameWorld(nullptr);
         script.reset();
-        DestroyVirtualMachine();
-        gVirtualMachineHolder = nullptr;
-        gApp = nullptr;
+        StopAppScriptMachine();
         ei.gameTime = 0.0;
     }
 
@@ -125,12 +113,9 @@ protected:
         return *app.gameInputs.back();
     }
 
-    struct ScriptDeleter {
-        void operator()(ossel::CScript* s) const { ossel::DeleteScript(s); }
-    };
     CApp app;
     TVirtualMachineHolder holder;
-    std::unique_ptr<ossel::CScript, ScriptDeleter> script;
+    ScriptPtr script;
 };
 
 // The message of the script error the call throws (without the error kind's heading).

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "AppScriptMachine.h"
+#include "support/ScriptMachine.h"
 #include "app/App.h"
 #include "app/Multithreading.h"
 #include "core/LogFile.h"
@@ -373,26 +375,12 @@ TEST(AppScriptObjects, ScriptObjectsAreMadeAndReleased) {
 class AppObjectsScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gApp = &app;
-        CreateVirtualMachine(&holder);
-        gVirtualMachineHolder = &holder;
-        if (!ossel::CTypes::Void) ossel::CreateBasicTypes();
-        if (!ossel::ScriptClassesRegistered()) {
-            ProvideTextScriptClasses();
-            ProvideSoundScriptClasses();
-            ProvideInputScriptClasses();
-            ProvideGuiScriptClasses();
-            ProvideAppScriptClasses();
-        }
-        ossel::RegisterScriptClasses();
-        if (!ossel::gClassHeaderTable) ossel::gClassHeaderTable = ossel::BuildClassHeaderTable();
+        StartAppScriptMachine(app, holder);
         app.textDb->AddText("GOT", u"Got $n$ and $m$.");
     }
     void TearDown() override {
         script.reset();
-        DestroyVirtualMachine();
-        gVirtualMachineHolder = nullptr;
-        gApp = nullptr;
+        StopAppScriptMachine();
     }
 
     void Run(const std::string& body) {
@@ -406,12 +394,9 @@ protected:
         return ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(script->GetGlobal(name)));
     }
 
-    struct ScriptDeleter {
-        void operator()(ossel::CScript* s) const { ossel::DeleteScript(s); }
-    };
     CApp app;
     TVirtualMachineHolder holder;
-    std::unique_ptr<ossel::CScript, ScriptDeleter> script;
+    ScriptPtr script;
 };
 
 TEST_F(AppObjectsScriptTest, ScriptsGetTextsMenusVectorsAndEntriesThroughApp) {

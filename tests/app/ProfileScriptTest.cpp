@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "AppScriptMachine.h"
+#include "support/ScriptMachine.h"
 #include "app/App.h"
 #include "app/AppServices.h"
 #include "app/Multithreading.h"
@@ -34,26 +36,10 @@ namespace {
 
 class ProfileScriptTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        gApp = &app;
-        CreateVirtualMachine(&holder);
-        gVirtualMachineHolder = &holder;
-        if (!ossel::CTypes::Void) ossel::CreateBasicTypes();
-        if (!ossel::ScriptClassesRegistered()) {
-            ProvideTextScriptClasses();
-            ProvideSoundScriptClasses();
-            ProvideInputScriptClasses();
-            ProvideGuiScriptClasses();
-            ProvideAppScriptClasses();
-        }
-        ossel::RegisterScriptClasses();
-        if (!ossel::gClassHeaderTable) ossel::gClassHeaderTable = ossel::BuildClassHeaderTable();
-    }
+    void SetUp() override { StartAppScriptMachine(app, holder); }
     void TearDown() override {
         script.reset();
-        DestroyVirtualMachine();
-        gVirtualMachineHolder = nullptr;
-        gApp = nullptr;
+        StopAppScriptMachine();
     }
 
     // Compiles `body` after the declarations and runs its function F with `target` as `app`.
@@ -72,14 +58,11 @@ protected:
         return ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(script->GetGlobal(name)));
     }
 
-    struct ScriptDeleter {
-        void operator()(ossel::CScript* s) const { ossel::DeleteScript(s); }
-    };
     ScopedUserFolder user;
     CApp app;
     CStringArray names;
     TVirtualMachineHolder holder;
-    std::unique_ptr<ossel::CScript, ScriptDeleter> script;
+    ScriptPtr script;
 };
 
 TEST_F(ProfileScriptTest, AScriptsProgressIsSavedAndAFreshApplicationLoadsItBack) {
