@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ProgramFolder.h"
 #include "app/App.h"
 #include "app/Multithreading.h"
 #include "core/RenderThread.h"
@@ -31,8 +32,6 @@ namespace skerrow::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path ProgramFolder() { return fs::canonical("/proc/self/exe").parent_path(); }
 
 // One call as a line of text that holds every field of its record. Objects are told apart by the order
 // they first appear in, not by their addresses, which differ from one start-up to the next.
@@ -85,11 +84,7 @@ class FrameLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = fs::current_path();
-        const fs::path folder = ProgramFolder();
-        const fs::path data = fs::path(SKERROW_TEST_DIR) / ".." / ".." / "data";
-        for (const char* name : {"skerrowData", "logo.tga", "update"}) fs::remove_all(folder / name);
-        fs::create_directory_symlink(fs::canonical(data / "skerrowData"), folder / "skerrowData");
-        fs::create_symlink(fs::canonical(data / "logo.tga"), folder / "logo.tga");
+        LinkSampleData();
         setenv("XDG_DATA_HOME", userData.Str().c_str(), 1);
         unsetenv("SKERROW_CLOSE_AFTER_FRAMES");
         ResetHeadlessWindows();
@@ -99,8 +94,7 @@ protected:
     void TearDown() override {
         DisableTestClock();
         SetRenderThreadSwitch(true);
-        const fs::path folder = ProgramFolder();
-        for (const char* name : {"skerrowData", "logo.tga", "update"}) fs::remove_all(folder / name);
+        UnlinkSampleData();
         fs::current_path(saved_);
         ResetHeadlessWindows();
         ResetHeadlessSettings();

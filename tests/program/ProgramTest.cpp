@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramFolder.h"
 #include "app/App.h"
 #include "app/ProfileData.h"
 #include "app/LoadingTimes.h"
@@ -25,18 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program runs from its own folder: the test executable's, where the data is linked in for the run.
-fs::path ProgramFolder() { return fs::canonical("/proc/self/exe").parent_path(); }
-
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = fs::current_path();
-        const fs::path folder = ProgramFolder();
-        const fs::path data = fs::path(SKERROW_TEST_DIR) / ".." / ".." / "data";
-        for (const char* name : {"skerrowData", "logo.tga", "update"}) fs::remove_all(folder / name);
-        fs::create_directory_symlink(fs::canonical(data / "skerrowData"), folder / "skerrowData");
-        fs::create_symlink(fs::canonical(data / "logo.tga"), folder / "logo.tga");
+        LinkSampleData();
         setenv("XDG_DATA_HOME", userData.Str().c_str(), 1);
         setenv("SKERROW_CLOSE_AFTER_FRAMES", "3", 1);
         ResetHeadlessWindows();
@@ -45,8 +39,7 @@ protected:
         ClearLoadingTimes();
     }
     void TearDown() override {
-        const fs::path folder = ProgramFolder();
-        for (const char* name : {"skerrowData", "logo.tga", "update"}) fs::remove_all(folder / name);
+        UnlinkSampleData();
         fs::current_path(saved_);
         unsetenv("SKERROW_CLOSE_AFTER_FRAMES");
         ResetHeadlessWindows();
