@@ -17,6 +17,8 @@ struct ZlmNode {
     float position[3] = {0, 0, 0};
     std::vector<std::pair<std::int32_t, std::string>> chunks;  // tag, bytes
     std::vector<ZlmNode> children;
+    // The kind's own bytes after the chunks, used when WriteZlmNode is given none.
+    std::vector<std::uint8_t> payload;
 };
 
 struct ZlmCamera {
@@ -35,6 +37,7 @@ struct ZlmLight {
 
 // `payload`: the kind's own bytes after the chunks (mesh geometry and the like), none when null.
 inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node, const std::vector<std::uint8_t>* payload = nullptr) {
+    if (!payload && !node.payload.empty()) payload = &node.payload;
     std::int32_t chunkBytes = 0;
     for (const auto& c : node.chunks) chunkBytes += 8 + static_cast<std::int32_t>(c.second.size());
     if (payload) chunkBytes += static_cast<std::int32_t>(payload->size());
