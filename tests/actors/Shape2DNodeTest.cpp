@@ -13,6 +13,7 @@
 #include "scene/EngInterface.h"
 #include "scene/MeshFakes.h"
 #include "scene/NodeLoader.h"
+#include "support/SeedCorpus.h"
 #include "writers/ShapeNodeWriter.h"
 
 namespace {
@@ -21,7 +22,7 @@ using skerrow::writers::NodeRecordBytes;
 using skerrow::writers::ShapeMesh;
 using skerrow::writers::ShapeNodeCompact;
 using skerrow::writers::ShapeNodeRaw;
-using skerrow::writers::ZlmNode;
+using skerrow::writers::ZlmPayloadNode;
 
 struct SubtreeDeleter {
     void operator()(CSceneNode* node) const { DeleteSubtreeNow(node); }
@@ -52,7 +53,7 @@ protected:
         EXPECT_EQ(used < 0, out == nullptr);
         return NodePtr(out);
     }
-    static NodePtr Load(const ZlmNode& node) { return Load(NodeRecordBytes(node)); }
+    static NodePtr Load(const ZlmPayloadNode& node) { return Load(NodeRecordBytes(node)); }
     static CShape2DNode* Shape(const NodePtr& node) { return dynamic_cast<CShape2DNode*>(node.get()); }
 
     MeshFakeMaterials mats;
@@ -158,7 +159,7 @@ TEST_F(Shape2DNodes, LayerComesFromTheStoredNameOrTheFileMaterial) {
     SetLoaderMaterialTable({40, 41});
     struct Case {
         const char* what;
-        ZlmNode record;
+        ZlmPayloadNode record;
         std::string layerName;
         std::int32_t mask;
     };
@@ -337,17 +338,17 @@ TEST_F(Shape2DNodes, CorruptRecordsAreRefusedWhole) {
     nanVertex.vertices[2].first = std::nanf("");
     ShapeMesh hugeVertex = kSquare;
     hugeVertex.vertices[1].first = 3e38f;
-    ZlmNode unterminated = ShapeNodeCompact("outline", kSquare, "ship");
+    ZlmPayloadNode unterminated = ShapeNodeCompact("outline", kSquare, "ship");
     unterminated.payload.pop_back();
-    ZlmNode tooManyVertices = ShapeNodeCompact("outline", kSquare, "ship");
+    ZlmPayloadNode tooManyVertices = ShapeNodeCompact("outline", kSquare, "ship");
     tooManyVertices.payload[0] = 200;
-    ZlmNode tooManyFaces = ShapeNodeRaw("outline", kSquare, 8, false);
+    ZlmPayloadNode tooManyFaces = ShapeNodeRaw("outline", kSquare, 8, false);
     tooManyFaces.payload[4] = 0xFF;
-    ZlmNode cutShort = ShapeNodeRaw("outline", kSquare, 8, true, 0);
+    ZlmPayloadNode cutShort = ShapeNodeRaw("outline", kSquare, 8, true, 0);
     cutShort.payload.resize(cutShort.payload.size() - 4);
     struct Case {
         const char* what;
-        ZlmNode record;
+        ZlmPayloadNode record;
     };
     const Case cases[] = {
         {"stride 4", ShapeNodeRaw("outline", kSquare, 4, false)},
@@ -409,5 +410,15 @@ TEST(DecomposeIntoConvex, EndsOnEveryOutline) {
         CPolygon2D whole;
         for (const D3DXVECTOR2& p : c.points) whole.localVertices.push_back(p);
         EXPECT_NEAR(area, c.points.size() >= 3 ? Area(whole) : 0.0, 1e-5);
+    }
+}
+
+// The fuzz seeds load unless their name says they are meant to be refused.
+TEST_F(Shape2DNodes, FuzzSeedsLoadAsNamed) {
+    SetLoaderMaterialTable({0, 1});
+    for (const skerrow::test::Seed& seed : skerrow::test::ReadSeedCorpus("shape2d_record")) {
+        const std::vector<std::uint8_t> bytes(seed.bytes.begin(), seed.bytes.end());
+        const NodePtr node = Load(bytes);
+        EXPECT_EQ(node == nullptr, seed.meantToBeRefused) << seed.name;
     }
 }

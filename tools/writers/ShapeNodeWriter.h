@@ -60,32 +60,53 @@ inline std::vector<std::uint8_t> ShapePayloadRaw(const ShapeMesh& mesh, std::uin
     return out.Take();
 }
 
+// A node with its own payload, and children that may carry theirs (the children of `node` are ignored).
+struct ZlmPayloadNode {
+    ZlmNode node;
+    std::vector<std::uint8_t> payload;
+    std::vector<ZlmPayloadNode> children;
+};
+
+inline void WriteZlmPayloadNode(CByteWriter& out, const ZlmPayloadNode& n) {
+    WriteZlmNodeRecord(out, n.node, n.payload.empty() ? nullptr : &n.payload, n.children.size());
+    for (const ZlmPayloadNode& child : n.children) WriteZlmPayloadNode(out, child);
+}
+
 // A shape-node record: the compact form carries one empty chunk (tag 1), which is how the loader tells
 // the forms apart; the raw form carries none.
-inline ZlmNode ShapeNodeCompact(const std::string& name, const ShapeMesh& mesh, const std::string& layerName,
-                                std::int32_t kind = 26) {
-    ZlmNode node;
-    node.kind = kind;
-    node.name = name;
-    node.chunks.push_back({1, std::string()});
-    node.payload = ShapePayloadCompact(mesh, layerName);
-    return node;
+inline ZlmPayloadNode ShapeNodeCompact(const std::string& name, const ShapeMesh& mesh, const std::string& layerName,
+                                       std::int32_t kind = 26) {
+    ZlmPayloadNode n;
+    n.node.kind = kind;
+    n.node.name = name;
+    n.node.chunks.push_back({1, std::string()});
+    n.payload = ShapePayloadCompact(mesh, layerName);
+    return n;
 }
 
-inline ZlmNode ShapeNodeRaw(const std::string& name, const ShapeMesh& mesh, std::uint32_t stride, bool materialPresent,
-                            std::uint32_t materialIndex = 0, std::int32_t kind = 26) {
-    ZlmNode node;
-    node.kind = kind;
-    node.name = name;
-    node.payload = ShapePayloadRaw(mesh, stride, materialPresent, materialIndex);
-    return node;
+inline ZlmPayloadNode ShapeNodeRaw(const std::string& name, const ShapeMesh& mesh, std::uint32_t stride,
+                                   bool materialPresent, std::uint32_t materialIndex = 0, std::int32_t kind = 26) {
+    ZlmPayloadNode n;
+    n.node.kind = kind;
+    n.node.name = name;
+    n.payload = ShapePayloadRaw(mesh, stride, materialPresent, materialIndex);
+    return n;
 }
 
-// The bytes of one node record (and its children), as LoadNodeRecord reads them.
-inline std::vector<std::uint8_t> NodeRecordBytes(const ZlmNode& node) {
+// The bytes of one node record and its subtree, as LoadNodeRecord reads them.
+inline std::vector<std::uint8_t> NodeRecordBytes(const ZlmPayloadNode& node) {
     CByteWriter out;
-    WriteZlmNode(out, node);
+    WriteZlmPayloadNode(out, node);
     return out.Take();
+}
+
+// A whole scene export file whose tree may hold shape nodes.
+inline std::vector<std::uint8_t> WriteZlmWithPayloads(const ZlmPayloadNode& root,
+                                                      const std::vector<std::string>& materials = {}) {
+    CByteWriter out;
+    WriteZlmHead(out, materials, {}, {});
+    WriteZlmPayloadNode(out, root);
+    return WriteZlmEnd(out);
 }
 
 }  // namespace skerrow::writers

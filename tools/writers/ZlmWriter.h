@@ -17,8 +17,6 @@ struct ZlmNode {
     float position[3] = {0, 0, 0};
     std::vector<std::pair<std::int32_t, std::string>> chunks;  // tag, bytes
     std::vector<ZlmNode> children;
-    // The kind's own bytes after the chunks, used when WriteZlmNode is given none.
-    std::vector<std::uint8_t> payload;
 };
 
 struct ZlmCamera {
@@ -35,15 +33,16 @@ struct ZlmLight {
     float range = 20000.0f;
 };
 
+// One node's own record, announcing `childCount` children whose records the caller writes next.
 // `payload`: the kind's own bytes after the chunks (mesh geometry and the like), none when null.
-inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node, const std::vector<std::uint8_t>* payload = nullptr) {
-    if (!payload && !node.payload.empty()) payload = &node.payload;
+inline void WriteZlmNodeRecord(CByteWriter& out, const ZlmNode& node, const std::vector<std::uint8_t>* payload,
+                               std::size_t childCount) {
     std::int32_t chunkBytes = 0;
     for (const auto& c : node.chunks) chunkBytes += 8 + static_cast<std::int32_t>(c.second.size());
     if (payload) chunkBytes += static_cast<std::int32_t>(payload->size());
     out.I32(node.kind);
     out.I32(73 + static_cast<std::int32_t>(node.name.size()) + chunkBytes);
-    out.I32(static_cast<std::int32_t>(node.children.size()));
+    out.I32(static_cast<std::int32_t>(childCount));
     out.CString(node.name);
     const float state[14] = {0, 0, 0, -1, node.position[0], node.position[1], node.position[2], 1, 1, 1, 0, 0, 0, 0};
     for (float f : state) out.F32(f);
@@ -54,6 +53,11 @@ inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node, const std::vecto
         out.Bytes(c.second);
     }
     if (payload) out.Bytes(payload->data(), payload->size());
+}
+
+// The node and its subtree; `payload` belongs to this node only.
+inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node, const std::vector<std::uint8_t>* payload = nullptr) {
+    WriteZlmNodeRecord(out, node, payload, node.children.size());
     for (const ZlmNode& child : node.children) WriteZlmNode(out, child);
 }
 
@@ -114,11 +118,10 @@ inline void WriteZlmMaterial(CByteWriter& out, const std::string& name) {
     out.I32(0);
 }
 
-inline std::vector<std::uint8_t> WriteZlm(const ZlmNode& root, const std::vector<std::string>& materials = {},
-                                          const std::vector<ZlmCamera>& cameras = {},
-                                          const std::vector<ZlmLight>& lights = {},
-                                          const std::vector<std::uint8_t>* rootPayload = nullptr) {
-    CByteWriter out;
+// The file's head up to the root node record: the size word (patched by WriteZlmEnd), the magic, the
+// materials, cameras and lights.
+inline void WriteZlmHead(CByteWriter& out, const std::vector<std::string>& materials,
+                         const std::vector<ZlmCamera>& cameras, const std::vector<ZlmLight>& lights) {
     out.I32(0);
     out.Bytes("ZLMEXPORT", 10);
     out.I32(static_cast<std::int32_t>(materials.size()));
@@ -127,9 +130,21 @@ inline std::vector<std::uint8_t> WriteZlm(const ZlmNode& root, const std::vector
     for (const auto& c : cameras) WriteZlmCamera(out, c);
     out.I32(static_cast<std::int32_t>(lights.size()));
     for (const auto& l : lights) WriteZlmLight(out, l);
-    WriteZlmNode(out, root, rootPayload);
+}
+
+inline std::vector<std::uint8_t> WriteZlmEnd(CByteWriter& out) {
     out.PatchI32(0, static_cast<std::int32_t>(out.Size()));
     return out.Take();
+}
+
+inline std::vector<std::uint8_t> WriteZlm(const ZlmNode& root, const std::vector<std::string>& materials = {},
+                                          const std::vector<ZlmCamera>& cameras = {},
+                                          const std::vector<ZlmLight>& lights = {},
+                                          const std::vector<std::uint8_t>* rootPayload = nullptr) {
+    CByteWriter out;
+    WriteZlmHead(out, materials, cameras, lights);
+    WriteZlmNode(out, root, rootPayload);
+    return WriteZlmEnd(out);
 }
 
 }  // namespace skerrow::writers
