@@ -413,6 +413,9 @@ bool CShape2DNode::UpdateWorldMatrix(bool force) {
     // scaled model.
     D3DXVECTOR3 xAxis(full._11, full._12, 0.0f);
     D3DXVec3Normalize(&xAxis, &xAxis);
+    // A model pitched straight up has no heading left in its x axis: the outline then keeps heading 0
+    // rather than collapsing onto its position.
+    if (xAxis.x == 0.0f && xAxis.y == 0.0f) xAxis.x = 1.0f;
     D3DXMATRIX flat;
     D3DXMatrixIdentity(&flat);
     flat._11 = xAxis.x;
