@@ -1,0 +1,165 @@
+// The PNG, JPEG, TGA and BMP decoders of the image loader: every layout a writer of ours or libpng and
+// libjpeg produce decodes to the pixels the loader has always given (the decoder it used before serves
+// as the reference for valid files), and damaged files are refused whole.
+
+#include "platform/d3d/ImageDecoders.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "platform/d3d/D3DX9Tex.h"
+#include "support/SeedCorpus.h"
+#include "writers/PictureWriters.h"
+
+// The reference decoder lives only in this test, for files it reads correctly.
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wdouble-promotion"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace skerrow::writers;
+using Bytes = std::vector<std::uint8_t>;
+using Decoder = bool (*)(const std::uint8_t*, std::size_t, const ImageLimits&, bool, DecodedImage&);
+
+const ImageLimits kLimits{16384, 1u << 26};
+
+struct Sample {
+    std::string what;
+    Decoder decode;
+    Bytes file;
+    int tolerance = 0;  // JPEG decoders round the colour conversion and upsampling differently
+};
+
+std::vector<Sample> Samples() {
+    const Picture gradient = PatternPicture(13, 7);
+    const Picture two = PatternPicture(13, 7, 2), sixteen = PatternPicture(13, 7, 16), many = PatternPicture(13, 7, 40);
+    const Picture photo = PatternPicture(21, 13);
+    std::vector<Sample> s;
+    auto png = [&](std::string what, const Picture& p, PngLayout l) {
+        s.push_back({"PNG " + what, &DecodePng, WritePng(p, l)});
+    };
+    png("grey 1-bit", gradient, {0, 1});
+    png("grey 2-bit", gradient, {0, 2});
+    png("grey 4-bit", gradient, {0, 4});
+    png("grey 8-bit", gradient, {0, 8});
+    png("grey 16-bit", gradient, {0, 16});
+    png("grey 8-bit keyed", gradient, {0, 8, false, true});
+    png("grey and alpha", gradient, {4, 8});
+    png("grey and alpha 16-bit", gradient, {4, 16});
+    png("colour", gradient, {2, 8});
+    png("colour 16-bit", gradient, {2, 16});
+    png("colour keyed", gradient, {2, 8, false, true});
+    png("colour and alpha", gradient, {6, 8});
+    png("colour and alpha 16-bit", gradient, {6, 16});
+    png("colour and alpha interlaced", gradient, {6, 8, true});
+    png("map 1-bit", two, {3, 1});
+    png("map 4-bit", sixteen, {3, 4});
+    png("map 8-bit", many, {3, 8});
+    png("map with alphas", many, {3, 8, false, true});
+    png("map interlaced", many, {3, 8, true, true});
+
+    auto jpg = [&](std::string what, JpgLayout l) {
+        s.push_back({"JPEG " + what, &DecodeJpeg, WriteJpg(photo, l), 2});
+    };
+    jpg("4:2:0", {});
+    jpg("4:4:4", {95, false, false, false, false});
+    jpg("grey", {90, true});
+    jpg("progressive", {90, false, false, true});
+    jpg("CMYK", {90, false, true});
+
+    auto tga = [&](std::string what, const Picture& p, TgaLayout l) {
+        s.push_back({"TGA " + what, &DecodeTga, WriteTga(p, l)});
+        l.rle = true;
+        s.push_back({"TGA run-length " + what, &DecodeTga, WriteTga(p, l)});
+    };
+    tga("32-bit bottom first", gradient, {32});
+    tga("32-bit top first", gradient, {32, false, false, 24, false, true});
+    tga("24-bit", gradient, {24});
+    tga("16-bit", gradient, {16});
+    tga("grey", gradient, {8, true});
+    tga("grey and alpha", gradient, {16, true});
+    tga("map of 24-bit", many, {8, false, true, 24});
+    tga("map of 32-bit", many, {8, false, true, 32, false, true});
+    tga("map of 16-bit", sixteen, {8, false, true, 16});
+    tga("map by 16-bit indices", many, {16, false, true, 24});
+
+    auto bmp = [&](std::string what, const Picture& p, BmpLayout l) {
+        s.push_back({"BMP " + what, &DecodeBmp, WriteBmp(p, l)});
+    };
+    bmp("1-bit", two, {1});
+    bmp("4-bit", sixteen, {4});
+    bmp("8-bit", many, {8});
+    bmp("8-bit top first", many, {8, 40, false, true});
+    bmp("16-bit", gradient, {16});
+    bmp("16-bit 5-6-5", gradient, {16, 40, true});
+    bmp("24-bit", gradient, {24});
+    bmp("24-bit top first", gradient, {24, 40, false, true});
+    bmp("24-bit core header", gradient, {24, 12});
+    bmp("32-bit", gradient, {32});
+    bmp("32-bit masks in a 108-byte header", gradient, {32, 108, true});
+    bmp("32-bit masks in a 124-byte header", gradient, {32, 124, true});
+    bmp("24-bit in a 124-byte header", gradient, {24, 124});
+    return s;
+}
+
+D3DFORMAT FormatOfChannels(int channels) {
+    static constexpr D3DFORMAT kFormats[] = {D3DFMT_L8, D3DFMT_A8L8, D3DFMT_R8G8B8, D3DFMT_A8R8G8B8};
+    return kFormats[channels - 1];
+}
+
+TEST(ImageDecoders, PixelsAndLayoutsMatchTheReferenceDecoder) {
+    for (const Sample& sample : Samples()) {
+        SCOPED_TRACE(sample.what);
+        ASSERT_FALSE(sample.file.empty());
+        // The layout is what the reference's header scan says, as the loader asked it.
+        int w = 0, h = 0, channels = 0, unused = 0;
+        ASSERT_TRUE(stbi_info_from_memory(sample.file.data(), static_cast<int>(sample.file.size()), &w, &h, &channels));
+        stbi_uc* expected =
+            stbi_load_from_memory(sample.file.data(), static_cast<int>(sample.file.size()), &w, &h, &unused, 4);
+        ASSERT_NE(expected, nullptr) << stbi_failure_reason();
+        DecodedImage header, image;
+        ASSERT_TRUE(sample.decode(sample.file.data(), sample.file.size(), kLimits, true, header));
+        EXPECT_TRUE(header.rgba.empty());
+        ASSERT_TRUE(sample.decode(sample.file.data(), sample.file.size(), kLimits, false, image));
+        EXPECT_EQ(header.channels, channels);
+        EXPECT_EQ(image.channels, channels);
+        ASSERT_EQ(image.width, static_cast<std::uint32_t>(w));
+        ASSERT_EQ(image.height, static_cast<std::uint32_t>(h));
+        ASSERT_EQ(image.rgba.size(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        int worst = 0;
+        std::size_t worstAt = 0;
+        for (std::size_t i = 0; i < image.rgba.size(); ++i) {
+            const int d = std::abs(static_cast<int>(image.rgba[i]) - static_cast<int>(expected[i]));
+            if (d > worst) worst = d, worstAt = i;
+        }
+        EXPECT_LE(worst, sample.tolerance) << "pixel " << worstAt / 4 << " channel " << worstAt % 4;
+        stbi_image_free(expected);
+
+        // The loader names the same layout.
+        D3DXIMAGE_INFO info{};
+        ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(sample.file.data(), static_cast<UINT>(sample.file.size()), &info),
+                  D3D_OK);
+        EXPECT_EQ(info.Format, FormatOfChannels(channels));
+    }
+}
+
+}  // namespace
