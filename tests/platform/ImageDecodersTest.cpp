@@ -8,7 +8,10 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <tuple>
 
 #include "platform/d3d/D3D9Headless.h"
 #include "platform/d3d/D3DX9Tex.h"
@@ -246,6 +249,132 @@ TEST(ImageDecoders, TruncatedFilesAreRefusedWhole) {
     device->Release();
     d3d->Release();
     ResetHeadlessSettings();
+}
+
+}  // namespace
+
+namespace {
+
+Bytes With(Bytes file, std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+    for (std::uint8_t b : bytes) file.at(at++) = b;
+    return file;
+}
+
+// Damage inside a file that is otherwise whole: indices beyond their colour table, layouts the readers do
+// not take, fields pointing into the header, a broken compressed stream.
+TEST(ImageDecoders, DamagedFilesAreRefused) {
+    const Picture mapped = PatternPicture(6, 4, 16);
+    const Bytes tga = WriteTga(mapped, {8, false, true, 24});
+    const std::size_t mapEntries = tga[5] | (tga[6] << 8);
+    const std::size_t tgaPixels = 18 + tga[0] + mapEntries * 3;
+    const Bytes bmp = WriteBmp(mapped, {8});
+    const std::size_t bmpPixels = bmp[10];
+    const Bytes png = WritePng(PatternPicture(6, 4), {6, 8});
+    std::size_t idat = 8;
+    while (idat + 4 < png.size() && std::memcmp(png.data() + idat, "IDAT", 4) != 0) ++idat;
+    struct Case {
+        const char* what;
+        Decoder decode;
+        Bytes file;
+    };
+    const std::array<Case, 11> cases = {{
+        {"TGA index beyond the map", &DecodeTga, With(tga, tgaPixels, {static_cast<std::uint8_t>(mapEntries)})},
+        {"TGA run-length index beyond the map", &DecodeTga,
+         With(WriteTga(mapped, {8, false, true, 24, true}), tgaPixels, {0x80, 200})},
+        {"TGA empty map", &DecodeTga, With(tga, 5, {0, 0})},
+        {"TGA 12-bit pixels", &DecodeTga, With(WriteTga(mapped, {24}), 16, {12})},
+        {"TGA map with 24-bit indices", &DecodeTga, With(tga, 16, {24})},
+        {"BMP index beyond the table", &DecodeBmp, With(bmp, bmpPixels, {static_cast<std::uint8_t>(mapEntries)})},
+        {"BMP run-length", &DecodeBmp, With(bmp, 30, {1})},
+        {"BMP pixels inside the header", &DecodeBmp, With(WriteBmp(mapped, {24}), 10, {20, 0, 0, 0})},
+        {"BMP two planes", &DecodeBmp, With(bmp, 26, {2})},
+        {"BMP 2-bit", &DecodeBmp, With(bmp, 28, {2})},
+        {"PNG broken deflate stream", &DecodePng, With(png, idat + 4, {0x00, 0x00})},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DecodedImage image;
+        EXPECT_FALSE(c.decode(c.file.data(), c.file.size(), kLimits, false, image));
+        EXPECT_TRUE(image.rgba.empty());
+    }
+
+    // A run that reaches past the last pixel is cut there: two pixels from one packet of 128.
+    const Bytes run = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0x20, 0xFF, 30, 20, 10};
+    DecodedImage image;
+    ASSERT_TRUE(DecodeTga(run.data(), run.size(), kLimits, false, image));
+    EXPECT_EQ(image.rgba, (Bytes{10, 20, 30, 255, 10, 20, 30, 255}));
+}
+
+// A header that declares more than the limits allow is refused before any pixel is read, for the
+// header-only read as for the whole one; the size at the limit loads.
+TEST(ImageDecoders, SizesBeyondTheLimitsAreRefusedFromTheHeader) {
+    const ImageLimits small{8, 40};
+    struct Format {
+        const char* what;
+        Decoder decode;
+        Bytes (*write)(const Picture&);
+    };
+    const std::array<Format, 4> formats = {{
+        {"PNG", &DecodePng, [](const Picture& p) { return WritePng(p, {}); }},
+        {"JPEG", &DecodeJpeg, [](const Picture& p) { return WriteJpg(p, {}); }},
+        {"TGA", &DecodeTga, [](const Picture& p) { return WriteTga(p, {}); }},
+        {"BMP", &DecodeBmp, [](const Picture& p) { return WriteBmp(p, {}); }},
+    }};
+    for (const Format& f : formats) {
+        for (const auto& [w, h, allowed] :
+             std::array<std::tuple<int, int, bool>, 4>{{{9, 2, false}, {2, 9, false}, {7, 6, false}, {8, 5, true}}}) {
+            SCOPED_TRACE(std::string(f.what) + " " + std::to_string(w) + " x " + std::to_string(h));
+            const Bytes file = f.write(PatternPicture(w, h));
+            for (bool headerOnly : {true, false}) {
+                DecodedImage image;
+                EXPECT_EQ(f.decode(file.data(), file.size(), small, headerOnly, image), allowed);
+            }
+        }
+    }
+    // A zero side is no image.
+    const Bytes empty = With(WriteTga(PatternPicture(2, 2), {}), 12, {0, 0});
+    DecodedImage image;
+    EXPECT_FALSE(DecodeTga(empty.data(), empty.size(), kLimits, true, image));
+}
+
+// The JPEG the fuzzer found (a Huffman table whose codes index past its end in the previous decoder)
+// decodes or is refused without a fault under the sanitizers, and never half-filled.
+TEST(ImageDecoders, FuzzFoundJpegIsHandled) {
+    bool seen = false;
+    for (const skerrow::test::Seed& seed : skerrow::test::ReadSeedCorpus("d3dx_image")) {
+        if (seed.name.find("jpeg_huffman_index") == std::string::npos) continue;
+        seen = true;
+        const Bytes file(seed.bytes.begin(), seed.bytes.end());
+        DecodedImage image;
+        const bool read = DecodeJpeg(file.data(), file.size(), kLimits, false, image);
+        EXPECT_EQ(read, !seed.meantToBeRefused);
+        EXPECT_EQ(image.rgba.size(), read ? std::size_t{image.width} * image.height * 4 : 0u);
+    }
+    EXPECT_TRUE(seen);
+}
+
+// Errors jump back inside the decoding call: decoders on two threads, one fed damaged files, do not
+// disturb each other.
+TEST(ImageDecoders, ErrorsStayOnTheirThread) {
+    const Bytes good = WriteJpg(PatternPicture(32, 32), {90, false, false, true});
+    Bytes bad = good;
+    bad.resize(bad.size() / 2);
+    DecodedImage reference;
+    ASSERT_TRUE(DecodeJpeg(good.data(), good.size(), kLimits, false, reference));
+    int goodDecodes = 0, badRefusals = 0;
+    std::thread damaged([&] {
+        for (int i = 0; i < 50; ++i) {
+            DecodedImage image;
+            badRefusals += DecodeJpeg(bad.data(), bad.size(), kLimits, false, image) ? 0 : 1;
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        DecodedImage image;
+        goodDecodes += DecodeJpeg(good.data(), good.size(), kLimits, false, image) && image.rgba == reference.rgba;
+    }
+    damaged.join();
+    EXPECT_EQ(goodDecodes, 50);
+    EXPECT_EQ(badRefusals, 50);
 }
 
 }  // namespace
