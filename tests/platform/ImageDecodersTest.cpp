@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include "platform/d3d/D3D9Headless.h"
 #include "platform/d3d/D3DX9Tex.h"
@@ -52,6 +53,25 @@ struct Sample {
     Bytes file;
     int tolerance = 0;  // JPEG decoders round the colour conversion and upsampling differently
 };
+
+// The image seeds of the fuzz target in the four formats, as files from elsewhere: each one the reference
+// reads. Left out: TGA seeds that store pixels right to left, as the reference ignores that order, and
+// BMP seeds with a colour table after a 12-byte header, whose last four entries the reference miscounts.
+std::vector<Sample> SeedSamples() {
+    std::vector<Sample> s;
+    for (const skerrow::test::Seed& seed : skerrow::test::ReadSeedCorpus("d3dx_image")) {
+        if (seed.meantToBeRefused) continue;
+        const Bytes file(seed.bytes.begin(), seed.bytes.end());
+        const std::string& n = seed.name;
+        if (n.ends_with(".png")) s.push_back({"seed " + n, &DecodePng, file});
+        if (n.ends_with(".jpg")) s.push_back({"seed " + n, &DecodeJpeg, file, 2});
+        if (n.ends_with(".bmp") && file.size() > 28 && !(file[14] == 12 && file[24] < 16))
+            s.push_back({"seed " + n, &DecodeBmp, file});
+        if (n.ends_with(".tga") && file.size() > 17 && (file[17] & 0x10) == 0)
+            s.push_back({"seed " + n, &DecodeTga, file});
+    }
+    return s;
+}
 
 std::vector<Sample> Samples() {
     const Picture gradient = PatternPicture(13, 7);
@@ -122,6 +142,7 @@ std::vector<Sample> Samples() {
     bmp("32-bit masks in a 108-byte header", gradient, {32, 108, true});
     bmp("32-bit masks in a 124-byte header", gradient, {32, 124, true});
     bmp("24-bit in a 124-byte header", gradient, {24, 124});
+    for (Sample& seed : SeedSamples()) s.push_back(std::move(seed));
     return s;
 }
 
@@ -174,13 +195,16 @@ namespace {
 // is no guide (pixels stored right to left) or which every texture uses.
 TEST(ImageDecoders, LosslessFilesGiveBackTheirPicture) {
     const Picture p = PatternPicture(9, 5), mapped = PatternPicture(9, 5, 7);
+    Picture opaque = PatternPicture(9, 5, 7);  // a BMP colour table holds no alpha
+    for (std::size_t i = 3; i < opaque.rgba.size(); i += 4) opaque.rgba[i] = 255;
     struct Case {
         const char* what;
         Decoder decode;
         Bytes file;
         const Picture& picture;
     };
-    const std::array<Case, 6> cases = {{
+    const std::array<Case, 7> cases = {{
+        {"BMP colour table after a 12-byte header", &DecodeBmp, WriteBmp(opaque, {8, 12}), opaque},
         {"TGA right to left, bottom first", &DecodeTga, WriteTga(p, {32, false, false, 24, false, false, true}), p},
         {"TGA right to left, top first", &DecodeTga, WriteTga(p, {32, false, false, 24, false, true, true}), p},
         {"TGA run-length right to left", &DecodeTga, WriteTga(p, {32, false, false, 24, true, false, true}), p},
