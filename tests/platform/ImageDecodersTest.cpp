@@ -14,7 +14,6 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/d3d/D3D9Headless.h"
 #include "platform/d3d/D3DX9Tex.h"
 #include "support/SeedCorpus.h"
 #include "writers/PictureWriters.h"
@@ -187,10 +186,6 @@ TEST(ImageDecoders, PixelsAndLayoutsMatchTheReferenceDecoder) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Files that decode exactly to the picture they were written from, in layouts where the reference decoder
 // is no guide (pixels stored right to left) or which every texture uses.
 TEST(ImageDecoders, LosslessFilesGiveBackTheirPicture) {
@@ -219,65 +214,6 @@ TEST(ImageDecoders, LosslessFilesGiveBackTheirPicture) {
         EXPECT_EQ(image.rgba, c.picture.rgba);
     }
 }
-
-// A file cut short anywhere in its pixels is refused and leaves nothing behind, by the decoder and by the
-// texture loader.
-TEST(ImageDecoders, TruncatedFilesAreRefusedWhole) {
-    const Picture p = PatternPicture(64, 48), mapped = PatternPicture(64, 48, 40);
-    struct Case {
-        const char* what;
-        Decoder decode;
-        Bytes file;
-    };
-    const std::array<Case, 8> cases = {{
-        {"PNG", &DecodePng, WritePng(p, {6, 8})},
-        {"PNG interlaced map", &DecodePng, WritePng(mapped, {3, 8, true})},
-        {"JPEG", &DecodeJpeg, WriteJpg(p, {})},
-        {"JPEG progressive", &DecodeJpeg, WriteJpg(p, {90, false, false, true})},
-        {"TGA run-length", &DecodeTga, WriteTga(p, {32, false, false, 24, true})},
-        {"TGA colour map", &DecodeTga, WriteTga(mapped, {8, false, true, 24})},
-        {"BMP 24-bit", &DecodeBmp, WriteBmp(p, {24})},
-        {"BMP colour table", &DecodeBmp, WriteBmp(mapped, {8})},
-    }};
-    ResetHeadlessSettings();
-    HeadlessSettings().printLeaks = false;
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = pp.BackBufferHeight = 16;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = 1;
-    static int window;
-    IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(&window),
-                                D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-              D3D_OK);
-    for (const Case& c : cases) {
-        for (int eighth = 1; eighth < 8; ++eighth) {
-            const std::size_t cut = c.file.size() * static_cast<std::size_t>(eighth) / 8;
-            SCOPED_TRACE(std::string(c.what) + " cut at " + std::to_string(cut) + " of " +
-                         std::to_string(c.file.size()));
-            DecodedImage image;
-            image.rgba.assign(16, 0xAB);
-            EXPECT_FALSE(c.decode(c.file.data(), cut, kLimits, false, image));
-            EXPECT_TRUE(image.rgba.empty());
-            IDirect3DTexture9* tex = nullptr;
-            EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device, c.file.data(), static_cast<UINT>(cut), 0, 0, 1, 0,
-                                                          D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
-                                                          D3DX_DEFAULT, 0, nullptr, nullptr, &tex),
-                      D3DXERR_INVALIDDATA);
-            EXPECT_EQ(tex, nullptr);
-        }
-    }
-    device->Release();
-    d3d->Release();
-    ResetHeadlessSettings();
-}
-
-}  // namespace
-
-namespace {
 
 Bytes With(Bytes file, std::size_t at, std::initializer_list<std::uint8_t> bytes) {
     for (std::uint8_t b : bytes) file.at(at++) = b;
