@@ -42,7 +42,8 @@ constexpr const char* kPathConsistency = "paths consistency check failed";
 // The state of one pass over the root's node sections.
 class CPathFileReader {
 public:
-    CPathFileReader(std::vector<CPathGraphNode>& nodes) : nodes_(nodes), numNodes_(static_cast<std::int32_t>(nodes.size())) {}
+    explicit CPathFileReader(std::vector<CPathGraphNode>& nodes)
+        : nodes_(nodes), numNodes_(static_cast<std::int32_t>(nodes.size())) {}
 
     void ReadNodeSection(const CConfigSection& section);
     std::int32_t NodeIndex() const { return nodeIndex_; }
