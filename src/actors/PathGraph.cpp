@@ -321,16 +321,18 @@ void CPathGraph::FindPath(std::int32_t start, CPathRoute& route, std::int32_t go
     }
 
     for (;;) {
-        std::size_t picked = candidates.size();
+        // The list shrinks while it is scanned, so "none picked yet" is a value no index can take.
+        constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+        std::size_t picked = kNone;
         for (std::size_t i = 0; i < candidates.size();) {
             if (closed[static_cast<std::size_t>(candidates[i].frontier)]) {
                 candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
-            if (picked == candidates.size() || candidates[i].f < candidates[picked].f) picked = i;
+            if (picked == kNone || candidates[i].f < candidates[picked].f) picked = i;
             ++i;
         }
-        if (picked == candidates.size()) return;  // nothing reachable: the route stays as the caller left it
+        if (picked == kNone) return;  // nothing reachable: the route stays as the caller left it
 
         TCandidate current = std::move(candidates[picked]);
         const std::int32_t node = current.frontier;

@@ -251,6 +251,16 @@ TEST(PathGraphQueries, FindPathCostsLaterStepsByLinkLengthAndKeepsSearchingForTh
     EXPECT_EQ(route.nodeId, (std::vector<std::uint16_t>{0, 1, 3}));
     EXPECT_NEAR(route.length, std::sqrt(20000.0f) + 100.0f, 1e-3f);
 
+    // Node 2 is first met straight from node 0, then more cheaply through node 1, which closes it: the
+    // older candidate for node 2, still ahead in the list, is dropped on the next scan.
+    CPathGraph reopened{CPathGraph::TEmpty{}};
+    BuildGraph(reopened, {{{1, 0, 0}}, {{1, 50, 0}}, {{1, 100, 50}}, {{1, 300, 0}}},
+               {{0, 2, 1}, {0, 1, 1}, {1, 2, 10}, {2, 3, 100}});
+    route = MarkedRoute();
+    reopened.FindPath(0, route, 3, D3DXVECTOR2(0, 0), D3DXVECTOR2(300, 0));
+    EXPECT_EQ(route.nodeId, (std::vector<std::uint16_t>{0, 1, 2, 3}));
+    EXPECT_FLOAT_EQ(route.length, 160.0f);
+
     // Same area, no way there: the caller's route stays as it was.
     CPathGraph apart{CPathGraph::TEmpty{}};
     BuildGraph(apart, {{{1, 0, 0}}, {{1, 100, 0}}, {{1, 200, 0}}}, {{0, 1, 5}, {1, 0, 5}});
