@@ -10,6 +10,8 @@
 #include "core/Exceptions.h"
 #include "game/ComixMeshNode.h"
 #include "game/GameWorldFixture.h"
+#include "ossel/HostCalls.h"
+#include "ossel/Script.h"
 #include "scene/AnimNode.h"
 #include "scene/Camera.h"
 #include "scene/Engine3D.h"
@@ -256,6 +258,39 @@ TEST_F(GameLevels, CalculatePathsReplacesTheGraphFromTheMissionsPathFile) {
     game->missionLoaded = "missions\\m01.sc";
     game->CalculatePaths();
     ASSERT_NE(game->pathGraph, nullptr);
+}
+
+TEST_F(GameLevels, ScriptsLoadLevelsAndPathsThroughTheGame) {
+    PutText("m01.ai", "graphNodesSize = 1\nnode {\n counter = 0\n radius = 1\n}\n");
+    game->missionLoaded = "m01.sc";
+    skerrow::test::ScriptPtr script(ossel::CompileScript("level.sc",
+                                                         "CGame game;\n"
+                                                         "void Run() {\n"
+                                                         "  game.LoadComix(\"page\");\n"
+                                                         "  game.AddLevelModel(\"ab\");\n"
+                                                         "  game.LoadLevelAnimationWithOffset(\"none\", 1.0, 0.5);\n"
+                                                         "  game.CalculatePaths();\n"
+                                                         "}\n",
+                                                         gameScript, skerrow::test::SharedScriptMachine()));
+    ASSERT_TRUE(script);
+    script->SetGlobalObject("game", game.get());
+    ASSERT_TRUE(ossel::CallScriptFunction(script.get(), "Run", ossel::NoArgs, true));
+    ASSERT_NE(game->level, nullptr);
+    EXPECT_EQ(CountKind(game->level, &IsComix), 2);
+    ASSERT_EQ(game->level->children.size(), 3u);
+    EXPECT_TRUE(IsPlainMesh(game->level->children[2]));
+    ASSERT_NE(game->pathGraph, nullptr);
+    EXPECT_EQ(game->pathGraph->NodeCount(), 1u);
+
+    // The three loaders document their one parameter by name.
+    const std::string& doc = ossel::CClassStatics<CGame>::documentation;
+    for (const char* method : {"LoadLevel", "LoadComix", "AddLevelModel"}) {
+        const std::size_t at = doc.find(std::string("<method name=\"") + method + "\"");
+        ASSERT_NE(at, std::string::npos) << method;
+        const std::size_t end = doc.find("</method>", at);
+        EXPECT_NE(doc.substr(at, end - at).find("<param type=\"string\" name=\"filename\">"), std::string::npos)
+            << doc.substr(at, end - at);
+    }
 }
 
 }  // namespace
