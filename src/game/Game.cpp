@@ -22,6 +22,7 @@
 #include "scene/Engine3D.h"
 #include "scene/NodeLoader.h"
 #include "scene/RenderServices.h"
+#include "scene/SceneNode.h"
 
 CGame* gGame = nullptr;
 
