@@ -55,10 +55,14 @@ inline void WriteZlmNodeRecord(CByteWriter& out, const ZlmNode& node, const std:
     if (payload) out.Bytes(payload->data(), payload->size());
 }
 
-// The node and its subtree; `payload` belongs to this node only.
-inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node, const std::vector<std::uint8_t>* payload = nullptr) {
+// The node and its subtree; `payload` belongs to this node only, `childPayloads` to its direct children,
+// in order (children beyond the list get none).
+inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node, const std::vector<std::uint8_t>* payload = nullptr,
+                         const std::vector<std::vector<std::uint8_t>>* childPayloads = nullptr) {
     WriteZlmNodeRecord(out, node, payload, node.children.size());
-    for (const ZlmNode& child : node.children) WriteZlmNode(out, child);
+    for (std::size_t i = 0; i < node.children.size(); ++i)
+        WriteZlmNode(out, node.children[i],
+                     childPayloads && i < childPayloads->size() ? &(*childPayloads)[i] : nullptr);
 }
 
 inline void WriteZlmCamera(CByteWriter& out, const ZlmCamera& cam) {
@@ -140,10 +144,11 @@ inline std::vector<std::uint8_t> WriteZlmEnd(CByteWriter& out) {
 inline std::vector<std::uint8_t> WriteZlm(const ZlmNode& root, const std::vector<std::string>& materials = {},
                                           const std::vector<ZlmCamera>& cameras = {},
                                           const std::vector<ZlmLight>& lights = {},
-                                          const std::vector<std::uint8_t>* rootPayload = nullptr) {
+                                          const std::vector<std::uint8_t>* rootPayload = nullptr,
+                                          const std::vector<std::vector<std::uint8_t>>* childPayloads = nullptr) {
     CByteWriter out;
     WriteZlmHead(out, materials, cameras, lights);
-    WriteZlmNode(out, root, rootPayload);
+    WriteZlmNode(out, root, rootPayload, childPayloads);
     return WriteZlmEnd(out);
 }
 
