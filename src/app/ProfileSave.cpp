@@ -454,8 +454,8 @@ void CApp::SetAsideUnreadableProfile(std::int32_t player, const std::filesystem:
     const int error = errno;
     if (moved) {
         (SOFT_CHECK_SITE(REPORT_CRITICAL, false, "0", "app", 0)
-         << kProfileSaveFileName << " cannot be read, the profile is not used (" << reason
-         << "); the file is kept as " << aside.filename().string())
+         << kProfileSaveFileName << " cannot be read, the profile is not used (" << reason << "); the file is kept as "
+         << aside.filename().string())
             .Verify();
         return;
     }
