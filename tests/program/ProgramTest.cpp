@@ -29,11 +29,16 @@
 #include "render/WorldValues.h"
 #include "sound/ZelmSoundEngine.h"
 #include "text/TextMeasure.h"
+#include "core/ByteStream.h"
 #include "scene/EngInterface.h"
+#include "scene/Engine3D.h"
 #include "core/LogFile.h"
 #include "platform/d3d/D3D9Headless.h"
 #include "platform/windows/WinUser.h"
 #include "program/Program.h"
+#include "scene/MeshFakes.h"
+#include "scene/NodeLoader.h"
+#include "scene/TriangleMesh.h"
 #include "support/ScopedNoFileOverride.h"
 #include "support/TempDir.h"
 
@@ -277,6 +282,44 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     EXPECT_EQ(AppRenderValues(), nullptr);
     EXPECT_EQ(AppWaterValues(), nullptr);
     EXPECT_EQ(AppTerrainValues(), nullptr);
+}
+
+TEST_F(ProgramTest, TheApplicationsShowWaterDecidesWhetherTheWaterDraws) {
+    ASSERT_TRUE(StartProgram(nullptr));
+    // Nothing else draws on the device from here.
+    StopLoadingScreen();
+    StopRenderThread();
+    HeadlessDeviceControl* control = HeadlessControl(ei.pd3dDevice);
+    ASSERT_NE(control, nullptr);
+    {
+        // A cube of sea, drawn as the frame draws it: with the frame values taken from the providers.
+        const std::int32_t sea = ei.eng->mats->AddScriptMaterial("water.mtl", "sea", "");
+        SetLoaderMaterialTable({sea});
+        CWaterNode water;
+        const MeshPayload cube = CubePayload();
+        const auto bytes = cube.Bytes();
+        CByteReader in(bytes.data(), bytes.size());
+        auto* mesh = new CTriangleMesh();
+        mesh->AddRef();
+        ASSERT_TRUE(mesh->LoadFromChunk(in));
+        mesh->CreateBuffers();
+        water.SetMesh(mesh);
+        mesh->Release();
+        water.Create();
+        SetLoaderMaterialTable({});
+        TRenderQueueEntry entry;
+        entry.node = &water;
+        for (bool show : {true, false, true}) {
+            gApp->showWater = show;
+            SetWaterFrameValues(TWaterFrameValues::Capture());
+            control->ClearLog();
+            water.Render(0, &entry);
+            // Shown, the water sets up its draw on the device; hidden, the device hears nothing of it.
+            EXPECT_EQ(control->Log().empty(), !show) << show;
+        }
+        ei.eng->mats->Release(sea);
+    }
+    ShutdownApp();
 }
 
 TEST_F(ProgramTest, AWindowThatCannotBeMadeEndsStartUpAfterItsStep) {
