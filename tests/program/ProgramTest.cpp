@@ -41,6 +41,7 @@
 #include "scene/TriangleMesh.h"
 #include "support/ScopedNoFileOverride.h"
 #include "support/TempDir.h"
+#include "writers/CookWriter.h"
 
 namespace skerrow::test {
 namespace {
@@ -312,12 +313,75 @@ TEST_F(ProgramTest, TheApplicationsShowWaterDecidesWhetherTheWaterDraws) {
         for (bool show : {true, false, true}) {
             gApp->showWater = show;
             SetWaterFrameValues(TWaterFrameValues::Capture());
+            ei.pd3dDevice->BeginScene();
             control->ClearLog();
             water.Render(0, &entry);
-            // Shown, the water sets up its draw on the device; hidden, the device hears nothing of it.
-            EXPECT_EQ(control->Log().empty(), !show) << show;
+            // Shown, the water draws; hidden, the device hears nothing of it.
+            const std::vector<D3DCallRecord> log = control->Log();
+            ei.pd3dDevice->EndScene();
+            std::size_t draws = 0;
+            for (const D3DCallRecord& r : log) draws += r.call == D3DCall::DrawIndexedPrimitive ? 1 : 0;
+            EXPECT_EQ(draws, show ? 1u : 0u) << show;
+            EXPECT_EQ(log.empty(), !show) << show;
         }
         ei.eng->mats->Release(sea);
+    }
+    ShutdownApp();
+}
+
+TEST_F(ProgramTest, TheApplicationsDisableTerrainNMChangesTheTerrainsShader) {
+    // One patch of layer 5, whose material has normal maps; without a game the terrain reads
+    // "default.materials".
+    writers::CookFile file;
+    file.patches = {writers::CookSquarePatch(0, 0, 1000, 5)};
+    const std::vector<std::uint8_t> cook = writers::BuildCook(file);
+    WriteUpdate("level1.cook", std::string(cook.begin(), cook.end()));
+    std::string layers;
+    for (int i = 0; i < 5; ++i) layers += "l" + std::to_string(i) + " {\ntop = \"terrainSand\"\n}\n";
+    layers += "l5 {\ntop = \"terrainGrass_dm\"\nside = \"terrainRock\"\n}\n";
+    WriteUpdate("default.materials", layers);
+    ASSERT_TRUE(StartProgram(nullptr));
+    StopLoadingScreen();
+    StopRenderThread();
+    HeadlessDeviceControl* control = HeadlessControl(ei.pd3dDevice);
+    ASSERT_NE(control, nullptr);
+    {
+        CTerrain terrain;
+        std::unique_ptr<CTerrainCollision> second;
+        ASSERT_TRUE(terrain.LoadCooked("missions\\level1.mis", second));
+        CTerrainNode* patch = nullptr;
+        std::vector<CSceneNode*> stack{terrain.root};
+        while (!stack.empty() && patch == nullptr) {
+            CSceneNode* node = stack.back();
+            stack.pop_back();
+            if (node == nullptr) continue;
+            patch = dynamic_cast<CTerrainNode*>(node);
+            stack.insert(stack.end(), node->children.begin(), node->children.end());
+        }
+        ASSERT_NE(patch, nullptr);
+        TRenderQueueEntry entry;
+        entry.flags = 0;
+        D3DXMatrixIdentity(&entry.world);
+        D3DXMatrixIdentity(&entry.invWorld);
+        const auto shaderOfDraw = [&](bool disable) {
+            gApp->disableTerrainNM = disable;
+            control->ClearLog();
+            ei.pd3dDevice->BeginScene();
+            patch->Render(0, &entry);
+            ei.pd3dDevice->EndScene();
+            IDirect3DVertexShader9* shader = nullptr;
+            for (const D3DCallRecord& r : control->Log())
+                if (r.call == D3DCall::DrawIndexedPrimitive) shader = r.draw.vertexShader;
+            return shader;
+        };
+        IDirect3DVertexShader9* full = shaderOfDraw(false);
+        IDirect3DVertexShader9* simple = shaderOfDraw(true);
+        ASSERT_NE(full, nullptr);
+        ASSERT_NE(simple, nullptr);
+        EXPECT_NE(full, simple);
+        EXPECT_EQ(shaderOfDraw(false), full);
+        ei.pd3dDevice->SetStreamSource(0, nullptr, 0, 0);
+        ei.pd3dDevice->SetIndices(nullptr);
     }
     ShutdownApp();
 }
