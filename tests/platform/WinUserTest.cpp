@@ -171,7 +171,9 @@ TEST_F(WinUserTest, ASecondSignalEndsTheProcessAsTheSignalDoes) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status)) << status;
-        if (WIFSIGNALED(status)) EXPECT_EQ(WTERMSIG(status), signal);
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), signal);
+        }
     }
     // Here the first signal closes the window as before.
     MakeWindow();
