@@ -68,6 +68,10 @@ CApp::~CApp() {
     // The shutdown order tears down process-wide things (threads, device, script machine, sound), which
     // belong to the installed application; an object that never was one (a settings test) leaves them be.
     if (gApp == this) Shutdown();
+    // The rendering must not read an application that is gone.
+    if (AppRenderValues() == this) SetAppRenderValues(nullptr);
+    if (AppWaterValues() == this) SetAppWaterValues(nullptr);
+    if (AppTerrainValues() == this) SetAppTerrainValues(nullptr);
     // Compiled against the application script, so they go first.
     menuScripts.clear();
 }

@@ -255,4 +255,7 @@ void CreateApp() {
     SetTextMeasure(gApp);
     gApp->inputHost = gApp;
     SetGuiServices(&TheLoadingMenuServices());
+    SetAppRenderValues(gApp);
+    SetAppWaterValues(gApp);
+    SetAppTerrainValues(gApp);
 }

@@ -13,6 +13,7 @@
 #include "app/Multithreading.h"
 #include "app/StartupSteps.h"
 #include "core/LogFile.h"
+#include "core/UserFolder.h"
 #include "game/Game.h"
 #include "game/GameScriptClasses.h"
 #include "gui/GuiHost.h"
@@ -33,6 +34,7 @@ namespace {
 std::string gCommandLine;
 std::u16string gUserFolder;
 bool gReachedMainLoop = false;
+bool gMainLoopFailed = false;
 
 void ShowException(const std::exception& e) { MessageBoxA(nullptr, e.what(), "Catched exception!", MB_ICONWARNING); }
 
@@ -48,17 +50,9 @@ void EnterProgramFolder() {
     (void)::chdir(path);
 }
 
+// The per-user folder as every reader and writer finds it; an existing folder is fine.
 void MakeUserFolder() {
-    WCHAR base[MAX_PATH] = {};
-    bool found = false;
-    for (int folder : {CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA}) {
-        if (SUCCEEDED(SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, base))) {
-            found = true;
-            break;
-        }
-    }
-    gUserFolder = found ? std::u16string(base) : std::u16string();
-    gUserFolder += u"\\Skerrow\\";
+    gUserFolder = (UserDataFolder() / "").u16string();
     SHCreateDirectoryExW(nullptr, gUserFolder.c_str(), nullptr);
 }
 
@@ -89,9 +83,11 @@ bool TimedStep(const char* name, Step step) {
 const char* StoredCommandLine() { return gCommandLine.c_str(); }
 const char16_t* UserFolderPath() { return gUserFolder.c_str(); }
 bool ReachedMainLoop() { return gReachedMainLoop; }
+bool MainLoopFailed() { return gMainLoopFailed; }
 
 bool StartProgram(const char* commandLine) {
     gReachedMainLoop = false;
+    gMainLoopFailed = false;
     gCommandLine = commandLine != nullptr ? commandLine : "";
     EnterProgramFolder();
     MakeUserFolder();
@@ -151,7 +147,9 @@ int WinMain(HINSTANCE, HINSTANCE, const char* commandLine, int) {
         try {
             gApp->RunMainLoop();
         } catch (const std::exception& e) {
-            // In full screen the box would hide behind the window.
+            gMainLoopFailed = true;
+            // In full screen the box would hide behind the window. The window's teardown ends the
+            // threads that still draw on the device first.
             if (gApp->fullScreen) DestroyGameWindow(*gApp->deviceWindow);
             ShowException(e);
         }

@@ -143,6 +143,8 @@ void ReleaseLayers(CTerrain& terrain) {
 
 void SetGameTerrainValues(const IGameTerrainValues* game) { gGameTerrain = game; }
 void SetAppTerrainValues(const IAppTerrainValues* app) { gAppTerrain = app; }
+const IGameTerrainValues* GameTerrainValues() { return gGameTerrain; }
+const IAppTerrainValues* AppTerrainValues() { return gAppTerrain; }
 
 bool TerrainVertexUsesLayer(const TTerrainVertex& vertex, std::int32_t layer) {
     const std::uint32_t word = layer < 4 ? vertex.weights0 : vertex.weights1;

@@ -43,6 +43,7 @@ bool ShapeOverlapsSquare(const CPolygon2D& shape, float x, float y, float s) {
 }
 
 void SetGameCollisionValues(const IGameCollisionValues* game) { gGameCollision = game; }
+const IGameCollisionValues* GameCollisionValues() { return gGameCollision; }
 
 void AddRectOutline(CLineListRenderCommand& command, const D3DXVECTOR2& a, const D3DXVECTOR2& b, D3DCOLOR colour,
                     float z) {

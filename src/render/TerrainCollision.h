@@ -35,6 +35,7 @@ protected:
 
 // Installs the provider (null: none, and the grids draw nothing); main thread.
 void SetGameCollisionValues(const IGameCollisionValues* game);
+const IGameCollisionValues* GameCollisionValues();
 
 // The category BuildGrid gives every polygon it files. The game sets it to 4 while it builds its second
 // grid and back to 0x83 afterwards.

@@ -71,7 +71,14 @@ TUserState& State() {
 volatile std::sig_atomic_t gCloseSignal = 0;
 bool gSignalsInstalled = false;
 
-extern "C" void OnCloseSignal(int) { gCloseSignal = 1; }
+// The first signal asks for the program's own close. The main thread may never come back to the queue
+// (a script that does not return), so the handler steps aside: a second signal ends the process as the
+// signal does by default.
+extern "C" void OnCloseSignal(int) {
+    gCloseSignal = 1;
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+}
 
 void InstallCloseSignals() {
     if (gSignalsInstalled) return;
