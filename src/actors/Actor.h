@@ -49,6 +49,8 @@ public:
     // A script's DeleteObject on an actor in the game makes it dead: it leaves the game at the end of the
     // tick, and goes when its last holder lets it go. Other actors as every game object.
     void DeleteByScript() override;
+    // The actor's debug drawing of a frame; the kinds that draw something override it.
+    virtual void DebugRender() {}
 
     // Game lists. A missing list entry when a flag is cleared is reported; the flag changes anyway.
     void SetTickable(bool flag);

@@ -1,6 +1,7 @@
 #include "actors/GameObjects.h"
 
 #include "actors/Island.h"
+#include "actors/TerrainActor.h"
 #include "core/Check.h"
 #include "game/Game.h"
 #include "game/Prototypes.h"
@@ -79,6 +80,7 @@ void RegisterNativePrototypes() {
     if (PrototypesRegistered()) return;
     RegisterActorPrototypes();
     RegisterIslandPrototype();
+    RegisterTerrainActorPrototypes();
     RegisterPrototype(EPrototypeKind::Weapon, "CWeapon", new CWeapon(""));
     RegisterPrototype(EPrototypeKind::Projectile, "CProjectile", new CProjectile(""));
     RegisterPrototype(EPrototypeKind::Controller, "CController", new CController(""));
