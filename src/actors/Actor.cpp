@@ -24,6 +24,11 @@ void EraseFirst(std::vector<T*>& list, T* item) {
     if (it != list.end()) list.erase(it);
 }
 
+template <class T>
+void EraseAll(std::vector<T*>& list, T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
 }  // namespace
 
 std::uint32_t CActor::LastCollisionID() { return gCollisionCounter; }
@@ -42,7 +47,18 @@ CActor::CActor(const std::string& scriptName)
 }
 
 CActor::~CActor() {
-    timers.clear();
+    // Out of the list before their references go: a last release runs a script.
+    KillAllScriptTimers(timers);
+    // The game's plain lists hold no reference; none may keep naming a freed actor. The removal of the dead
+    // walks its list by index while releasing, so there the entry only becomes null.
+    if (gGame) {
+        for (auto* list : {&gGame->tickableActors, &gGame->destroyableActors, &gGame->neutralActors, &gGame->allyActors,
+                           &gGame->allyProjectiles, &gGame->enemyActors, &gGame->enemyProjectiles})
+            EraseAll(*list, this);
+        std::replace(gGame->deadActors.begin(), gGame->deadActors.end(), static_cast<CActor*>(this),
+                     static_cast<CActor*>(nullptr));
+        if (gGame->terrainActor == this) gGame->terrainActor = nullptr;
+    }
     if (odeBody) {
         dBodyDestroy(odeBody);
         odeBody = nullptr;
@@ -83,6 +99,15 @@ void CActor::Tick(float) {
     if (frozen) return;
     if (tickFunctionState == -1) tickFunctionState = script && script->FindFunction("Tick") ? 1 : 0;
     if (tickFunctionState == 1) ossel::CallScriptFunction(script, "Tick", ossel::NoArgs, true);
+}
+
+void CActor::DeleteByScript() {
+    if (gGame && allActorsIndex >= 0 && static_cast<std::size_t>(allActorsIndex) < gGame->allActors.size() &&
+        gGame->allActors[static_cast<std::size_t>(allActorsIndex)] == this) {
+        SetDead();
+        return;
+    }
+    CLocatedNamedObject::DeleteByScript();
 }
 
 void CActor::SetTickable(bool flag) {
@@ -186,18 +211,10 @@ void CActor::CreateTimer(int count, const intptr_t* values, ossel::CType* const*
              .Ok())
         return;
     CScriptTimer timer;
+    if (!AppendTimerArguments(timer, count - 1, values + 1, types + 1, this)) return;
     timer.id = NextScriptTimerID();
     const double now = gGame ? gGame->GetGameTime() : 0.0;
     timer.dueTime = static_cast<float>(static_cast<double>(delay) + now);
-    for (int i = 1; i < count; ++i) {
-        TTimerArgument argument;
-        argument.type = types[i];
-        if (types[i] == ossel::CTypes::String)
-            argument.text = ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(values[i]));
-        else
-            argument.value = values[i];
-        timer.arguments.push_back(std::move(argument));
-    }
     timers.push_back(std::move(timer));
 }
 

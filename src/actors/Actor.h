@@ -46,6 +46,9 @@ public:
 
     // The actor's frame: a frozen actor does nothing; the others run their script's "Tick".
     virtual void Tick(float dt);
+    // A script's DeleteObject on an actor in the game makes it dead: it leaves the game at the end of the
+    // tick, and goes when its last holder lets it go. Other actors as every game object.
+    void DeleteByScript() override;
     // The actor's debug drawing of a frame; the kinds that draw something override it.
     virtual void DebugRender() {}
 

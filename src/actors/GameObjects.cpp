@@ -2,6 +2,7 @@
 
 #include "actors/Island.h"
 #include "actors/TerrainActor.h"
+#include "core/Check.h"
 #include "game/Game.h"
 #include "game/Prototypes.h"
 #include "ossel/HostCalls.h"
@@ -31,6 +32,10 @@ CInventory::~CInventory() {
     std::vector<CInventoryItem*> held;
     held.swap(items);
     for (CInventoryItem* item : held) item->Release();
+}
+
+void CInventory::DeleteByScript() {
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "app") << "DeleteObject: an inventory belongs to its actor").Verify();
 }
 
 bool CInventory::AddItem(const std::string& itemName) {

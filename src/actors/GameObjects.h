@@ -80,6 +80,8 @@ public:
 
     // Adds an item of that game class, made by the game; false when the game cannot make it.
     bool AddItem(const std::string& itemName);
+    // Its actor owns it: a script's DeleteObject is refused with a report.
+    void DeleteByScript() override;
 
     CActor* owner;
     std::vector<class CInventoryItem*> items;  // with references

@@ -448,8 +448,9 @@ public:
     CGuiMenu* GetMenuByID(std::int32_t id);
 
     // Destroys a script-owned object. What the application owns (itself, `gui`, `math`, `sound`, the game,
-    // vectors, listed menus, game inputs and pads) is refused with a trivial report; pooled text objects
-    // are ended through their pool. Nothing for null.
+    // vectors, listed menus, game inputs and pads) is refused with a trivial report; a menu kept aside is
+    // destroyed here; every other object is ended by its class (DeleteByScript), which goes through its
+    // pool, the sound engine or its counted holders, or refuses. Nothing for null.
     void DeleteObject(CScriptableClass* object);
 
     CFloatArray* CreateFloatArray();

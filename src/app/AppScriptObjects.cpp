@@ -129,10 +129,6 @@ CGuiMenu* CApp::GetMenuByID(std::int32_t id) {
 
 void CApp::DeleteObject(CScriptableClass* object) {
     if (object == nullptr) return;
-    // Text objects live in pools that keep released objects valid; delete would free them under the pool.
-    if (auto* wrap = dynamic_cast<CStringWrap*>(object)) return CStringWrap::Destroy(wrap);
-    if (auto* dialogue = dynamic_cast<CDialogue*>(object)) return CDialogue::Destroy(dialogue);
-    if (auto* sentence = dynamic_cast<CDialogueSentence*>(object)) return CDialogueSentence::Destroy(sentence);
 
     auto* menu = dynamic_cast<CGuiMenu*>(object);
     if (menu != nullptr) {
@@ -149,7 +145,9 @@ void CApp::DeleteObject(CScriptableClass* object) {
                        dynamic_cast<CXboxGamepadInput*>(object) != nullptr ||
                        (menu != nullptr && FindMenu(menus, menu) != menus.end());
     if (!(SOFT_CHECK(REPORT_TRIVIAL, !owned) << "DeleteObject: the object belongs to the application").Ok()) return;
-    delete object;
+    // Each class ends its objects through whatever else may hold them (pools, the sound engine, the game's
+    // counted references), or refuses.
+    object->DeleteByScript();
 }
 
 CFloatArray* CApp::CreateFloatArray() { return new CFloatArray(); }
@@ -187,11 +185,18 @@ void CApp::ReleaseLNOArray(ossel::CObjectInterface* array) {
     game->ReleaseLNOArray(array);
 }
 
-void CApp::ReleaseFloatArray(CFloatArray* array) { delete array; }
+// Through the array's own ending: the game hands out string arrays that it also keeps.
+void CApp::ReleaseFloatArray(CFloatArray* array) {
+    if (array) array->DeleteByScript();
+}
 
-void CApp::ReleaseIntArray(CIntArray* array) { delete array; }
+void CApp::ReleaseIntArray(CIntArray* array) {
+    if (array) array->DeleteByScript();
+}
 
-void CApp::ReleaseStringArray(CStringArray* array) { delete array; }
+void CApp::ReleaseStringArray(CStringArray* array) {
+    if (array) array->DeleteByScript();
+}
 
 // ---- errors of scripts -----------------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "game/Game.h"
 
+#include <unordered_set>
+
 #include <ode/ode.h>
 
 #include "actors/Actor.h"
@@ -13,10 +15,12 @@
 #include "game/SkyMaterialCallBack.h"
 #include "ossel/Args.h"
 #include "ossel/HostCalls.h"
+#include "ossel/HostHelpers.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/Script.h"
 #include "ossel/ValueArrays.h"
+#include "ossel/VirtualMachine.h"
 #include "render/TextureManager.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
@@ -155,6 +159,12 @@ CGame::~CGame() {
     if (gGame == this) gGame = nullptr;
     if (gameScript) ossel::CallScriptFunction(gameScript.get(), "DestroyGame", ossel::NoArgs, false);
     gameScript.reset();
+    // The string arrays handed to scripts go with the game; scripts that outlive it must not name them.
+    std::unordered_set<ossel::Slot> arrays;
+    for (const auto& list : missionLists)
+        arrays.insert(ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(list.get())));
+    if (mpMissionNames) arrays.insert(ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(mpMissionNames.get())));
+    ossel::ForgetObjectsInScripts(ossel::GetVirtualMachine(), arrays);
     ReleaseEngineResources();
     if (gApp != nullptr && gApp->appScript) {
         // The application script must not keep naming a deleted object.
@@ -194,6 +204,8 @@ void CGame::TearDownMission() {
     while (!allActors.empty()) {
         std::vector<CActor*> held;
         held.swap(allActors);
+        // Actors' timers may hold other actors: they go first, so that no two actors keep each other.
+        for (CActor* actor : held) KillAllScriptTimers(actor->timers);
         for (CActor* actor : held) {
             actor->DetachAllParticles();
             actor->RemoveAllModifiers();

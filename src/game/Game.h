@@ -211,8 +211,11 @@ public:
     float MissionFuncFloat(int count, const intptr_t* values, ossel::CType* const* types);
     std::string MissionFuncString(int count, const intptr_t* values, ossel::CType* const* types);
     CLocatedNamedObject* MissionFuncLNO(int count, const intptr_t* values, ossel::CType* const* types);
-    // A new array at every call; the game keeps each until it goes, as scripts may hold them.
+    // A new array at every call. The game keeps each until no live script's global, global array element
+    // or running function refers to it any more, which every call looks at; a script may end it itself.
     CStringArray* GetMissionList();
+    // Frees a list that GetMissionList handed out; false when the game does not hold it.
+    bool ForgetMissionList(CStringArray* list);
     CStringArray* GetMPMissionList() { return mpMissionNames.get(); }
     void BuildMPMissionList();
     void AddMissionLoadingTip(const std::string& mission, const std::string& tip);
@@ -381,7 +384,7 @@ public:
     CMissionLoadingTips loadingTips;
     std::unique_ptr<CStringArray> mpMissionNames;
     std::unique_ptr<CIntArray> mpMissionFlags;
-    std::vector<std::unique_ptr<CStringArray>> missionLists;
+    std::vector<std::unique_ptr<CStringArray>> missionLists;  // handed to scripts, see GetMissionList
 
 private:
     // Hooks of the frame that the scene settings and the mission loading fill.

@@ -53,6 +53,34 @@ void CGameClass::Release() {
     delete this;
 }
 
+void CGameClass::ScriptAddRef() {
+    ++scriptRefs_;
+    AddRef();
+}
+
+void CGameClass::ScriptRelease() {
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, scriptRefs_ > 0, "scriptRefs>0", "game")
+          << "Release: the script gives back a reference it did not take (object " << name << ", class "
+          << gameClassName << ")")
+             .Ok())
+        return;
+    --scriptRefs_;
+    Release();
+}
+
+void CGameClass::DeleteByScript() {
+    if (refCount == 0) {
+        // Held by nothing: ended as its last holder would end it, with its "OnDestroy".
+        AddRef();
+        Release();
+        return;
+    }
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "refCount==0", "app")
+     << "DeleteObject: object " << name << " (class " << gameClassName << ") is still held (" << refCount
+     << " references); it goes when its holders let it go")
+        .Verify();
+}
+
 bool CGameClass::IsGameClass(const std::string& className) const { return EqualsNoCase(gameClassName, className); }
 
 void CGameClass::FinishCreation() {

@@ -60,7 +60,17 @@ public:
     // gameClassName equals name, ignoring letter case.
     bool IsGameClass(const std::string& name) const;
 
+    // The script members AddRef and Release. A script gives back only references that it took itself: one
+    // Release more would let it delete an object that a list, a grid cell or a timer of the game still
+    // holds, so it is refused with a report.
+    void ScriptAddRef();
+    void ScriptRelease();
+    // A script's DeleteObject: an object that nothing holds ends as its last release would end it; a held
+    // one is refused with a report (its holders let it go). Kinds that know their holders override it.
+    void DeleteByScript() override;
+
     std::int32_t GetRefCount() const { return refCount; }
+    std::int32_t GetScriptRefCount() const { return scriptRefs_; }
 
     bool ownsScript = false;
     std::string scriptFileName;
@@ -76,5 +86,7 @@ protected:
     void FinishCreation();
 
     std::int32_t refCount = 0;
+    // The part of refCount that scripts took with AddRef.
+    std::int32_t scriptRefs_ = 0;
     bool destroying_ = false;
 };

@@ -11,7 +11,7 @@ void CGame::SetLevelSize(float width, float height) {
 }
 
 CGridIterator* CGame::CreateGridIterator(float x, float y, float radius) {
-    return new CGridIterator(grid, x, y, radius);
+    return CGridIterator::Create(grid, x, y, radius);
 }
 
 CActor* CGame::GetClosestLivingActor(std::int32_t team, std::int32_t relation, std::int32_t layerMask, float x, float y,

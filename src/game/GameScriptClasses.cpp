@@ -159,8 +159,8 @@ void CLocatedNamedObject::DefineScriptInterface() {
     // Identity, state and lifetime.
     def.Method("GetName", &L::GetName, "Meno objektu.");
     def.Method("SetName", &L::SetName, "Nastavi meno objektu.");
-    def.Method("AddRef", &CGameClass::AddRef, "");
-    def.Method("Release", &CGameClass::Release, "");
+    def.Method("AddRef", &CGameClass::ScriptAddRef, "");
+    def.Method("Release", &CGameClass::ScriptRelease, "");
     def.Property("name", &L::name, "Meno objektu.");
     def.Property("lifeStatus", &L::lifeStatus, "0 zije, 1 umiera, 2 mrtvy.");
     def.Property("teamID", &L::teamID, "Cislo timu.");

@@ -25,6 +25,7 @@
 #include "ossel/Script.h"
 #include "ossel/ScriptArray.h"
 #include "ossel/ValueArrays.h"
+#include "ossel/VirtualMachine.h"
 #include "scene/Camera.h"
 #include "scene/EngInterface.h"
 #include "scene/SceneNode.h"
@@ -168,30 +169,6 @@ void CGame::TickActorPass(float dt, Taken taken) {
     }
 }
 
-namespace {
-
-// Sets every global of the script that holds the object, and every element of a global array of objects
-// that holds it, to null.
-void ForgetObjectInScript(ossel::CScript* script, CGameClass* object) {
-    const ossel::Slot value = ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(object));
-    for (ossel::GlobalVariable& global : script->globals) {
-        if (!global.type) continue;
-        if (global.type->kind == ossel::tkObject || global.type == ossel::CTypes::Object) {
-            if (global.value == value) global.value = 0;
-        } else if (global.IsArray()) {
-            auto* arrayType = static_cast<ossel::CTypeArray*>(global.type);
-            const ossel::CType* element = arrayType->element;
-            if (!element || (element->kind != ossel::tkObject && element != ossel::CTypes::Object)) continue;
-            ossel::CArrayInterface* array = global.Array();
-            if (!array || !array->Slots()) continue;
-            for (std::int32_t k = 0; k < array->SlotCount(); ++k)
-                if (array->Slots()[k] == value) array->Slots()[k] = 0;
-        }
-    }
-}
-
-}  // namespace
-
 void CGame::DropDeadMissionStoredObjects() {
     std::size_t i = 0;
     while (i < missionStoredObjects.size()) {
@@ -200,7 +177,9 @@ void CGame::DropDeadMissionStoredObjects() {
             ++i;
             continue;
         }
-        if (missionScript) ForgetObjectInScript(missionScript, object);
+        if (missionScript)
+            ossel::ForgetObjectsInScript(missionScript,
+                                         {ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(object))});
         missionStoredObjects.erase(missionStoredObjects.begin() + static_cast<std::ptrdiff_t>(i));
         object->Release();
     }
@@ -219,6 +198,7 @@ void CGame::MarkActorsWithDeadParents() {
 void CGame::RemoveDeadActors() {
     for (std::size_t i = 0; i < deadActors.size(); ++i) {
         CActor* actor = deadActors[i];
+        if (!actor) continue;  // freed meanwhile (it was in no list that holds a reference)
         if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, actor->lifeStatus == 2, "actor->lifeStatus==2", "game", 4208).Ok())
             continue;
         actor->RemoveAllModifiers();
@@ -273,13 +253,9 @@ void CGame::SetPlayer(std::int32_t index, CActor* actor) {
     old->Release();
 }
 
-void CGame::KillTimer(std::int32_t id) {
-    auto it =
-        std::find_if(missionTimers.begin(), missionTimers.end(), [id](const CScriptTimer& t) { return t.id == id; });
-    if (it != missionTimers.end()) missionTimers.erase(it);
-}
+void CGame::KillTimer(std::int32_t id) { KillScriptTimer(missionTimers, id); }
 
-void CGame::KillAllTimers() { missionTimers.clear(); }
+void CGame::KillAllTimers() { KillAllScriptTimers(missionTimers); }
 
 std::int32_t CGame::CreateTimer(int count, const intptr_t* values, ossel::CType* const* types) {
     if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, count >= 2, "0", "game", 5643) << kTimerTooFewArguments).Ok()) return -1;
@@ -291,9 +267,9 @@ std::int32_t CGame::CreateTimer(int count, const intptr_t* values, ossel::CType*
              .Ok())
         return -1;
     CScriptTimer timer;
+    if (!AppendTimerArguments(timer, count - 1, values + 1, types + 1, nullptr)) return -1;
     timer.id = NextScriptTimerID();
     timer.dueTime = delay + time;
-    AppendTimerArguments(timer, count - 1, values + 1, types + 1);
     missionTimers.push_back(std::move(timer));
     return missionTimers.back().id;
 }
@@ -325,16 +301,39 @@ CLocatedNamedObject* CGame::MissionFuncLNO(int count, const intptr_t* values, os
 }
 
 CStringArray* CGame::GetMissionList() {
-    auto list = std::make_unique<CStringArray>();
+    // Lists that no script refers to any more go now, so a menu that asks every frame keeps one.
+    ossel::CVirtualMachine* vm = ossel::GetVirtualMachine();
+    std::erase_if(missionLists, [vm](const std::unique_ptr<CStringArray>& list) {
+        return !ossel::ScriptsHoldValue(vm, ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(list.get())));
+    });
+    std::unique_ptr<CStringArray> list = std::make_unique<CHandedMissionList>();
     if (ei.dirLoader) FillMissionList(*ei.dirLoader, *list);
     missionLists.push_back(std::move(list));
     return missionLists.back().get();
 }
 
 void CGame::BuildMPMissionList() {
-    mpMissionNames = std::make_unique<CStringArray>();
+    mpMissionNames = std::make_unique<CGameOwnedStringArray>();
     mpMissionFlags = std::make_unique<CIntArray>();
     if (ei.dirLoader) FillMPMissionList(*ei.dirLoader, *mpMissionNames, *mpMissionFlags);
+}
+
+bool CGame::ForgetMissionList(CStringArray* list) {
+    auto it = std::find_if(missionLists.begin(), missionLists.end(),
+                           [list](const std::unique_ptr<CStringArray>& held) { return held.get() == list; });
+    if (it == missionLists.end()) return false;
+    missionLists.erase(it);
+    return true;
+}
+
+void CHandedMissionList::DeleteByScript() {
+    if (gGame && gGame->ForgetMissionList(this)) return;
+    delete this;
+}
+
+void CGameOwnedStringArray::DeleteByScript() {
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "app") << "ReleaseStringArray: the array belongs to the game")
+        .Verify();
 }
 
 void CGame::AddMissionLoadingTip(const std::string& mission, const std::string& tip) { loadingTips.Add(mission, tip); }
@@ -349,6 +348,6 @@ float CGame::GetHeightOverFrustum(float x, float y) {
     return -(n.x * x + n.y * y + camera->frustumDistances[4]) / n.z;
 }
 
-CScriptRand* CGame::CreateRandGenerator(std::int32_t seed) { return new CScriptRand(seed); }
+CScriptRand* CGame::CreateRandGenerator(std::int32_t seed) { return CScriptRand::Create(seed); }
 
-void CGame::ReleaseRandGenerator(CScriptRand* generator) { delete generator; }
+void CGame::ReleaseRandGenerator(CScriptRand* generator) { CScriptRand::Destroy(generator); }

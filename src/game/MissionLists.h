@@ -6,9 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "ossel/ValueArrays.h"
+
 class CDirLoader;
-class CStringArray;
-class CIntArray;
+
+// A mission list that the game hands to a script. The game keeps it until no script refers to it any more
+// (CGame::GetMissionList); a script that ends it itself ends it through the game.
+class CHandedMissionList final : public CStringArray {
+public:
+    void DeleteByScript() override;
+};
+
+// A string array that the game owns and hands to scripts as it is (the multiplayer mission list): a
+// script's delete is refused with a report.
+class CGameOwnedStringArray final : public CStringArray {
+public:
+    void DeleteByScript() override;
+};
 
 // The upper-cased names (without extension) of the registered "msn" files whose names are longer than the
 // prefix and begin with it in any letter case, in the directory loader's order.

@@ -1,7 +1,25 @@
 #include "game/MissionMarkers.h"
 
+#include <unordered_set>
+
 #include "actors/Actor.h"
+#include "ossel/HostHelpers.h"
 #include "ossel/InterfaceDefinition.h"
+#include "ossel/VirtualMachine.h"
+
+namespace {
+
+// A new marker with the table's reference.
+template <class T>
+TMarkerPtr<T> NewMarker() {
+    TMarkerPtr<T> marker(new T());
+    marker->AddRef();
+    return marker;
+}
+
+ossel::Slot SlotOf(CGameClass* object) { return ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(object)); }
+
+}  // namespace
 
 CMissionMarkers::~CMissionMarkers() {
     DeleteMarkers();
@@ -11,7 +29,7 @@ CMissionMarkers::~CMissionMarkers() {
 CNavPoint* CMissionMarkers::CreateNavPoint(float x, float y, float z, float rotation, const std::string& name) {
     auto it = navPoints.find(name);
     if (it == navPoints.end()) {
-        auto point = std::make_unique<CNavPoint>();
+        TMarkerPtr<CNavPoint> point = NewMarker<CNavPoint>();
         point->name = name;
         it = navPoints.emplace(name, std::move(point)).first;
     }
@@ -24,7 +42,7 @@ CNavPoint* CMissionMarkers::CreateNavPoint(float x, float y, float z, float rota
 }
 
 CStreamPoint* CMissionMarkers::CreateStreamPoint(float x, float y, float z, float rotation, float strength) {
-    auto& point = streamPoints.emplace_back(std::make_unique<CStreamPoint>());
+    auto& point = streamPoints.emplace_back(NewMarker<CStreamPoint>());
     point->position.x = x;
     point->position.y = y;
     point->position.z = z;
@@ -34,7 +52,7 @@ CStreamPoint* CMissionMarkers::CreateStreamPoint(float x, float y, float z, floa
 }
 
 CStreamDisabler* CMissionMarkers::CreateStreamDisabler(float x, float y, float z) {
-    auto& disabler = streamDisablers.emplace_back(std::make_unique<CStreamDisabler>());
+    auto& disabler = streamDisablers.emplace_back(NewMarker<CStreamDisabler>());
     disabler->position.x = x;
     disabler->position.y = y;
     disabler->position.z = z;
@@ -53,6 +71,15 @@ CNavPoint* CMissionMarkers::GetNavigationPoint(const std::string& name) const {
 }
 
 void CMissionMarkers::DeleteMarkers() {
+    std::unordered_set<ossel::Slot> held;
+    for (const auto& entry : navPoints) held.insert(SlotOf(entry.second.get()));
+    for (const auto& point : streamPoints) held.insert(SlotOf(point.get()));
+    for (const auto& disabler : streamDisablers) held.insert(SlotOf(disabler.get()));
+    ossel::ForgetObjectsInScripts(ossel::GetVirtualMachine(), held);
+    // Out of the tables before the references go.
+    auto points = std::move(navPoints);
+    auto streams = std::move(streamPoints);
+    auto disablers = std::move(streamDisablers);
     navPoints.clear();
     streamPoints.clear();
     streamDisablers.clear();

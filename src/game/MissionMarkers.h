@@ -2,8 +2,9 @@
 
 // The markers a mission configuration places: named navigation points that scripts and actors look up,
 // stream points that give the water streams their path and strength, and stream disablers. They have no
-// script and no model, and they are not reference counted: the game's tables own them and delete them
-// with the mission. The same tables keep the mission's actor placement records.
+// script and no model. The game's tables hold one reference on each and give it back with the mission;
+// scripts may hand navigation points around in object lists and timers, which count as well, so a marker
+// goes only when the last of them lets it go. The same tables keep the mission's actor placement records.
 
 #include <cstdint>
 #include <map>
@@ -16,24 +17,18 @@
 
 class CActor;
 
-// Reference counting that does nothing: scripts may hand the markers around in object arrays, whose
-// releases must never delete what the tables own.
 class CNavPoint : public CLocatedNamedObject {
     OSSEL_SCRIPT_CLASS(CNavPoint)
 
 public:
     CNavPoint() : CLocatedNamedObject("") {}
     std::int32_t GetTypeCode() override { return TYPE_NAVPOINT; }
-    void AddRef() override {}
-    void Release() override {}
 };
 
 class CStreamPoint : public CLocatedNamedObject {
 public:
     CStreamPoint() : CLocatedNamedObject("") {}
     std::int32_t GetTypeCode() override { return TYPE_STREAMPOINT; }
-    void AddRef() override {}
-    void Release() override {}
 
     float strength = 100.0f;
 };
@@ -42,8 +37,6 @@ class CStreamDisabler : public CLocatedNamedObject {
 public:
     CStreamDisabler() : CLocatedNamedObject("") {}
     std::int32_t GetTypeCode() override { return TYPE_STREAMDISABLER; }
-    void AddRef() override {}
-    void Release() override {}
 };
 
 // One actor section of the mission configuration; holds a reference on the actor.
@@ -52,6 +45,13 @@ struct TMissionActorRecord {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     float rotation = 0.0f;
 };
+
+// A table's hold on a marker: made with the table's reference, given back when the entry goes.
+struct TMarkerRelease {
+    void operator()(CGameClass* marker) const { marker->Release(); }
+};
+template <class T>
+using TMarkerPtr = std::unique_ptr<T, TMarkerRelease>;
 
 class CMissionMarkers {
 public:
@@ -71,13 +71,16 @@ public:
     // The point of that name in any letter case, or null.
     CNavPoint* GetNavigationPoint(const std::string& name) const;
 
-    // Deletes every navigation point, stream point and stream disabler.
+    // Empties the three tables. Every global of a live script that names a marker, and every such element
+    // of a global array of objects, becomes null first: scripts hold plain pointers, which no count keeps.
+    // Then the tables give back their references; a marker that an object list or a timer still holds
+    // lives on until they let it go.
     void DeleteMarkers();
     // Gives back the references of the actor records, each record out of the list before its release.
     void ReleaseActorRecords();
 
-    std::map<std::string, std::unique_ptr<CNavPoint>, CStringLessNoCase> navPoints;
-    std::vector<std::unique_ptr<CStreamPoint>> streamPoints;
-    std::vector<std::unique_ptr<CStreamDisabler>> streamDisablers;
+    std::map<std::string, TMarkerPtr<CNavPoint>, CStringLessNoCase> navPoints;
+    std::vector<TMarkerPtr<CStreamPoint>> streamPoints;
+    std::vector<TMarkerPtr<CStreamDisabler>> streamDisablers;
     std::vector<TMissionActorRecord> missionActors;
 };

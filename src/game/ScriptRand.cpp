@@ -2,6 +2,14 @@
 
 #include "ossel/InterfaceDefinition.h"
 
+CScriptRand* CScriptRand::Create(std::int32_t seed) {
+    CScriptRand* generator = CScriptObjectPool<CScriptRand>::Instance().Acquire();
+    generator->SetSeed(seed);
+    return generator;
+}
+
+void CScriptRand::Destroy(CScriptRand* generator) { CScriptObjectPool<CScriptRand>::Instance().Release(generator); }
+
 void CScriptRand::DefineScriptInterface() {
     ossel::CInterfaceDefinition<CScriptRand> def;
     def.Method("SetSeed", &CScriptRand::SetSeed, "Nastavi seed generatora.");

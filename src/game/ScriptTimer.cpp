@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/Check.h"
+#include "game/GameClass.h"
 #include "ossel/CallByName.h"
 #include "ossel/StringObject.h"
 #include "ossel/VirtualMachine.h"
@@ -12,16 +14,52 @@ std::int32_t gTimerCounter = 0;
 
 std::int32_t NextScriptTimerID() { return ++gTimerCounter; }
 
-void AppendTimerArguments(CScriptTimer& timer, int count, const intptr_t* values, ossel::CType* const* types) {
+CHeldObject::CHeldObject(CGameClass* object) : object_(object) {
+    if (object_) object_->AddRef();
+}
+
+CHeldObject& CHeldObject::operator=(CHeldObject&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        object_ = other.object_;
+        other.object_ = nullptr;
+    }
+    return *this;
+}
+
+void CHeldObject::Reset() {
+    CGameClass* object = object_;
+    object_ = nullptr;
+    if (object) object->Release();
+}
+
+bool AppendTimerArguments(CScriptTimer& timer, int count, const intptr_t* values, ossel::CType* const* types,
+                          CGameClass* owner) {
+    std::vector<TTimerArgument> arguments;
     for (int i = 0; i < count; ++i) {
         TTimerArgument argument;
         argument.type = types[i];
-        if (types[i] == ossel::CTypes::String)
+        if (types[i] == ossel::CTypes::String) {
             argument.text = ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(values[i]));
-        else
+        } else {
             argument.value = values[i];
-        timer.arguments.push_back(std::move(argument));
+            if (ossel::IsObjectType(types[i]) && values[i] != 0) {
+                auto* object = ossel::SlotToPtr<ossel::CObjectInterface>(values[i]);
+                auto* counted = dynamic_cast<CGameClass*>(object);
+                if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, counted != nullptr, "counted", "game")
+                      << "CreateTimer - " << i + 1 << ". parameter is an object that a timer cannot keep; "
+                      << "only game objects may be timer parameters")
+                         .Ok()) {
+                    // The references taken so far go with `arguments`.
+                    return false;
+                }
+                if (counted != owner) argument.held = CHeldObject(counted);
+            }
+        }
+        arguments.push_back(std::move(argument));
     }
+    for (TTimerArgument& argument : arguments) timer.arguments.push_back(std::move(argument));
+    return true;
 }
 
 namespace {
@@ -46,12 +84,28 @@ void InvokeTimer(ossel::CScript* script, const CScriptTimer& timer) {
 }  // namespace
 
 void FireDueTimers(std::vector<CScriptTimer>& timers, ossel::CScript* script, float now) {
+    // Ids only grow: the timers of this call are those whose ids were given out before it.
+    const std::int32_t lastId = gTimerCounter;
     for (;;) {
-        auto due =
-            std::find_if(timers.begin(), timers.end(), [now](const CScriptTimer& t) { return t.dueTime <= now; });
+        auto due = std::find_if(timers.begin(), timers.end(),
+                                [now, lastId](const CScriptTimer& t) { return t.dueTime <= now && t.id <= lastId; });
         if (due == timers.end()) return;
+        // Out of the list before it runs; its references go when it does, after its function.
         const CScriptTimer timer = std::move(*due);
         timers.erase(due);
         InvokeTimer(script, timer);
     }
+}
+
+void KillAllScriptTimers(std::vector<CScriptTimer>& timers) {
+    std::vector<CScriptTimer> doomed;
+    doomed.swap(timers);
+}
+
+bool KillScriptTimer(std::vector<CScriptTimer>& timers, std::int32_t id) {
+    auto it = std::find_if(timers.begin(), timers.end(), [id](const CScriptTimer& t) { return t.id == id; });
+    if (it == timers.end()) return false;
+    const CScriptTimer doomed = std::move(*it);
+    timers.erase(it);
+    return true;
 }

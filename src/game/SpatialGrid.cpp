@@ -200,6 +200,19 @@ CGridIterator::CGridIterator(const CSpatialGrid& grid, TStartCell start, float w
     Start();
 }
 
+CGridIterator* CGridIterator::Create(const CSpatialGrid& grid, float x, float y, float walkRadius) {
+    CGridIterator* walk = CScriptObjectPool<CGridIterator>::Instance().Acquire();
+    walk->radius = walkRadius;
+    walk->grid_ = &grid;
+    walk->generation_ = grid.Generation();
+    walk->startX = grid.ColumnOf(x);
+    walk->startY = grid.RowOf(y);
+    walk->Start();
+    return walk;
+}
+
+void CGridIterator::Destroy(CGridIterator* walk) { CScriptObjectPool<CGridIterator>::Instance().Release(walk); }
+
 void CGridIterator::Start() {
     stamp = NextWalkStamp();
     const double r = std::isnan(radius) || radius < 0.0f ? 0.0 : static_cast<double>(radius);

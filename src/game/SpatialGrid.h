@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ossel/ScriptableClass.h"
+#include "text/ScriptObjectPool.h"
 
 class CActor;
 class CLocatedNamedObject;
@@ -123,30 +124,46 @@ public:
     void NextCell();
     bool Finished() const { return index == -2; }
 
-    // Script members: Get, Move and Release (which deletes the walk).
+    // A walk for a script, from a pool (see ScriptObjectPool.h): a script may release it twice or use it
+    // after releasing it, and then meets a finished walk, never freed memory. Destroy gives it back; nothing
+    // for null or a walk given back.
+    static CGridIterator* Create(const CSpatialGrid& grid, float x, float y, float radius);
+    static void Destroy(CGridIterator* walk);
+    bool IsAlive() const { return alive_; }
+
+    // Script members: Get, Move and Release (which gives the walk back).
     CActor* Get() { return GetCurrent(); }
     void Move() {
         if (!Finished()) Advance();
     }
-    void Release() { delete this; }
+    void Release() { Destroy(this); }
+    void DeleteByScript() override { Destroy(this); }
 
     std::int32_t stamp = 0;
     std::int64_t ring = 0;
     std::int64_t lastRing = 0;
     std::int64_t curX = 0, curY = 0;
     std::int64_t startX = 0, startY = 0;
-    std::int64_t index = 0;  // -1 before the first step, -2 finished
+    std::int64_t index = -2;  // -1 before the first step, -2 finished
     float radius = 0.0f;
 
 private:
+    friend class CScriptObjectPool<CGridIterator>;
+    // A finished walk over no grid, as the pool keeps it.
+    CGridIterator() = default;
+    void Clear() {
+        Finish();
+        grid_ = nullptr;
+    }
     void Start();
     void Finish() { index = -2; }
     // When the current cell is outside the grid, moves along the current side straight to the next cell
     // that can be inside (or to the side's end), so a start far outside never walks cell by cell.
     void SkipOutside(std::int64_t dx, std::int64_t dy);
 
-    const CSpatialGrid* grid_;
-    std::uint32_t generation_;
+    const CSpatialGrid* grid_ = nullptr;
+    std::uint32_t generation_ = 0;
+    bool alive_ = false;
     // The rings that hold grid cells: nearer ones are skipped, farther ones end the walk.
     std::int64_t firstUsefulRing_ = 0;
     std::int64_t lastUsefulRing_ = 0;

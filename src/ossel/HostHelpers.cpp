@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <sstream>
 
+#include "ossel/Script.h"
+#include "ossel/ScriptArray.h"
 #include "ossel/StringObject.h"
 #include "ossel/VirtualMachine.h"
 
@@ -151,6 +153,48 @@ void UnescapeString(const char* text, std::string& out) {
                 break;  // an unknown sequence drops both characters
         }
     }
+}
+
+void ForgetObjectsInScript(CScript* script, const std::unordered_set<Slot>& objects) {
+    if (!script || objects.empty()) return;
+    for (GlobalVariable& global : script->globals) {
+        if (IsObjectType(global.type)) {
+            if (objects.count(global.value) != 0) global.value = 0;
+            continue;
+        }
+        if (!global.IsArray()) continue;
+        const CType* element = static_cast<const CTypeArray*>(global.type)->element;
+        CArrayInterface* array = global.Array();
+        if (!IsObjectType(element) || !array) continue;
+        for (std::int32_t i = 0, n = array->Size(); i < n; ++i) {
+            auto* slot = static_cast<Slot*>(array->RefAt(i));
+            if (objects.count(*slot) != 0) *slot = 0;
+        }
+    }
+}
+
+void ForgetObjectsInScripts(CVirtualMachine* vm, const std::unordered_set<Slot>& objects) {
+    if (!vm || objects.empty()) return;
+    for (CScript* script : vm->LiveScripts()) ForgetObjectsInScript(script, objects);
+}
+
+bool ScriptsHoldValue(CVirtualMachine* vm, Slot value) {
+    if (!vm) return false;
+    for (CScript* script : vm->LiveScripts()) {
+        for (GlobalVariable& global : script->globals) {
+            if (!global.IsArray()) {
+                if (global.value == value) return true;
+                continue;
+            }
+            CArrayInterface* array = global.Array();
+            if (!array) continue;
+            for (std::int32_t i = 0, n = array->Size(); i < n; ++i)
+                if (*static_cast<const Slot*>(array->RefAt(i)) == value) return true;
+        }
+    }
+    for (const Slot* slot = vm->StackBase() + 1; slot <= vm->StackTop(); ++slot)
+        if (*slot == value) return true;
+    return vm->ReturnValue() == value;
 }
 
 }  // namespace ossel

@@ -6,6 +6,7 @@
 // (CollectGarbageIfLow, Collector.h).
 
 #include <string>
+#include <unordered_set>
 
 #include "core/ConfigValue.h"
 #include "ossel/CallByName.h"
@@ -35,6 +36,16 @@ bool ConfigValueToScriptValue(CType* sourceType, const CConfigValue& value, CVir
 // pointer, strings as a copy of their text (escaped as the configuration writer escapes with `escape`);
 // none for every other type.
 void ScriptValueToConfigValue(CConfigValue& result, CType* type, Slot value, bool escape);
+
+// Sets to null every global of the script whose type is an object type and whose value is one of `objects`,
+// and every such element of its global arrays of an object type. Values of other types are left alone.
+void ForgetObjectsInScript(CScript* script, const std::unordered_set<Slot>& objects);
+// The same in every live script of the machine.
+void ForgetObjectsInScripts(CVirtualMachine* vm, const std::unordered_set<Slot>& objects);
+// True when a script may still reach the value: a global or a global array element of a live script, a slot
+// of the machine's stack (the running functions' locals and temporaries) or its return register. Types
+// are not looked at, as the collector does not look at them: a false yes only keeps an object longer.
+bool ScriptsHoldValue(CVirtualMachine* vm, Slot value);
 
 // Appends the text with its backslash sequences decoded: \" \\ \n \t; a backslash before any other
 // character drops both, and a final lone backslash is dropped.

@@ -36,6 +36,13 @@ private:
 
 class CScriptableClass : public ossel::CObjectInterface {
     OSSEL_SCRIPT_CLASS(CScriptableClass)
+
+public:
+    // How a script's delete request (the application's DeleteObject, the releasing members) ends the
+    // object. Scripts hold plain pointers, so whatever else may still hold the object decides: a class
+    // whose objects a pool, an engine, a list or counted holders keep overrides this to end the object
+    // through that owner, or to refuse with a report. The base deletes it.
+    virtual void DeleteByScript() { delete this; }
 };
 
 // A scriptable object whose script functions act as its event handlers. The derived classes set the script

@@ -201,7 +201,13 @@ float ZelmSoundEngine::GetCueVariableByName(std::int32_t handle, const char* nam
     return value;
 }
 
-CSoundCueDestroyCallback* ZelmSoundEngine::CreateDestroyCallback() { return new CSoundCueDestroyCallback; }
+void CSoundCueDestroyCallback::DeleteByScript() { (engine_ ? *engine_ : TheSoundEngine()).DeleteDestroyCallback(this); }
+
+CSoundCueDestroyCallback* ZelmSoundEngine::CreateDestroyCallback() {
+    auto* callback = new CSoundCueDestroyCallback;
+    callback->engine_ = this;
+    return callback;
+}
 
 void ZelmSoundEngine::DeleteDestroyCallback(CSoundCueDestroyCallback* callback) {
     if (!callback) return;

@@ -21,11 +21,22 @@ class CVector;
 
 // A script's handle on the end of its cue: -1 new, 0 while the cue plays, 1 once it has ended, failed to
 // start or was detached. Scripts create and delete it through the sound engine; nothing else deletes it.
+class ZelmSoundEngine;
+
 class CSoundCueDestroyCallback : public CScriptableClass {
     OSSEL_SCRIPT_CLASS(CSoundCueDestroyCallback)
 
 public:
+    // A script's DeleteObject goes through DeleteDestroyCallback of the engine that made the callback (the
+    // program's engine for one made otherwise), which first detaches it from the cues that would write
+    // into it when they end.
+    void DeleteByScript() override;
+
     std::int32_t destroyed = -1;
+
+private:
+    friend class ZelmSoundEngine;
+    ZelmSoundEngine* engine_ = nullptr;
 };
 
 class ZelmSoundEngine : public CScriptableClass, public SoundEngine {

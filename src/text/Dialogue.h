@@ -28,6 +28,8 @@ public:
     bool IsMessageEmpty();
     CStringWrap* GetMessageCopy();
     int GetMessageLength();
+    // Ended through its pool, never deleted.
+    void DeleteByScript() override { Destroy(this); }
 
     bool IsAlive() const { return alive_; }
 
@@ -60,6 +62,8 @@ public:
     CDialogueSentence* GetSentence(int index);
     int GetSentencesCount();
     void Release();
+    // Ended through its pool, never deleted.
+    void DeleteByScript() override { Destroy(this); }
 
     bool IsAlive() const { return alive_; }
 

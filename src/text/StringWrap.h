@@ -26,6 +26,8 @@ public:
     // Script members.
     CStringWrap* GetCopy();
     void Release();
+    // Ended through its pool, never deleted.
+    void DeleteByScript() override { Destroy(this); }
 
     // The text broken into lines (joined by line feeds) that fit `width` pixels in font `font`, measured by
     // the installed text measurer; the text unchanged while none is installed.

@@ -123,8 +123,10 @@ TEST_F(GameTick, DueTimersFireInCreationOrderWithTheirOwnStrings) {
 
 TEST_F(GameTick, TimersMadeOrKilledByTimersNeitherSkipNorLeakFiring) {
     UseMission(kTimerMission);
-    // A negative delay set in a timer function fires in the same tick.
+    // A timer set in a timer function waits for the next tick, even with a negative delay.
     MissionInt("MakeChain");
+    game->Tick(0.1f);
+    EXPECT_EQ(MissionLog(), "C");
     game->Tick(0.1f);
     EXPECT_EQ(MissionLog(), "CB");
     // A timer function that kills a timer which already fired makes no later due timer be skipped.
@@ -134,6 +136,8 @@ TEST_F(GameTick, TimersMadeOrKilledByTimersNeitherSkipNorLeakFiring) {
     MissionInt("MakeKiller");
     MissionInt("MakeChain");
     game->time = 12.0f;
+    game->Tick(0.1f);
+    EXPECT_EQ(MissionLog(), "BKC");
     game->Tick(0.1f);
     EXPECT_EQ(MissionLog(), "BKCB");
     EXPECT_TRUE(game->missionTimers.empty());

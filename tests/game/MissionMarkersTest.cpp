@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "actors/Actor.h"
+#include "core/LogFile.h"
 #include "game/MissionMarkers.h"
 #include "game/ScriptRand.h"
 
@@ -22,10 +23,14 @@ TEST(MissionMarkers, NavigationPointsAreOnePerNameInAnyCase) {
     EXPECT_EQ(markers.GetNavigationPoint("DOCK"), dock);
     EXPECT_EQ(markers.GetNavigationPoint("dockx"), nullptr);
     EXPECT_EQ(dock->GetTypeCode(), TYPE_NAVPOINT);
-    // Script arrays release what they held: the table still owns the point.
+    // Script arrays release what they held: the table still holds the point. A script's Release of a
+    // reference it never took is refused.
     dock->AddRef();
     dock->Release();
-    dock->Release();
+    CLogCapture log;
+    dock->ScriptRelease();
+    EXPECT_NE(log.Joined().find("Release: the script gives back a reference it did not take"), std::string::npos);
+    EXPECT_EQ(dock->GetRefCount(), 1);
     EXPECT_EQ(markers.GetNavigationPoint("Dock")->name, "Dock");
 }
 

@@ -223,6 +223,19 @@ TEST_F(ZelmSoundEngineTest, CallbackLifeAndDeletionWhileItsCuePlays) {
     EXPECT_EQ(engine.CountLiveCues(), 0);
 }
 
+TEST_F(ZelmSoundEngineTest, AScriptsDeleteOfACallbackWhoseCuePlaysGoesThroughItsEngine) {
+    Start();
+    CSoundCueDestroyCallback* callback = engine.CreateDestroyCallback();
+    const std::int32_t handle = engine.PlayMusicWithCallback("UI:Theme", callback);
+    ASSERT_GE(handle, 0);
+    // What the application's DeleteObject does with it: the cue plays on, and its end reaches nothing.
+    static_cast<CScriptableClass*>(callback)->DeleteByScript();
+    EXPECT_EQ(engine.CountLiveCues(), 1);
+    engine.StopCue(handle, true);
+    Frame(0.6);
+    EXPECT_EQ(engine.CountLiveCues(), 0);
+}
+
 TEST_F(ZelmSoundEngineTest, CueVariablesByName) {
     Start();
     std::int32_t fire = engine.PlayMusic("Player:Fire");
