@@ -78,8 +78,9 @@ TEST_F(ButtonLabelsTest, AKeyboardBindingOfACharacterKeyShowsItsCharacter) {
         for (int i = 0; row.keys[i] != '\0'; ++i) {
             keyboard.bindings[ACTION_BOOST].code = row.first + i;
             keyboard.UpdateButtonLabels();
-            EXPECT_EQ(CurrentButtonLabels()[LABEL_BOOST], u"[" + G(static_cast<char16_t>(row.keys[i])) + u"]")
-                << row.first + i;
+            std::u16string label = u"[?]";  // filled in place: g++ 12 warns falsely on a concatenation
+            label[1] = static_cast<char16_t>(row.keys[i]);
+            EXPECT_EQ(CurrentButtonLabels()[LABEL_BOOST], label) << row.first + i;
         }
     }
 }

@@ -151,7 +151,9 @@ TEST_F(ZelmSoundEngineTest, TheListenersTurnDecidesWhichSideACueIsHeardOn) {
         const float left = m[0] + m[2], right = m[1] + m[3];
         EXPECT_EQ(left > 0.0f, c.heardLeft) << c.what << ": " << left;
         EXPECT_EQ(right > 0.0f, c.heardRight) << c.what << ": " << right;
-        if (c.heardLeft && c.heardRight) EXPECT_FLOAT_EQ(left, right) << c.what;
+        if (c.heardLeft && c.heardRight) {
+            EXPECT_FLOAT_EQ(left, right) << c.what;
+        }
     }
 }
 
