@@ -929,6 +929,65 @@ TEST_F(HeadlessDevice, FailedResetLosesAWorkingDevice) {
     }
 }
 
+// No focus change: a reset refused for a default-pool resource still alive is taken once the resource is
+// gone, and the taken reset brings back every render state the device started with.
+TEST_F(HeadlessDevice, AResetRefusedForALiveResourceSucceedsOnceItIsReleased) {
+    std::array<DWORD, kD3DRenderStateCount> fresh{};
+    for (DWORD state = 0; state < kD3DRenderStateCount; ++state)
+        ASSERT_EQ(device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(state), &fresh[state]), D3D_OK);
+    for (DWORD state = 0; state < kD3DRenderStateCount; ++state)
+        device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), fresh[state] ^ 0x5A5A0001u);
+    ASSERT_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
+
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(
+        device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+        D3D_OK);
+    D3DPRESENT_PARAMETERS p = WindowedParams();
+    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    EXPECT_EQ(control->DeviceState(), HeadlessDeviceState::Lost);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    target->Release();
+    p = WindowedParams();
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    DWORD cull = 0;
+    device->GetRenderState(D3DRS_CULLMODE, &cull);
+    EXPECT_EQ(cull, static_cast<DWORD>(D3DCULL_CCW));
+    for (DWORD state = 0; state < kD3DRenderStateCount; ++state) {
+        DWORD value = 0;
+        device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(state), &value);
+        EXPECT_EQ(value, fresh[state]) << "render state " << state;
+    }
+
+    // Asked in between, the device reports the loss once and then waits for the reset; refused again while
+    // the resource lives, it keeps waiting.
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &surface, nullptr), D3D_OK);
+    p = WindowedParams();
+    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    p = WindowedParams();
+    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    surface->Release();
+    p = WindowedParams();
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+
+    // A real loss (the focus went) that comes after a refused reset is not ended by it.
+    ASSERT_EQ(device->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &surface, nullptr), D3D_OK);
+    p = WindowedParams();
+    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    surface->Release();
+    control->SetDeviceState(HeadlessDeviceState::Lost);
+    p = WindowedParams();
+    EXPECT_EQ(device->Reset(&p), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+}
+
 TEST_F(HeadlessDevice, ClearHonoursTheScissorTest) {
     IDirect3DSurface9* target = nullptr;
     ASSERT_EQ(device->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, &target, nullptr), D3D_OK);

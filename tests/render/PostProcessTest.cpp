@@ -8,6 +8,7 @@
 #include "EngineFixture.h"
 #include "render/TextureManager.h"
 #include "scene/Camera.h"
+#include "support/ImageWriters.h"
 
 namespace {
 
@@ -206,6 +207,28 @@ TEST_F(PostProcessTest, ADecalCoversThePixelsOfItsProjectedBox) {
     const std::vector<float> c2 = PixelConstant(2);
     EXPECT_FLOAT_EQ(c2[2], std::sin(0.25f));
     EXPECT_EQ(Calls(D3DCall::SetTexture)[1].object, engine->depthTexture.Get());
+}
+
+// A decal holds its texture while its command waits and gives the reference back when the command is
+// done, whether it ran or not.
+TEST_F(PostProcessTest, ADecalCommandGivesBackItsTexturesReference) {
+    Write("maps/mark.tga", skerrow::test::AsString(skerrow::test::MakeTga(2, 2, std::vector<std::uint8_t>(16, 0x40))));
+    StartEngine();
+    TPreloadedTexture* texture = LoadTexture("mark.tga", false);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->refCount, 1);
+    {
+        CDecalRenderCommand waiting(0, 0, 0, 1, 0, 1, 1, 1, 1, 1, texture);
+        EXPECT_EQ(texture->refCount, 2);
+    }
+    EXPECT_EQ(texture->refCount, 1) << "a command that never ran";
+    // Drawn through the queue: without a render thread the command runs and goes at once.
+    control->ClearLog();
+    DrawDecal(0, 0, 0, 1, 0, 1, 1, 1, 1, 1, texture);
+    EXPECT_EQ(Calls(D3DCall::DrawPrimitiveUP).size(), 1u);
+    EXPECT_EQ(texture->refCount, 1) << "a command that ran";
+    ReleaseTexture(texture);
+    EXPECT_EQ(TextureNameMap().count("mark"), 0u);
 }
 
 }  // namespace

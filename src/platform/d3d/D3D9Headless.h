@@ -156,7 +156,9 @@ public:
 
     // Lost: Present and TestCooperativeLevel answer D3DERR_DEVICELOST and Reset fails with it.
     // NotReset: TestCooperativeLevel answers D3DERR_DEVICENOTRESET and Reset may succeed.
-    // A Reset that fails makes a working device Lost and leaves a NotReset one NotReset.
+    // A Reset that fails makes a working device Lost and leaves a NotReset one NotReset. A device lost that
+    // way (no focus change keeps it lost) takes the next Reset, and its next TestCooperativeLevel answers
+    // D3DERR_DEVICELOST once and moves it to NotReset. SetDeviceState ends such a loss.
     virtual void SetDeviceState(HeadlessDeviceState state) = 0;
     virtual HeadlessDeviceState DeviceState() const = 0;
     // The next count buffer Lock or surface LockRect calls of this device's resources fail.

@@ -32,6 +32,9 @@ struct DeviceShared {
     HeadlessDevice* device = nullptr;
     std::atomic<int> lockFailures{0};
     std::atomic<HeadlessDeviceState> state{HeadlessDeviceState::Operational};
+    // Lost through a failed Reset rather than a focus change: nothing keeps the device lost, so it may be
+    // reset again at once and the next TestCooperativeLevel moves it on to NotReset.
+    std::atomic<bool> lostByFailedReset{false};
 
     // True when an injected lock failure is due; uses it up.
     bool ConsumeLockFailure();
