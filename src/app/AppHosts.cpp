@@ -56,7 +56,10 @@ bool CApp::IsPaused() { return paused != 0; }
 
 bool CApp::HasGame() { return GameWorld() != nullptr; }
 
-bool CApp::IsMenuOnlyMission() { return false; }
+bool CApp::IsMenuOnlyMission() {
+    IGameWorld* game = GameWorld();
+    return game != nullptr && game->IsMenuOnlyMission();
+}
 
 TGuiMenuList& CApp::GetMenuList() { return menus; }
 

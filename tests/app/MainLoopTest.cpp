@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakeGameWorld.h"
+#include "ReopeningMenu.h"
 #include "app/App.h"
 #include "app/AppServices.h"
 #include "app/Multithreading.h"
@@ -207,9 +208,9 @@ TEST_F(MainLoopTest, TheTimeStepOnTheFakeClock) {
     EXPECT_DOUBLE_EQ(ei.gameTime - before, 2 * kStep);
     app.speed = 1.0f;
 
-    // Paused: no step, no game tick, no physics; the application script still ticks. The pause lock keeps
-    // the GUI step from lifting a pause that no menu asks for.
-    game.pauseLock = true;
+    // Paused: no step, no game tick, no physics; the application script still ticks. A menu-only mission
+    // keeps the GUI step from lifting a pause that no menu asks for.
+    game.menuOnlyMission = true;
     app.paused = 1;
     const std::size_t ticks = game.ticks.size();
     const std::size_t physics = game.physicsSteps.size();
@@ -222,7 +223,7 @@ TEST_F(MainLoopTest, TheTimeStepOnTheFakeClock) {
     EXPECT_EQ(script->GetGlobal("ticks"), ossel::Slot{103});
     EXPECT_EQ(global("timeDelta"), 0.0f);
     app.paused = 0;
-    game.pauseLock = false;
+    game.menuOnlyMission = false;
 
     app.appScript.reset();
     DestroyVirtualMachine();
@@ -503,7 +504,7 @@ protected:
     }
 };
 
-// The newest modal menu is the modal one and the pause follows its wish, unless the game locks the pause;
+// The newest modal menu is the modal one and the pause follows its wish, unless the mission is a menu-only one;
 // menus marked deleted leave the list; every other menu's first focusable leaf takes the focus.
 TEST_F(GuiStepTest, TheModalMenuThePauseAndTheDeletedMenus) {
     Frame();
@@ -530,11 +531,31 @@ TEST_F(GuiStepTest, TheModalMenuThePauseAndTheDeletedMenus) {
     EXPECT_EQ(app.modalMenu, older);
     EXPECT_EQ(app.paused, 0);
 
-    // The game's pause lock keeps the pause as it is.
+    // A menu-only mission keeps the pause as it is.
     older->needsTheGamePausedIfItHasInput = true;
-    game.pauseLock = true;
+    game.menuOnlyMission = true;
     Frame();
     EXPECT_EQ(app.paused, 0);
+}
+
+// A deleted menu that opens a menu as it goes: the old one is destroyed once, the new one is listed once
+// after the survivors, and the next frame walks a whole list.
+TEST_F(GuiStepTest, AMenuOpenedWhileADeletedOneGoesJoinsTheListOnce) {
+    int destroyed = 0;
+    auto* doomed = new ReopeningMenu(app, destroyed);
+    app.menus.emplace_back(doomed);
+    CGuiMenu* kept = AddMenu(false, false);
+    doomed->deleted = true;
+    Frame();
+    EXPECT_EQ(destroyed, 1);
+    ASSERT_EQ(app.menus.size(), 2u);
+    EXPECT_EQ(app.menus[0].get(), kept);
+    EXPECT_EQ(app.menus[1].get(), ReopeningMenu::opened);
+    Frame();
+    EXPECT_EQ(app.menus.size(), 2u);
+    EXPECT_EQ(destroyed, 1);
+    app.menus.clear();  // the opened menu counts into this test's variable
+    EXPECT_EQ(destroyed, 101);
 }
 
 // Menus draw between the "guiRendering" events in list order; hud-less, only the modal ones draw.
