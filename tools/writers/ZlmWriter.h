@@ -33,8 +33,10 @@ struct ZlmLight {
     float range = 20000.0f;
 };
 
-// `payload`: the kind's own bytes after the chunks (mesh geometry and the like), none when null.
-inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node, const std::vector<std::uint8_t>* payload = nullptr) {
+// `payload`: the kind's own bytes after the chunks (mesh geometry and the like), none when null;
+// `childPayloads`: those of the direct children, in order (children beyond the list get none).
+inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node, const std::vector<std::uint8_t>* payload = nullptr,
+                         const std::vector<std::vector<std::uint8_t>>* childPayloads = nullptr) {
     std::int32_t chunkBytes = 0;
     for (const auto& c : node.chunks) chunkBytes += 8 + static_cast<std::int32_t>(c.second.size());
     if (payload) chunkBytes += static_cast<std::int32_t>(payload->size());
@@ -51,7 +53,9 @@ inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node, const std::vecto
         out.Bytes(c.second);
     }
     if (payload) out.Bytes(payload->data(), payload->size());
-    for (const ZlmNode& child : node.children) WriteZlmNode(out, child);
+    for (std::size_t i = 0; i < node.children.size(); ++i)
+        WriteZlmNode(out, node.children[i],
+                     childPayloads && i < childPayloads->size() ? &(*childPayloads)[i] : nullptr);
 }
 
 inline void WriteZlmCamera(CByteWriter& out, const ZlmCamera& cam) {
@@ -114,7 +118,8 @@ inline void WriteZlmMaterial(CByteWriter& out, const std::string& name) {
 inline std::vector<std::uint8_t> WriteZlm(const ZlmNode& root, const std::vector<std::string>& materials = {},
                                           const std::vector<ZlmCamera>& cameras = {},
                                           const std::vector<ZlmLight>& lights = {},
-                                          const std::vector<std::uint8_t>* rootPayload = nullptr) {
+                                          const std::vector<std::uint8_t>* rootPayload = nullptr,
+                                          const std::vector<std::vector<std::uint8_t>>* childPayloads = nullptr) {
     CByteWriter out;
     out.I32(0);
     out.Bytes("ZLMEXPORT", 10);
@@ -124,7 +129,7 @@ inline std::vector<std::uint8_t> WriteZlm(const ZlmNode& root, const std::vector
     for (const auto& c : cameras) WriteZlmCamera(out, c);
     out.I32(static_cast<std::int32_t>(lights.size()));
     for (const auto& l : lights) WriteZlmLight(out, l);
-    WriteZlmNode(out, root, rootPayload);
+    WriteZlmNode(out, root, rootPayload, childPayloads);
     out.PatchI32(0, static_cast<std::int32_t>(out.Size()));
     return out.Take();
 }
