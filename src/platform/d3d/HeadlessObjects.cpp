@@ -158,6 +158,8 @@ HeadlessSurface::HeadlessSurface(std::shared_ptr<DeviceShared> shared, const D3D
     rows_ = (desc.Height + layout.blockSize - 1) / layout.blockSize;
     pitch_ = blocksWide * layout.blockBytes;
     bytes_.assign(static_cast<std::size_t>(pitch_) * rows_, 0);
+    // New pixels are zero, as if cleared to zero: a later clear that keeps some bits stays a clear.
+    if (layout.blockSize == 1) ClearWhole(pendingPixel_, layout.blockBytes);
 }
 
 ULONG HeadlessSurface::AddRef() {

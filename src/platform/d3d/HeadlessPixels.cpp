@@ -156,11 +156,25 @@ void ClearSurface(HeadlessSurface& surface, const D3DVIEWPORT9& viewport, const 
         if (bpp == 0) return;
     }
 
-    // The whole surface to one value: remembered, written when something reads the pixels.
-    if (keepMask == 0 && boxes.size() == 1 && boxes[0].left == 0 && boxes[0].top == 0 && boxes[0].right == desc.Width &&
+    // The whole surface to one value: remembered, written when something reads the pixels. A clear that
+    // keeps some bits of a surface still holding one value gives one value again.
+    if (boxes.size() == 1 && boxes[0].left == 0 && boxes[0].top == 0 && boxes[0].right == desc.Width &&
         boxes[0].bottom == desc.Height && !IsCompressed(desc.Format) && bpp == LayoutOf(desc.Format).blockBytes) {
-        surface.ClearWhole(pixel, bpp);
-        return;
+        UINT pendingBytes = 0;
+        const BYTE* pending = surface.PendingClear(&pendingBytes);
+        if (keepMask == 0) {
+            surface.ClearWhole(pixel, bpp);
+            return;
+        }
+        if (pending != nullptr && pendingBytes == 4) {
+            DWORD old, fresh;
+            std::memcpy(&old, pending, 4);
+            std::memcpy(&fresh, pixel, 4);
+            fresh = (old & keepMask) | (fresh & ~keepMask);
+            std::memcpy(pixel, &fresh, 4);
+            surface.ClearWhole(pixel, 4);
+            return;
+        }
     }
     if (boxes.empty()) return;
     BYTE* bits = surface.Bits();
