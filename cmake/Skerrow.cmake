@@ -50,7 +50,8 @@ endfunction()
 # skerrow_test(<name> SOURCES ... DEPENDS ...): one GoogleTest executable, each test its own CTest entry.
 function(skerrow_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  # Every suite records the headless device's call log (the program does not): tests/support/RecordDeviceCalls.cpp.
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/RecordDeviceCalls.cpp)
   target_compile_options(${name} PRIVATE ${SKERROW_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} skerrow_test_support GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE SKERROW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

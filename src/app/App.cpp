@@ -9,6 +9,7 @@
 #include "core/Check.h"
 #include "core/LogFile.h"
 #include "gui/GuiCreator.h"
+#include "gui/GuiFrame.h"
 #include "gui/GuiMenu.h"
 #include "ossel/Collector.h"
 #include "ossel/ScriptMath.h"
@@ -105,8 +106,10 @@ void CApp::Shutdown() {
     StopAllCuesAndWait(TheSoundEngine());
 
     DestroyGame();
-    menus.clear();
-    removedMenus.clear();
+    // An OnDestroy may open a menu (joining `menus`) or put one aside: each list is emptied a menu at a time.
+    DestroyGuiMenus(menus);
+    DestroyGuiMenus(removedMenus);
+    DestroyGuiMenus(menus);
     modalMenu = nullptr;
     menuScripts.clear();
 

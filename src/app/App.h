@@ -681,7 +681,6 @@ public:
 
 private:
     void StepTime();
-    void TickMenus();
     void QueueFrame(bool overviewCamera);
     void WaitForGpu();
     void DrawDebugLabel(const D3DXVECTOR3& point, const std::string& label, std::uint32_t colour);

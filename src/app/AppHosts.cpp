@@ -63,7 +63,10 @@ bool CApp::DisableTerrainNM() const { return disableTerrainNM; }
 
 bool CApp::HasGame() { return GameWorld() != nullptr; }
 
-bool CApp::IsMenuOnlyMission() { return false; }
+bool CApp::IsMenuOnlyMission() {
+    IGameWorld* game = GameWorld();
+    return game != nullptr && game->IsMenuOnlyMission();
+}
 
 TGuiMenuList& CApp::GetMenuList() { return menus; }
 

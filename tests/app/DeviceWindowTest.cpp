@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ReopeningMenu.h"
 #include "app/App.h"
 #include "app/DeviceWindow.h"
 #include "app/LoadingMenus.h"
@@ -399,6 +400,16 @@ TEST_F(DeviceWindowTest, ShutdownEndsWithABlackFrameAndUnbindsThenReleasesEveryt
     int code = -1;
     EXPECT_TRUE(HeadlessQuitPosted(&code));
     EXPECT_EQ(code, 0);
+}
+
+// A menu that opens a menu as shutdown destroys it: every menu, the new one too, is destroyed exactly once.
+TEST_F(DeviceWindowTest, ShutdownDestroysMenusThatOpenMenusAsTheyGo) {
+    int destroyed = 0;
+    app->menus.emplace_back(new ReopeningMenu(*app, destroyed));
+    app->menus.emplace_back(new ReopeningMenu::CountedMenu(destroyed));
+    delete gApp;
+    gApp = nullptr;
+    EXPECT_EQ(destroyed, 1 + 100 + 100);
 }
 
 TEST_F(DeviceWindowTest, ShutdownStopsALoadingScreenStillDrawingBeforeTheDeviceGoes) {

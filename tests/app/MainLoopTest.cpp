@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakeGameWorld.h"
+#include "ReopeningMenu.h"
 #include "app/App.h"
 #include "app/AppServices.h"
 #include "app/Multithreading.h"
@@ -212,9 +213,9 @@ TEST_F(MainLoopTest, TheTimeStepOnTheFakeClock) {
         EXPECT_EQ(game.time, static_cast<float>(ei.gameTime)) << speed;
     }
 
-    // Paused: no step, no game tick, no physics; the application script still ticks. The pause lock keeps
-    // the GUI step from lifting a pause that no menu asks for.
-    game.pauseLock = true;
+    // Paused: no step, no game tick, no physics; the application script still ticks. A menu-only mission
+    // keeps the GUI step from lifting a pause that no menu asks for.
+    game.menuOnlyMission = true;
     app.paused = 1;
     const std::size_t ticks = game.ticks.size();
     const std::size_t physics = game.physicsSteps.size();
@@ -227,7 +228,7 @@ TEST_F(MainLoopTest, TheTimeStepOnTheFakeClock) {
     EXPECT_EQ(script->GetGlobal("ticks"), ossel::Slot{106}) << "one tick for each of the 106 frames";
     EXPECT_EQ(global("timeDelta"), 0.0f);
     app.paused = 0;
-    game.pauseLock = false;
+    game.menuOnlyMission = false;
 
     app.appScript.reset();
     DestroyVirtualMachine();
@@ -552,7 +553,7 @@ protected:
     }
 };
 
-// The newest modal menu is the modal one and the pause follows its wish, unless the game locks the pause;
+// The newest modal menu is the modal one and the pause follows its wish, unless the mission is a menu-only one;
 // menus marked deleted leave the list; every other menu's first focusable leaf takes the focus.
 TEST_F(GuiStepTest, TheModalMenuThePauseAndTheDeletedMenus) {
     Frame();
@@ -579,11 +580,31 @@ TEST_F(GuiStepTest, TheModalMenuThePauseAndTheDeletedMenus) {
     EXPECT_EQ(app.modalMenu, older);
     EXPECT_EQ(app.paused, 0);
 
-    // The game's pause lock keeps the pause as it is.
+    // A menu-only mission keeps the pause as it is.
     older->needsTheGamePausedIfItHasInput = true;
-    game.pauseLock = true;
+    game.menuOnlyMission = true;
     Frame();
     EXPECT_EQ(app.paused, 0);
+}
+
+// A deleted menu that opens a menu as it goes: the old one is destroyed once, the new one is listed once
+// after the survivors, and the next frame walks a whole list.
+TEST_F(GuiStepTest, AMenuOpenedWhileADeletedOneGoesJoinsTheListOnce) {
+    int destroyed = 0;
+    auto* doomed = new ReopeningMenu(app, destroyed);
+    app.menus.emplace_back(doomed);
+    CGuiMenu* kept = AddMenu(false, false);
+    doomed->deleted = true;
+    Frame();
+    EXPECT_EQ(destroyed, 1);
+    ASSERT_EQ(app.menus.size(), 2u);
+    EXPECT_EQ(app.menus[0].get(), kept);
+    EXPECT_EQ(app.menus[1].get(), ReopeningMenu::opened);
+    Frame();
+    EXPECT_EQ(app.menus.size(), 2u);
+    EXPECT_EQ(destroyed, 1);
+    app.menus.clear();  // the opened menu counts into this test's variable
+    EXPECT_EQ(destroyed, 101);
 }
 
 // Menus draw between the "guiRendering" events in list order; hud-less, only the modal ones draw.

@@ -148,7 +148,7 @@ enum class HeadlessDeviceState { Operational, Lost, NotReset };
 // Test controls of a device made by the headless Direct3DCreate9.
 class HeadlessDeviceControl {
 public:
-    // Recording is on when a device is made.
+    // A device starts recording as HeadlessRecordNewDevices last said (off in the program).
     virtual void SetLogging(bool on) = 0;
     virtual std::vector<D3DCallRecord> Log() const = 0;
     virtual std::vector<D3DCallRecord> TakeLog() = 0;
@@ -173,6 +173,11 @@ public:
 protected:
     ~HeadlessDeviceControl() = default;
 };
+
+// Whether devices made from now on record their call log. Off by default: the running program must not grow
+// a log nobody reads (a frame appends thousands of records). The test suites turn it on before any test runs;
+// a tool or benchmark that reads logs turns it on itself.
+void HeadlessRecordNewDevices(bool on);
 
 // The controls of a device, or null when it is not a headless device.
 HeadlessDeviceControl* HeadlessControl(IDirect3DDevice9* device);

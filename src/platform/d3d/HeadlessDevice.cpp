@@ -3,6 +3,7 @@
 #include "platform/d3d/HeadlessStates.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -74,8 +75,18 @@ std::size_t ShaderLength(const DWORD* function, DWORD versionTag) {
 
 // ---- life cycle ----
 
+namespace {
+std::atomic<bool> recordNewDevices{false};
+}  // namespace
+
+void HeadlessRecordNewDevices(bool on) { recordNewDevices.store(on); }
+
 HeadlessDevice::HeadlessDevice(IDirect3D9* d3d, const D3DPRESENT_PARAMETERS& params, const D3DCAPS9& caps)
-    : shared_(std::make_shared<DeviceShared>()), d3d_(ComPtr<IDirect3D9>::Retain(d3d)), params_(params), caps_(caps) {
+    : shared_(std::make_shared<DeviceShared>()),
+      d3d_(ComPtr<IDirect3D9>::Retain(d3d)),
+      params_(params),
+      caps_(caps),
+      logging_(recordNewDevices.load()) {
     shared_->device = this;
     vsConstants_.f.assign(kVertexFloatRegisters * 4, 0.0f);
     psConstants_.f.assign(kPixelFloatRegisters * 4, 0.0f);
