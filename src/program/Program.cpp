@@ -61,6 +61,8 @@ void MakeUserFolder() {
     SHCreateDirectoryExW(nullptr, gUserFolder.c_str(), nullptr);
 }
 
+}  // namespace
+
 // Every scriptable class of the program hands its interface in before the registration runs.
 void ProvideScriptClasses() {
     ProvideAppScriptClasses();
@@ -73,6 +75,8 @@ void ProvideScriptClasses() {
     ProvideSoundScriptClasses();
     ProvideTextScriptClasses();
 }
+
+namespace {
 
 // One timed step: logged whatever it returns; false when it failed.
 template <class Step>
@@ -120,6 +124,7 @@ bool StartProgram(const char* commandLine) {
             gChosenResolution = {gApp->CurrentProfile().resolutionWidth, gApp->CurrentProfile().resolutionHeight};
         }
         gApp->commandLineOptions.clear();
+        gApp->commandLineOptions = ParseCommandLineOptions(gCommandLine);
 
         started = TimedStep("- InitWnd", [] { return InitWnd(); }) &&
                   TimedStep("- ShowLogo", [] { return ShowLogo(); }) &&
