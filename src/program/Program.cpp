@@ -11,6 +11,7 @@
 #include "app/LoadingTimes.h"
 #include "app/Multithreading.h"
 #include "app/StartupSteps.h"
+#include "core/Exceptions.h"
 #include "core/LogFile.h"
 #include "game/Game.h"
 #include "game/GameScriptClasses.h"
@@ -18,6 +19,7 @@
 #include "gui/GuiScriptClasses.h"
 #include "input/InputScriptClasses.h"
 #include "ossel/RegisterClasses.h"
+#include "platform/input/InputReplay.h"
 #include "platform/windows/Shell.h"
 #include "render/RenderCommand.h"
 #include "render/ShadeCreator.h"
@@ -96,6 +98,9 @@ bool ReachedMainLoop() { return gReachedMainLoop; }
 bool StartProgram(const char* commandLine) {
     gReachedMainLoop = false;
     gCommandLine = commandLine != nullptr ? commandLine : "";
+    // Read before the working folder moves, so that a relative path names the file its user meant.
+    std::string replayError;
+    const bool replayRead = StartInputReplayFromEnvironment(replayError);
     EnterProgramFolder();
     MakeUserFolder();
     // The loading screens pace their animation from here.
@@ -110,6 +115,8 @@ bool StartProgram(const char* commandLine) {
 
     bool started = false;
     try {
+        // A replay file that does not read ends the run before anything is made.
+        if (!replayRead) throw CRuntimeError(replayError);
         const double start = GetLoadingTime();
         CreateApp();
         gApp->SetUpFileSystem();
