@@ -37,7 +37,7 @@ TEST(InputReplay, LinesReadIntoEventsInFileOrder) {
         "  10\tkey 28 down   \n"
         "10 button 2 down\n"
         "   # an indented comment\n"
-        "12 key 28 up\n"
+        "12 key 28 up # let go\n"
         "12 pad 3 11 up\n"
         "2147483647 pad 0 0 down";
     std::vector<TReplayEvent> events;
@@ -76,7 +76,7 @@ TEST(InputReplay, ABadLineIsRefusedWithItsLineNumber) {
         {"5 mouse 0 -2147483649", "r.txt:1: y must be"},
         {"5", "r.txt:1: expected an event after the frame"},
         {"5 KEY 1 down", "r.txt:1: unknown event \"KEY\""},
-        {"1 key 1 down\n2 key 1 up\n3 key 1 down #", "r.txt:3: expected"},
+        {"1 key 1 down\n2 key 1 up\n3 key 1 down#", "r.txt:3: expected \"down\" or \"up\", not \"down#\""},
     };
     for (const Case& c : cases) {
         std::vector<TReplayEvent> events;

@@ -48,6 +48,8 @@ std::vector<std::string_view> Words(std::string_view line) {
     while (at < line.size()) {
         while (at < line.size() && IsBlank(line[at])) ++at;
         const std::size_t start = at;
+        // A word that begins with "#" starts a comment to the end of the line.
+        if (start < line.size() && line[start] == '#') break;
         while (at < line.size() && !IsBlank(line[at])) ++at;
         if (at > start) words.push_back(line.substr(start, at - start));
     }
@@ -117,7 +119,7 @@ bool ParseInputReplay(std::string_view text, std::string_view source, std::vecto
         at = end + 1;
         ++reader.line;
         const std::vector<std::string_view> words = Words(line);
-        if (words.empty() || words.front().front() == '#') continue;
+        if (words.empty()) continue;
 
         TReplayEvent event;
         if (!reader.Bounded(words[0], "the frame", 0, kMaxFrame, event.frame)) return false;

@@ -9,7 +9,8 @@
 //     <frame> mouse <x> <y>                the cursor, in back-buffer pixels
 //     <frame> pad <0-3> <0-11> down|up     a pad button: 0 A, 1 B, 2 X, 3 Y, 4 LB, 5 RB, 6 LT, 7 RT,
 //                                          8 left stick, 9 right stick, 10 Start, 11 Back
-// Blank lines and lines whose first word begins with "#" are skipped. Frame n is the n-th poll that finds
+// A word that begins with "#" starts a comment that runs to the end of the line; blank lines and
+// comment lines are skipped. Frame n is the n-th poll that finds
 // the message queue empty after the window was made (the polls SKERROW_CLOSE_AFTER_FRAMES counts); frame
 // n's events arrive at that poll, so before the frame's input phase, in file order, after any of an
 // earlier frame (frame 0 arrives with frame 1). Frames never fall from one line to the next. The file is
