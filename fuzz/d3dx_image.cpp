@@ -1,4 +1,4 @@
-// Image files from untrusted bytes (DDS by our reader; TGA, PNG, JPG, BMP by stb), as the texture
+// Image files from untrusted bytes (DDS, TGA and BMP by our readers; PNG by libpng, JPG by libjpeg), as the texture
 // manager loads them: header information, 2D and cube creation, and the scrambled "ZLM" form.
 
 #include <cstdint>

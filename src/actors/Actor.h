@@ -46,6 +46,8 @@ public:
 
     // The actor's frame: a frozen actor does nothing; the others run their script's "Tick".
     virtual void Tick(float dt);
+    // The actor's debug drawing of a frame; the kinds that draw something override it.
+    virtual void DebugRender() {}
 
     // Game lists. A missing list entry when a flag is cleared is reported; the flag changes anyway.
     void SetTickable(bool flag);

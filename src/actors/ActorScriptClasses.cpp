@@ -5,6 +5,7 @@
 #include "actors/Actor.h"
 #include "actors/GameObjects.h"
 #include "actors/Island.h"
+#include "actors/TerrainActor.h"
 #include "core/Check.h"
 #include "ossel/Exceptions.h"
 #include "ossel/InterfaceDefinition.h"
@@ -175,10 +176,18 @@ void CActorSpawner::DefineScriptInterface() {
     SetBaseClassIndex(ClassIndexOf<CActorSpawner>(), ClassIndexOf<CActorSimple>());
 }
 
+// Neither kind has members of its own.
+void CTerrainActor::DefineScriptInterface() {
+    SetBaseClassIndex(ClassIndexOf<CTerrainActor>(), ClassIndexOf<CActor>());
+}
+void CWaver::DefineScriptInterface() { SetBaseClassIndex(ClassIndexOf<CWaver>(), ClassIndexOf<CActor>()); }
+
 void ProvideActorScriptClasses() {
     ProvideScriptClass<CActor>("CActor");
     ProvideScriptClass<CActorSimple>("CActorSimple");
     ProvideScriptClass<CActorWithInventory>("CActorWithInventory");
     ProvideScriptClass<CActorSpawner>("CActorSpawner");
     ProvideScriptClass<CIsland>("CIsland");
+    ProvideScriptClass<CTerrainActor>("CTerrainActor");
+    ProvideScriptClass<CWaver>("CWaver");
 }

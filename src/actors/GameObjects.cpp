@@ -1,6 +1,7 @@
 #include "actors/GameObjects.h"
 
 #include "actors/Island.h"
+#include "actors/TerrainActor.h"
 #include "game/Game.h"
 #include "game/Prototypes.h"
 #include "ossel/HostCalls.h"
@@ -74,6 +75,7 @@ void RegisterNativePrototypes() {
     if (PrototypesRegistered()) return;
     RegisterActorPrototypes();
     RegisterIslandPrototype();
+    RegisterTerrainActorPrototypes();
     RegisterPrototype(EPrototypeKind::Weapon, "CWeapon", new CWeapon(""));
     RegisterPrototype(EPrototypeKind::Projectile, "CProjectile", new CProjectile(""));
     RegisterPrototype(EPrototypeKind::Controller, "CController", new CController(""));

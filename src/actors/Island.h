@@ -1,7 +1,9 @@
 #pragma once
 
 // The island object: the actor kind (type code 8) of the islands that scripts need by name. The mission
-// configuration gives it its model, name, place, heading, the two further angles and its scale.
+// configuration gives it its model, name, place, heading, the two further angles and its scale. Border
+// pieces of the level ("island_borderline", "island_borderlinecorner") are islands with a tick of their
+// own.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +16,18 @@ class CIsland : public CActor {
 public:
     explicit CIsland(const std::string& scriptName);
     std::int32_t GetTypeCode() override { return TYPE_ISLAND; }
+
+    // Drops a "_root" ending, loads as every actor does, then marks border pieces: tickable, keeping
+    // their script.
+    void LoadModel(const std::string& modelName) override;
+    // The script's "Tick" (and "TickBorderLine" on border pieces); with a model, the model's update, the
+    // radius from the shape nodes and the body placed once.
+    void Tick(float dt) override;
+    // The radius follows the larger of x and y from the radius at scale (1, 1, 1); a border piece only
+    // stretches along y.
+    void SetScale(float x, float y, float z) override;
+    // A living, destroyable, damaged island queues its health bar.
+    void DebugRender() override;
 
     bool bodyPlaced = false;
     // The island keeps its script after the mission's "InitMission".
@@ -31,3 +45,8 @@ protected:
 
 // Registers the island's prototype under "CIsland" with the actor kinds.
 void RegisterIslandPrototype();
+
+// Where islands queue their health bars: the overlays install their queue here. Until then (and when it
+// is cleared with null) nothing is queued.
+using THealthBarQueue = void (*)(CActor& actor);
+void SetHealthBarQueue(THealthBarQueue queue);

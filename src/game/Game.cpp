@@ -4,6 +4,7 @@
 
 #include "actors/Actor.h"
 #include "actors/GameObjects.h"
+#include "actors/PathGraph.h"
 #include "app/App.h"
 #include "app/LoadingTimes.h"
 #include "core/Check.h"
@@ -21,6 +22,7 @@
 #include "scene/Engine3D.h"
 #include "scene/NodeLoader.h"
 #include "scene/RenderServices.h"
+#include "scene/SceneNode.h"
 
 CGame* gGame = nullptr;
 
@@ -162,6 +164,8 @@ CGame::~CGame() {
 
 void CGame::TearDownMission() {
     KillAllTimers();
+    delete pathGraph;
+    pathGraph = nullptr;
     grid.Clear();
     storedIslands.clear();
     // Each list is taken out whole before its references go: a script that an OnDestroy runs may add or
@@ -177,6 +181,13 @@ void CGame::TearDownMission() {
     for (CActor* actor : simulated) actor->Release();
 
     ReleasePlayers();
+    // The level goes before the actors: their particle effects, detached below, then die at once
+    // instead of moving into a level that is about to go.
+    if (level) {
+        level->Detach();
+        level->DeleteTree();
+        level = nullptr;
+    }
     markers.ReleaseActorRecords();
 
     // Scripts that run meanwhile may add actors; release until the list stays empty.

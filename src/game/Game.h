@@ -225,6 +225,23 @@ public:
     CScriptRand* CreateRandGenerator(std::int32_t seed);
     void ReleaseRandGenerator(CScriptRand* generator);
 
+    // --- Level models and the path graph ---
+    // Replaces the level with the scene file (".zlm" appended unless the name ends with it, any case) and
+    // hangs it under the engine's world root; a missing file leaves no level.
+    void LoadLevel(const std::string& fileName);
+    // LoadLevel with every mesh of the file made as a comics mesh node; later loads make plain meshes
+    // again, whichever way this one ends.
+    void LoadComix(const std::string& fileName);
+    // Loads a scene file under the level; without a level it is reported and nothing is loaded.
+    void AddLevelModel(const std::string& fileName);
+    // Plays the application's animation of that name on the level, once, over the duration (-1: its own
+    // length), from start 0 or the given start; nothing without a level or such an animation.
+    void LoadLevelAnimation(const std::string& name, float duration);
+    void LoadLevelAnimationWithOffset(const std::string& name, float duration, float start);
+    // Deletes the path graph and builds it again from the loaded mission's path file. A path file that
+    // does not parse throws; the game then has no graph.
+    void CalculatePaths();
+
     // --- Spatial grid ---
     // Stores the level size and builds an empty grid for it; the old cells' entries are released.
     void SetLevelSize(float width, float height);

@@ -10,11 +10,21 @@
 
 void DefineGameWorldMembers(ossel::CInterfaceDefinition<CGame>& def) {
     // Levels, missions and scripts.
+    def.Method("LoadLevel", &CGame::LoadLevel, "Nahra model levelu namiesto terajsieho.");
+    def.AddParamDoc("filename", "Subor modelu levelu (.zlm sa doplni).");
+    def.Method("LoadComix", &CGame::LoadComix, "Nahra komiksovy level.");
+    def.AddParamDoc("filename", "Subor komiksu (.zlm sa doplni).");
+    def.Method("AddLevelModel", &CGame::AddLevelModel, "Prida model pod level.");
+    def.AddParamDoc("filename", "Subor modelu (.zlm sa doplni).");
+    def.Method("LoadLevelAnimation", &CGame::LoadLevelAnimation, "Prehra animaciu levelu od zaciatku.");
+    def.Method("LoadLevelAnimationWithOffset", &CGame::LoadLevelAnimationWithOffset,
+               "Prehra animaciu levelu od daneho miesta.");
     def.Method("SetLevelSize", &CGame::SetLevelSize, "Nastavi velkost levelu a postavi mriezku.");
     def.Method("LoadMission", &CGame::LoadMission, "Misia a subor s navigacnymi bodmi, nahra sa v dalsom ticku.");
     def.Method("GetMissionList", &CGame::GetMissionList, "Zoznam misii.");
     def.Method("GetMPMissionList", &CGame::GetMPMissionList, "Zoznam multiplayer misii.");
     def.Method("AddMissionLoadingTip", &CGame::AddMissionLoadingTip, "Tip pri nahravani misie.");
+    def.Method("CalculatePaths", &CGame::CalculatePaths, "Znova nacita AI cesty misie.");
     def.Method("CheckMem", &CGame::CheckMem, "");
     // Calling the mission script.
     def.Method("CallMissionFunction", &CGame::CallMissionFunction, "Zavola funkciu misie s aktorom.");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "actors/GameObjects.h"
+#include "actors/Shape2DNode.h"
 #include "app/App.h"
 #include "app/DeviceWindow.h"
 #include "app/LoadingTimes.h"
@@ -112,6 +113,8 @@ bool StartProgram(const char* commandLine) {
     if (!ossel::ScriptClassesRegistered()) ProvideScriptClasses();
     // Frames go to the render thread through the queue (each command runs at once while no thread draws).
     SetRenderCommandSink(&TheRenderCommandQueue());
+    // Shape nodes are game objects the application cannot name; the meshes it loads need them in place.
+    RegisterShape2DNodes();
 
     bool started = false;
     try {

@@ -112,6 +112,7 @@ bool CRkMaterialService::GetMaterialInfo(std::int32_t index, TMaterialInfo& out)
     const CMaterial* m = index >= 0 ? impl.Get(static_cast<std::uint32_t>(index)) : nullptr;
     if (!m) return false;
     out = TMaterialInfo{};
+    out.name = m->name;
     m->GetShaderName(out.shaderName);
     out.shaderFlags = m->featureBits;
     out.shadows = m->GetShadows();

@@ -99,6 +99,7 @@ public:
 
     // What meshes read of a material: its shader, its script record's settings and its stage-0 texture.
     struct TMaterialInfo {
+        std::string name;               // as the material was named (shape nodes take their layer from it)
         std::string shaderName;         // empty: the material has no shader
         std::uint32_t shaderFlags = 0;  // the material's own MD_* flags
         std::int32_t shadows = 3;       // bit 0 casts shadows, bit 1 receives them

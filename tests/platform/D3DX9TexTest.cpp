@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "platform/d3d/D3D9Headless.h"
+#include "platform/d3d/ImageDecoders.h"
 #include "support/ImageWriters.h"
 #include "support/TempDir.h"
+#include "writers/PictureWriters.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
@@ -549,6 +551,48 @@ TEST_F(D3DXTexTest, ColorKeyTurnsItsColourTransparentBlack) {
     ASSERT_NE(tex, nullptr);
     EXPECT_EQ(Colours(tex), (std::vector<D3DCOLOR>{0, white}));
     tex->Release();
+}
+
+// A PNG, JPEG, TGA or BMP cut short anywhere in its pixels is refused and leaves nothing behind, by its
+// decoder and by the texture loader.
+TEST_F(D3DXTexTest, TruncatedPicturesAreRefusedWholeByTheDecoderAndTheLoader) {
+    using namespace skerrow::writers;
+    using Bytes = std::vector<std::uint8_t>;
+    using Decoder = bool (*)(const std::uint8_t*, std::size_t, const ImageLimits&, bool, DecodedImage&);
+    const Picture p = PatternPicture(64, 48), mapped = PatternPicture(64, 48, 40);
+    struct Case {
+        const char* what;
+        Decoder decode;
+        Bytes file;
+    };
+    const std::array<Case, 8> cases = {{
+        {"PNG", &DecodePng, WritePng(p, {6, 8})},
+        {"PNG interlaced map", &DecodePng, WritePng(mapped, {3, 8, true})},
+        {"JPEG", &DecodeJpeg, WriteJpg(p, {})},
+        {"JPEG progressive", &DecodeJpeg, WriteJpg(p, {90, false, false, true})},
+        {"TGA run-length", &DecodeTga, WriteTga(p, {32, false, false, 24, true})},
+        {"TGA colour map", &DecodeTga, WriteTga(mapped, {8, false, true, 24})},
+        {"BMP 24-bit", &DecodeBmp, WriteBmp(p, {24})},
+        {"BMP colour table", &DecodeBmp, WriteBmp(mapped, {8})},
+    }};
+    ResetHeadlessSettings();
+    HeadlessSettings().printLeaks = false;
+    for (const Case& c : cases) {
+        for (int eighth = 1; eighth < 8; ++eighth) {
+            const std::size_t cut = c.file.size() * static_cast<std::size_t>(eighth) / 8;
+            SCOPED_TRACE(std::string(c.what) + " cut at " + std::to_string(cut) + " of " +
+                         std::to_string(c.file.size()));
+            DecodedImage image;
+            image.rgba.assign(16, 0xAB);
+            EXPECT_FALSE(c.decode(c.file.data(), cut, ImageLimits{16384, 1u << 26}, false, image));
+            EXPECT_TRUE(image.rgba.empty());
+            HRESULT hr = D3D_OK;
+            EXPECT_EQ(Create(Bytes(c.file.begin(), c.file.begin() + static_cast<std::ptrdiff_t>(cut)), 1,
+                             D3DFMT_UNKNOWN, &hr),
+                      nullptr);
+            EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
+        }
+    }
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST_F(RenderServicesTest, AMeshDrawsWithTheMaterialItsScriptNames) {
     ASSERT_TRUE(engine->mats->GetMaterialInfo(group.material, info));
     EXPECT_EQ(info.shaderName, "lit");
     EXPECT_EQ(info.shadows, 2);
+    EXPECT_EQ(info.name, "hull (mtl=lit)") << "as the file named it: shape nodes take their layer from it";
     // The script's shadows value reaches the node: it receives but does not cast.
     EXPECT_EQ(ship->castsShadows, 0);
     EXPECT_EQ(ship->receivesShadows, 1);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -180,4 +181,17 @@ TEST(Polygon2D, CollideOnAFullListDropsTheContact) {
     list.count = TPolygonContacts::kCapacity;
     EXPECT_TRUE(Square(0, 0).Collide(Square(0.5f, 0.5f), list));
     EXPECT_EQ(list.count, TPolygonContacts::kCapacity);
+}
+
+// The bottom edge of a crosses the line of b's bottom edge almost parallel to it: the clip gives up, and
+// Collide still reports the overlap, without a contact built from a half-clipped region.
+TEST(Polygon2D, CollideWhoseClipGivesUpReportsTheOverlapWithoutAContact) {
+    const CPolygon2D a = MakePolygon({{0.2f, -0.00001f}, {0.8f, 0.00001f}, {0.8f, 0.5f}, {0.2f, 0.5f}});
+    const CPolygon2D b = Square(0, 0);
+    std::vector<D3DXVECTOR2> region;
+    ASSERT_EQ(ClipPolygon(region, a, b), 0) << "the fixture must make the clip give up";
+    ASSERT_TRUE(CPolygon2D::Overlaps(a, b));
+    TPolygonContacts list;
+    EXPECT_TRUE(a.Collide(b, list));
+    EXPECT_EQ(list.count, 0);
 }

@@ -33,14 +33,16 @@ struct ZlmLight {
     float range = 20000.0f;
 };
 
+// One node's own record, announcing `childCount` children whose records the caller writes next.
 // `payload`: the kind's own bytes after the chunks (mesh geometry and the like), none when null.
-inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node, const std::vector<std::uint8_t>* payload = nullptr) {
+inline void WriteZlmNodeRecord(CByteWriter& out, const ZlmNode& node, const std::vector<std::uint8_t>* payload,
+                               std::size_t childCount) {
     std::int32_t chunkBytes = 0;
     for (const auto& c : node.chunks) chunkBytes += 8 + static_cast<std::int32_t>(c.second.size());
     if (payload) chunkBytes += static_cast<std::int32_t>(payload->size());
     out.I32(node.kind);
     out.I32(73 + static_cast<std::int32_t>(node.name.size()) + chunkBytes);
-    out.I32(static_cast<std::int32_t>(node.children.size()));
+    out.I32(static_cast<std::int32_t>(childCount));
     out.CString(node.name);
     const float state[14] = {0, 0, 0, -1, node.position[0], node.position[1], node.position[2], 1, 1, 1, 0, 0, 0, 0};
     for (float f : state) out.F32(f);
@@ -51,7 +53,16 @@ inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node, const std::vecto
         out.Bytes(c.second);
     }
     if (payload) out.Bytes(payload->data(), payload->size());
-    for (const ZlmNode& child : node.children) WriteZlmNode(out, child);
+}
+
+// The node and its subtree; `payload` belongs to this node only, `childPayloads` to its direct children,
+// in order (children beyond the list get none).
+inline void WriteZlmNode(CByteWriter& out, const ZlmNode& node, const std::vector<std::uint8_t>* payload = nullptr,
+                         const std::vector<std::vector<std::uint8_t>>* childPayloads = nullptr) {
+    WriteZlmNodeRecord(out, node, payload, node.children.size());
+    for (std::size_t i = 0; i < node.children.size(); ++i)
+        WriteZlmNode(out, node.children[i],
+                     childPayloads && i < childPayloads->size() ? &(*childPayloads)[i] : nullptr);
 }
 
 inline void WriteZlmCamera(CByteWriter& out, const ZlmCamera& cam) {
@@ -111,11 +122,10 @@ inline void WriteZlmMaterial(CByteWriter& out, const std::string& name) {
     out.I32(0);
 }
 
-inline std::vector<std::uint8_t> WriteZlm(const ZlmNode& root, const std::vector<std::string>& materials = {},
-                                          const std::vector<ZlmCamera>& cameras = {},
-                                          const std::vector<ZlmLight>& lights = {},
-                                          const std::vector<std::uint8_t>* rootPayload = nullptr) {
-    CByteWriter out;
+// The file's head up to the root node record: the size word (patched by WriteZlmEnd), the magic, the
+// materials, cameras and lights.
+inline void WriteZlmHead(CByteWriter& out, const std::vector<std::string>& materials,
+                         const std::vector<ZlmCamera>& cameras, const std::vector<ZlmLight>& lights) {
     out.I32(0);
     out.Bytes("ZLMEXPORT", 10);
     out.I32(static_cast<std::int32_t>(materials.size()));
@@ -124,9 +134,22 @@ inline std::vector<std::uint8_t> WriteZlm(const ZlmNode& root, const std::vector
     for (const auto& c : cameras) WriteZlmCamera(out, c);
     out.I32(static_cast<std::int32_t>(lights.size()));
     for (const auto& l : lights) WriteZlmLight(out, l);
-    WriteZlmNode(out, root, rootPayload);
+}
+
+inline std::vector<std::uint8_t> WriteZlmEnd(CByteWriter& out) {
     out.PatchI32(0, static_cast<std::int32_t>(out.Size()));
     return out.Take();
+}
+
+inline std::vector<std::uint8_t> WriteZlm(const ZlmNode& root, const std::vector<std::string>& materials = {},
+                                          const std::vector<ZlmCamera>& cameras = {},
+                                          const std::vector<ZlmLight>& lights = {},
+                                          const std::vector<std::uint8_t>* rootPayload = nullptr,
+                                          const std::vector<std::vector<std::uint8_t>>* childPayloads = nullptr) {
+    CByteWriter out;
+    WriteZlmHead(out, materials, cameras, lights);
+    WriteZlmNode(out, root, rootPayload, childPayloads);
+    return WriteZlmEnd(out);
 }
 
 }  // namespace skerrow::writers

@@ -1,6 +1,7 @@
 #include "platform/d3d/D3DX9Tex.h"
 
 #include "platform/d3d/HeadlessObjects.h"
+#include "platform/d3d/ImageDecoders.h"
 #include "platform/d3d/PixelCodec.h"
 
 #include <algorithm>
@@ -8,29 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
-
-// stb_image is compiled here, once, limited to the four formats the data uses. Its own code is not held
-// to our warning set.
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_TGA
-#define STBI_MAX_DIMENSIONS 16384
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wdouble-promotion"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -67,8 +47,8 @@ std::uint64_t LevelBytes(D3DFORMAT format, UINT w, UINT h, UINT* rowBytes = null
 struct ImageData {
     D3DXIMAGE_INFO info{};
     UINT faces = 1;
-    // Face-major, info.MipLevels per face, each level packed in info.Format. For an image decoded by
-    // stb there is one surface of RGBA bytes instead (rgba set).
+    // Face-major, info.MipLevels per face, each level packed in info.Format. For a PNG, JPEG, TGA or BMP
+    // there is one surface of RGBA bytes instead (rgba set).
     std::vector<std::vector<BYTE>> surfaces;
     bool rgba = false;
 };
@@ -282,7 +262,7 @@ HRESULT ReadDds(const BYTE* data, UINT size, ImageData& out, bool headerOnly) {
     return D3D_OK;
 }
 
-// ---- stb formats ----
+// ---- PNG, JPEG, TGA and BMP ----
 
 D3DXIMAGE_FILEFORMAT SniffFileFormat(const BYTE* data, UINT size) {
     if (size >= 8 && std::memcmp(data, "\x89PNG", 4) == 0) return D3DXIFF_PNG;
@@ -306,10 +286,10 @@ D3DFORMAT FormatOfChannels(int channels) {
 
 std::uint32_t Le16(const BYTE* p) { return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8); }
 
-// The fewest bytes in which a file of this kind can hold w x h pixels, from its header alone; the decoder
-// fills what a short file lacks and would otherwise allocate and walk the whole declared image. TGA:
+// The fewest bytes in which a file of this kind can hold w x h pixels, from its header alone: a short file
+// is refused before the decoder allocates and walks the whole declared image. TGA:
 // uncompressed pixels, or run-length packets of at most 128 pixels with one count byte. PNG: deflate
-// shrinks by at most 1032 to 1. BMP: the pixels uncompressed (the decoder takes no run-length files).
+// shrinks by at most 1032 to 1. BMP: the pixels uncompressed (the reader takes no run-length files).
 // JPEG: every 8 x 8 block costs at least one bit of its DC code.
 std::uint64_t LeastFileBytes(D3DXIMAGE_FILEFORMAT kind, const BYTE* data, UINT size, std::uint64_t pixels) {
     switch (kind) {
@@ -356,37 +336,44 @@ bool PngChunksFit(const BYTE* data, UINT size) {
     return false;
 }
 
-HRESULT ReadStb(const BYTE* data, UINT size, ImageData& out, bool headerOnly) {
+// One of the four decoders by the file's first bytes (anything else is taken for a TGA, which has no
+// signature).
+bool Decode(D3DXIMAGE_FILEFORMAT kind, const BYTE* data, UINT size, bool headerOnly, DecodedImage& out) {
+    const ImageLimits limits{kMaxImageSide, kMaxImageBytes / 4};
+    switch (kind) {
+        case D3DXIFF_PNG:
+            return DecodePng(data, size, limits, headerOnly, out);
+        case D3DXIFF_JPG:
+            return DecodeJpeg(data, size, limits, headerOnly, out);
+        case D3DXIFF_BMP:
+            return DecodeBmp(data, size, limits, headerOnly, out);
+        default:
+            return DecodeTga(data, size, limits, headerOnly, out);
+    }
+}
+
+HRESULT ReadPicture(const BYTE* data, UINT size, ImageData& out, bool headerOnly) {
     if (size == 0 || size > 0x7FFFFFFFu) return D3DXERR_INVALIDDATA;
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) return D3DXERR_INVALIDDATA;
-    if (w <= 0 || h <= 0 || w > static_cast<int>(kMaxImageSide) || h > static_cast<int>(kMaxImageSide))
-        return D3DXERR_INVALIDDATA;
-    const std::uint64_t count = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
-    if (count * 4 > kMaxImageBytes) return D3DXERR_INVALIDDATA;
     const D3DXIMAGE_FILEFORMAT kind = SniffFileFormat(data, size);
+    DecodedImage header;
+    if (!Decode(kind, data, size, true, header)) return D3DXERR_INVALIDDATA;
+    const std::uint64_t count = static_cast<std::uint64_t>(header.width) * header.height;
     if (LeastFileBytes(kind, data, size, count) > size) return D3DXERR_INVALIDDATA;
     if (kind == D3DXIFF_PNG && !PngChunksFit(data, size)) return D3DXERR_INVALIDDATA;
-    out.info.Width = static_cast<UINT>(w);
-    out.info.Height = static_cast<UINT>(h);
+    out.info.Width = header.width;
+    out.info.Height = header.height;
     out.info.Depth = 1;
     out.info.MipLevels = 1;
-    out.info.Format = FormatOfChannels(channels);
+    out.info.Format = FormatOfChannels(header.channels);
     out.info.ResourceType = D3DRTYPE_TEXTURE;
     out.info.ImageFileFormat = kind;
     out.faces = 1;
     if (headerOnly) return D3D_OK;
-    int dw = 0, dh = 0, dc = 0;
-    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &dw, &dh, &dc, 4);
-    if (pixels == nullptr) return D3DXERR_INVALIDDATA;
-    if (dw != w || dh != h) {
-        stbi_image_free(pixels);
+    DecodedImage image;
+    if (!Decode(kind, data, size, false, image) || image.width != header.width || image.height != header.height)
         return D3DXERR_INVALIDDATA;
-    }
     out.rgba = true;
-    out.surfaces.assign(
-        1, std::vector<BYTE>(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4));
-    stbi_image_free(pixels);
+    out.surfaces.assign(1, std::move(image.rgba));
     return D3D_OK;
 }
 
@@ -394,7 +381,7 @@ HRESULT ReadImage(const void* data, UINT size, ImageData& out, bool headerOnly) 
     if (data == nullptr || size == 0) return D3DERR_INVALIDCALL;
     const auto* bytes = static_cast<const BYTE*>(data);
     if (size >= 4 && std::memcmp(bytes, "DDS ", 4) == 0) return ReadDds(bytes, size, out, headerOnly);
-    return ReadStb(bytes, size, out, headerOnly);
+    return ReadPicture(bytes, size, out, headerOnly);
 }
 
 // Reads an image for a device: the header first, and a side beyond what the device takes refuses the

@@ -1,8 +1,8 @@
 #pragma once
 
 // Texture creation from image files held in memory, image information, and saving a surface, as the
-// renderer calls them. DDS is read by our own bounds-checked reader; TGA, PNG, JPG and BMP are decoded
-// with stb_image. Every image is untrusted input: a short, corrupt or oversized file gives
+// renderer calls them. DDS, TGA and BMP are read by our own bounds-checked readers, PNG by libpng and JPG
+// by libjpeg (platform/d3d/ImageDecoders.h). Every image is untrusted input: a short, corrupt or oversized file gives
 // D3DXERR_INVALIDDATA and creates nothing. Sizes are judged from the header before any decoding: a side
 // beyond the device's caps, or more pixels than the file's bytes can hold, refuses the file.
 //

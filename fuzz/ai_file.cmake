@@ -1,0 +1,1 @@
+skerrow_fuzz(ai_file SOURCES ai_file.cpp DEPENDS actors)
