@@ -12,6 +12,7 @@
 #include "app/LoadingTimes.h"
 #include "app/Multithreading.h"
 #include "app/StartupSteps.h"
+#include "core/Exceptions.h"
 #include "core/LogFile.h"
 #include "core/UserFolder.h"
 #include "game/Game.h"
@@ -20,6 +21,7 @@
 #include "gui/GuiScriptClasses.h"
 #include "input/InputScriptClasses.h"
 #include "ossel/RegisterClasses.h"
+#include "platform/input/InputReplay.h"
 #include "platform/windows/Shell.h"
 #include "render/RenderCommand.h"
 #include "render/ShadeCreator.h"
@@ -56,6 +58,8 @@ void MakeUserFolder() {
     SHCreateDirectoryExW(nullptr, gUserFolder.c_str(), nullptr);
 }
 
+}  // namespace
+
 // Every scriptable class of the program hands its interface in before the registration runs.
 void ProvideScriptClasses() {
     ProvideAppScriptClasses();
@@ -68,6 +72,8 @@ void ProvideScriptClasses() {
     ProvideSoundScriptClasses();
     ProvideTextScriptClasses();
 }
+
+namespace {
 
 // One timed step: logged whatever it returns; false when it failed.
 template <class Step>
@@ -89,6 +95,9 @@ bool StartProgram(const char* commandLine) {
     gReachedMainLoop = false;
     gMainLoopFailed = false;
     gCommandLine = commandLine != nullptr ? commandLine : "";
+    // Read before the working folder moves, so that a relative path names the file its user meant.
+    std::string replayError;
+    const bool replayRead = StartInputReplayFromEnvironment(replayError);
     EnterProgramFolder();
     MakeUserFolder();
     // The loading screens pace their animation from here.
@@ -105,6 +114,8 @@ bool StartProgram(const char* commandLine) {
 
     bool started = false;
     try {
+        // A replay file that does not read ends the run before anything is made.
+        if (!replayRead) throw CRuntimeError(replayError);
         const double start = GetLoadingTime();
         CreateApp();
         gApp->SetUpFileSystem();
@@ -119,6 +130,7 @@ bool StartProgram(const char* commandLine) {
             gChosenResolution = {gApp->CurrentProfile().resolutionWidth, gApp->CurrentProfile().resolutionHeight};
         }
         gApp->commandLineOptions.clear();
+        gApp->commandLineOptions = ParseCommandLineOptions(gCommandLine);
 
         started = TimedStep("- InitWnd", [] { return InitWnd(); }) &&
                   TimedStep("- ShowLogo", [] { return ShowLogo(); }) &&

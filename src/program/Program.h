@@ -16,6 +16,10 @@ bool MainLoopFailed();
 // The start-up loading screen still runs: the first frame ends it.
 bool StartProgram(const char* commandLine);
 
+// Every scriptable class of the program hands its interface in; start-up does so once per process, before
+// the registration runs.
+void ProvideScriptClasses();
+
 // Creates the game object (deleting one that exists) and loads its scripts. Always 0.
 std::int32_t CreateGame();
 // Deletes the application object and the static registries. Always false.

@@ -11,12 +11,13 @@
 
 #include <sys/stat.h>
 
+#include "ChildProcess.h"
 #include "ProgramFolder.h"
 #include "app/App.h"
+#include "app/Multithreading.h"
 #include "app/ProfileData.h"
 #include "app/LoadingTimes.h"
 #include "app/LoadingMenus.h"
-#include "app/Multithreading.h"
 #include "app/StartupSteps.h"
 #include "gui/GuiHost.h"
 #include "input/MouseAim.h"
@@ -33,6 +34,7 @@
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
 #include "core/LogFile.h"
+#include "game/Game.h"
 #include "platform/d3d/D3D9Headless.h"
 #include "platform/windows/WinUser.h"
 #include "program/Program.h"
@@ -412,8 +414,37 @@ TEST_F(ProgramTest, AnApplicationScriptLackingAGlobalEndsStartUpInTheExceptionBo
     EXPECT_EQ(HeadlessLastLeakReport(), std::vector<std::string>{});
 }
 
+TEST_F(ProgramTest, TheMissionOptionReachesTheSampleGameScript) {
+    struct Case {
+        const char* commandLine;
+        const char* mission;  // what the game script asked to load
+        const char* configuration;
+    };
+    const Case cases[] = {
+        {"-m mission01", "mission01.sc", "mission01.msn"},
+        {"stray -x 1 -m m2 -window", "m2.sc", "m2.msn"},
+        // Without the option the script is not called; a lone option hands over the empty name.
+        {"", "", ""},
+        {"-x mission01", "", ""},
+        {"-m", ".sc", ".msn"},
+    };
+    for (const Case& c : cases) {
+        const std::string seen = RunInChild(userData.Path() / "mission.txt", c.commandLine, [&c](std::ofstream& out) {
+            if (!StartProgram(c.commandLine)) return 2;
+            StopLoadingScreen();
+            if (gGame == nullptr) return 3;
+            out << gGame->pendingMission << '|' << gGame->navPointFileName;
+            ShutdownApp();
+            return HeadlessMessageBoxes().empty() ? 0 : 4;
+        });
+        EXPECT_EQ(seen, std::string(c.mission) + "|" + c.configuration) << c.commandLine;
+    }
+}
+
 TEST_F(ProgramTest, TheSampleScriptsCompileTogetherAndABrokenOneIsShown) {
     const fs::path scripts = ProgramFolder() / "skerrowData" / "scripts";
+    // As a start-up would, before anything registers the classes.
+    ProvideScriptClasses();
     CheckAllScripts(scripts.string());
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
     EXPECT_EQ(ei.dirLoader, nullptr);
@@ -427,6 +458,8 @@ TEST_F(ProgramTest, TheSampleScriptsCompileTogetherAndABrokenOneIsShown) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Catched exception!");
     EXPECT_NE(boxes[0].text.find("Ossel"), std::string::npos) << boxes[0].text;
+    // The registries the classes made go as at the end of a run.
+    ShutdownApp();
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/input/InputReplay.h"
+
 namespace {
 
 // The cursor is read on the loading-screen thread as well as the main thread.
@@ -59,6 +61,8 @@ struct TUserState {
     // The window that the close-after count closes, and the empty polls left before it does.
     HWND closeTarget = nullptr;
     long emptyPollsLeft = -1;
+    // Empty polls since the last window was made: the frame number of a replay.
+    std::int32_t emptyPolls = 0;
     std::uintptr_t nextHandle = 0x1000;
 };
 
@@ -229,6 +233,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
         s.windows.emplace(handle, std::move(window));
         s.closeTarget = handle;
         s.emptyPollsLeft = CloseAfterFrames();
+        s.emptyPolls = 0;
         InstallCloseSignals();
     }
     Send(handle, WM_CREATE, 0, 0);
@@ -392,7 +397,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (message == nullptr) return FALSE;
     TUserState& s = State();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     PostPendingClose(s, false);
     auto it = FindQueued(s, window, filterMin, filterMax);
     if (it != s.queue.end()) {
@@ -406,6 +411,13 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
         return TRUE;
     }
     PostPendingClose(s, true);
+    if (s.emptyPolls < INT32_MAX) ++s.emptyPolls;
+    const std::int32_t frame = s.emptyPolls;
+    lock.unlock();
+    // An empty poll is where a frame begins: the fixed-step clock moves on by one frame, and the frame's
+    // replayed input arrives before the frame reads its devices.
+    AdvanceFixedStepFrame();
+    DeliverInputReplayFrame(frame);
     return FALSE;
 }
 
@@ -480,6 +492,7 @@ void ResetHeadlessWindows() {
     s.boxes.clear();
     s.closeTarget = nullptr;
     s.emptyPollsLeft = -1;
+    s.emptyPolls = 0;
     gCloseSignal = 0;
     RemoveCloseSignals();
 }
