@@ -50,7 +50,8 @@ endfunction()
 # skerrow_test(<name> SOURCES ... DEPENDS ...): one GoogleTest executable, each test its own CTest entry.
 function(skerrow_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  # Every suite records the headless device's call log (the program does not): tests/support/RecordDeviceCalls.cpp.
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/RecordDeviceCalls.cpp)
   target_compile_options(${name} PRIVATE ${SKERROW_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} skerrow_test_support GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE SKERROW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
@@ -77,10 +78,25 @@ function(skerrow_folder_library name)
   skerrow_library(${name} SOURCES ${sources} DEPENDS ${ARG_DEPENDS} SYSTEM_DEPENDS ${ARG_SYSTEM_DEPENDS})
 endfunction()
 
-# skerrow_folder_tests(<name> DEPENDS ...): the test executable of a tests/ folder from every *Test.cpp in it.
+# Test files to build, as paths below tests/ (e.g. app/RenderQueueTest.cpp); empty builds them all. The
+# thread checker's build (tools/tsan) builds only the files that start threads.
+set(SKERROW_TEST_SOURCES "" CACHE STRING "Test files to build, relative to tests/ (empty: every one)")
+
+# skerrow_folder_tests(<name> DEPENDS ...): the test executable of a tests/ folder from every *Test.cpp in it
+# (those of SKERROW_TEST_SOURCES only, when it is set).
 function(skerrow_folder_tests name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  if(SKERROW_TEST_SOURCES)
+    set(chosen "")
+    foreach(source IN LISTS sources)
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/tests ${source})
+      if(relative IN_LIST SKERROW_TEST_SOURCES)
+        list(APPEND chosen ${source})
+      endif()
+    endforeach()
+    set(sources ${chosen})
+  endif()
   if(sources)
     skerrow_test(${name} SOURCES ${sources} DEPENDS ${ARG_DEPENDS})
   endif()

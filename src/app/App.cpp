@@ -9,6 +9,7 @@
 #include "core/Check.h"
 #include "core/LogFile.h"
 #include "gui/GuiCreator.h"
+#include "gui/GuiFrame.h"
 #include "gui/GuiMenu.h"
 #include "ossel/Collector.h"
 #include "ossel/ScriptMath.h"
@@ -68,6 +69,10 @@ CApp::~CApp() {
     // The shutdown order tears down process-wide things (threads, device, script machine, sound), which
     // belong to the installed application; an object that never was one (a settings test) leaves them be.
     if (gApp == this) Shutdown();
+    // The rendering must not read an application that is gone.
+    if (AppRenderValues() == this) SetAppRenderValues(nullptr);
+    if (AppWaterValues() == this) SetAppWaterValues(nullptr);
+    if (AppTerrainValues() == this) SetAppTerrainValues(nullptr);
     // Compiled against the application script, so they go first.
     menuScripts.clear();
 }
@@ -101,8 +106,10 @@ void CApp::Shutdown() {
     StopAllCuesAndWait(TheSoundEngine());
 
     DestroyGame();
-    menus.clear();
-    removedMenus.clear();
+    // An OnDestroy may open a menu (joining `menus`) or put one aside: each list is emptied a menu at a time.
+    DestroyGuiMenus(menus);
+    DestroyGuiMenus(removedMenus);
+    DestroyGuiMenus(menus);
     modalMenu = nullptr;
     menuScripts.clear();
 

@@ -27,6 +27,8 @@
 #include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
 #include "render/BitmapFont.h"
+#include "render/Terrain.h"
+#include "render/WorldValues.h"
 #include "core/Timer.h"
 #include "scene/Camera.h"
 #include "scene/CameraPool.h"
@@ -127,8 +129,15 @@ extern std::string gWindowTitle;
 // Set once a file cache was read; from then on the data folders are not scanned again.
 extern bool gFileCacheInUse;
 
-// The application is the text subsystem's measurer, input's host and the GUI's host.
-class CApp : public CScriptableClass, public ITextMeasure, public IInputHost, public IGuiHost {
+// The application is the text subsystem's measurer, input's host, the GUI's host, and what the
+// rendering, the water and the terrain read of the application.
+class CApp : public CScriptableClass,
+             public ITextMeasure,
+             public IInputHost,
+             public IGuiHost,
+             public IAppRenderValues,
+             public IAppWaterValues,
+             public IAppTerrainValues {
     OSSEL_SCRIPT_CLASS(CApp)
 
 public:
@@ -156,11 +165,14 @@ public:
     // ---- the profile save file (ProfileSave.cpp) ----
     // Builds the profile text of the current record and writes it, scrambled, over "profileSave.sav" in
     // the per-user folder through a temporary file, so a failed save leaves the old file whole. Only
-    // player 0 saves; a file that cannot be written is passed over without a report.
+    // player 0 saves; a save that fails is reported (critical), and nothing is saved over a file that
+    // did not parse and could not be moved aside.
     void SaveProfileData(std::int32_t player);
     // Reads "profileSave.sav" into the player's storage record unless that holds a text already, then
-    // parses it (LoadProfileDataFromMemory). -1 when there is no file or no such player; throws the
-    // configuration reader's error (with an empty file name) for a text that does not parse.
+    // parses it (LoadProfileDataFromMemory). -1 when there is no file (anything but a regular file counts
+    // as none) or no such player. A file whose text does not parse is moved aside whole to
+    // "profileSave.sav.bad" (replacing an older one) and reported, the storage record forgets its text,
+    // and the configuration reader's error (with an empty file name) is thrown on.
     std::int32_t LoadProfileData(std::int32_t player);
     // Parses the player's stored text into the current record, hands the progress to the mission's
     // player when there is one, and applies the volumes. 0, or -1 for a player without a storage record.
@@ -170,12 +182,17 @@ public:
     // The bytes of a save file as the load keeps them: unscrambled, up to the first zero byte, and
     // marked loaded. False for a player without a storage record.
     bool StoreProfileFileBytes(std::int32_t player, std::string bytes);
-    // Start-up's load of player 0: a text that does not parse is reported and counts as no profile (-1).
+    // Start-up's load of player 0: a text that does not parse counts as no profile (-1).
     std::int32_t LoadProfileAtStartUp();
+    // A save file read for the player that did not parse: renamed to "<name>.bad", or, when that fails,
+    // saving is blocked for the run; reported either way.
+    void SetAsideUnreadableProfile(std::int32_t player, const std::filesystem::path& path, const std::string& reason);
     // The storage record of the controller that the player slot uses; null outside the slots.
     TProfileStorage* ProfileStorageOf(std::int32_t player);
     // Counts the calls of SaveProfileData.
     std::int32_t profileSavesAsked = 0;
+    // Set when a save file that did not parse could not be moved aside: saving would overwrite it.
+    bool profileSaveBlocked = false;
 
     // Deletes the game object, if there is one, and clears the game pointer.
     void DestroyGame();
@@ -277,6 +294,14 @@ public:
     TXInputPollEntry& GetXInputPollEntry(int userIndex) override;
     // Safe from the loading-screen thread: the lookup and the copy are one step under the text lock.
     CStringWrap* CreateLocalizedString(const char* key) override;
+
+    // ---- IAppRenderValues, IAppWaterValues, IAppTerrainValues ----
+    // The script's editorEnabled, the full-screen activation, the pause, showWater and disableTerrainNM.
+    bool EditorEnabled() const override;
+    bool FullScreenActive() const override;
+    bool Paused() const override;
+    bool ShowWater() const override;
+    bool DisableTerrainNM() const override;
 
     // ---- IGuiHost ----
     CBitmapFont* GetFont(int index) override;
@@ -656,7 +681,6 @@ public:
 
 private:
     void StepTime();
-    void TickMenus();
     void QueueFrame(bool overviewCamera);
     void WaitForGpu();
     void DrawDebugLabel(const D3DXVECTOR3& point, const std::string& label, std::uint32_t colour);

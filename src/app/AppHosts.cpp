@@ -1,4 +1,5 @@
-// The application as the host of input, the GUI and the text measuring.
+// The application as the host of input, the GUI and the text measuring, and as the source of the values
+// the rendering reads of it.
 
 #include <algorithm>
 
@@ -54,9 +55,18 @@ std::int32_t CApp::GetLeftMouseButton() { return windowInactive ? GUI_MOUSE_UP :
 
 bool CApp::IsPaused() { return paused != 0; }
 
+bool CApp::EditorEnabled() const { return editorEnabled != 0; }
+bool CApp::FullScreenActive() const { return fullScreenActive; }
+bool CApp::Paused() const { return paused != 0; }
+bool CApp::ShowWater() const { return showWater; }
+bool CApp::DisableTerrainNM() const { return disableTerrainNM; }
+
 bool CApp::HasGame() { return GameWorld() != nullptr; }
 
-bool CApp::IsMenuOnlyMission() { return false; }
+bool CApp::IsMenuOnlyMission() {
+    IGameWorld* game = GameWorld();
+    return game != nullptr && game->IsMenuOnlyMission();
+}
 
 TGuiMenuList& CApp::GetMenuList() { return menus; }
 

@@ -13,6 +13,7 @@
 #include "render/TextureManager.h"
 #include "scene/DebugDraw.h"
 #include "scene/EngInterface.h"
+#include "scene/Engine3D.h"
 #include "scene/RenderServices.h"
 
 namespace {
@@ -27,7 +28,12 @@ CApp& App() { return *gApp; }
 
 void ReleaseDevice(TDeviceWindow& record) {
     if (!record.device) return;
-    const ULONG left = record.device.Detach()->Release();
+    IDirect3DDevice9* device = record.device.Detach();
+    // Nobody may reach the device through the engine's copies once it is gone: the shutdown that
+    // follows a failed main loop would otherwise draw its black frame on freed memory.
+    if (ei.pd3dDevice == device) ei.pd3dDevice = nullptr;
+    if (ei.eng != nullptr && ei.eng->device == device) ei.eng->device = nullptr;
+    const ULONG left = device->Release();
     LogPrintf("pd3dDevice released, %i references remaining\n", static_cast<int>(left));
 }
 
@@ -258,6 +264,10 @@ HRESULT CreateD3DDevice(TDeviceWindow& record, bool fullScreen, HWND window, std
 
 void DestroyGameWindow(TDeviceWindow& record) {
     if (record.destroyed) return;
+    // The threads that draw on the device end first (the loading screen in the first frames, the render
+    // thread later): after a failed main loop both may still be drawing.
+    StopLoadingScreen();
+    StopRenderThread();
     gKeyboardMouseInput.Release();
     if (record.window != nullptr) {
         DestroyWindow(record.window);
@@ -271,6 +281,8 @@ void DestroyGameWindow(TDeviceWindow& record) {
 void ReleaseDeviceWindow(TDeviceWindow& record) {
     if (!record.destroyed) DestroyGameWindow(record);
     ReleaseDevice(record);
+    if (ei.d3d == record.d3d.Get()) ei.d3d = nullptr;
+    if (ei.eng != nullptr && ei.eng->d3d == record.d3d.Get()) ei.eng->d3d = nullptr;
     record.d3d.Reset();
 }
 

@@ -11,6 +11,7 @@
 #include "app/TimingRecord.h"
 #include "core/Check.h"
 #include "core/LogFile.h"
+#include "gui/GuiFrame.h"
 #include "gui/GuiMenu.h"
 #include "gui/GuiObject.h"
 #include "input/KeyboardMouseInput.h"
@@ -209,7 +210,7 @@ void CApp::RunFrame() {
             }
             if (!skipRendering && loaded == 1) skipRendering = true;
         }
-        TickMenus();
+        UpdateGuiMenus();
     }
 
     // 12. The collection runs at once while there is no collector thread.
@@ -307,44 +308,6 @@ void CApp::StepTime() {
     ei.gameTimer.Reset(ei.gameTime);
 }
 
-void CApp::TickMenus() {
-    // The modal menu is the newest menu that asks to be modal.
-    CGuiMenu* modal = nullptr;
-    std::int32_t newest = 0;
-    for (const auto& menu : menus) {
-        if (menu->modal && menu->creationIndex > newest) {
-            newest = menu->creationIndex;
-            modal = menu.get();
-        }
-    }
-    modalMenu = modal;
-    const bool wantsPause = modal != nullptr && modal->needsTheGamePausedIfItHasInput;
-
-    // A menu opened by a tick joins the list but waits for the next frame.
-    const std::size_t count = menus.size();
-    for (std::size_t i = 0; i < count && i < menus.size(); ++i) menus[i]->Tick();
-
-    IGameWorld* game = GameWorld();
-    if (game && !game->IsPauseLocked() && wantsPause != (paused != 0)) {
-        if (wantsPause)
-            Pause();
-        else
-            UnPause();
-    }
-
-    for (std::size_t i = 0; i < menus.size();) {
-        CGuiMenu* menu = menus[i].get();
-        if (menu->deleted) {
-            if (modalMenu == menu) modalMenu = nullptr;
-            menus.erase(menus.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
-        menu->EraseDeletedChildren();
-        menu->InitFocusableLeaves();
-        ++i;
-    }
-}
-
 void CApp::QueueFrame(bool overviewCamera) {
     IGameWorld* game = GameWorld();
     PushRenderCommand(std::make_unique<CSetTimeCommand>(ei.gameTime, ei.gameTimeDelta));
@@ -385,8 +348,7 @@ void CApp::QueueFrame(bool overviewCamera) {
     QueuePostProcess();
 
     PushRenderCommand(std::make_unique<CStartEventRenderCommand>("guiRendering"));
-    for (const auto& menu : menus)
-        if (!hudLess || menu->modal) CGuiObject::RenderTree(menu.get());
+    RenderGuiMenus();
     PushRenderCommand(std::make_unique<CEndEventRenderCommand>());
 
     // The cursor shows while a player plays with the keyboard and mouse, or nobody uses a controller.

@@ -343,6 +343,8 @@ DWORD LoadingPassSleep(double passSeconds) {
 }
 
 DWORD LoadingScreenThreadMain(void*) {
+    // With the fixed step this thread's pace is counted in its own sleeps, never in the main thread's frames.
+    UseOwnVirtualClock();
     LoadingSide& l = Loading();
     gRenderThreadID.store(GetCurrentThreadId());
     ILoadingMenu* menu = l.menu.load();

@@ -2,9 +2,9 @@
 // "profileSave.sav" of the per-user folder; and the loader that reads it back into the record and hands
 // the stored progress to a mission's player.
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,6 +15,7 @@
 #include "core/ConfigParser.h"
 #include "core/ConfigTree.h"
 #include "core/Exceptions.h"
+#include "core/RegularFile.h"
 #include "core/ReplacementFile.h"
 #include "core/StringUtils.h"
 #include "core/UserFolder.h"
@@ -389,13 +390,22 @@ void CApp::SaveProfileData(std::int32_t player) {
     const TProfileStorage* storage = ProfileStorageOf(0);
     if (storage == nullptr) return;
 
+    // The player's unreadable file stands where the save would go.
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, !profileSaveBlocked, "0", "app", 0)
+          << kProfileSaveFileName << " is not saved: it holds a profile that could not be read or moved aside")
+             .Ok())
+        return;
+
     std::string bytes = storage->text;
     ScrambleSaveBuffer(bytes.data(), bytes.size());
-    // A save that cannot be written is passed over: the old file stays as it was.
-    std::error_code ignored;
-    std::filesystem::create_directories(UserDataFolder(), ignored);
+    // The old file stays whole when any step fails (read-only folder, full disk).
+    std::error_code folderError;
+    std::filesystem::create_directories(UserDataFolder(), folderError);
     CReplacementFile file(profile_save::ProfileSavePath());
-    if (file.Write(bytes)) file.Commit();
+    const bool saved = file.Write(bytes) && file.Commit();
+    (SOFT_CHECK_SITE(REPORT_CRITICAL, saved, "0", "app", 0)
+     << kProfileSaveFileName << " could not be saved: " << file.Error())
+        .Verify();
 }
 
 bool CApp::StoreProfileFileBytes(std::int32_t player, std::string bytes) {
@@ -414,23 +424,53 @@ std::int32_t CApp::LoadProfileData(std::int32_t player) {
     if (storage == nullptr) return -1;
     if (storage->loaded) return LoadProfileDataFromMemory(player);
 
-    std::ifstream file(profile_save::ProfileSavePath(), std::ios::binary);
-    if (!(SOFT_CHECK_SITE(REPORT_INFO, file.is_open(), "f", "app", 0)
-          << "Save file not found: " << kProfileSaveFileName)
-             .Ok())
+    // Only a regular file is read: a pipe or a device at the name would block or never end.
+    const std::filesystem::path path = profile_save::ProfileSavePath();
+    std::string bytes;
+    const bool read = ReadRegularFile(path, bytes);
+    if (!(SOFT_CHECK_SITE(REPORT_INFO, read, "f", "app", 0) << "Save file not found: " << kProfileSaveFileName).Ok())
         return -1;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     StoreProfileFileBytes(player, std::move(bytes));
-    return LoadProfileDataFromMemory(player);
+    try {
+        return LoadProfileDataFromMemory(player);
+    } catch (const CConfigParseError& error) {
+        SetAsideUnreadableProfile(player, path, error.FormatMessage());
+        throw;
+    }
+}
+
+void CApp::SetAsideUnreadableProfile(std::int32_t player, const std::filesystem::path& path,
+                                     const std::string& reason) {
+    // The text is the player's file, not a profile: a later load reads the file again, and the next save
+    // builds a new text.
+    if (TProfileStorage* storage = ProfileStorageOf(player)) {
+        storage->text.clear();
+        storage->loaded = false;
+    }
+    std::filesystem::path aside = path;
+    aside += ".bad";
+    // The rename replaces an older set-aside file at once; the player's bytes are never copied or cut.
+    const bool moved = std::rename(path.c_str(), aside.c_str()) == 0;
+    const int error = errno;
+    if (moved) {
+        (SOFT_CHECK_SITE(REPORT_CRITICAL, false, "0", "app", 0)
+         << kProfileSaveFileName << " cannot be read, the profile is not used (" << reason << "); the file is kept as "
+         << aside.filename().string())
+            .Verify();
+        return;
+    }
+    profileSaveBlocked = true;
+    (SOFT_CHECK_SITE(REPORT_CRITICAL, false, "0", "app", 0)
+     << kProfileSaveFileName << " cannot be read, the profile is not used (" << reason
+     << "); it could not be moved aside (" << std::strerror(error) << "), so the profile is not saved in this run")
+        .Verify();
 }
 
 std::int32_t CApp::LoadProfileAtStartUp() {
     try {
         return LoadProfileData(0);
-    } catch (const CConfigParseError& error) {
-        (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "app", 0)
-         << kProfileSaveFileName << " cannot be read, the profile is not used: " << error.FormatMessage())
-            .Verify();
+    } catch (const CConfigParseError&) {
+        // Reported, and the file set aside, by the load.
         return -1;
     }
 }

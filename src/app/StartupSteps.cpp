@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "app/App.h"
@@ -255,4 +256,29 @@ void CreateApp() {
     SetTextMeasure(gApp);
     gApp->inputHost = gApp;
     SetGuiServices(&TheLoadingMenuServices());
+    SetAppRenderValues(gApp);
+    SetAppWaterValues(gApp);
+    SetAppTerrainValues(gApp);
+}
+
+std::map<std::string, std::string> ParseCommandLineOptions(std::string_view commandLine) {
+    std::vector<std::string_view> words;
+    constexpr std::string_view kBlanks = " \t\r\n";
+    for (std::size_t at = commandLine.find_first_not_of(kBlanks); at != std::string_view::npos;) {
+        const std::size_t end = commandLine.find_first_of(kBlanks, at);
+        words.push_back(commandLine.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        at = end == std::string_view::npos ? end : commandLine.find_first_not_of(kBlanks, end);
+    }
+    std::map<std::string, std::string> options;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string_view word = words[i];
+        if (word.size() < 2 || word.front() != '-') {
+            (SOFT_CHECK(REPORT_TRIVIAL, 0) << "Ignored command-line word: " << word).Verify();
+            continue;
+        }
+        std::string value;
+        if (i + 1 < words.size() && words[i + 1].front() != '-') value = words[++i];
+        options.insert_or_assign(std::string(word.substr(1)), std::move(value));
+    }
+    return options;
 }

@@ -4,7 +4,9 @@
 // report, and the loading of scripts by name or by folder.
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "platform/d3d/D3D9.h"
 #include "platform/windows/ComPtr.h"
@@ -32,6 +34,12 @@ ossel::CScript* LoadScriptOrThrow(const std::string& name, ossel::CScript* base)
 // Compiles every ".sc" file (exact extension) of the folder and of its subfolders whose names do not begin
 // with a point, by file name, and drops the scripts. A folder that cannot be searched is a trivial report.
 void LoadScriptsInFolder(const std::string& folder, ossel::CScript* base);
+
+// The start options of a command line, split at blanks: a word "-name" followed by a word that does not
+// begin with "-" gives name -> that word, a "-name" without one gives name -> "". A later option of the
+// same name replaces an earlier one. Every other word (a stray value, a lone "-") is reported once as a
+// trivial soft check and left out. The values are text only; nothing here opens what they name.
+std::map<std::string, std::string> ParseCommandLineOptions(std::string_view commandLine);
 
 // The clock the loading screens pace their animation with; start-up sets it to 0.
 CTimer& LoadingScreenTimer();

@@ -2,6 +2,7 @@
 
 #include "core/Check.h"
 #include "core/LogFile.h"
+#include "core/RegularFile.h"
 #include "core/RenderThread.h"
 #include "core/StringUtils.h"
 
@@ -50,23 +51,6 @@ std::string TrimSeparators(std::string path) {
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Opens a regular file for reading. Opened without blocking and checked before any read: a named pipe or
-// device put at a data file's name would otherwise hang the open or the read.
-std::FILE* OpenRegularFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (f == nullptr) ::close(fd);
-    return f;
 }
 
 // Opens a table entry's file; the disk may have changed letter case since the scan. The disk path holds

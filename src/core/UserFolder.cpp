@@ -1,12 +1,18 @@
 #include "core/UserFolder.h"
 
-#include <cstdlib>
+#include "platform/windows/Shell.h"
 
 std::filesystem::path UserDataFolder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data) return std::filesystem::path(data) / "Skerrow";
-    const char* home = std::getenv("HOME");
-    // Without a home folder the working folder is the only place left.
-    const std::filesystem::path base = home && *home ? std::filesystem::path(home) : std::filesystem::path(".");
-    return base / ".local" / "share" / "Skerrow";
+    for (int folder : {CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA}) {
+        WCHAR base[MAX_PATH] = {};
+        if (SUCCEEDED(SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, base)) &&
+            base[0] != u'\0') {
+            std::u16string text(base);
+            for (char16_t& c : text)
+                if (c == u'\\') c = u'/';
+            return std::filesystem::path(text) / "Skerrow";
+        }
+    }
+    // Relative on purpose: a leading separator would put the folder at the root of the file system.
+    return std::filesystem::path("Skerrow");
 }

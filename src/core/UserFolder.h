@@ -1,8 +1,11 @@
 #pragma once
 
-// The per-user folder: where the program keeps what belongs to the player (profile, screenshots). It is
-// $XDG_DATA_HOME/Skerrow, or ~/.local/share/Skerrow when that variable is unset or empty. It is not
-// created here: writers create the folders they write into.
+// The per-user folder: where the program keeps what belongs to the player (profile, control layouts,
+// screenshots). Every reader and writer asks this one function, so that start-up creates the folder that
+// the saves later use. The base is the first application-data folder the shell gives (the user's, the
+// local one, then the common one); the per-user folder is the base followed by "Skerrow". When the shell
+// gives none it is "Skerrow" in the working folder. It is not created here: start-up and the writers
+// create it.
 
 #include <filesystem>
 

@@ -119,15 +119,13 @@ public:
     float GetLevelHeight() override { return levelHeight; }
     float GetTime() override { return time; }
     void SetTime(float seconds) override { time = seconds; }
-    bool IsPauseLocked() override { return pauseLock; }
+    bool IsMenuOnlyMission() override { return menuOnlyMission; }
     std::int32_t GetPlayerCount() override { return numPlayers; }
     void ClearLoadingScreenFlag() override { loadingScreen = false; }
 
     // Where the game camera stands and the point it looks at, refreshed by UpdateCamera.
     D3DXVECTOR3 cameraPosition{0, 0, 0};
     D3DXVECTOR3 cameraTargetPoint{0, 0, 0};
-    // While set, the GUI neither pauses nor unpauses the game.
-    bool pauseLock = false;
     // Set while a mission load's loading screen runs.
     bool loadingScreen = false;
     // ---- end of the frame ----

@@ -1,7 +1,6 @@
 #include "game/ScriptCalls.h"
 
-#include <chrono>
-
+#include "core/Timer.h"
 #include "ossel/HostCalls.h"
 #include "ossel/Script.h"
 #include "ossel/VirtualMachine.h"
@@ -10,7 +9,8 @@ namespace {
 
 template <class T>
 bool CallTyped(ossel::CScript* script, const char* functionName, T& destination, const ossel::CArgs& args) {
-    const auto start = std::chrono::steady_clock::now();
+    // The performance counter, so that a fixed-step run reads no real clock here either.
+    CTimer callTimer;
     if (!script) return false;
     ossel::CScript* owner = script;
     const ossel::CScriptFunction* function = script->FindFunction(functionName);
@@ -22,7 +22,7 @@ bool CallTyped(ossel::CScript* script, const char* functionName, T& destination,
     ossel::RInvoke(function, owner, ossel::GetVirtualMachine(), &destination, args);
     ossel::ScriptCallStats& stats = ossel::GetScriptCallStats();
     ++stats.count;
-    stats.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stats.seconds += callTimer.GetTime();
     return true;
 }
 

@@ -2,7 +2,21 @@
 
 #include <utility>
 
+#include "core/Check.h"
 #include "gui/GuiMenu.h"
+#include "gui/GuiTextures.h"
+
+namespace {
+
+// Takes the i-th menu out of the list, then destroys it. Never inside erase: its OnDestroy may open menus,
+// which join this same list, and a list that grows while erase moves its entries loses or doubles them.
+void DestroyListedMenu(TGuiMenuList& menus, std::size_t i) {
+    std::unique_ptr<CGuiMenu> doomed = std::move(menus[i]);
+    menus.erase(menus.begin() + static_cast<std::ptrdiff_t>(i));
+    doomed.reset();
+}
+
+}  // namespace
 
 CGuiMenu* FindModalMenu(const TGuiMenuList& menus) {
     CGuiMenu* modal = nullptr;
@@ -37,10 +51,7 @@ void UpdateGuiMenus() {
     for (std::size_t i = 0; i < menus.size();) {
         CGuiMenu* menu = menus[i].get();
         if (menu->deleted) {
-            // Out of the list before it goes: its OnDestroy may make and initialise new menus.
-            std::unique_ptr<CGuiMenu> doomed = std::move(menus[i]);
-            menus.erase(menus.begin() + static_cast<std::ptrdiff_t>(i));
-            doomed.reset();
+            DestroyListedMenu(menus, i);
             continue;
         }
         menu->EraseDeletedChildren();
@@ -50,6 +61,10 @@ void UpdateGuiMenus() {
 }
 
 void RenderGuiMenus() {
+    // Once per frame, whether or not any menu draws: textures that no queued command can still draw go back
+    // to the manager. Only here, on the main thread: the loading screen's thread draws menus too, and the
+    // waiting list is the main thread's.
+    FlushGuiTextureReleases();
     IGuiHost* host = GuiHost();
     if (!host) return;
     TGuiMenuList& menus = host->GetMenuList();
@@ -58,5 +73,23 @@ void RenderGuiMenus() {
         CGuiMenu* menu = menus[i].get();
         if (hudLess && !menu->modal) continue;
         CGuiObject::RenderTree(menu);
+    }
+}
+
+void DestroyGuiMenus(TGuiMenuList& menus) {
+    // Each pass destroys what the list held when it began; menus their OnDestroy opens wait for the next pass.
+    // A script that opens a menu from every OnDestroy would never let the list empty: after a few passes the
+    // rest go without their scripts.
+    constexpr int kScriptedPasses = 8;
+    for (int pass = 0; !menus.empty(); ++pass) {
+        const bool scripted = pass < kScriptedPasses;
+        if (!scripted && pass == kScriptedPasses)
+            (SOFT_CHECK(REPORT_CRITICAL, false)
+             << "menus still open after " << kScriptedPasses << " passes of shutdown: the rest go without OnDestroy")
+                .Verify();
+        for (std::size_t count = menus.size(); count > 0 && !menus.empty(); --count) {
+            if (!scripted) menus.front()->script.reset();
+            DestroyListedMenu(menus, 0);
+        }
     }
 }

@@ -18,5 +18,10 @@ CGuiMenu* FindModalMenu(const TGuiMenuList& menus);
 // focus when none has it). Nothing without a host.
 void UpdateGuiMenus();
 
-// Draws every menu in list order; while the host's HudLess switch is on, only modal menus.
+// Gives back the GUI textures whose last queued frame has run (even when no menu draws), then draws every
+// menu in list order; while the host's HudLess switch is on, only modal menus.
 void RenderGuiMenus();
+
+// Destroys every menu of the list (shutdown), each taken out of the list before it goes, in list order.
+// Menus that an OnDestroy opens join the list and are destroyed in turn.
+void DestroyGuiMenus(TGuiMenuList& menus);

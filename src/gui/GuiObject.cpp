@@ -339,8 +339,6 @@ void CGuiObject::Tick() {
 void CGuiObject::RenderTree(CGuiMenu* menu, CGuiObject* element) {
     if (!menu || menu->hidden) return;
     if (!element) {
-        // Once per frame: textures that no queued command can still draw go back to the manager.
-        FlushGuiTextureReleases();
         if (menu->alpha < kGuiMinVisibleAlpha) return;
         const CVector& c = menu->MenuColor();
         menu->finalColor = {c.x, c.y, c.z, menu->alpha};

@@ -14,7 +14,7 @@ struct TPreloadedTexture;
 // Gives one reference back now or, while commands may still draw the texture, once they have run.
 void ReleaseGuiTexture(TPreloadedTexture* texture);
 // Releases the waiting textures whose last possible drawing frame has passed (`all`: every one, for
-// shutdown or once the queue has been drained). Called once per frame by the GUI drawing.
+// shutdown or once the queue has been drained). Called once per frame by RenderGuiMenus.
 void FlushGuiTextureReleases(bool all = false);
 // Number of releases still waiting.
 std::size_t PendingGuiTextureReleases();

@@ -1,11 +1,12 @@
 #include "input/LayoutFile.h"
 
 #include "core/ByteStream.h"
+#include "core/RegularFile.h"
 #include "core/ReplacementFile.h"
 #include "input/InputHost.h"
 
 #include <cstdio>
-#include <fstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -57,11 +58,10 @@ TDeviceId DeviceIdFromGuid(const GUID& guid) {
 }
 
 bool ReadLayoutFile(CGameInput& device, const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::uint8_t bytes[kLayoutFileMaxSize];
-    in.read(reinterpret_cast<char*>(bytes), sizeof(bytes));
-    CByteReader reader(bytes, static_cast<std::size_t>(in.gcount()));
+    // Anything but a regular file (a pipe, a device, a folder) counts as no layout.
+    std::string bytes;
+    if (!ReadRegularFile(path, bytes, kLayoutFileMaxSize)) return false;
+    CByteReader reader(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     device.ReadLayout(reader);
     return true;
 }

@@ -16,6 +16,8 @@ float GetMouseAimAngle(CWeapon* weapon) {
     return hook ? hook(weapon) : 0.0f;
 }
 
+bool HasMouseAim() { return gMouseAimHook.load(std::memory_order_acquire) != nullptr; }
+
 void SetWeaponCastHook(TWeaponCastHook hook) { gWeaponCastHook.store(hook, std::memory_order_release); }
 
 bool HasWeaponCast() { return gWeaponCastHook.load(std::memory_order_acquire) != nullptr; }

@@ -16,6 +16,8 @@ using TWeaponCastHook = CWeapon* (*)(ossel::CObjectInterface* object);
 void SetMouseAimHook(TMouseAimHook hook);
 // The installed function's angle in radians for `weapon`; 0 while none is installed.
 float GetMouseAimAngle(CWeapon* weapon);
+// True while an aim function is installed.
+bool HasMouseAim();
 
 // Installs the conversion of a script object to the weapon it is (null removes it).
 void SetWeaponCastHook(TWeaponCastHook hook);

@@ -1,9 +1,9 @@
 #include "ossel/CallByName.h"
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "core/Timer.h"
 #include "core/Check.h"
 #include "ossel/Args.h"
 #include "ossel/HostCalls.h"
@@ -56,7 +56,8 @@ enum class ECallResult { Failed, RanVoid, RanValue };
 // of type `wanted`.
 ECallResult CallUnknown(CVirtualMachine* vm, CScript* script, int n_args, const Slot* values, CType* const* types,
                         CType* wanted, Slot* returned) {
-    const auto start = std::chrono::steady_clock::now();
+    // The performance counter, so that a fixed-step run reads no real clock here either.
+    CTimer callTimer;
     if (!script || !vm || n_args <= 0 || !values) return ECallResult::Failed;
     auto typeAt = [types](int i) -> CType* { return types ? types[i] : nullptr; };
 
@@ -145,7 +146,7 @@ ECallResult CallUnknown(CVirtualMachine* vm, CScript* script, int n_args, const 
 
     ScriptCallStats& stats = GetScriptCallStats();
     ++stats.count;
-    stats.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stats.seconds += callTimer.GetTime();
     return function->returnType == CTypes::Void ? ECallResult::RanVoid : ECallResult::RanValue;
 }
 

@@ -1,7 +1,6 @@
 #include "ossel/HostCalls.h"
 
-#include <chrono>
-
+#include "core/Timer.h"
 #include "core/Check.h"
 
 namespace ossel {
@@ -20,7 +19,8 @@ void InvokeFunction(CScript* script, CVirtualMachine* vm, const CScriptFunction*
 }
 
 bool CallScriptFunction(CVirtualMachine* vm, CScript* script, std::string_view name, const CArgs& args, bool exact) {
-    const auto start = std::chrono::steady_clock::now();
+    // The performance counter, so that a fixed-step run reads no real clock here either.
+    CTimer callTimer;
     if (!script || !vm) return false;
     CScript* owner = script;
     const CScriptFunction* function = exact ? script->FindFunction(name) : script->FindFunctionNoCase(name);
@@ -33,7 +33,7 @@ bool CallScriptFunction(CVirtualMachine* vm, CScript* script, std::string_view n
     InvokeFunction(owner, vm, function, args);
     ScriptCallStats& stats = GetScriptCallStats();
     ++stats.count;
-    stats.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stats.seconds += callTimer.GetTime();
     return true;
 }
 

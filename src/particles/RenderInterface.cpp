@@ -5,6 +5,7 @@ namespace Particle {
 RenderInterface::RenderInterface() {
     D3DXMatrixIdentity(&view);
     D3DXMatrixIdentity(&projection);
+    sortScratch.reserve(1024);
 }
 
 void RenderInterface::Draw(const std::vector<SortedDrawRecord>&, int, int) {}

@@ -41,6 +41,9 @@ public:
     // The current frame's main camera; written by the particle frame command before each update.
     D3DXMATRIX view;
     D3DXMATRIX projection;
+    // The render thread's list for sorting one emitter's records before Draw, reused by every node so a
+    // frame does not allocate its sort lists.
+    std::vector<SortedDrawRecord> sortScratch;
 };
 
 }  // namespace Particle

@@ -197,7 +197,9 @@ std::int32_t CZelmParticleNode::Render(std::int32_t pass, const TRenderQueueEntr
     if (ei.frameData && ei.frameData->camera) eye = ei.frameData->camera->GetPosition();
 
     int drawn = 0;
-    std::vector<SortedDrawRecord> pairs;
+    CZelmParticleRenderInterface* renderer = manager->GetZelmRenderInterface();
+    std::vector<SortedDrawRecord> unshared;
+    std::vector<SortedDrawRecord>& pairs = renderer ? renderer->sortScratch : unshared;
     for (std::int32_t i = 0; i < emittersCounter; ++i) {
         pairs.clear();
         for (DrawRecord* r = used[i].head; r; r = r->next) {
@@ -212,7 +214,7 @@ std::int32_t CZelmParticleNode::Render(std::int32_t pass, const TRenderQueueEntr
                 return DistanceKey(a.distanceSquared) > DistanceKey(b.distanceSquared);
             });
         }
-        manager->GetZelmRenderInterface()->Draw(pairs, 0, static_cast<int>(pairs.size()));
+        if (renderer) renderer->Draw(pairs, 0, static_cast<int>(pairs.size()));
         drawn += static_cast<int>(pairs.size());
     }
 

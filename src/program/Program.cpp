@@ -12,13 +12,16 @@
 #include "app/LoadingTimes.h"
 #include "app/Multithreading.h"
 #include "app/StartupSteps.h"
+#include "core/Exceptions.h"
 #include "core/LogFile.h"
+#include "core/UserFolder.h"
 #include "game/Game.h"
 #include "game/GameScriptClasses.h"
 #include "gui/GuiHost.h"
 #include "gui/GuiScriptClasses.h"
 #include "input/InputScriptClasses.h"
 #include "ossel/RegisterClasses.h"
+#include "platform/input/InputReplay.h"
 #include "platform/windows/Shell.h"
 #include "render/RenderCommand.h"
 #include "render/ShadeCreator.h"
@@ -33,6 +36,7 @@ namespace {
 std::string gCommandLine;
 std::u16string gUserFolder;
 bool gReachedMainLoop = false;
+bool gMainLoopFailed = false;
 
 void ShowException(const std::exception& e) { MessageBoxA(nullptr, e.what(), "Catched exception!", MB_ICONWARNING); }
 
@@ -48,19 +52,13 @@ void EnterProgramFolder() {
     (void)::chdir(path);
 }
 
+// The per-user folder as every reader and writer finds it; an existing folder is fine.
 void MakeUserFolder() {
-    WCHAR base[MAX_PATH] = {};
-    bool found = false;
-    for (int folder : {CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA}) {
-        if (SUCCEEDED(SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, base))) {
-            found = true;
-            break;
-        }
-    }
-    gUserFolder = found ? std::u16string(base) : std::u16string();
-    gUserFolder += u"\\Skerrow\\";
+    gUserFolder = (UserDataFolder() / "").u16string();
     SHCreateDirectoryExW(nullptr, gUserFolder.c_str(), nullptr);
 }
+
+}  // namespace
 
 // Every scriptable class of the program hands its interface in before the registration runs.
 void ProvideScriptClasses() {
@@ -74,6 +72,8 @@ void ProvideScriptClasses() {
     ProvideSoundScriptClasses();
     ProvideTextScriptClasses();
 }
+
+namespace {
 
 // One timed step: logged whatever it returns; false when it failed.
 template <class Step>
@@ -89,10 +89,15 @@ bool TimedStep(const char* name, Step step) {
 const char* StoredCommandLine() { return gCommandLine.c_str(); }
 const char16_t* UserFolderPath() { return gUserFolder.c_str(); }
 bool ReachedMainLoop() { return gReachedMainLoop; }
+bool MainLoopFailed() { return gMainLoopFailed; }
 
 bool StartProgram(const char* commandLine) {
     gReachedMainLoop = false;
+    gMainLoopFailed = false;
     gCommandLine = commandLine != nullptr ? commandLine : "";
+    // Read before the working folder moves, so that a relative path names the file its user meant.
+    std::string replayError;
+    const bool replayRead = StartInputReplayFromEnvironment(replayError);
     EnterProgramFolder();
     MakeUserFolder();
     // The loading screens pace their animation from here.
@@ -109,6 +114,8 @@ bool StartProgram(const char* commandLine) {
 
     bool started = false;
     try {
+        // A replay file that does not read ends the run before anything is made.
+        if (!replayRead) throw CRuntimeError(replayError);
         const double start = GetLoadingTime();
         CreateApp();
         gApp->SetUpFileSystem();
@@ -123,6 +130,7 @@ bool StartProgram(const char* commandLine) {
             gChosenResolution = {gApp->CurrentProfile().resolutionWidth, gApp->CurrentProfile().resolutionHeight};
         }
         gApp->commandLineOptions.clear();
+        gApp->commandLineOptions = ParseCommandLineOptions(gCommandLine);
 
         started = TimedStep("- InitWnd", [] { return InitWnd(); }) &&
                   TimedStep("- ShowLogo", [] { return ShowLogo(); }) &&
@@ -151,7 +159,9 @@ int WinMain(HINSTANCE, HINSTANCE, const char* commandLine, int) {
         try {
             gApp->RunMainLoop();
         } catch (const std::exception& e) {
-            // In full screen the box would hide behind the window.
+            gMainLoopFailed = true;
+            // In full screen the box would hide behind the window. The window's teardown ends the
+            // threads that still draw on the device first.
             if (gApp->fullScreen) DestroyGameWindow(*gApp->deviceWindow);
             ShowException(e);
         }

@@ -1,5 +1,5 @@
 // The program's entry: the command line as one string, the debug log on standard error, and an exit
-// status that tells whether start-up reached the main loop.
+// status that tells whether start-up reached the main loop and the main loop ended without an exception.
 
 #include <cstdio>
 #include <string>
@@ -22,5 +22,5 @@ int main(int argc, char** argv) {
     SetLogSink({&PrintToStandardError, nullptr});
     WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.c_str(), SW_SHOWDEFAULT);
     SetLogSink({});
-    return ReachedMainLoop() ? 0 : 1;
+    return ReachedMainLoop() && !MainLoopFailed() ? 0 : 1;
 }

@@ -132,8 +132,10 @@ void CFrameRenderingData::Fill(CCamera* main, CCamera* shadow, CCamera* reflecti
         shadowMatrix = master->shadowMatrix;
         shadowMatrixT = master->shadowMatrixT;
     }
-    if (const CShadowMaster* master = FrameShadowMaster(); master && master->shadowBounds)
-        shadowBounds = std::make_unique<CBoundingBox>(*master->shadowBounds);
+    if (const CShadowMaster* master = FrameShadowMaster(); master && master->shadowBounds) {
+        shadowBounds = *master->shadowBounds;
+        hasShadowBounds = true;
+    }
     if (const TLight* sun = ei.eng ? ei.eng->globalDirLight : nullptr) {
         const D3DLIGHT9& l = sun->light;
         sunLight = true;
@@ -163,14 +165,13 @@ void CFrameRenderingData::Execute() {
 
     // The new record takes the main camera's reference over; an earlier record whose present never ran
     // gives its camera back now.
-    auto* record = new TFrameRecord;
     if (ei.frameData) DeleteFrameViewRecord(ei.frameData);
+    TFrameRecord* record = NewFrameViewRecord(nullptr, frameNumber);
     ei.frameData = record;
-    record->frameNumber = frameNumber;
     record->matrices[0] = shadowMatrix;
     record->matrices[1] = shadowMatrixT;
-    if (shadowBounds) record->shadowBounds = *shadowBounds;
-    shadowBounds.reset();
+    if (hasShadowBounds) record->shadowBounds = shadowBounds;
+    hasShadowBounds = false;
     record->sunLight = sunLight;
     std::copy_n(sunDiffuse, 4, record->sunDiffuse);
     std::copy_n(sunDirection, 4, record->sunDirection);

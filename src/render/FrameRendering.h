@@ -45,7 +45,9 @@ public:
     CCamera* shadowCamera = nullptr;
     CCamera* reflectionCamera = nullptr;
     bool levelMap = false;
-    std::unique_ptr<CBoundingBox> shadowBounds;  // null when the shadow master has none
+    // A copy of the shadow master's bounds, held in place (no allocation per frame); unused without them.
+    CBoundingBox shadowBounds;
+    bool hasShadowBounds = false;
     std::uint32_t frameNumber = 0;
     D3DXMATRIX shadowMatrix;
     D3DXMATRIX shadowMatrixT;

@@ -12,6 +12,7 @@
 #include "scene/Camera.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
+#include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
 
 namespace {
@@ -173,15 +174,18 @@ void InitPostProcess() {
 
 void ReleasePostProcess() {
     TPostProcessState& s = PostProcessState();
+    // The initialised flag stays set: post-processing is made once per process, and an InitPostProcess
+    // after shutdown's release makes nothing again. Everything released is forgotten, so a second release
+    // gives nothing back twice.
     if (!s.initialised) return;
     if (s.postMaterial != -1) {
         ReleaseMaterial(s.postMaterial, s.postShader, -1);
         s.glowPostShader = -1;
     }
-    ReleaseTexture(s.postTarget);
+    if (s.postTarget) ReleaseTexture(s.postTarget);
+    s.postTarget = nullptr;
     // The glow chain was made whether or not the post material could be: it goes in every case.
     ReleaseGlowChain();
-    s.initialised = false;
 }
 
 void QueuePostProcess() {
@@ -441,15 +445,14 @@ void CPointLightDecalAnimator::Apply() {
     SetConstant(true, 17, 0.5f / w, 0.5f / h, 0, 0);
     const D3DXVECTOR3 eye = camera ? camera->GetPosition() : D3DXVECTOR3(0, 0, 0);
     SetConstant(true, 18, eye.x, eye.y, eye.z, 0);
+    // From the queued entry, never the node: the main thread rewrites the node's matrix and box while this
+    // frame draws.
     float light[4] = {0, 0, 0, 100};
-    if (const CSceneNode* node = ei.drawNode) {
-        light[0] = node->world._41;
-        light[1] = node->world._42;
-        light[2] = node->world._43;
-        if (node->hasBox) {
-            const CBoundingBox& box = node->box;
-            light[3] = D3DXVec3Length(&box.worldAxes[0]) * box.halfExtents[0];
-        }
+    if (const TRenderQueueEntry* entry = ei.drawEntry; entry != nullptr && ei.drawNode != nullptr) {
+        light[0] = entry->world._41;
+        light[1] = entry->world._42;
+        light[2] = entry->world._43;
+        if (entry->Has(ENTRY_HAS_BOX)) light[3] = entry->boxHalfSizeX;
     }
     dev->SetPixelShaderConstantF(19, light, 1);
 }

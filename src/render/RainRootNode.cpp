@@ -24,7 +24,7 @@ void CRainRootNode::PreprocessTree() {
 
 bool CRainRootNode::UpdateWorldMatrix(bool force) {
     const float k = std::min(RainIntensity(), 1.0f);
-    std::vector<CSceneNode*> meshes;
+    meshes.clear();  // kept from frame to frame: the update allocates nothing once it has grown
     const std::int32_t meshKind = NODE_MESH;
     CollectNodesIf(TypeEquals, meshes, &meshKind);
     for (CSceneNode* node : meshes) {

@@ -24,6 +24,9 @@ public:
     float originX = 0.0f;
     float originY = 0.0f;
     float tileSize = 0.0f;
+
+private:
+    std::vector<CSceneNode*> meshes;  // UpdateWorldMatrix's list of the subtree's meshes
 };
 
 // The rain intensity, (rainCount + rain) / 100 in single precision; 0 without a game.

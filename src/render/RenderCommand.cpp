@@ -1,6 +1,8 @@
 #include "render/RenderCommand.h"
 
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 #include "render/BitmapFont.h"
 #include "render/MaterialManager.h"
@@ -31,8 +33,31 @@ void PushRenderCommand(std::unique_ptr<CRenderCommand> command) {
     command->Execute();
 }
 
+namespace {
+
+// Records go back to a few kept for reuse rather than to the heap: every frame makes one, and the frame
+// path allocates nothing once running. Any thread may make or delete one (tests do it on the main thread).
+std::mutex gFrameRecordsMutex;
+constexpr std::size_t kKeptFrameRecords = 4;
+// Never destroyed: the kept records stay reachable to the very end of the process, after static
+// destructors, where the leak check looks.
+std::vector<TFrameRecord*>& gFreeFrameRecords = *new std::vector<TFrameRecord*>();
+
+}  // namespace
+
 TFrameRecord* NewFrameViewRecord(CCamera* camera, std::uint32_t frameNumber) {
-    auto* record = new TFrameRecord;
+    TFrameRecord* record = nullptr;
+    {
+        std::lock_guard lock(gFrameRecordsMutex);
+        if (!gFreeFrameRecords.empty()) {
+            record = gFreeFrameRecords.back();
+            gFreeFrameRecords.pop_back();
+        }
+    }
+    if (record)
+        *record = TFrameRecord();
+    else
+        record = new TFrameRecord;
     record->frameNumber = frameNumber;
     record->camera = camera;
     record->heldCamera = camera;
@@ -44,6 +69,12 @@ void DeleteFrameViewRecord(TFrameRecord* record) {
     if (!record) return;
     if (ei.frameData == record) ei.frameData = nullptr;
     if (record->heldCamera) record->heldCamera->ReleasePoolRef();
+    std::lock_guard lock(gFrameRecordsMutex);
+    if (gFreeFrameRecords.size() < kKeptFrameRecords) {
+        if (gFreeFrameRecords.capacity() < kKeptFrameRecords) gFreeFrameRecords.reserve(kKeptFrameRecords);
+        gFreeFrameRecords.push_back(record);
+        return;
+    }
     delete record;
 }
 

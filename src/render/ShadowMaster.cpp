@@ -116,6 +116,13 @@ CRkShadowMaster::~CRkShadowMaster() {
 HRESULT CRkShadowMaster::Create() {
     CheckShadowThread();
     notCreated = 0;
+    const HRESULT hr = CreateTargets();
+    // A half-made map is released whole and stays "not created": the next frame with shadows on tries again.
+    if (FAILED(hr)) UnCreate();
+    return hr;
+}
+
+HRESULT CRkShadowMaster::CreateTargets() {
     const std::int32_t s = mapSize;
     if (mode == 2) {
         ComPtr<IDirect3DTexture9> depth;
@@ -252,8 +259,10 @@ HRESULT CRkShadowMaster::RenderShadowMap(CCamera* shadowCamera) {
         const TRenderQueueEntry& e = shadowCamera->renderQueue[static_cast<std::size_t>(i)];
         if (e.layer < 0 || !e.node) continue;
         ei.drawNode = e.node;
+        ei.drawEntry = &e;
         e.node->Render(1, &e);
         ei.drawNode = nullptr;
+        ei.drawEntry = nullptr;
     }
     for (std::int32_t i = 0; i < shadowCamera->renderTQueueNum; ++i) {
         const TRenderQueueEntry& e = shadowCamera->renderTQueue[static_cast<std::size_t>(i)];
@@ -261,8 +270,10 @@ HRESULT CRkShadowMaster::RenderShadowMap(CCamera* shadowCamera) {
         const std::int32_t type = e.node->GetType();
         if (type != NODE_MESH && type != NODE_MESHSTATIC) continue;
         ei.drawNode = e.node;
+        ei.drawEntry = &e;
         e.node->Render(1, &e);
         ei.drawNode = nullptr;
+        ei.drawEntry = nullptr;
     }
     if (depthOnly) dev->SetRenderState(D3DRS_COLORWRITEENABLE, 15);
 

@@ -106,6 +106,9 @@ public:
     CCameraShadow camera;
 
 private:
+    // The depth texture and colour target of Create; fails when the colour target has no texture.
+    HRESULT CreateTargets();
+
     CSceneNode* boundsOwner = nullptr;
 };
 

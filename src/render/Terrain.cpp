@@ -143,6 +143,8 @@ void ReleaseLayers(CTerrain& terrain) {
 
 void SetGameTerrainValues(const IGameTerrainValues* game) { gGameTerrain = game; }
 void SetAppTerrainValues(const IAppTerrainValues* app) { gAppTerrain = app; }
+const IGameTerrainValues* GameTerrainValues() { return gGameTerrain; }
+const IAppTerrainValues* AppTerrainValues() { return gAppTerrain; }
 
 bool TerrainVertexUsesLayer(const TTerrainVertex& vertex, std::int32_t layer) {
     const std::uint32_t word = layer < 4 ? vertex.weights0 : vertex.weights1;
@@ -368,44 +370,40 @@ void BuildTerrainQuadtree(CTerrain& terrain) {
     root->visible = 0;
     root->rayTestable = 0;
 
+    // Every child leaves the root at once (linear in the number of patches); cells of an earlier build give
+    // up their patches, which are filed again, and go.
     std::vector<CSceneNode*> patches;
-    float maxX = -FLT_MAX, maxY = -FLT_MAX;
-    while (!root->children.empty()) {
-        CSceneNode* child = root->children.front();
-        root->RemoveFirstChild();
+    float maxX = 0.0f, maxY = 0.0f;
+    std::vector<CSceneNode*> cells;
+    for (CSceneNode* child : root->TakeChildren()) {
         if (!child) continue;
         if (child->GetType() == NODE_QUADTREE) {
-            // Cells of an earlier build: their patches are filed again, the cells go.
-            std::vector<CSceneNode*> stack{child};
-            while (!stack.empty()) {
-                CSceneNode* cell = stack.back();
-                stack.pop_back();
-                while (!cell->children.empty()) {
-                    CSceneNode* inner = cell->children.front();
-                    cell->RemoveFirstChild();
+            cells.push_back(child);
+            while (!cells.empty()) {
+                CSceneNode* cell = cells.back();
+                cells.pop_back();
+                for (CSceneNode* inner : cell->TakeChildren()) {
                     if (!inner) continue;
-                    if (inner->GetType() == NODE_QUADTREE) {
-                        stack.push_back(inner);
-                    } else {
-                        inner->Reparent(root);  // pulled again by the loop above
-                    }
+                    if (inner->GetType() == NODE_QUADTREE)
+                        cells.push_back(inner);
+                    else
+                        patches.push_back(inner);
                 }
                 cell->DeleteNow();
             }
             continue;
         }
         patches.push_back(child);
-        if (!child->hasBox) continue;
-        for (const D3DXVECTOR3& corner : child->box.worldCorners) {
-            maxX = std::max(maxX, corner.x);
-            maxY = std::max(maxY, corner.y);
+    }
+    // The level is centred on the origin: each axis reaches as far as the farthest patch corner on either side,
+    // so a terrain lying wholly west or south of the origin still fits inside the root cell.
+    for (const CSceneNode* patch : patches) {
+        if (!patch->hasBox) continue;
+        for (const D3DXVECTOR3& corner : patch->box.worldCorners) {
+            maxX = std::max(maxX, std::fabs(corner.x));
+            maxY = std::max(maxY, std::fabs(corner.y));
         }
     }
-    if (patches.empty() || maxX == -FLT_MAX) {
-        maxX = 0;
-        maxY = 0;
-    }
-    // The level is taken as centred on the origin: only the largest corner counts.
     root->box.SetFromMinMax(D3DXVECTOR3(maxX, maxY, 500.0f), D3DXVECTOR3(-maxX, -maxY, -500.0f));
     root->hasBox = 1;
     SubdivideTerrainQuadtree(root, kTerrainCellSize, 1, kTerrainQuadtreeDepthLimit, -maxX, -maxY, maxX, maxY);

@@ -52,6 +52,8 @@ protected:
 // "default.materials"; without an application the normal maps stay on.
 void SetGameTerrainValues(const IGameTerrainValues* game);
 void SetAppTerrainValues(const IAppTerrainValues* app);
+const IGameTerrainValues* GameTerrainValues();
+const IAppTerrainValues* AppTerrainValues();
 
 // One vertex of a patch, as the cooked file and the vertex buffer hold it (declaration vdTerrain). Within
 // each weight word layer 4k+0 is the red byte (0x00FF0000), 4k+1 green, 4k+2 blue and 4k+3 alpha, so a

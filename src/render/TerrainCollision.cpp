@@ -43,6 +43,7 @@ bool ShapeOverlapsSquare(const CPolygon2D& shape, float x, float y, float s) {
 }
 
 void SetGameCollisionValues(const IGameCollisionValues* game) { gGameCollision = game; }
+const IGameCollisionValues* GameCollisionValues() { return gGameCollision; }
 
 void AddRectOutline(CLineListRenderCommand& command, const D3DXVECTOR2& a, const D3DXVECTOR2& b, D3DCOLOR colour,
                     float z) {
@@ -114,17 +115,38 @@ void CTerrainCollision::BuildGrid() {
     cells_.reset();
     if (shapes.empty() && extraShapes.empty()) return;
 
+    // An outline is filed in every cell it reaches, so a few huge outlines of a corrupt file would fill
+    // millions of cells. With the level's extent preset, an outline whose circle reaches beyond it by more
+    // than the level's own size is refused: it neither sizes the grid nor is filed.
+    const bool levelKnown = presetMinX <= presetMaxX && presetMinY <= presetMaxY;
+    const float reach = levelKnown ? std::max(presetMaxX - presetMinX, presetMaxY - presetMinY) : 0.0f;
+    const auto withinReach = [&](const CPolygon2D& shape) {
+        if (!levelKnown) return true;
+        const D3DXVECTOR2& c = shape.localCentre;
+        const float r = shape.radius;
+        return c.x - r >= presetMinX - reach && c.x + r <= presetMaxX + reach && c.y - r >= presetMinY - reach &&
+               c.y + r <= presetMaxY + reach;  // false for NaN
+    };
+    std::vector<CPolygon2D*> filed;
+    filed.reserve(shapes.size() + extraShapes.size());
+    for (const auto& shape : shapes)
+        if (withinReach(*shape)) filed.push_back(shape.get());
+    for (CPolygon2D* shape : extraShapes)
+        if (withinReach(*shape)) filed.push_back(shape);
+    const std::size_t refused = shapes.size() + extraShapes.size() - filed.size();
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, refused == 0, "outline within the level", "terrain")
+     << refused << " collision outlines reach far beyond the level and are not filed")
+        .Verify();
+
     float minX = presetMinX, minY = presetMinY, maxX = presetMaxX, maxY = presetMaxY;
-    const auto grow = [&](const CPolygon2D& shape) {
-        for (const D3DXVECTOR2& v : shape.worldVertices) {
+    for (const CPolygon2D* shape : filed) {
+        for (const D3DXVECTOR2& v : shape->worldVertices) {
             minX = std::min(minX, v.x);
             minY = std::min(minY, v.y);
             maxX = std::max(maxX, v.x);
             maxY = std::max(maxY, v.y);
         }
-    };
-    for (const auto& shape : shapes) grow(*shape);
-    for (const CPolygon2D* shape : extraShapes) grow(*shape);
+    }
     gridMinX = minX - kCollisionBoundsMargin;
     gridMinY = minY - kCollisionBoundsMargin;
     gridMaxX = maxX + kCollisionBoundsMargin;
@@ -143,10 +165,26 @@ void CTerrainCollision::BuildGrid() {
     }
     width = static_cast<std::int32_t>(w);
     height = static_cast<std::int32_t>(h);
-    cells_ = std::make_unique<std::vector<CPolygon2D*>[]>(static_cast<std::size_t>(width) * height);
 
-    for (const auto& shape : shapes) File(shape.get(), shape->localCentre.x, shape->localCentre.y, shape->radius, true);
-    for (CPolygon2D* shape : extraShapes) File(shape, shape->localCentre.x, shape->localCentre.y, shape->radius, true);
+    // Every cell an outline's square reaches may list it: the sum bounds the entries before anything is
+    // allocated or filed.
+    std::uint64_t reachable = 0;
+    for (const CPolygon2D* shape : filed) {
+        const TCellRange range = CellsAround(shape->localCentre.x, shape->localCentre.y, shape->radius);
+        if (!range.Empty())
+            reachable += static_cast<std::uint64_t>(range.i1 - range.i0 + 1) *
+                         static_cast<std::uint64_t>(range.j1 - range.j0 + 1);
+    }
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, reachable <= kMaxCollisionEntries, "entries<=maxEntries", "terrain")
+          << "collision outlines reach " << reachable << " grid entries, more than " << kMaxCollisionEntries
+          << "; the level has no collision grid")
+             .Ok()) {
+        width = 0;
+        height = 0;
+        return;
+    }
+    cells_ = std::make_unique<std::vector<CPolygon2D*>[]>(static_cast<std::size_t>(width) * height);
+    for (CPolygon2D* shape : filed) File(shape, shape->localCentre.x, shape->localCentre.y, shape->radius, true);
 }
 
 void CTerrainCollision::AddShapes(const std::vector<CPolygon2D*>& list, std::uint32_t mask) {
@@ -159,6 +197,10 @@ void CTerrainCollision::AddShapes(const std::vector<CPolygon2D*>& list, std::uin
 
 CTerrainCollision::TCellRange CTerrainCollision::RangeAround(float x, float y, float r) const {
     if (!cells_) return {0, -1, 0, -1};
+    return CellsAround(x, y, r);
+}
+
+CTerrainCollision::TCellRange CTerrainCollision::CellsAround(float x, float y, float r) const {
     TCellRange range{
         std::max(0, CollisionCellOf(x - r - gridMinX)), std::min(width - 1, CollisionCellOf(x + r - gridMinX)),
         std::max(0, CollisionCellOf(y - r - gridMinY)), std::min(height - 1, CollisionCellOf(y + r - gridMinY))};

@@ -8,6 +8,7 @@
 // Main thread only. The polygons' gridMark is the scratch flag of one query: two queries must not run
 // at once, and a polygon filed into two grids shares its flag between them.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,6 +36,7 @@ protected:
 
 // Installs the provider (null: none, and the grids draw nothing); main thread.
 void SetGameCollisionValues(const IGameCollisionValues* game);
+const IGameCollisionValues* GameCollisionValues();
 
 // The category BuildGrid gives every polygon it files. The game sets it to 4 while it builds its second
 // grid and back to 0x83 afterwards.
@@ -45,6 +47,9 @@ inline constexpr float kCollisionBoundsMargin = 10.0f;
 // Cells per side beyond which BuildGrid refuses to build: a level is some 10000 units wide, so only
 // outlines thrown far out by a corrupt file reach it.
 inline constexpr std::int32_t kMaxCollisionCells = 1024;
+// Cell entries BuildGrid may file in all, counted as the cells each outline's square reaches: a level's
+// outlines reach some tens of thousands; past the budget the grid is refused whole.
+inline constexpr std::size_t kMaxCollisionEntries = 4'000'000;
 
 // Whether a polygon's world lists overlap the axis-aligned square [x, x + size] × [y, y + size]; a
 // polygon that only touches the square does not.
@@ -64,7 +69,9 @@ public:
     bool ReadShapes(CByteReader& in);
 
     // Sizes the grid from the preset bounds and every vertex of the own and extra outlines, then files
-    // them, giving each filed outline the category gShapeCategory. Without outlines no cells exist.
+    // them, giving each filed outline the category gShapeCategory. Without outlines no cells exist. With
+    // the preset bounds set, outlines reaching beyond them by more than the level's size are left out; a
+    // grid past kMaxCollisionCells per side or kMaxCollisionEntries entries is refused (no cells).
     void BuildGrid();
     // Files the listed outlines whose category shares a bit with the mask, by their world circle; their
     // categories stay. Filing a list twice lists its outlines twice.
@@ -109,6 +116,8 @@ private:
     };
     // The cells that the square of half-size r around (x, y) touches, clipped to the grid.
     TCellRange RangeAround(float x, float y, float r) const;
+    // The same range by the grid's sizes alone, before the cells exist.
+    TCellRange CellsAround(float x, float y, float r) const;
     void File(CPolygon2D* shape, float cx, float cy, float r, bool setCategory);
     void ClearMarks(const TCellRange& range);
 

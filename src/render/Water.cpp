@@ -550,8 +550,10 @@ void RenderSeaFloor(CCamera* camera) {
         const TRenderQueueEntry& entry = s.seaFloorEntries[static_cast<std::size_t>(k)];
         if (!entry.node) continue;
         ei.drawNode = entry.node;
+        ei.drawEntry = &entry;
         entry.node->Render(3, &entry);
         ei.drawNode = nullptr;
+        ei.drawEntry = nullptr;
     }
     dev->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
 }

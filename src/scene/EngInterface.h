@@ -22,6 +22,7 @@ class IMaterialManager;
 class IShaders;
 class IShadowMaster;
 struct TLight;
+struct TRenderQueueEntry;
 
 // The render side's record of the frame being drawn; its camera is the camera of the current pass.
 struct TFrameRecord {
@@ -66,6 +67,9 @@ struct EngInterface {
     double renderTime = 0;
     double renderTimeDelta = 0;
     CSceneNode* drawNode = nullptr;
+    // The queued entry drawNode is drawn from (render thread): what the frame copied of the node, which the
+    // main thread may be rewriting meanwhile. Null where the draw has no entry.
+    const TRenderQueueEntry* drawEntry = nullptr;
     IMaterialManager* mats = nullptr;
     CCameraGroup* cameraGroup = nullptr;
     CObjGroup<TLight, CObjGroupRefCountStrategy>* lightGroup = nullptr;

@@ -184,6 +184,7 @@ void CSceneNode::FillRenderEntry(TRenderQueueEntry& entry, CRenderArena& arena) 
                   (transparent ? ENTRY_TRANSPARENT : 0u) | (hasBox ? ENTRY_HAS_BOX : 0u);
     entry.boxCentreZ = box.worldCentre.z;
     entry.boxHalfHeight = box.ProjectedRadius(D3DXVECTOR3(0, 0, 1));
+    entry.boxHalfSizeX = hasBox ? D3DXVec3Length(&box.worldAxes[0]) * box.halfExtents[0] : 0.0f;
     // Only the shadow-receive test reads the box.
     entry.box = nullptr;
     if (receivesShadows && hasBox) {

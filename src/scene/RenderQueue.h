@@ -98,6 +98,9 @@ struct TRenderQueueEntry {
     // reflection's water-line test read these instead of the node's live box.
     float boxCentreZ = 0.0f;
     float boxHalfHeight = 0.0f;
+    // The box's world half size along its first axis when queued (0 without a box): a point-light decal's
+    // radius.
+    float boxHalfSizeX = 0.0f;
     // The box of the shadow-receive test (a skin's is its skeleton's); null when the node has none.
     const TWorldBox* box = nullptr;
     // The node kind's own per-frame copy, `payloadSize` bytes; null when it has none.

@@ -67,8 +67,10 @@ bool TransparentBefore(const TRenderQueueEntry& a, const TRenderQueueEntry& b) {
 
 void DrawEntry(const TRenderQueueEntry& entry) {
     ei.drawNode = entry.node;
+    ei.drawEntry = &entry;
     if (entry.node) entry.node->Render(0, &entry);
     ei.drawNode = nullptr;
+    ei.drawEntry = nullptr;
 }
 
 // The draw order of a queue: the queue itself stays as the frame handed it over; only this list of
@@ -204,8 +206,10 @@ void CEngine3D::RenderCamera(CCamera* camera) {
             const TRenderQueueEntry& entry = zObj[static_cast<std::size_t>(i)];
             if (entry.layer < 0 || !entry.node) continue;
             ei.drawNode = entry.node;
+            ei.drawEntry = &entry;
             entry.node->DrawGeometry(&entry);
             ei.drawNode = nullptr;
+            ei.drawEntry = nullptr;
         }
         if (previous) dev->SetRenderTarget(0, previous.Get());
     }

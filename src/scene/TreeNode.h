@@ -55,9 +55,9 @@ public:
     virtual void Release() { delete this; }
     // DeleteTree on every child, then Release on the node.
     virtual void DeleteTree() {
-        // Releasing a child may take it out of the list, so walk a copy.
-        const std::vector<T*> current = children;
-        for (T* child : current)
+        // The children leave the list all at once: one by one, each would search the list for itself, and a
+        // cell of many thousand nodes would take quadratic time to go.
+        for (T* child : TakeChildrenUnchecked())
             if (child) child->DeleteTree();
         Release();
     }
@@ -90,7 +90,12 @@ public:
     // Takes every child off the list without deleting it.
     void DeleteChildren() {
         (CHECK_NOT_RENDER_THREAD() << "DeleteChildren on the render thread").Verify();
-        while (!children.empty()) RemoveFirstChildUnchecked();
+        TakeChildrenUnchecked();
+    }
+    // Takes every child off the list, in order, and hands them over as roots (null entries included).
+    std::vector<T*> TakeChildren() {
+        (CHECK_NOT_RENDER_THREAD() << "TakeChildren on the render thread").Verify();
+        return TakeChildrenUnchecked();
     }
     void RemoveFirstChild() {
         (CHECK_NOT_RENDER_THREAD() << "RemoveFirstChild on the render thread").Verify();
@@ -109,6 +114,14 @@ protected:
 
 private:
     T* Self() { return static_cast<T*>(this); }
+
+    std::vector<T*> TakeChildrenUnchecked() {
+        std::vector<T*> taken;
+        taken.swap(children);
+        for (T* child : taken)
+            if (child && child->parent == Self()) child->parent = nullptr;
+        return taken;
+    }
 
     void RemoveFirstChildUnchecked() {
         if (children.empty()) return;

@@ -30,6 +30,11 @@ void ZelmSoundEngine::SetCutsceneSkipQuery(std::function<bool()> query) {
     cutsceneSkipQuery_ = std::move(query);
 }
 
+bool ZelmSoundEngine::HasCutsceneSkipQuery() {
+    std::lock_guard guard(Lock());
+    return static_cast<bool>(cutsceneSkipQuery_);
+}
+
 std::int32_t ZelmSoundEngine::PlayCueByName(std::string_view name, bool positional, const Cue3DParams* params,
                                             bool allowRepeat) {
     std::lock_guard guard(Lock());

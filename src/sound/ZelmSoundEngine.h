@@ -87,6 +87,8 @@ public:
 
     // Installed by the game world: true while a cutscene is being skipped. None installed: false.
     void SetCutsceneSkipQuery(std::function<bool()> query);
+    // True while a query is installed.
+    bool HasCutsceneSkipQuery();
 
     // Set by the application when the global settings are missing or the engine cannot start; every play
     // operation but PlayCueByName then answers -1. Read by the loading-screen thread too.

@@ -147,7 +147,9 @@ TEST_F(Shape2DNodes, OutlinesBecomeConvexPolygons) {
         probe.Close();
         TPenetration best;
         ASSERT_TRUE(FindMinimumPenetration(*piece, probe, best));
-        if (best.polygon == piece.get()) EXPECT_NE(piece->vertexFlags[static_cast<std::size_t>(best.edge)], 1);
+        if (best.polygon == piece.get()) {
+            EXPECT_NE(piece->vertexFlags[static_cast<std::size_t>(best.edge)], 1);
+        }
     }
 }
 
@@ -262,7 +264,9 @@ TEST_F(Shape2DNodes, FlatCollisionKeepsTheOutlineLevelUnderATiltedModel) {
         EXPECT_NEAR(minY, 20.0f, 1e-4f);
         for (std::size_t i = 0; i < square.VertexCount(); ++i) {
             const D3DXVECTOR2 side = square.worldVertices[(i + 1) % square.VertexCount()] - square.worldVertices[i];
-            if (flat) EXPECT_NEAR(D3DXVec2Length(&side), 1.0f, 1e-5f);
+            if (flat) {
+                EXPECT_NEAR(D3DXVec2Length(&side), 1.0f, 1e-5f);
+            }
         }
     }
 }
@@ -297,7 +301,9 @@ TEST_F(Shape2DNodes, BrokenOutlinesGiveNoHalfBuiltPolygons) {
         double area = 0;
         for (const auto& p : shape->polygons) area += Area(*p);
         EXPECT_NEAR(area, c.area, 1e-6);
-        if (c.polygons == 0) EXPECT_TRUE(shape->edges.empty());
+        if (c.polygons == 0) {
+            EXPECT_TRUE(shape->edges.empty());
+        }
     }
     const NodePtr kept = Load(ShapeNodeCompact("outline", apart, "ship"));
     for (const D3DXVECTOR2& v : Shape(kept)->polygons[0]->localVertices) EXPECT_GE(v.x, 5.0f);

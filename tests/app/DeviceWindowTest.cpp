@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ReopeningMenu.h"
 #include "app/App.h"
 #include "app/DeviceWindow.h"
 #include "app/LoadingMenus.h"
@@ -329,6 +330,38 @@ TEST_F(DeviceWindowTest, AFailedResetPostsTheQuit) {
     target->Release();
 }
 
+// The whole way back from a lost device: the activation's reset is refused while a default-pool resource
+// lives, which posts the quit, and the main loop takes it and ends instead of running frames on a device
+// it could not reset. With the resource gone the next activation resets the device and frames present.
+TEST_F(DeviceWindowTest, AFailedResetEndsTheLoopAndTheNextActivationDrawsAgain) {
+    ASSERT_EQ(InitWnd(), 0);
+    HWND window = app->deviceWindow->window;
+    HeadlessDeviceControl* control = Control();
+    SendMessageA(window, WM_ACTIVATEAPP, 0, 0);
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_TRUE(SUCCEEDED(ei.pd3dDevice->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                                       D3DPOOL_DEFAULT, &target, nullptr)));
+    control->SetDeviceState(HeadlessDeviceState::NotReset);  // lost in the background, the focus is back
+    CLogCapture log;
+    const UINT presents = control->PresentCount();
+    SendMessageA(window, WM_ACTIVATEAPP, 1, 0);
+    EXPECT_NE(log.Joined().find("ei.pd3dDevice->Reset FAILED :(\n"), std::string::npos);
+    EXPECT_EQ(control->DeviceState(), HeadlessDeviceState::NotReset);
+    ASSERT_TRUE(HeadlessQuitPosted(nullptr)) << "without the quit the loop would run on";
+    app->RunMainLoop();  // takes the quit before any frame
+    EXPECT_EQ(control->PresentCount(), presents);
+
+    target->Release();
+    SendMessageA(window, WM_ACTIVATEAPP, 0, 0);
+    control->ClearLog();
+    SendMessageA(window, WM_ACTIVATEAPP, 1, 0);
+    EXPECT_EQ(CountCalls(*control, D3DCall::Reset), 1u);
+    EXPECT_EQ(control->DeviceState(), HeadlessDeviceState::Operational);
+    EXPECT_EQ(ei.pd3dDevice->TestCooperativeLevel(), D3D_OK);
+    app->PresentNow();
+    EXPECT_EQ(control->PresentCount(), presents + 1);
+}
+
 TEST_F(DeviceWindowTest, ShutdownEndsWithABlackFrameAndUnbindsThenReleasesEverything) {
     ASSERT_EQ(InitWnd(), 0);
     HeadlessDeviceControl* control = Control();
@@ -367,6 +400,16 @@ TEST_F(DeviceWindowTest, ShutdownEndsWithABlackFrameAndUnbindsThenReleasesEveryt
     int code = -1;
     EXPECT_TRUE(HeadlessQuitPosted(&code));
     EXPECT_EQ(code, 0);
+}
+
+// A menu that opens a menu as shutdown destroys it: every menu, the new one too, is destroyed exactly once.
+TEST_F(DeviceWindowTest, ShutdownDestroysMenusThatOpenMenusAsTheyGo) {
+    int destroyed = 0;
+    app->menus.emplace_back(new ReopeningMenu(*app, destroyed));
+    app->menus.emplace_back(new ReopeningMenu::CountedMenu(destroyed));
+    delete gApp;
+    gApp = nullptr;
+    EXPECT_EQ(destroyed, 1 + 100 + 100);
 }
 
 TEST_F(DeviceWindowTest, ShutdownStopsALoadingScreenStillDrawingBeforeTheDeviceGoes) {

@@ -46,7 +46,7 @@ public:
     float GetLevelHeight() override { return levelHeight; }
     float GetTime() override { return time; }
     void SetTime(float seconds) override { time = seconds; }
-    bool IsPauseLocked() override { return pauseLock; }
+    bool IsMenuOnlyMission() override { return menuOnlyMission; }
     std::int32_t GetPlayerCount() override { return playerCount; }
     void ClearLoadingScreenFlag() override { ++loadingScreenFlagClears; }
 
@@ -67,7 +67,7 @@ public:
     float levelWidth = 10000.0f;
     float levelHeight = 8000.0f;
     float time = 0.0f;
-    bool pauseLock = false;
+    bool menuOnlyMission = false;
     std::int32_t playerCount = 1;
 };
 

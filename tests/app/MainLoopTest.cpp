@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakeGameWorld.h"
+#include "ReopeningMenu.h"
 #include "app/App.h"
 #include "app/AppServices.h"
 #include "app/Multithreading.h"
@@ -31,6 +32,9 @@
 #include "gui/GuiMenu.h"
 #include "gui/GuiHost.h"
 #include "platform/input/FakeInput.h"
+#include "platform/sound/XACT3StandIn.h"
+#include "sound/ZelmSoundEngine.h"
+#include "support/TempDir.h"
 #include "writers/GlyphWriter.h"
 
 namespace skerrow::test {
@@ -199,17 +203,19 @@ TEST_F(MainLoopTest, TheTimeStepOnTheFakeClock) {
     EXPECT_DOUBLE_EQ(ei.gameTime - before, kStep);
     EXPECT_EQ(TestClockSleptMilliseconds(), slept);
 
-    // Speed 2 doubles the step; exactly 1 leaves it.
-    app.speed = 2.0f;
-    before = ei.gameTime;
-    Frame();
-    EXPECT_DOUBLE_EQ(ei.gameTimeDelta, 2 * kStep);
-    EXPECT_DOUBLE_EQ(ei.gameTime - before, 2 * kStep);
-    app.speed = 1.0f;
+    // Any speed but exactly 1 scales the step: fast forward and slow motion alike.
+    for (const float speed : {2.0f, 0.5f, 0.25f, 1.0f}) {
+        app.speed = speed;
+        before = ei.gameTime;
+        Frame();
+        EXPECT_DOUBLE_EQ(ei.gameTimeDelta, speed * kStep) << speed;
+        EXPECT_DOUBLE_EQ(ei.gameTime - before, speed * kStep) << speed;
+        EXPECT_EQ(game.time, static_cast<float>(ei.gameTime)) << speed;
+    }
 
-    // Paused: no step, no game tick, no physics; the application script still ticks. The pause lock keeps
-    // the GUI step from lifting a pause that no menu asks for.
-    game.pauseLock = true;
+    // Paused: no step, no game tick, no physics; the application script still ticks. A menu-only mission
+    // keeps the GUI step from lifting a pause that no menu asks for.
+    game.menuOnlyMission = true;
     app.paused = 1;
     const std::size_t ticks = game.ticks.size();
     const std::size_t physics = game.physicsSteps.size();
@@ -219,10 +225,10 @@ TEST_F(MainLoopTest, TheTimeStepOnTheFakeClock) {
     EXPECT_EQ(ei.gameTime, before);
     EXPECT_EQ(game.ticks.size(), ticks);
     EXPECT_EQ(game.physicsSteps.size(), physics);
-    EXPECT_EQ(script->GetGlobal("ticks"), ossel::Slot{103});
+    EXPECT_EQ(script->GetGlobal("ticks"), ossel::Slot{106}) << "one tick for each of the 106 frames";
     EXPECT_EQ(global("timeDelta"), 0.0f);
     app.paused = 0;
-    game.pauseLock = false;
+    game.menuOnlyMission = false;
 
     app.appScript.reset();
     DestroyVirtualMachine();
@@ -482,6 +488,50 @@ TEST_F(MainLoopTest, TheReflectionCameraFollowsTheMainCamera) {
     EXPECT_EQ(sink.lines[3], "frame rendering data main shadows -");
 }
 
+// The frame clears the names of the cues started since the last frame: a cue refused as already started
+// in one frame starts in the next, and music with a callback is told of its end only when it ends.
+TEST_F(MainLoopTest, EachFrameLetsTheCuesOfTheLastFrameStartAgain) {
+    TempDir folder;
+    folder.Write("xactp1.xgs", "xgs 1\nchannels 2\nvariable SpeedOfSound 343.5\ncategory UISounds\ncategory Music\n");
+    folder.Write("ui.xsb", "xsb 1\ncue MenuMove UISounds 0.5\ncue Theme Music loop release 2\n");
+    folder.Write("ui.xwb", "xwb 1\nprepare ok\n");
+    // The engine's cues point at the callbacks: it is shut down before they go, also on a failed check.
+    CSoundCueDestroyCallback first, second;
+    struct SoundShutdown {
+        ~SoundShutdown() {
+            TheSoundEngine().Destroy();
+            xact_standin::Reset();
+        }
+    } shutdown;
+    xact_standin::Reset();
+    ZelmSoundEngine& sound = TheSoundEngine();
+    ASSERT_EQ(sound.Init(folder.Str(), "xactp1", nullptr, 0), 0);
+    ASSERT_EQ(sound.LoadSoundBank(folder.Str(), "ui", nullptr, 0), 0);
+
+    EXPECT_GE(sound.PlayCueByName("UI:MenuMove", false, nullptr, false), 0);
+    EXPECT_EQ(sound.PlayCueByName("UI:MenuMove", false, nullptr, false), ZelmSoundEngine::kAlreadyStarted);
+    const std::int32_t theme = sound.PlayMusicWithCallback("UI:Theme", &first);
+    ASSERT_GE(theme, 0);
+    EXPECT_EQ(first.destroyed, 0);
+
+    Frame();
+    EXPECT_EQ(sound.StartedCueNames(), std::vector<std::string>{});
+    EXPECT_GE(sound.PlayCueByName("UI:MenuMove", false, nullptr, false), 0);
+    // The same music started again in the next frame plays too: its callback hears of no end yet.
+    const std::int32_t again = sound.PlayMusicWithCallback("UI:Theme", &second);
+    EXPECT_GE(again, 0);
+    EXPECT_EQ(second.destroyed, 0);
+    Frame();
+    EXPECT_EQ(first.destroyed, 0);
+    EXPECT_EQ(second.destroyed, 0);
+
+    // Its end is reported by the frame after it stopped.
+    ASSERT_EQ(sound.StopCue(theme, true), 0);
+    Frame();
+    EXPECT_EQ(first.destroyed, 1);
+    EXPECT_EQ(second.destroyed, 0);
+}
+
 class GuiStepTest : public MainLoopTest {
 protected:
     void SetUp() override {
@@ -503,7 +553,7 @@ protected:
     }
 };
 
-// The newest modal menu is the modal one and the pause follows its wish, unless the game locks the pause;
+// The newest modal menu is the modal one and the pause follows its wish, unless the mission is a menu-only one;
 // menus marked deleted leave the list; every other menu's first focusable leaf takes the focus.
 TEST_F(GuiStepTest, TheModalMenuThePauseAndTheDeletedMenus) {
     Frame();
@@ -530,11 +580,31 @@ TEST_F(GuiStepTest, TheModalMenuThePauseAndTheDeletedMenus) {
     EXPECT_EQ(app.modalMenu, older);
     EXPECT_EQ(app.paused, 0);
 
-    // The game's pause lock keeps the pause as it is.
+    // A menu-only mission keeps the pause as it is.
     older->needsTheGamePausedIfItHasInput = true;
-    game.pauseLock = true;
+    game.menuOnlyMission = true;
     Frame();
     EXPECT_EQ(app.paused, 0);
+}
+
+// A deleted menu that opens a menu as it goes: the old one is destroyed once, the new one is listed once
+// after the survivors, and the next frame walks a whole list.
+TEST_F(GuiStepTest, AMenuOpenedWhileADeletedOneGoesJoinsTheListOnce) {
+    int destroyed = 0;
+    auto* doomed = new ReopeningMenu(app, destroyed);
+    app.menus.emplace_back(doomed);
+    CGuiMenu* kept = AddMenu(false, false);
+    doomed->deleted = true;
+    Frame();
+    EXPECT_EQ(destroyed, 1);
+    ASSERT_EQ(app.menus.size(), 2u);
+    EXPECT_EQ(app.menus[0].get(), kept);
+    EXPECT_EQ(app.menus[1].get(), ReopeningMenu::opened);
+    Frame();
+    EXPECT_EQ(app.menus.size(), 2u);
+    EXPECT_EQ(destroyed, 1);
+    app.menus.clear();  // the opened menu counts into this test's variable
+    EXPECT_EQ(destroyed, 101);
 }
 
 // Menus draw between the "guiRendering" events in list order; hud-less, only the modal ones draw.

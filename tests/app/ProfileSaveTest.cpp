@@ -7,9 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "FakeGameWorld.h"
 #include "app/App.h"
@@ -24,6 +27,7 @@
 #include "ossel/Types.h"
 #include "ossel/VirtualMachine.h"
 #include "platform/input/XInput.h"
+#include "support/ScopedNoFileOverride.h"
 #include "support/ScopedUserFolder.h"
 #include "support/ScriptMachine.h"
 #include "support/ScopedValue.h"
@@ -161,8 +165,28 @@ TEST_F(ProfileSaveTest, ASaveWhoseTemporaryFileCannotBeMadeLeavesTheOldFileByteF
     for (int i = 1; i < 16; ++i) fs::create_directory(user.Folder() / ("profileSave.sav.tmp" + std::to_string(i)));
     CApp app;
     app.SetDifficulty(0, 0);
+    CLogCapture log;
     app.SaveProfileData(0);
     EXPECT_EQ(ReadBytes(SavePath()), old);
+    EXPECT_NE(log.Joined().find("Critical error: profileSave.sav could not be saved"), std::string::npos)
+        << log.Joined();
+}
+
+TEST_F(ProfileSaveTest, ASaveIntoAReadOnlyFolderIsReportedAndTheOldFileStaysWhole) {
+    WriteSave("profileData {\n\tdifficulty = 2\n}\n");
+    const std::string old = ReadBytes(SavePath());
+    fs::permissions(user.Folder(), fs::perms::owner_read | fs::perms::owner_exec);
+    CLogCapture log;
+    {
+        ScopedNoFileOverride obeyPermissions;
+        CApp app;
+        app.SetDifficulty(0, 0);
+        app.SaveProfileData(0);
+    }
+    fs::permissions(user.Folder(), fs::perms::owner_all);
+    EXPECT_EQ(ReadBytes(SavePath()), old);
+    EXPECT_NE(log.Joined().find("profileSave.sav could not be saved: cannot create"), std::string::npos)
+        << log.Joined();
 }
 
 TEST_F(ProfileSaveTest, AHandWrittenSaveIsReadByTheKeyRulesAndItsLimits) {
@@ -317,20 +341,69 @@ TEST_F(ProfileSaveTest, WithoutAFileTheLoadReportsAndChangesNothing) {
     }
 }
 
-TEST_F(ProfileSaveTest, ATextThatDoesNotParseThrowsToScriptsButCountsAsNoProfileAtStartUp) {
+TEST_F(ProfileSaveTest, AFileThatDoesNotParseIsMovedAsideWholeReportedAndNotUsed) {
+    const fs::path aside = user.Folder() / "profileSave.sav.bad";
+    WriteSave("an older file that did not parse");
+    fs::rename(SavePath(), aside);
     WriteSave("profileData {\n\tdifficulty = 3\n");
+    const std::string bytes = ReadBytes(SavePath());
     CApp app;
     app.SetDifficulty(0, 2);
+    CLogCapture log;
     try {
         app.LoadProfileData(0);
         ADD_FAILURE() << "no exception";
     } catch (const CConfigParseError& error) {
         EXPECT_EQ(error.fileName, "");
     }
+    const std::string text = log.Joined();
+    EXPECT_NE(text.find("Critical error: profileSave.sav cannot be read"), std::string::npos) << text;
+    EXPECT_NE(text.find("the file is kept as profileSave.sav.bad"), std::string::npos) << text;
+    // Moved whole, over the older one; the record and the storage are as they were.
+    EXPECT_FALSE(fs::exists(SavePath()));
+    EXPECT_EQ(ReadBytes(aside), bytes);
+    EXPECT_EQ(app.GetDifficulty(0), 2);
+    EXPECT_EQ(app.LoadFinished(0), 0);
+
+    // Start-up finds no profile now, and the next save writes a new file beside the kept one.
+    EXPECT_EQ(app.LoadProfileAtStartUp(), -1);
+    app.SaveProfileData(0);
+    EXPECT_EQ(SavedText().rfind("profileData {\n", 0), 0u);
+    EXPECT_EQ(ReadBytes(aside), bytes);
+}
+
+TEST_F(ProfileSaveTest, AnUnreadableFileThatCannotBeMovedAsideIsNeverSavedOver) {
+    WriteSave("profileData {\n\tdifficulty = 3\n");
+    const std::string bytes = ReadBytes(SavePath());
+    // A folder at the set-aside name: the rename fails.
+    fs::create_directories(user.Folder() / "profileSave.sav.bad" / "inside");
+    CApp app;
     CLogCapture log;
     EXPECT_EQ(app.LoadProfileAtStartUp(), -1);
-    EXPECT_NE(log.Joined().find("profileSave.sav cannot be read"), std::string::npos) << log.Joined();
-    EXPECT_EQ(app.GetDifficulty(0), 2);
+    app.SaveProfileData(0);
+    app.SaveProfileData(0);
+    const std::string text = log.Joined();
+    EXPECT_NE(text.find("could not be moved aside"), std::string::npos) << text;
+    EXPECT_NE(text.find("Critical error: profileSave.sav is not saved"), std::string::npos) << text;
+    EXPECT_EQ(ReadBytes(SavePath()), bytes);
+}
+
+TEST_F(ProfileSaveTest, AnythingButARegularFileAtTheNameCountsAsNoFile) {
+    fs::create_directories(user.Folder());
+    const std::vector<std::function<void()>> makers = {
+        [&] { ASSERT_EQ(::mkfifo(SavePath().c_str(), 0600), 0); },
+        [&] { fs::create_directory(SavePath()); },
+        [&] { fs::create_symlink("/dev/zero", SavePath()); },
+    };
+    for (std::size_t i = 0; i < makers.size(); ++i) {
+        makers[i]();
+        CApp app;
+        CLogCapture log;
+        EXPECT_EQ(app.LoadProfileData(0), -1) << i;
+        EXPECT_NE(log.Joined().find("Save file not found: profileSave.sav"), std::string::npos) << i;
+        EXPECT_EQ(app.LoadFinished(0), 0) << i;
+        fs::remove_all(SavePath());
+    }
 }
 
 TEST_F(ProfileSaveTest, ABinaryFileIsReadUpToItsFirstZeroByte) {

@@ -241,6 +241,39 @@ TEST_F(GameTick, DeadActorsLeaveAtTheTicksEndAndTheLastTakesTheirPlace) {
     EXPECT_EQ(game->allActors, std::vector<CActor*>{d});
 }
 
+// A dead actor leaves the grid with the rest of the game at the tick's end, gives back the grid's
+// reference, and the closest-actor query finds the living one behind it.
+TEST_F(GameTick, ADeadActorLeavesTheGridAndTheClosestQueryAtTheTicksEnd) {
+    game->grid.Build(2000.0f, 2000.0f);
+    game->teamRelation[1][2] = -1;
+    CActor* dead = Boat("dead");
+    CActor* living = Boat("living");
+    dead->position.x = 10.0f;
+    living->position.x = 400.0f;
+    for (CActor* actor : {dead, living}) {
+        actor->teamID = 2;
+        actor->heightLayer = 2;
+        const std::int32_t cx = static_cast<std::int32_t>(game->grid.ColumnOf(actor->position.x));
+        const std::int32_t cy = static_cast<std::int32_t>(game->grid.RowOf(actor->position.y));
+        actor->gridRect[0] = actor->gridRect[2] = cx;
+        actor->gridRect[1] = actor->gridRect[3] = cy;
+        game->grid.File(actor);
+    }
+    const std::int64_t cx = game->grid.ColumnOf(10.0f), cy = game->grid.RowOf(0.0f);
+    const std::int32_t layers = 2;
+    ASSERT_EQ(game->GetClosestLivingActor(1, -1, layers, 0.0f, 0.0f, 2000.0f), dead);
+
+    dead->AddRef();  // kept by the test to look at afterwards
+    dead->SetDead();
+    game->Tick(0.1f);
+    const std::vector<CActor*>& cell = game->grid.Cell(cx, cy);
+    EXPECT_EQ(std::count(cell.begin(), cell.end(), dead), 0);
+    EXPECT_EQ(dead->gridRect[0], -1);
+    EXPECT_EQ(dead->GetRefCount(), 1) << "the grid's and the game's references are given back";
+    EXPECT_EQ(game->GetClosestLivingActor(1, -1, layers, 0.0f, 0.0f, 2000.0f), living);
+    dead->Release();
+}
+
 TEST_F(GameTick, AnActorLeavingTheTickableListMidPassMakesNoOtherMissItsTick) {
     AddClassScript("_quitter.sc",
                    "CActor this;\n"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -233,6 +234,49 @@ TEST_F(GridTest, ClosestQueriesStopTwoRingsBeyondTheBestAndKeepTheFirstOfEqualOn
     // A query for a team outside the matrix finds no one.
     EXPECT_EQ(GetClosestLivingActor(grid, relations, 99, -1, 6, cx, cy, 2000.0f), nullptr);
     EXPECT_EQ(GetClosestLivingActor(grid, relations, -7, 0, 6, cx, cy, 2000.0f), nullptr);
+}
+
+// The start cell is walked first, so a far actor in it is met before a near one just across its border;
+// every query still walks the next ring and returns the near one.
+TEST_F(GridTest, EachClosestQueryFindsTheNearestActorJustAcrossACellBorder) {
+    grid.Build(2000.0f, 2000.0f);  // 10 x 10, rebuilt empty for each border
+    TTeamMatrix relations{};
+    relations[1][2] = relations[2][1] = -1;
+    auto [cx, cy] = CellCentre(4, 4);
+    struct Border {
+        const char* what;
+        float dx, dy;  // from the cell's centre to the point, 10 units inside the border
+        std::int32_t nearCellX, nearCellY;
+    };
+    const Border borders[] = {
+        {"east", 100.0f, 0.0f, 5, 4},
+        {"south", 0.0f, -100.0f, 4, 3},
+    };
+    // The three queries around the point, each with a filter every actor of the test passes.
+    auto closest = [&](std::string_view query, CLocatedNamedObject* from, float x, float y) -> CActor* {
+        if (query == "living") return GetClosestLivingActor(grid, relations, 1, -1, 6, x, y, 2000.0f);
+        if (query == "mobile enemy") return GetClosestLivingMobileEnemyActor(grid, relations, 1, 6, x, y, 2000.0f);
+        return GetClosestLivingActorInCone(grid, relations, 1, -1, from, 0.0f, 3.5f, 0.0f, 2000.0f, 6);
+    };
+    for (const Border& border : borders) {
+        grid.Build(2000.0f, 2000.0f);
+        const float px = cx + border.dx, py = cy + border.dy;
+        CActor* from = Make(px, py);
+        from->teamID = 1;
+        FileInCell(from, 4, 4);
+        // 200 away on the far side of the start cell, and 20 away across the border.
+        CActor* far = Make(px - 2.0f * border.dx, py - 2.0f * border.dy);
+        CActor* near = Make(px + 0.2f * border.dx, py + 0.2f * border.dy);
+        for (CActor* actor : {far, near}) {
+            actor->teamID = 2;
+            actor->heightLayer = 2;
+            actor->maximumSpeed = 10.0f;
+        }
+        FileInCell(far, 4, 4);
+        FileInCell(near, border.nearCellX, border.nearCellY);
+        for (const char* query : {"living", "mobile enemy", "cone"})
+            EXPECT_EQ(closest(query, from, px, py), near) << border.what << " " << query;
+    }
 }
 
 TEST_F(GridTest, MobileEnemyAndConeQueriesApplyTheirOwnFilters) {

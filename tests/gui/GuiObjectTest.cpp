@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/GuiFrame.h"
+
 #include "GuiFixture.h"
 #include "gui/GuiControls.h"
 #include "gui/GuiMenu.h"
@@ -438,16 +440,18 @@ TEST_F(GuiObjects, TexturesLetGoStayLoadedWhileQueuedFramesMayDrawThem) {
     ASSERT_EQ(sink.Textured().at(0)->texture, texture);
     frame->Remove();
     frame = nullptr;
-    // The queued command still names the texture: it stays registered for the frames in flight.
+    // The queued command still names the texture: it stays registered for the frames in flight. The GUI
+    // phase gives it back once they have run, though no menu is listed to draw.
     EXPECT_EQ(PendingGuiTextureReleases(), 1u);
     EXPECT_EQ(texture->refCount, 1);
+    ASSERT_TRUE(host.menus.empty());
     for (std::uint32_t frameNumber = 1; frameNumber <= 2; ++frameNumber) {
         ei.frameNumber = frameNumber;
-        Draw();
+        RenderGuiMenus();
         EXPECT_EQ(PendingGuiTextureReleases(), 1u) << frameNumber;
     }
     ei.frameNumber = 3;
-    Draw();
+    RenderGuiMenus();
     EXPECT_EQ(PendingGuiTextureReleases(), 0u);
     EXPECT_EQ(TextureNameMap().count("bg"), 0u);
 

@@ -96,13 +96,17 @@ TEST_F(ValueControls, MovesWrapAndTheScriptSeesTheirDirection) {
     EXPECT_EQ(selector->MoveLeft(), 2);
     EXPECT_EQ(selector->MoveLeft(), 1);
     EXPECT_EQ(selector->text, u"B");
-    EXPECT_EQ(Log(), "S2:0 S0:1 S2:-1 S1:-1 ");
+    // Left on the second item selects the first; on the first it wraps to the last.
+    EXPECT_EQ(selector->MoveLeft(), 0);
+    EXPECT_EQ(selector->text, u"A");
+    EXPECT_EQ(selector->MoveLeft(), 2);
+    EXPECT_EQ(Log(), "S2:0 S0:1 S2:-1 S1:-1 S0:-1 S2:-1 ");
 
     // A disabled menu hears of no change.
     menu->enabled = false;
-    selector->MoveRight();
-    EXPECT_EQ(selector->GetActiveItem(), 2);
-    EXPECT_EQ(Log(), "S2:0 S0:1 S2:-1 S1:-1 ");
+    selector->MoveLeft();
+    EXPECT_EQ(selector->GetActiveItem(), 1);
+    EXPECT_EQ(Log(), "S2:0 S0:1 S2:-1 S1:-1 S0:-1 S2:-1 ");
 }
 
 TEST_F(ValueControls, AnIndexOutsideTheListIsReportedAndReplacedByZero) {

@@ -47,7 +47,43 @@ TEST(KeyNames, BothTablesByCode) {
     }
 }
 
+// The character keys, row by row from their first scan code: each is named by its character (upper
+// case) in both tables, the row's last key included.
+struct TCharacterRow {
+    int first;
+    const char* keys;
+};
+constexpr TCharacterRow kCharacterRows[] = {
+    {2, "1234567890-="},
+    {16, "QWERTYUIOP[]"},
+    {30, "ASDFGHJKL;'"},
+    {43, "\\ZXCVBNM,./"},
+};
+
+TEST(KeyNames, EveryKeyOfTheCharacterRowsIsNamedByItsCharacter) {
+    for (const TCharacterRow& row : kCharacterRows) {
+        for (int i = 0; row.keys[i] != '\0'; ++i) {
+            const std::string name(1, row.keys[i]);
+            EXPECT_EQ(KeyName(row.first + i), name) << row.first + i;
+            EXPECT_EQ(SchemeKeyName(row.first + i), name) << row.first + i;
+        }
+    }
+}
+
 class ButtonLabelsTest : public KeyboardMouseFixture {};
+
+TEST_F(ButtonLabelsTest, AKeyboardBindingOfACharacterKeyShowsItsCharacter) {
+    CGameInput_Keyboard keyboard(host);
+    for (const TCharacterRow& row : kCharacterRows) {
+        for (int i = 0; row.keys[i] != '\0'; ++i) {
+            keyboard.bindings[ACTION_BOOST].code = row.first + i;
+            keyboard.UpdateButtonLabels();
+            std::u16string label = u"[?]";  // filled in place: g++ 12 warns falsely on a concatenation
+            label[1] = static_cast<char16_t>(row.keys[i]);
+            EXPECT_EQ(CurrentButtonLabels()[LABEL_BOOST], label) << row.first + i;
+        }
+    }
+}
 
 TEST_F(ButtonLabelsTest, KeyboardDefaults) {
     CGameInput_Keyboard keyboard(host);

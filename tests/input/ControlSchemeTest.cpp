@@ -48,7 +48,8 @@ TEST_F(ControlSchemeTest, AfterKeyboardTheValuesAreKeys) {
                                    "CMD_CARDS = 7\n"
                                    "CMD_DOWN = dik_down\n"
                                    "CMD_LEFT = \"~\"\n"
-                                   "CMD_WEAPONFIRE = DIK_MOUSE_LEFT\n",
+                                   "CMD_WEAPONFIRE = DIK_MOUSE_LEFT\n"
+                                   "CMD_RIGHT = \"/\"\n",
                                    "keys.cntrl", 0));
     const CXboxGamepadInput& record = host.records[0];
     EXPECT_TRUE(record.useKeyboard);
@@ -65,6 +66,9 @@ TEST_F(ControlSchemeTest, AfterKeyboardTheValuesAreKeys) {
     EXPECT_EQ(labels[LABEL_DOWN], u"[DIK_DOWN]");  // its localised text
     EXPECT_EQ(labels[LABEL_LEFT], u"[~]");
     EXPECT_EQ(labels[LABEL_WEAPON_FIRE], G(kGlyphMouseLeft));
+    // The last key of the character rows.
+    EXPECT_EQ(record.CMD_RIGHT, 53);
+    EXPECT_EQ(labels[LABEL_RIGHT], u"[/]");
 }
 
 TEST_F(ControlSchemeTest, RefusesWhatItDoesNotKnow) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace skerrow::test {
 namespace {
 
@@ -156,6 +158,21 @@ TEST_F(LayoutFileTest, InstanceFileComesFirstThenProductFile) {
     // An empty layout-number file changes nothing.
     folder.Write(kPadUser0File, "");
     EXPECT_EQ(AddPad(0)->GetLayoutIndex(), 1);
+}
+
+TEST_F(LayoutFileTest, APipeADeviceOrAFolderAtTheNameCountsAsNoLayout) {
+    const fs::path path = folder.Path() / kKeyboardFile;
+    CGameInput_Keyboard fresh(host);
+    const TBindings defaults = fresh.bindings;
+    // A pipe with no writer would block the open; a device would never end the read.
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(AddKeyboard()->bindings, defaults);
+    fs::remove(path);
+    fs::create_symlink("/dev/zero", path);
+    EXPECT_EQ(AddKeyboard()->bindings, defaults);
+    fs::remove(path);
+    fs::create_directory(path);
+    EXPECT_EQ(AddKeyboard()->bindings, defaults);
 }
 
 TEST_F(LayoutFileTest, PadSavesItsLayoutNumberInBothFiles) {

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "ZelmParticleFixture.h"
 #include "core/LogFile.h"
@@ -182,6 +186,59 @@ TEST_F(ParticleNodeParams, APausedFrameRunsTheUpdateWithoutRewritingTheParameter
     EXPECT_EQ(ConstantOf(instance->GetParams(), Names::PosX), 5.0f);
     EXPECT_GT(manager->GetClock(), clock);
     Unlink(node);
+}
+
+// The node draws each batch from the particle farthest from the frame's camera to the nearest, as the
+// manager's own drawing does, so that blended particles cover the ones behind them.
+TEST_F(ParticleNodeParams, TheNodeDrawsEachBatchFarthestFromTheCameraFirst) {
+    CZelmParticleNode node;
+    Link(node);
+    const float xs[] = {2.0f, 9.0f, 5.0f, 12.0f};  // 8, 1, 5 and 2 from the camera at x = 10
+    std::vector<ParticleData> particles(std::size(xs));
+    std::vector<DrawRecord> records(std::size(xs));
+    for (std::size_t i = 0; i < std::size(xs); ++i) {
+        particles[i].owner = instance->emitterInstances[0].get();
+        DrawRecord& r = records[i];
+        r.next = i + 1 < records.size() ? &records[i + 1] : nullptr;
+        r.particle = &particles[i];
+        r.data = {};
+        r.data.position[0] = xs[i];
+        std::fill(std::begin(r.data.size), std::end(r.data.size), 1.0f);
+        std::fill(std::begin(r.data.color), std::end(r.data.color), 1.0f);
+    }
+    node.batchSlots[0].head = &records[0];
+    node.batchSlots[0].renderLayer = 0;
+    node.emittersCounter = 1;
+
+    CCamera camera;
+    D3DXMatrixTranslation(&camera.view, -10.0f, 0.0f, 0.0f);
+    D3DXMatrixTranslation(&camera.invView, 10.0f, 0.0f, 0.0f);
+    D3DXMatrixIdentity(&camera.projection);
+    camera.projection._34 = 1.0f;
+    camera.UpdateMatrices();
+    ei.frameData = NewFrameViewRecord(&camera, 1);
+    TRenderQueueEntry entry;
+    D3DXMatrixIdentity(&entry.world);
+    control->ClearLog();
+    node.Render(0, &entry);
+    DeleteFrameViewRecord(ei.frameData);
+    ei.frameData = nullptr;
+    node.batchSlots[0].head = nullptr;
+    node.emittersCounter = 0;
+    Unlink(node);
+
+    std::vector<float> drawn;
+    for (const D3DCallRecord& r : CallsOf(*control, D3DCall::DrawIndexedPrimitive)) {
+        if (r.draw.stride != sizeof(TParticleVertex)) continue;
+        const std::vector<BYTE> vertices = HeadlessReadBuffer(r.draw.stream0);
+        for (UINT v = 0; v < r.draw.numVertices; v += 4) {
+            TParticleVertex vertex;
+            ASSERT_GE(vertices.size(), r.draw.stream0Offset + (v + 1) * sizeof vertex);
+            std::memcpy(&vertex, vertices.data() + r.draw.stream0Offset + v * sizeof vertex, sizeof vertex);
+            drawn.push_back(vertex.position[0]);
+        }
+    }
+    EXPECT_EQ(drawn, (std::vector<float>{2.0f, 5.0f, 12.0f, 9.0f}));
 }
 
 // Whole frames as the main loop queues them, drawn by the real frame rendering: the particle command

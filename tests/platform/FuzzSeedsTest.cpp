@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/d3d/D3DX9Shader.h"
+#include "platform/input/InputReplay.h"
 #include "platform/sound/XactBankFormats.h"
 #include "support/SeedCorpus.h"
 
@@ -63,6 +64,15 @@ TEST(FuzzSeeds, ShaderSources) {
         if (table) table->Release();
         if (code) code->Release();
         if (errors) errors->Release();
+    }
+}
+
+TEST(FuzzSeeds, InputReplays) {
+    for (const Seed& seed : ReadSeedCorpus("input_replay")) {
+        std::vector<TReplayEvent> events;
+        std::string error;
+        EXPECT_EQ(ParseInputReplay(seed.bytes, seed.name, events, error), !seed.meantToBeRefused)
+            << seed.name << ": " << error;
     }
 }
 

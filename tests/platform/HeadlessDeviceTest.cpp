@@ -669,6 +669,57 @@ TEST_F(HeadlessDevice, ClearsAndCopiesRenderTargets) {
         object->Release();
 }
 
+// A whole-surface clear is written only when something reads the pixels: every way of reading them (a
+// lock, a stretch or copy into another surface, the test read-back) sees the cleared values, and a stretch
+// into part of a target leaves the rest of it alone.
+TEST_F(HeadlessDevice, ClearedPixelsReadTheSameWhereverTheyAreRead) {
+    IDirect3DSurface9 *saved = nullptr, *small = nullptr, *big = nullptr, *copy = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(0, &saved), D3D_OK);
+    ASSERT_EQ(device->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, &small, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateRenderTarget(8, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, &big, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
+    auto clear = [&](IDirect3DSurface9* target, D3DCOLOR colour) {
+        ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
+    };
+    auto read = [](IDirect3DSurface9* surface, UINT x, UINT y) {
+        HeadlessSurfaceBytes pixels;
+        EXPECT_TRUE(HeadlessReadSurface(surface, &pixels));
+        DWORD v = 0;
+        std::memcpy(&v, pixels.bytes.data() + y * pixels.pitch + x * 4, 4);
+        return v;
+    };
+    clear(small, 0x11223344u);
+    clear(big, 0x55667788u);
+    RECT quarter{4, 4, 8, 8};
+    ASSERT_EQ(device->StretchRect(small, nullptr, big, &quarter, D3DTEXF_NONE), D3D_OK);
+    EXPECT_EQ(read(big, 0, 0), 0x55667788u);
+    EXPECT_EQ(read(big, 3, 7), 0x55667788u);
+    EXPECT_EQ(read(big, 4, 4), 0x11223344u);
+    EXPECT_EQ(read(big, 7, 7), 0x11223344u);
+
+    // A stretch over the whole target, a copy to system memory, and a lock all see the clear.
+    ASSERT_EQ(device->StretchRect(small, nullptr, big, nullptr, D3DTEXF_NONE), D3D_OK);
+    EXPECT_EQ(read(big, 0, 0), 0x11223344u);
+    ASSERT_EQ(device->GetRenderTargetData(small, copy), D3D_OK);
+    EXPECT_EQ(read(copy, 3, 3), 0x11223344u);
+    clear(small, 0x99AABBCCu);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(small->LockRect(&locked, nullptr, 0), D3D_OK);
+    DWORD first = 0;
+    std::memcpy(&first, static_cast<BYTE*>(locked.pBits) + 3 * locked.Pitch + 3 * 4, 4);
+    EXPECT_EQ(first, 0x99AABBCCu);
+    // What a lock writes stays: the pending clear was written out before the lock handed the pixels over.
+    const DWORD written = 0x01020304u;
+    std::memcpy(locked.pBits, &written, 4);
+    ASSERT_EQ(small->UnlockRect(), D3D_OK);
+    EXPECT_EQ(read(small, 0, 0), written);
+    EXPECT_EQ(read(small, 1, 0), 0x99AABBCCu);
+
+    ASSERT_EQ(device->SetRenderTarget(0, saved), D3D_OK);
+    for (IUnknown* object : std::initializer_list<IUnknown*>{saved, small, big, copy}) object->Release();
+}
+
 TEST_F(HeadlessDevice, BindingsHoldReferences) {
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
@@ -927,6 +978,65 @@ TEST_F(HeadlessDevice, FailedResetLosesAWorkingDevice) {
         ASSERT_EQ(device->Reset(&p), D3D_OK);
         EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
     }
+}
+
+// No focus change: a reset refused for a default-pool resource still alive is taken once the resource is
+// gone, and the taken reset brings back every render state the device started with.
+TEST_F(HeadlessDevice, AResetRefusedForALiveResourceSucceedsOnceItIsReleased) {
+    std::array<DWORD, kD3DRenderStateCount> fresh{};
+    for (DWORD state = 0; state < kD3DRenderStateCount; ++state)
+        ASSERT_EQ(device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(state), &fresh[state]), D3D_OK);
+    for (DWORD state = 0; state < kD3DRenderStateCount; ++state)
+        device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), fresh[state] ^ 0x5A5A0001u);
+    ASSERT_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
+
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(
+        device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+        D3D_OK);
+    D3DPRESENT_PARAMETERS p = WindowedParams();
+    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    EXPECT_EQ(control->DeviceState(), HeadlessDeviceState::Lost);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    target->Release();
+    p = WindowedParams();
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    DWORD cull = 0;
+    device->GetRenderState(D3DRS_CULLMODE, &cull);
+    EXPECT_EQ(cull, static_cast<DWORD>(D3DCULL_CCW));
+    for (DWORD state = 0; state < kD3DRenderStateCount; ++state) {
+        DWORD value = 0;
+        device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(state), &value);
+        EXPECT_EQ(value, fresh[state]) << "render state " << state;
+    }
+
+    // Asked in between, the device reports the loss once and then waits for the reset; refused again while
+    // the resource lives, it keeps waiting.
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &surface, nullptr), D3D_OK);
+    p = WindowedParams();
+    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    p = WindowedParams();
+    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    surface->Release();
+    p = WindowedParams();
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+
+    // A real loss (the focus went) that comes after a refused reset is not ended by it.
+    ASSERT_EQ(device->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &surface, nullptr), D3D_OK);
+    p = WindowedParams();
+    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    surface->Release();
+    control->SetDeviceState(HeadlessDeviceState::Lost);
+    p = WindowedParams();
+    EXPECT_EQ(device->Reset(&p), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
 }
 
 TEST_F(HeadlessDevice, ClearHonoursTheScissorTest) {

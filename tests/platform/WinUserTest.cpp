@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/windows/FileIO.h"
 #include "platform/windows/Shell.h"
 #include "platform/windows/WinUser.h"
@@ -151,6 +154,31 @@ TEST_F(WinUserTest, ATerminationSignalBecomesACloseOfTheWindow) {
     ASSERT_FALSE(gReceived.empty());
     EXPECT_EQ(gReceived[0].window, window);
     EXPECT_EQ(gReceived[0].message, WM_CLOSE);
+}
+
+TEST_F(WinUserTest, ASecondSignalEndsTheProcessAsTheSignalDoes) {
+    // The main thread never polls again (a script that does not return): the first signal waits for a
+    // poll, the second ends the process.
+    for (int signal : {SIGINT, SIGTERM}) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            MakeWindow();
+            std::raise(signal);
+            std::raise(signal);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), signal);
+        }
+    }
+    // Here the first signal closes the window as before.
+    MakeWindow();
+    std::raise(SIGINT);
+    EXPECT_EQ(Poll(), WM_CLOSE);
 }
 
 TEST_F(WinUserTest, ActivationAndFocusSendTheirMessagesOnlyOnChange) {

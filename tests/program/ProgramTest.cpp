@@ -9,17 +9,41 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "ChildProcess.h"
 #include "ProgramFolder.h"
 #include "app/App.h"
+#include "app/Multithreading.h"
 #include "app/ProfileData.h"
 #include "app/LoadingTimes.h"
+#include "app/LoadingMenus.h"
 #include "app/StartupSteps.h"
+#include "gui/GuiHost.h"
+#include "input/MouseAim.h"
+#include "render/PostProcess.h"
+#include "render/RenderCommand.h"
+#include "render/Terrain.h"
+#include "render/TerrainCollision.h"
+#include "render/TextureManager.h"
+#include "render/Water.h"
+#include "render/WorldValues.h"
+#include "sound/ZelmSoundEngine.h"
+#include "text/TextMeasure.h"
+#include "core/ByteStream.h"
 #include "scene/EngInterface.h"
+#include "scene/Engine3D.h"
 #include "core/LogFile.h"
+#include "game/Game.h"
 #include "platform/d3d/D3D9Headless.h"
 #include "platform/windows/WinUser.h"
 #include "program/Program.h"
+#include "scene/MeshFakes.h"
+#include "scene/NodeLoader.h"
+#include "scene/TriangleMesh.h"
+#include "support/ScopedNoFileOverride.h"
 #include "support/TempDir.h"
+#include "writers/CookWriter.h"
 
 namespace skerrow::test {
 namespace {
@@ -134,18 +158,234 @@ TEST_F(ProgramTest, TheProfilesResolutionIsTheFirstTheWindowTries) {
     EXPECT_EQ(ReadProfileSave(save), "profileData {\n\tresolutionWidth = 1600\n\tresolutionHeight = 900\n}\n");
 }
 
-TEST_F(ProgramTest, AProfileThatDoesNotParseCountsAsNoneAndStartUpGoesOn) {
+std::string ReadBytes(const fs::path& path) {
+    std::string bytes = ReadProfileSave(path);
+    ScrambleSaveBuffer(bytes.data(), bytes.size());
+    return bytes;
+}
+
+TEST_F(ProgramTest, AProfileThatDoesNotParseIsKeptWholeAndStartUpGoesOnWithoutIt) {
     const fs::path save = userData.Path() / "Skerrow" / "profileSave.sav";
     WriteProfileSave(save, "profileData {\n\tresolutionWidth = 1600\n");
+    const std::string bytes = ReadBytes(save);
     CLogCapture log;
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
     EXPECT_TRUE(ReachedMainLoop());
+    EXPECT_FALSE(MainLoopFailed());
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
     const std::string text = log.Joined();
-    EXPECT_NE(text.find("profileSave.sav cannot be read"), std::string::npos) << text;
-    // With no profile the window set-up chose the size itself and saved it in a profile that reads.
+    EXPECT_NE(text.find("Critical error: profileSave.sav cannot be read"), std::string::npos) << text;
+    EXPECT_NE(text.find("the file is kept as profileSave.sav.bad"), std::string::npos) << text;
+    // The player's bytes, moved aside whole; with no profile the window set-up chose the size itself and
+    // saved it in a new profile that reads.
+    EXPECT_EQ(ReadBytes(save.parent_path() / "profileSave.sav.bad"), bytes);
     EXPECT_NE(text.find("Setting resolution in step 1: 0 x 0"), std::string::npos) << text;
     EXPECT_EQ(ReadProfileSave(save).rfind("profileData {\n\tmusicVolume = 1\n", 0), 0u);
+}
+
+TEST_F(ProgramTest, AReadOnlyUserFolderKeepsTheOldSaveAndTheFailedSaveIsLogged) {
+    const fs::path folder = userData.Path() / "Skerrow";
+    // A size the window cannot take, so the window step saves the size it chose.
+    WriteProfileSave(folder / "profileSave.sav", "profileData {\n\tresolutionWidth = 0\n\tresolutionHeight = 0\n}\n");
+    const std::string bytes = ReadBytes(folder / "profileSave.sav");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    CLogCapture log;
+    {
+        ScopedNoFileOverride obeyPermissions;
+        EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_TRUE(ReachedMainLoop());
+    const std::string text = log.Joined();
+    EXPECT_NE(text.find("Critical error: profileSave.sav could not be saved"), std::string::npos) << text;
+    EXPECT_EQ(ReadBytes(folder / "profileSave.sav"), bytes);
+}
+
+TEST_F(ProgramTest, PipesAtTheProfileAndAtTheKeyboardLayoutCountAsNoFiles) {
+    const fs::path folder = userData.Path() / "Skerrow";
+    fs::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder / "profileSave.sav").c_str(), 0600), 0);
+    // The keyboard's layout file; the script looks for new controllers, which reads it.
+    ASSERT_EQ(::mkfifo((folder / std::string(32, '0')).c_str(), 0600), 0);
+    std::string app = ReadFile(ProgramFolder() / "skerrowData" / "scripts" / "app.sc");
+    const std::size_t init = app.find("void AppInit() {");
+    ASSERT_NE(init, std::string::npos);
+    app.insert(init + 16, "\n  app.CheckNewGamepads();");
+    WriteUpdate("app.sc", app);
+    CLogCapture log;
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(ReachedMainLoop());
+    EXPECT_FALSE(MainLoopFailed());
+    const std::string text = log.Joined();
+    EXPECT_NE(text.find("Save file not found: profileSave.sav"), std::string::npos) << text;
+    // The window step's save put a profile in the pipe's place.
+    EXPECT_TRUE(fs::is_regular_file(folder / "profileSave.sav"));
+}
+
+TEST_F(ProgramTest, StartUpCreatesTheUserFolderThatTheSaveGoesTo) {
+    // No data folder variable: the home folder decides, for start-up and for the save alike.
+    unsetenv("XDG_DATA_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "";
+    setenv("HOME", userData.Str().c_str(), 1);
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+    if (oldHome != nullptr)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+    const fs::path folder = userData.Path() / ".local" / "share" / "Skerrow";
+    EXPECT_EQ(fs::path(UserFolderPath()), folder / "");
+    EXPECT_TRUE(fs::is_regular_file(folder / "profileSave.sav"));
+}
+
+TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
+    ASSERT_TRUE(StartProgram(nullptr));
+    ASSERT_NE(gApp, nullptr);
+    CApp& app = *gApp;
+    EXPECT_EQ(GetRenderCommandSink(), &TheRenderCommandQueue());
+    EXPECT_EQ(AppRenderValues(), static_cast<const IAppRenderValues*>(&app));
+    EXPECT_EQ(AppWaterValues(), static_cast<const IAppWaterValues*>(&app));
+    EXPECT_EQ(AppTerrainValues(), static_cast<const IAppTerrainValues*>(&app));
+    EXPECT_EQ(TextureDirLoader(), &app.dirLoader);
+    EXPECT_EQ(GuiHost(), static_cast<IGuiHost*>(&app));
+    EXPECT_EQ(GuiServices(), &TheLoadingMenuServices());
+    EXPECT_EQ(GetTextMeasure(), static_cast<ITextMeasure*>(&app));
+    EXPECT_EQ(app.inputHost, static_cast<IInputHost*>(&app));
+
+    // The script's switches reach what the rendering reads.
+    app.showWater = false;
+    EXPECT_FALSE(TWaterFrameValues::Capture().showWater);
+    app.showWater = true;
+    EXPECT_TRUE(TWaterFrameValues::Capture().showWater);
+    app.disableTerrainNM = true;
+    EXPECT_TRUE(AppTerrainValues()->DisableTerrainNM());
+    app.disableTerrainNM = false;
+    app.editorEnabled = 1;
+    EXPECT_TRUE(TPostProcessValues::Capture().editorEnabled);
+    app.editorEnabled = 0;
+    app.Pause();
+    EXPECT_TRUE(AppWaterValues()->Paused());
+    app.UnPause();
+    EXPECT_FALSE(AppWaterValues()->Paused());
+
+    // Their providers are the game world's and the actors', which come with later work: when one is
+    // installed, it moves to the checks above.
+    const std::pair<const char*, bool> waiting[] = {
+        {"render: the game's render values", GameRenderValues() != nullptr},
+        {"render: the game's water values", GameWaterValues() != nullptr},
+        {"render: the game's terrain values", GameTerrainValues() != nullptr},
+        {"render: the game's collision values", GameCollisionValues() != nullptr},
+        {"input: the mouse aim of weapons", HasMouseAim()},
+        {"input: the weapon cast of script objects", HasWeaponCast()},
+        {"sound: the cutscene skip query", TheSoundEngine().HasCutsceneSkipQuery()},
+    };
+    for (const auto& [seam, installed] : waiting) EXPECT_FALSE(installed) << seam << " is installed now";
+
+    ShutdownApp();
+    EXPECT_EQ(AppRenderValues(), nullptr);
+    EXPECT_EQ(AppWaterValues(), nullptr);
+    EXPECT_EQ(AppTerrainValues(), nullptr);
+}
+
+TEST_F(ProgramTest, TheApplicationsShowWaterDecidesWhetherTheWaterDraws) {
+    ASSERT_TRUE(StartProgram(nullptr));
+    // Nothing else draws on the device from here.
+    StopLoadingScreen();
+    StopRenderThread();
+    HeadlessDeviceControl* control = HeadlessControl(ei.pd3dDevice);
+    ASSERT_NE(control, nullptr);
+    {
+        // A cube of sea, drawn as the frame draws it: with the frame values taken from the providers.
+        const std::int32_t sea = ei.eng->mats->AddScriptMaterial("water.mtl", "sea", "");
+        SetLoaderMaterialTable({sea});
+        CWaterNode water;
+        const MeshPayload cube = CubePayload();
+        const auto bytes = cube.Bytes();
+        CByteReader in(bytes.data(), bytes.size());
+        auto* mesh = new CTriangleMesh();
+        mesh->AddRef();
+        ASSERT_TRUE(mesh->LoadFromChunk(in));
+        mesh->CreateBuffers();
+        water.SetMesh(mesh);
+        mesh->Release();
+        water.Create();
+        SetLoaderMaterialTable({});
+        TRenderQueueEntry entry;
+        entry.node = &water;
+        for (bool show : {true, false, true}) {
+            gApp->showWater = show;
+            SetWaterFrameValues(TWaterFrameValues::Capture());
+            ei.pd3dDevice->BeginScene();
+            control->ClearLog();
+            water.Render(0, &entry);
+            // Shown, the water draws; hidden, the device hears nothing of it.
+            const std::vector<D3DCallRecord> log = control->Log();
+            ei.pd3dDevice->EndScene();
+            std::size_t draws = 0;
+            for (const D3DCallRecord& r : log) draws += r.call == D3DCall::DrawIndexedPrimitive ? 1 : 0;
+            EXPECT_EQ(draws, show ? 1u : 0u) << show;
+            EXPECT_EQ(log.empty(), !show) << show;
+        }
+        ei.eng->mats->Release(sea);
+    }
+    ShutdownApp();
+}
+
+TEST_F(ProgramTest, TheApplicationsDisableTerrainNMChangesTheTerrainsShader) {
+    // One patch of layer 5, whose material has normal maps; without a game the terrain reads
+    // "default.materials".
+    writers::CookFile file;
+    file.patches = {writers::CookSquarePatch(0, 0, 1000, 5)};
+    const std::vector<std::uint8_t> cook = writers::BuildCook(file);
+    WriteUpdate("level1.cook", std::string(cook.begin(), cook.end()));
+    std::string layers;
+    for (int i = 0; i < 5; ++i) layers += "l" + std::to_string(i) + " {\ntop = \"terrainSand\"\n}\n";
+    layers += "l5 {\ntop = \"terrainGrass_dm\"\nside = \"terrainRock\"\n}\n";
+    WriteUpdate("default.materials", layers);
+    ASSERT_TRUE(StartProgram(nullptr));
+    StopLoadingScreen();
+    StopRenderThread();
+    HeadlessDeviceControl* control = HeadlessControl(ei.pd3dDevice);
+    ASSERT_NE(control, nullptr);
+    {
+        CTerrain terrain;
+        std::unique_ptr<CTerrainCollision> second;
+        ASSERT_TRUE(terrain.LoadCooked("missions\\level1.mis", second));
+        CTerrainNode* patch = nullptr;
+        std::vector<CSceneNode*> stack{terrain.root};
+        while (!stack.empty() && patch == nullptr) {
+            CSceneNode* node = stack.back();
+            stack.pop_back();
+            if (node == nullptr) continue;
+            patch = dynamic_cast<CTerrainNode*>(node);
+            stack.insert(stack.end(), node->children.begin(), node->children.end());
+        }
+        ASSERT_NE(patch, nullptr);
+        TRenderQueueEntry entry;
+        entry.flags = 0;
+        D3DXMatrixIdentity(&entry.world);
+        D3DXMatrixIdentity(&entry.invWorld);
+        const auto shaderOfDraw = [&](bool disable) {
+            gApp->disableTerrainNM = disable;
+            control->ClearLog();
+            ei.pd3dDevice->BeginScene();
+            patch->Render(0, &entry);
+            ei.pd3dDevice->EndScene();
+            IDirect3DVertexShader9* shader = nullptr;
+            for (const D3DCallRecord& r : control->Log())
+                if (r.call == D3DCall::DrawIndexedPrimitive) shader = r.draw.vertexShader;
+            return shader;
+        };
+        IDirect3DVertexShader9* full = shaderOfDraw(false);
+        IDirect3DVertexShader9* simple = shaderOfDraw(true);
+        ASSERT_NE(full, nullptr);
+        ASSERT_NE(simple, nullptr);
+        EXPECT_NE(full, simple);
+        EXPECT_EQ(shaderOfDraw(false), full);
+        ei.pd3dDevice->SetStreamSource(0, nullptr, 0, 0);
+        ei.pd3dDevice->SetIndices(nullptr);
+    }
+    ShutdownApp();
 }
 
 TEST_F(ProgramTest, AWindowThatCannotBeMadeEndsStartUpAfterItsStep) {
@@ -174,8 +414,37 @@ TEST_F(ProgramTest, AnApplicationScriptLackingAGlobalEndsStartUpInTheExceptionBo
     EXPECT_EQ(HeadlessLastLeakReport(), std::vector<std::string>{});
 }
 
+TEST_F(ProgramTest, TheMissionOptionReachesTheSampleGameScript) {
+    struct Case {
+        const char* commandLine;
+        const char* mission;  // what the game script asked to load
+        const char* configuration;
+    };
+    const Case cases[] = {
+        {"-m mission01", "mission01.sc", "mission01.msn"},
+        {"stray -x 1 -m m2 -window", "m2.sc", "m2.msn"},
+        // Without the option the script is not called; a lone option hands over the empty name.
+        {"", "", ""},
+        {"-x mission01", "", ""},
+        {"-m", ".sc", ".msn"},
+    };
+    for (const Case& c : cases) {
+        const std::string seen = RunInChild(userData.Path() / "mission.txt", c.commandLine, [&c](std::ofstream& out) {
+            if (!StartProgram(c.commandLine)) return 2;
+            StopLoadingScreen();
+            if (gGame == nullptr) return 3;
+            out << gGame->pendingMission << '|' << gGame->navPointFileName;
+            ShutdownApp();
+            return HeadlessMessageBoxes().empty() ? 0 : 4;
+        });
+        EXPECT_EQ(seen, std::string(c.mission) + "|" + c.configuration) << c.commandLine;
+    }
+}
+
 TEST_F(ProgramTest, TheSampleScriptsCompileTogetherAndABrokenOneIsShown) {
     const fs::path scripts = ProgramFolder() / "skerrowData" / "scripts";
+    // As a start-up would, before anything registers the classes.
+    ProvideScriptClasses();
     CheckAllScripts(scripts.string());
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
     EXPECT_EQ(ei.dirLoader, nullptr);
@@ -189,6 +458,8 @@ TEST_F(ProgramTest, TheSampleScriptsCompileTogetherAndABrokenOneIsShown) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Catched exception!");
     EXPECT_NE(boxes[0].text.find("Ossel"), std::string::npos) << boxes[0].text;
+    // The registries the classes made go as at the end of a run.
+    ShutdownApp();
 }
 
 }  // namespace

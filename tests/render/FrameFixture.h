@@ -108,6 +108,7 @@ protected:
         SetGameWaterValues(nullptr);
         SetAppWaterValues(nullptr);
         ReleasePostProcess();
+        PostProcessState().initialised = false;  // as a new process has it
         ReleaseWaterRenderTarget();
         ReleaseWaterWaves();
         ResetWaterState();

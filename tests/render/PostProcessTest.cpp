@@ -8,6 +8,9 @@
 #include "EngineFixture.h"
 #include "render/TextureManager.h"
 #include "scene/Camera.h"
+#include "scene/RenderQueue.h"
+#include "scene/SceneNode.h"
+#include "support/ImageWriters.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ protected:
     }
     void TearDown() override {
         ReleasePostProcess();
+        PostProcessState().initialised = false;  // as a new process has it
         ReleaseDecalMaterial();
         EngineTest::TearDown();
     }
@@ -167,7 +171,47 @@ TEST_F(PostProcessTest, ReleaseGivesBackTheGlowChainEvenWithoutAPostTarget) {
     ReleasePostProcess();
     EXPECT_EQ(TextureRegistrationMap().size(), before);
     EXPECT_EQ(PostProcessState().glowA, nullptr);
+    // Made once per process: a second release gives nothing back and a later start makes nothing.
+    ReleasePostProcess();
+    InitPostProcess();
+    EXPECT_TRUE(PostProcessState().initialised);
+    EXPECT_EQ(TextureRegistrationMap().size(), before);
+    EXPECT_EQ(PostProcessState().glowA, nullptr);
     ei.screenWidth = 640;
+}
+
+// The point-light decal's light comes from the entry the frame queued: the main thread may already have
+// moved and resized the node while the render thread draws it.
+TEST_F(PostProcessTest, ThePointLightDecalReadsTheLightFromTheQueuedEntry) {
+    StartEngine();
+    CSceneNode node;
+    D3DXMatrixTranslation(&node.world, 10, 20, 30);
+    node.box.SetFromMinMax(D3DXVECTOR3(40, 5, 5), D3DXVECTOR3(-40, -5, -5));
+    node.hasBox = 1;
+    node.box.UpdateWorld();
+    CRenderArena arena;
+    TRenderQueueEntry entry;
+    node.FillRenderEntry(entry, arena);
+
+    D3DXMatrixTranslation(&node.world, -500, -500, -500);
+    node.box.SetFromMinMax(D3DXVECTOR3(1, 1, 1), D3DXVECTOR3(-1, -1, -1));
+    node.box.UpdateWorld();
+
+    CPointLightDecalAnimator animator;
+    ei.drawNode = &node;
+    ei.drawEntry = &entry;
+    control->ClearLog();
+    animator.Apply();
+    EXPECT_EQ(PixelConstant(19), (std::vector<float>{10, 20, 30, 40}));
+
+    // Without a box the radius is 100; without a draw the light sits at the origin.
+    entry.flags &= ~ENTRY_HAS_BOX;
+    animator.Apply();
+    EXPECT_EQ(PixelConstant(19), (std::vector<float>{10, 20, 30, 100}));
+    ei.drawNode = nullptr;
+    ei.drawEntry = nullptr;
+    animator.Apply();
+    EXPECT_EQ(PixelConstant(19), (std::vector<float>{0, 0, 0, 100}));
 }
 
 TEST_F(PostProcessTest, ADecalCoversThePixelsOfItsProjectedBox) {
@@ -206,6 +250,28 @@ TEST_F(PostProcessTest, ADecalCoversThePixelsOfItsProjectedBox) {
     const std::vector<float> c2 = PixelConstant(2);
     EXPECT_FLOAT_EQ(c2[2], std::sin(0.25f));
     EXPECT_EQ(Calls(D3DCall::SetTexture)[1].object, engine->depthTexture.Get());
+}
+
+// A decal holds its texture while its command waits and gives the reference back when the command is
+// done, whether it ran or not.
+TEST_F(PostProcessTest, ADecalCommandGivesBackItsTexturesReference) {
+    Write("maps/mark.tga", skerrow::test::AsString(skerrow::test::MakeTga(2, 2, std::vector<std::uint8_t>(16, 0x40))));
+    StartEngine();
+    TPreloadedTexture* texture = LoadTexture("mark.tga", false);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->refCount, 1);
+    {
+        CDecalRenderCommand waiting(0, 0, 0, 1, 0, 1, 1, 1, 1, 1, texture);
+        EXPECT_EQ(texture->refCount, 2);
+    }
+    EXPECT_EQ(texture->refCount, 1) << "a command that never ran";
+    // Drawn through the queue: without a render thread the command runs and goes at once.
+    control->ClearLog();
+    DrawDecal(0, 0, 0, 1, 0, 1, 1, 1, 1, 1, texture);
+    EXPECT_EQ(Calls(D3DCall::DrawPrimitiveUP).size(), 1u);
+    EXPECT_EQ(texture->refCount, 1) << "a command that ran";
+    ReleaseTexture(texture);
+    EXPECT_EQ(TextureNameMap().count("mark"), 0u);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ protected:
     }
     void TearDown() override {
         ReleasePostProcess();
+        PostProcessState().initialised = false;  // as a new process has it
         EngineTest::TearDown();
     }
 

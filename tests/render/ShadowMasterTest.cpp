@@ -214,8 +214,21 @@ TEST_F(ShadowMasterTest, TheColourTargetFallsBackWhenTheFloatFormatCannotBeMade)
     std::unique_ptr<CCamera> frame(master.FitShadowCamera(nullptr, 0, 0, 0)->Clone(nullptr));
     EXPECT_EQ(master.RenderShadowMap(frame.get()), E_FAIL);
     EXPECT_EQ(ei.shadowsOff, 1);
+    EXPECT_EQ(master.colourTarget, nullptr);  // nothing half-made is kept
     control->FailCreation(D3DFMT_R32F, false);
     control->FailCreation(D3DFMT_X8R8G8B8, false);
+
+    // Shadows switched on again: the next frame makes the map and draws the caster into it.
+    Caster ship(NODE_MESH);
+    frame->ResizeQueues(1, 1);
+    frame->renderQueue[0].node = &ship;
+    frame->renderQueueNum = 1;
+    ei.shadowsOff = 0;
+    EXPECT_EQ(master.RenderShadowMap(frame.get()), S_OK);
+    EXPECT_EQ(ship.passes, std::vector<std::int32_t>{1});
+    EXPECT_TRUE(master.IsEnabled());
+    ASSERT_NE(master.colourTarget, nullptr);
+    EXPECT_EQ(master.colourTarget->format, D3DFMT_R32F);
 }
 
 TEST_F(ShadowMasterTest, ALargerMapRecompilesTheShadersWithItsSize) {

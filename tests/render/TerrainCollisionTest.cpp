@@ -167,6 +167,47 @@ TEST(TerrainCollision, OutlinesTooFarApartAreRefusedNotAllocated) {
     EXPECT_TRUE(Gather(grid, 0, 0, 1e6f).empty());
 }
 
+// Outlines of a corrupt file as wide as the cell cap allows: with the level's extent known they are left
+// out and the level's own outline is filed alone; without it, 40 of them would fill 40 million entries and
+// the grid is refused before anything is allocated.
+TEST(TerrainCollision, WorldSizedOutlinesCannotBlowUpTheGrid) {
+    struct Case {
+        bool levelKnown;
+        std::int32_t cells;  // the grid's cell count afterwards
+        const char* logged;
+    };
+    const std::array<Case, 2> cases = {{
+        {true, 41 * 41, "40 collision outlines reach far beyond the level"},
+        {false, 0, "the level has no collision grid"},
+    }};
+    for (const Case& c : cases) {
+        CTerrainCollision grid;
+        if (c.levelKnown) {
+            grid.presetMinX = grid.presetMinY = -5000;
+            grid.presetMaxX = grid.presetMaxY = 5000;
+        }
+        for (int i = 0; i < 40; ++i) grid.shapes.push_back(Rect(-125000.0f + i, -125000, 125000, 125000));
+        grid.shapes.push_back(Rect(0, 0, 1000, 1000));
+        CLogCapture log;
+        grid.BuildGrid();
+        EXPECT_EQ(grid.CellCount(), c.cells) << c.levelKnown;
+        EXPECT_NE(log.Joined().find(c.logged), std::string::npos) << log.Joined();
+        const std::vector<CPolygon2D*> found = Gather(grid, 500, 500, 10);
+        if (c.levelKnown)
+            EXPECT_EQ(found, std::vector<CPolygon2D*>{grid.shapes.back().get()});
+        else
+            EXPECT_TRUE(found.empty());
+    }
+
+    // An outline that sticks out of the level by less than the level's size is still filed.
+    CTerrainCollision grid;
+    grid.presetMinX = grid.presetMinY = 0;
+    grid.presetMaxX = grid.presetMaxY = 1000;
+    grid.shapes.push_back(Rect(-900, -900, 100, 100));
+    grid.BuildGrid();
+    EXPECT_EQ(Gather(grid, -800, -800, 1).size(), 1u);
+}
+
 TEST(TerrainCollision, CircleHitsShapesTestsThePointWidenedByTheRadius) {
     SquareGrid s;
     s.grid.extraShapes.push_back(s.square);  // stands in for an outline of the extra list

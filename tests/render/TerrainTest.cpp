@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -330,6 +331,57 @@ TEST_F(TerrainTest, PatchGridAndQuadtreeFollowThePatches) {
     EXPECT_EQ(terrain->columns, 1);
     EXPECT_EQ(terrain->rows, 3);
     EXPECT_EQ(Patches().size(), 3u);
+}
+
+// The root cell reaches as far as the farthest patch on either side of the origin, axis by axis: a terrain
+// wholly west of the origin still fits inside it, and a camera that looks at its middle finds the patches
+// there by walking down the cells it sees.
+TEST_F(TerrainTest, TheRootCellHoldsATerrainOnOneSideOfTheOrigin) {
+    struct Case {
+        float west, east;  // the patches' x extent, in 1000-wide patches
+        float looked;      // the x the camera looks at
+        float rootHalfX;
+    };
+    const std::array<Case, 3> cases = {{
+        {-5000, -1000, -3000, 5000},
+        {1000, 5000, 3000, 5000},
+        {-3000, 5000, -2500, 5000},
+    }};
+    for (const Case& c : cases) {
+        CookFile file;
+        for (float x = c.west; x < c.east; x += 1000) file.patches.push_back(CookSquarePatch(x, 0, 1000, 0));
+        if (!terrain) {
+            ASSERT_TRUE(Load(file));
+        } else {
+            Write("missions/level1.cook", Bytes(BuildCook(file)));
+            Register();
+            ASSERT_TRUE(terrain->LoadCooked("level1", second));
+        }
+        EXPECT_FLOAT_EQ(terrain->root->box.halfExtents[0], c.rootHalfX) << c.west;
+        EXPECT_FLOAT_EQ(terrain->root->box.halfExtents[1], 1000.0f) << c.west;
+
+        // A view 200 wide around the looked-at x, over the whole height.
+        CCamera camera;
+        const D3DXVECTOR3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        // Inside where normal · p + distance >= 0.
+        const float distances[6] = {-(c.looked - 100), c.looked + 100, 2000, 2000, 2000, 2000};
+        for (int i = 0; i < 6; ++i) {
+            camera.frustumNormals[i] = normals[i];
+            camera.frustumDistances[i] = distances[i];
+        }
+        std::vector<CTerrainNode*> seen;
+        std::vector<CSceneNode*> stack{terrain->root};
+        while (!stack.empty()) {
+            CSceneNode* node = stack.back();
+            stack.pop_back();
+            if (node->hasBox && node->box.TestFrustum(&camera) == 0) continue;
+            if (auto* patch = dynamic_cast<CTerrainNode*>(node)) seen.push_back(patch);
+            for (CSceneNode* child : node->children) stack.push_back(child);
+        }
+        ASSERT_FALSE(seen.empty()) << c.west;
+        for (const CTerrainNode* patch : seen)
+            EXPECT_LE(std::fabs(patch->box.worldCentre.x - c.looked), 600.0f) << c.west;
+    }
 }
 
 // One far-off vertex makes a huge root, yet the cells stop splitting at the depth limit.

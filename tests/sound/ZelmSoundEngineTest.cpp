@@ -124,6 +124,39 @@ TEST_F(ZelmSoundEngineTest, ActorCueFollowsTheActorAndReleasesItAtItsEnd) {
     EXPECT_EQ(actor.refs, 1);
 }
 
+// The listener's front and top reach the 3D calculation: an emitter on the listener's right is heard on
+// the right only, and turning the listener round, or over, moves it to the left.
+TEST_F(ZelmSoundEngineTest, TheListenersTurnDecidesWhichSideACueIsHeardOn) {
+    Start();
+    CVector at(D3DXVECTOR3(100.0f, 0.0f, 0.0f));
+    const std::int32_t handle = engine.PlaySimple3DSound("Player:Engine", &at);  // loops
+    ASSERT_GE(handle, 0);
+    const struct {
+        const char* what;
+        D3DXVECTOR3 forward, up;
+        bool heardLeft, heardRight;
+    } cases[] = {
+        {"facing +y", {0, 1, 0}, {0, 0, 1}, false, true},
+        {"turned by 180 degrees", {0, -1, 0}, {0, 0, 1}, true, false},
+        {"upside down", {0, 1, 0}, {0, 0, -1}, true, false},
+        {"facing away from it", {-1, 0, 0}, {0, 0, 1}, true, true},
+    };
+    for (const auto& c : cases) {
+        engine.SetListenerFrame(D3DXVECTOR3(0, 0, 0), c.forward, c.up);
+        Frame();
+        const CueRecord* record = engine.GetCueRecord(handle);
+        ASSERT_NE(record, nullptr);
+        // Two source channels into two: [source * 2 + side].
+        const float* m = record->matrixCoefficients;
+        const float left = m[0] + m[2], right = m[1] + m[3];
+        EXPECT_EQ(left > 0.0f, c.heardLeft) << c.what << ": " << left;
+        EXPECT_EQ(right > 0.0f, c.heardRight) << c.what << ": " << right;
+        if (c.heardLeft && c.heardRight) {
+            EXPECT_FLOAT_EQ(left, right) << c.what;
+        }
+    }
+}
+
 TEST_F(ZelmSoundEngineTest, ACueHandedToAnotherActorMovesItsReference) {
     Start();
     CountingActor first, second;

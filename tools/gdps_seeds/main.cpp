@@ -67,9 +67,15 @@ int main(int argc, char** argv) {
     fx.defines.push_back({"PARTICLE_TEXTURE_ADDRESS_MODE", -1, -1, 1.0f});
     full.AddEmitter()->SetEnabled(false);
 
+    // More parameters than one map node holds: a read files them in another order than the write.
+    System many("many");
+    ParamList& listed = many.AddEmitter()->GetParams();
+    for (int i = 0; i < 30; ++i) listed.AddConstant(NameToId(("Extra" + std::to_string(i)).c_str()), 0.5f * i);
+
     System empty("empty");
     bool ok = Save(folder, "full.gdps", full, manager, Serializer::kCurrentVersion);
     ok = Save(folder, "headerless_v0.gdps", full, manager, 0) && ok;
     ok = Save(folder, "empty.gdps", empty, manager, Serializer::kCurrentVersion) && ok;
+    ok = Save(folder, "many_params.gdps", many, manager, Serializer::kCurrentVersion) && ok;
     return ok ? 0 : 1;
 }

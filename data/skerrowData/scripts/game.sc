@@ -20,3 +20,8 @@ void TurnOffSubtitles() {
 void ClearNewCards() {
   newCards = 0;
 }
+
+// The start option "-m <name>" plays that mission, with the configuration file of the same name.
+void SetCommandLineMission(string name) {
+  game.LoadMission(name + ".sc", name + ".msn");
+}

@@ -2,8 +2,8 @@
 // colour tables, 24-bit B, G, R, and 16- and 32-bit pixels by their channel masks. Run-length and embedded
 // compressed forms are refused. Rows run bottom first unless the height is negative.
 
+#include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/d3d/ImageByteReader.h"

@@ -148,7 +148,7 @@ enum class HeadlessDeviceState { Operational, Lost, NotReset };
 // Test controls of a device made by the headless Direct3DCreate9.
 class HeadlessDeviceControl {
 public:
-    // Recording is on when a device is made.
+    // A device starts recording as HeadlessRecordNewDevices last said (off in the program).
     virtual void SetLogging(bool on) = 0;
     virtual std::vector<D3DCallRecord> Log() const = 0;
     virtual std::vector<D3DCallRecord> TakeLog() = 0;
@@ -156,7 +156,9 @@ public:
 
     // Lost: Present and TestCooperativeLevel answer D3DERR_DEVICELOST and Reset fails with it.
     // NotReset: TestCooperativeLevel answers D3DERR_DEVICENOTRESET and Reset may succeed.
-    // A Reset that fails makes a working device Lost and leaves a NotReset one NotReset.
+    // A Reset that fails makes a working device Lost and leaves a NotReset one NotReset. A device lost that
+    // way (no focus change keeps it lost) takes the next Reset, and its next TestCooperativeLevel answers
+    // D3DERR_DEVICELOST once and moves it to NotReset. SetDeviceState ends such a loss.
     virtual void SetDeviceState(HeadlessDeviceState state) = 0;
     virtual HeadlessDeviceState DeviceState() const = 0;
     // The next count buffer Lock or surface LockRect calls of this device's resources fail.
@@ -171,6 +173,11 @@ public:
 protected:
     ~HeadlessDeviceControl() = default;
 };
+
+// Whether devices made from now on record their call log. Off by default: the running program must not grow
+// a log nobody reads (a frame appends thousands of records). The test suites turn it on before any test runs;
+// a tool or benchmark that reads logs turns it on itself.
+void HeadlessRecordNewDevices(bool on);
 
 // The controls of a device, or null when it is not a headless device.
 HeadlessDeviceControl* HeadlessControl(IDirect3DDevice9* device);

@@ -3,6 +3,7 @@
 #include "platform/d3d/HeadlessStates.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -74,8 +75,18 @@ std::size_t ShaderLength(const DWORD* function, DWORD versionTag) {
 
 // ---- life cycle ----
 
+namespace {
+std::atomic<bool> recordNewDevices{false};
+}  // namespace
+
+void HeadlessRecordNewDevices(bool on) { recordNewDevices.store(on); }
+
 HeadlessDevice::HeadlessDevice(IDirect3D9* d3d, const D3DPRESENT_PARAMETERS& params, const D3DCAPS9& caps)
-    : shared_(std::make_shared<DeviceShared>()), d3d_(ComPtr<IDirect3D9>::Retain(d3d)), params_(params), caps_(caps) {
+    : shared_(std::make_shared<DeviceShared>()),
+      d3d_(ComPtr<IDirect3D9>::Retain(d3d)),
+      params_(params),
+      caps_(caps),
+      logging_(recordNewDevices.load()) {
     shared_->device = this;
     vsConstants_.f.assign(kVertexFloatRegisters * 4, 0.0f);
     psConstants_.f.assign(kPixelFloatRegisters * 4, 0.0f);
@@ -205,7 +216,10 @@ void HeadlessDevice::ClearLog() {
     log_.clear();
 }
 
-void HeadlessDevice::SetDeviceState(HeadlessDeviceState state) { shared_->state = state; }
+void HeadlessDevice::SetDeviceState(HeadlessDeviceState state) {
+    shared_->lostByFailedReset = false;
+    shared_->state = state;
+}
 
 std::vector<std::string> HeadlessDevice::LiveResources() const {
     std::vector<std::string> out;
@@ -227,6 +241,8 @@ HRESULT HeadlessDevice::TestCooperativeLevel() {
         case HeadlessDeviceState::Operational:
             return D3D_OK;
         case HeadlessDeviceState::Lost:
+            // A loss that only a failed reset caused ends here: the application still has the focus.
+            if (shared_->lostByFailedReset.exchange(false)) shared_->state = HeadlessDeviceState::NotReset;
             return D3DERR_DEVICELOST;
         case HeadlessDeviceState::NotReset:
             return D3DERR_DEVICENOTRESET;
@@ -262,7 +278,8 @@ HRESULT HeadlessDevice::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) {
 HRESULT HeadlessDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     if (params == nullptr) return D3DERR_INVALIDCALL;
     std::lock_guard lock(mutex_);
-    if (shared_->state.load() == HeadlessDeviceState::Lost) return D3DERR_DEVICELOST;
+    if (shared_->state.load() == HeadlessDeviceState::Lost && !shared_->lostByFailedReset.load())
+        return D3DERR_DEVICELOST;
 
     UnbindAllLocked();
     // Everything in video memory must be gone before the swap chain is rebuilt: default-pool resources
@@ -277,7 +294,11 @@ HRESULT HeadlessDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     D3DPRESENT_PARAMETERS completed = *params;
     if (blocked || FAILED(CompletePresentParameters(completed))) {
         // A failed reset loses a working device; one that was already waiting for a reset keeps waiting.
-        if (shared_->state.load() == HeadlessDeviceState::Operational) shared_->state = HeadlessDeviceState::Lost;
+        // Either way the application may release what blocked it and reset again.
+        if (shared_->state.load() == HeadlessDeviceState::Operational) {
+            shared_->state = HeadlessDeviceState::Lost;
+            shared_->lostByFailedReset = true;
+        }
         return D3DERR_INVALIDCALL;
     }
     *params = completed;
@@ -287,6 +308,7 @@ HRESULT HeadlessDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     ResetStatesLocked();
     Bind(renderTargets_[0], static_cast<IDirect3DSurface9*>(backBuffer_.Get()));
     Bind(depthStencil_, static_cast<IDirect3DSurface9*>(autoDepth_.Get()));
+    shared_->lostByFailedReset = false;
     shared_->state = HeadlessDeviceState::Operational;
     Record(D3DCall::Reset, [&](D3DCallRecord& r) {
         r.value = completed.BackBufferWidth;

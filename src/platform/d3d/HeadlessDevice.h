@@ -171,7 +171,7 @@ private:
     D3DPRESENT_PARAMETERS params_;
     D3DCAPS9 caps_;
 
-    bool logging_ = true;
+    bool logging_;  // from HeadlessRecordNewDevices at creation
     std::vector<D3DCallRecord> log_;
     UINT presents_ = 0;
     bool inScene_ = false;

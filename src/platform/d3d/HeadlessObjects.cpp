@@ -158,6 +158,8 @@ HeadlessSurface::HeadlessSurface(std::shared_ptr<DeviceShared> shared, const D3D
     rows_ = (desc.Height + layout.blockSize - 1) / layout.blockSize;
     pitch_ = blocksWide * layout.blockBytes;
     bytes_.assign(static_cast<std::size_t>(pitch_) * rows_, 0);
+    // New pixels are zero, as if cleared to zero: a later clear that keeps some bits stays a clear.
+    if (layout.blockSize == 1) ClearWhole(pendingPixel_, layout.blockBytes);
 }
 
 ULONG HeadlessSurface::AddRef() {
@@ -198,13 +200,42 @@ HRESULT HeadlessSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWOR
         if ((flags & D3DLOCK_DISCARD) != 0 && !all) return D3DERR_INVALIDCALL;
     }
     if ((flags & D3DLOCK_DISCARD) != 0 && (desc_.Usage & D3DUSAGE_DYNAMIC) != 0) {
+        Overwritten();
         std::fill(bytes_.begin(), bytes_.end(), kDiscardFill);
     }
+    Settle();
     locked_ = true;
     locked->Pitch = static_cast<INT>(pitch_);
     locked->pBits = bytes_.data() + static_cast<std::size_t>(top / layout.blockSize) * pitch_ +
                     static_cast<std::size_t>(left / layout.blockSize) * layout.blockBytes;
     return D3D_OK;
+}
+
+void HeadlessSurface::ClearWhole(const BYTE* pixel, UINT pixelBytes) {
+    if (pixelBytes == 0 || pixelBytes > sizeof pendingPixel_ || pitch_ % pixelBytes != 0) return;
+    std::memcpy(pendingPixel_, pixel, pixelBytes);
+    pendingBytes_ = pixelBytes;
+}
+
+const BYTE* HeadlessSurface::PendingClear(UINT* pixelBytes) const {
+    *pixelBytes = pendingBytes_;
+    return pendingBytes_ != 0 ? pendingPixel_ : nullptr;
+}
+
+void HeadlessSurface::Settle() const {
+    const UINT n = pendingBytes_;
+    if (n == 0) return;
+    pendingBytes_ = 0;
+    if (bytes_.empty()) return;
+    // One row by doubling, then the rows.
+    BYTE* row = bytes_.data();
+    std::memcpy(row, pendingPixel_, n);
+    for (UINT filled = n; filled < pitch_;) {
+        const UINT chunk = std::min(filled, pitch_ - filled);
+        std::memcpy(row + filled, row, chunk);
+        filled += chunk;
+    }
+    for (UINT y = 1; y < rows_; ++y) std::memcpy(row + static_cast<std::size_t>(y) * pitch_, row, pitch_);
 }
 
 HRESULT HeadlessSurface::UnlockRect() {

@@ -32,6 +32,9 @@ struct DeviceShared {
     HeadlessDevice* device = nullptr;
     std::atomic<int> lockFailures{0};
     std::atomic<HeadlessDeviceState> state{HeadlessDeviceState::Operational};
+    // Lost through a failed Reset rather than a focus change: nothing keeps the device lost, so it may be
+    // reset again at once and the next TestCooperativeLevel moves it on to NotReset.
+    std::atomic<bool> lostByFailedReset{false};
 
     // True when an injected lock failure is due; uses it up.
     bool ConsumeLockFailure();
@@ -100,17 +103,39 @@ public:
     const D3DSURFACE_DESC& Desc() const { return desc_; }
     UINT Pitch() const { return pitch_; }
     UINT Rows() const { return rows_; }
-    BYTE* Bits() { return bytes_.data(); }
-    const std::vector<BYTE>& Bytes() const { return bytes_; }
+    // The pixels, written out first when a whole-surface clear is still pending.
+    BYTE* Bits() {
+        Settle();
+        return bytes_.data();
+    }
+    const std::vector<BYTE>& Bytes() const {
+        Settle();
+        return bytes_;
+    }
     bool Locked() const { return locked_; }
 
+    // A clear of the whole surface to one pixel value (bytes of one pixel, at most 16): remembered, and
+    // written into the pixels only when something reads them or writes part of them. Clearing every frame
+    // would otherwise cost a full write of each target per clear.
+    void ClearWhole(const BYTE* pixel, UINT pixelBytes);
+    // The pending clear's pixel bytes, or null when the pixels are up to date.
+    const BYTE* PendingClear(UINT* pixelBytes) const;
+    // The whole surface is about to be overwritten: a pending clear is dropped unwritten.
+    void Overwritten() { pendingBytes_ = 0; }
+
 private:
+    // Writes a pending clear into the pixels.
+    void Settle() const;
+
     D3DSURFACE_DESC desc_;
     bool lockable_;
     IUnknown* container_;
     UINT pitch_ = 0;
     UINT rows_ = 0;
-    std::vector<BYTE> bytes_;
+    // Mutable for the pending clear, which a const read writes out.
+    mutable std::vector<BYTE> bytes_;
+    mutable UINT pendingBytes_ = 0;  // 0: no clear pending
+    BYTE pendingPixel_[16] = {};
     bool locked_ = false;
 };
 

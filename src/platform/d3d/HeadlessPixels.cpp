@@ -51,13 +51,13 @@ UINT EncodeColor(D3DFORMAT format, D3DCOLOR color, BYTE* out) {
     }
 }
 
-// The viewport, or each rectangle clipped to it.
-std::vector<PixelBox> ClearBoxes(const D3DVIEWPORT9& vp, DWORD count, const D3DRECT* rects) {
+// The viewport, or each rectangle clipped to it, into boxes (emptied first).
+void ClearBoxes(const D3DVIEWPORT9& vp, DWORD count, const D3DRECT* rects, std::vector<PixelBox>& boxes) {
     PixelBox view{vp.X, vp.Y, vp.X + vp.Width, vp.Y + vp.Height};
-    std::vector<PixelBox> boxes;
+    boxes.clear();
     if (count == 0) {
         boxes.push_back(view);
-        return boxes;
+        return;
     }
     for (DWORD i = 0; i < count; ++i) {
         auto clamp = [](LONG v, UINT lo, UINT hi) { return static_cast<UINT>(std::clamp<std::int64_t>(v, lo, hi)); };
@@ -65,19 +65,18 @@ std::vector<PixelBox> ClearBoxes(const D3DVIEWPORT9& vp, DWORD count, const D3DR
                    clamp(rects[i].x2, view.left, view.right), clamp(rects[i].y2, view.top, view.bottom)};
         if (b.left < b.right && b.top < b.bottom) boxes.push_back(b);
     }
-    return boxes;
 }
 
 // Cuts each box to the scissor rectangle and drops the boxes left empty.
 void ScissorBoxes(std::vector<PixelBox>& boxes, const RECT& scissor) {
     auto clamp = [](LONG v, UINT lo, UINT hi) { return static_cast<UINT>(std::clamp<std::int64_t>(v, lo, hi)); };
-    std::vector<PixelBox> kept;
+    std::size_t kept = 0;
     for (const PixelBox& b : boxes) {
         const PixelBox cut{clamp(scissor.left, b.left, b.right), clamp(scissor.top, b.top, b.bottom),
                            clamp(scissor.right, b.left, b.right), clamp(scissor.bottom, b.top, b.bottom)};
-        if (cut.left < cut.right && cut.top < cut.bottom) kept.push_back(cut);
+        if (cut.left < cut.right && cut.top < cut.bottom) boxes[kept++] = cut;
     }
-    boxes.swap(kept);
+    boxes.resize(kept);
 }
 
 bool SameLayoutFormats(D3DFORMAT a, D3DFORMAT b) {
@@ -113,7 +112,9 @@ void ClearSurface(HeadlessSurface& surface, const D3DVIEWPORT9& viewport, const 
     D3DVIEWPORT9 vp = viewport;
     vp.Width = std::min(vp.Width, desc.Width > vp.X ? desc.Width - vp.X : 0);
     vp.Height = std::min(vp.Height, desc.Height > vp.Y ? desc.Height - vp.Y : 0);
-    std::vector<PixelBox> boxes = ClearBoxes(vp, count, rects);
+    // Reused from clear to clear: a frame clears often and should not allocate for it.
+    thread_local std::vector<PixelBox> boxes;
+    ClearBoxes(vp, count, rects, boxes);
     if (scissor != nullptr) ScissorBoxes(boxes, *scissor);
 
     BYTE pixel[16] = {};
@@ -155,9 +156,31 @@ void ClearSurface(HeadlessSurface& surface, const D3DVIEWPORT9& viewport, const 
         if (bpp == 0) return;
     }
 
+    // The whole surface to one value: remembered, written when something reads the pixels. A clear that
+    // keeps some bits of a surface still holding one value gives one value again.
+    if (boxes.size() == 1 && boxes[0].left == 0 && boxes[0].top == 0 && boxes[0].right == desc.Width &&
+        boxes[0].bottom == desc.Height && !IsCompressed(desc.Format) && bpp == LayoutOf(desc.Format).blockBytes) {
+        UINT pendingBytes = 0;
+        const BYTE* pending = surface.PendingClear(&pendingBytes);
+        if (keepMask == 0) {
+            surface.ClearWhole(pixel, bpp);
+            return;
+        }
+        if (pending != nullptr && pendingBytes == 4) {
+            DWORD old, fresh;
+            std::memcpy(&old, pending, 4);
+            std::memcpy(&fresh, pixel, 4);
+            fresh = (old & keepMask) | (fresh & ~keepMask);
+            std::memcpy(pixel, &fresh, 4);
+            surface.ClearWhole(pixel, 4);
+            return;
+        }
+    }
+    if (boxes.empty()) return;
+    BYTE* bits = surface.Bits();
     for (const PixelBox& box : boxes) {
         for (UINT y = box.top; y < box.bottom; ++y) {
-            BYTE* row = surface.Bits() + static_cast<std::size_t>(y) * surface.Pitch();
+            BYTE* row = bits + static_cast<std::size_t>(y) * surface.Pitch();
             for (UINT x = box.left; x < box.right; ++x) {
                 BYTE* p = row + static_cast<std::size_t>(x) * bpp;
                 if (keepMask != 0) {
@@ -175,6 +198,14 @@ void ClearSurface(HeadlessSurface& surface, const D3DVIEWPORT9& viewport, const 
 }
 
 void CopyWholeSurface(const HeadlessSurface& source, HeadlessSurface& dest) {
+    // A copy of a surface still waiting for its clear is the same clear of the copy.
+    UINT pixelBytes = 0;
+    if (const BYTE* pixel = source.PendingClear(&pixelBytes);
+        pixel != nullptr && source.Pitch() == dest.Pitch() && source.Rows() == dest.Rows()) {
+        dest.ClearWhole(pixel, pixelBytes);
+        return;
+    }
+    dest.Overwritten();
     std::memcpy(dest.Bits(), source.Bytes().data(), source.Bytes().size());
 }
 
@@ -184,10 +215,28 @@ void StretchNearest(const HeadlessSurface& source, const PixelBox& from, Headles
     // Nearest texel for each destination pixel; the filter only changes what a GPU would blend.
     const UINT fw = from.Width(), fh = from.Height(), tw = to.Width(), th = to.Height();
     UINT bpp = LayoutOf(sf).blockBytes;
+    const bool wholeDest = to.left == 0 && to.top == 0 && tw == dest.Desc().Width && th == dest.Desc().Height;
+    // From a surface still waiting for its clear every texel is the clear value: a clear of the target box.
+    UINT pixelBytes = 0;
+    if (const BYTE* pixel = source.PendingClear(&pixelBytes); pixel != nullptr && pixelBytes == bpp) {
+        if (wholeDest) {
+            dest.ClearWhole(pixel, pixelBytes);
+            return;
+        }
+        BYTE* bits = dest.Bits();
+        for (UINT y = 0; y < th; ++y) {
+            BYTE* drow = bits + static_cast<std::size_t>(to.top + y) * dest.Pitch();
+            for (UINT x = 0; x < tw; ++x) std::memcpy(drow + static_cast<std::size_t>(to.left + x) * bpp, pixel, bpp);
+        }
+        return;
+    }
+    if (wholeDest) dest.Overwritten();
+    BYTE* bits = dest.Bits();
+    const BYTE* sbits = source.Bytes().data();
     for (UINT y = 0; y < th; ++y) {
         UINT sy = from.top + static_cast<UINT>(static_cast<std::uint64_t>(y) * fh / th);
-        BYTE* drow = dest.Bits() + static_cast<std::size_t>(to.top + y) * dest.Pitch();
-        const BYTE* srow = source.Bytes().data() + static_cast<std::size_t>(sy) * source.Pitch();
+        BYTE* drow = bits + static_cast<std::size_t>(to.top + y) * dest.Pitch();
+        const BYTE* srow = sbits + static_cast<std::size_t>(sy) * source.Pitch();
         for (UINT x = 0; x < tw; ++x) {
             UINT sx = from.left + static_cast<UINT>(static_cast<std::uint64_t>(x) * fw / tw);
             std::memcpy(drow + static_cast<std::size_t>(to.left + x) * bpp, srow + static_cast<std::size_t>(sx) * bpp,

@@ -31,6 +31,8 @@ DWORD XInputSetState(DWORD userIndex, XINPUT_VIBRATION* vibration) {
 
 TFakeXInputPad& FakeXInputPad(DWORD userIndex) { return gPads[userIndex % XUSER_MAX_COUNT]; }
 
+std::mutex& FakeXInputPadLock() { return gPadLock; }
+
 void ResetFakeXInputPads() {
     std::lock_guard<std::mutex> lock(gPadLock);
     for (TFakeXInputPad& pad : gPads) pad = TFakeXInputPad{};

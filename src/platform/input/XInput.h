@@ -4,6 +4,8 @@
 // motors. The stand-in's four pads are fakes whose connection and state tests set before each frame
 // through FakeXInputPad; the motor speeds the engine asks for are recorded there.
 
+#include <mutex>
+
 #include "platform/windows/Win32.h"
 
 using SHORT = std::int16_t;
@@ -77,4 +79,7 @@ struct TFakeXInputPad {
 // The pad of user 0 to 3 (the index is taken modulo 4). Tests set it between frames, on the thread that
 // polls.
 TFakeXInputPad& FakeXInputPad(DWORD userIndex);
+// The lock XInputGetState reads the pads under: held by whoever changes a pad while another thread may
+// poll (the loading screens poll the pads too).
+std::mutex& FakeXInputPadLock();
 void ResetFakeXInputPads();

@@ -18,6 +18,19 @@ static_assert(sizeof(TInstance) <= X3DAUDIO_HANDLE_BYTESIZE);
 X3DAUDIO_VECTOR Sub(const X3DAUDIO_VECTOR& a, const X3DAUDIO_VECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 float Dot(const X3DAUDIO_VECTOR& a, const X3DAUDIO_VECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float Length(const X3DAUDIO_VECTOR& v) { return std::sqrt(Dot(v, v)); }
+X3DAUDIO_VECTOR Cross(const X3DAUDIO_VECTOR& a, const X3DAUDIO_VECTOR& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// Where the emitter lies across the listener: -1 wholly to the left, 1 wholly to the right, 0 ahead,
+// behind, above or below (and whenever the listener's frame or the direction is degenerate). The frame
+// is left-handed: right = top x front.
+float Lateral(const X3DAUDIO_LISTENER& listener, const X3DAUDIO_VECTOR& toEmitter, float distance) {
+    const X3DAUDIO_VECTOR right = Cross(listener.OrientTop, listener.OrientFront);
+    const float rightLength = Length(right);
+    if (!(distance > 0.0f) || !(rightLength > 0.0f)) return 0.0f;
+    return std::clamp(Dot(right, toEmitter) / (rightLength * distance), -1.0f, 1.0f);
+}
 
 }  // namespace
 
@@ -78,13 +91,23 @@ HRESULT XACT3DCalculate(const X3DAUDIO_HANDLE instance, const X3DAUDIO_LISTENER*
     float reach = std::max(emitter->InnerRadius, scaler);
     float gain = distance <= reach ? 1.0f : reach / distance;
 
+    // On a stereo mix the emitter's side sets the balance: the far side fades, down to silence for an
+    // emitter wholly on the other side; one straight ahead or behind leaves both sides as they are.
+    float sideScale[2] = {1.0f, 1.0f};
+    if (dsp->DstChannelCount == 2) {
+        const float lateral = Lateral(*listener, {-toListener.x, -toListener.y, -toListener.z}, distance);
+        sideScale[0] = std::min(1.0f, 1.0f - lateral);
+        sideScale[1] = std::min(1.0f, 1.0f + lateral);
+    }
+
     std::uint64_t count = std::uint64_t{dsp->SrcChannelCount} * dsp->DstChannelCount;
     if (dsp->pMatrixCoefficients && count > 0 && count <= X3DAUDIO_MAX_MATRIX_COEFFICIENTS) {
         for (std::uint32_t s = 0; s < dsp->SrcChannelCount; ++s)
             for (std::uint32_t d = 0; d < dsp->DstChannelCount; ++d)
                 dsp->pMatrixCoefficients[s * dsp->DstChannelCount + d] =
                     (dsp->SrcChannelCount == dsp->DstChannelCount ? (s == d ? gain : 0.0f)
-                                                                  : gain / static_cast<float>(dsp->DstChannelCount));
+                                                                  : gain / static_cast<float>(dsp->DstChannelCount)) *
+                    (d < 2 ? sideScale[d] : 1.0f);
     } else if (count > X3DAUDIO_MAX_MATRIX_COEFFICIENTS) {
         return E_INVALIDARG;
     }

@@ -67,7 +67,8 @@ inline constexpr std::uint32_t X3DAUDIO_MAX_MATRIX_COEFFICIENTS = 16;
 // fails when the engine has no such variable.
 HRESULT XACT3DInitialize(IXACT3Engine* engine, X3DAUDIO_HANDLE instance);
 
-// Distance, emitter-to-listener angle, Doppler factor and a distance-attenuated mix matrix.
+// Distance, emitter-to-listener angle, Doppler factor and a distance-attenuated mix matrix; on a stereo
+// mix the matrix is balanced toward the side of the listener (its front and top) the emitter lies on.
 HRESULT XACT3DCalculate(const X3DAUDIO_HANDLE instance, const X3DAUDIO_LISTENER* listener,
                         const X3DAUDIO_EMITTER* emitter, X3DAUDIO_DSP_SETTINGS* dsp);
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -31,10 +30,8 @@ TControls& Controls() {
 
 std::atomic<int> liveEngines{0};
 
-double SteadySeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+// The main thread's clock: with the fixed step, cues play out in the frames' virtual time.
+double MainClockSeconds() { return static_cast<double>(MainThreadPerformanceCounter()) * 1e-9; }
 
 // The largest streamed wave bank the stand-in reads; its banks are a few lines.
 constexpr DWORD kMaxStreamedBankSize = 1u << 20;
@@ -574,7 +571,7 @@ void AdvanceClock(double seconds) {
 double Now() {
     TControls& c = Controls();
     std::lock_guard guard(c.lock);
-    return c.manualClock ? c.manualNow : SteadySeconds();
+    return c.manualClock ? c.manualNow : MainClockSeconds();
 }
 
 void SetFails(Call call, bool fails) {

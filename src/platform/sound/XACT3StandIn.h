@@ -4,8 +4,9 @@
 // that cues play on, failures injected per call, and a look at an engine's categories.
 //
 // Cues play their authored length on the stand-in clock (looped ones until stopped); a stop is at once or
-// after the cue's release; a paused cue or category holds its place. The clock is the steady clock
-// unless a test takes it over with Reset and moves it with AdvanceClock.
+// after the cue's release; a paused cue or category holds its place. The clock is the main thread's
+// (the steady clock, or the fixed step's virtual one) unless a test takes it over with Reset and moves it
+// with AdvanceClock.
 
 #include "platform/sound/XACT3.h"
 
@@ -33,7 +34,7 @@ enum class Call {
 
 // No injected failures, and a manual clock at 0 that only AdvanceClock moves.
 void Reset();
-// Back to the steady clock (the program's default).
+// Back to the main thread's clock (the program's default).
 void UseSteadyClock();
 void AdvanceClock(double seconds);
 double Now();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <pwd.h>
 #include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <chrono>
 #include <thread>
@@ -27,13 +28,65 @@ bool OnTestClock() {
     return owner != 0 && owner == GetCurrentThreadId();
 }
 
+std::int64_t SteadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The fixed step: -1 until the variable is read, then 0 (off) or 1 (on).
+std::atomic<int> gFixedStep{-1};
+std::atomic<std::int64_t> gMainVirtualNanoseconds{0};
+thread_local bool tOwnVirtualClock = false;
+thread_local std::int64_t tOwnVirtualNanoseconds = 0;
+
+int ReadFixedStepVariable() {
+    const char* text = std::getenv("SKERROW_FIXED_STEP");
+    return text != nullptr && *text != '\0' && std::strcmp(text, "0") != 0 ? 1 : 0;
+}
+
+bool IsMainThread() { return static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid(); }
+
 }  // namespace
+
+bool FixedStepEnabled() {
+    int state = gFixedStep.load();
+    if (state < 0) {
+        state = ReadFixedStepVariable();
+        gFixedStep.store(state);
+    }
+    return state == 1;
+}
+
+void ReadFixedStepSetting() {
+    gFixedStep.store(ReadFixedStepVariable());
+    gMainVirtualNanoseconds.store(0);
+}
+
+void AdvanceFixedStepFrame() {
+    if (FixedStepEnabled()) gMainVirtualNanoseconds.fetch_add(kFixedStepFrameNanoseconds);
+}
+
+std::int64_t MainThreadPerformanceCounter() {
+    return FixedStepEnabled() ? gMainVirtualNanoseconds.load() : SteadyNanoseconds();
+}
+
+void UseOwnVirtualClock() {
+    tOwnVirtualClock = true;
+    tOwnVirtualNanoseconds = 0;
+}
 
 void Sleep(DWORD milliseconds) {
     if (OnTestClock()) {
         gTestClockNanoseconds.fetch_add(static_cast<std::int64_t>(milliseconds) * 1000000);
         gTestClockSlept.fetch_add(milliseconds);
         return;
+    }
+    if (FixedStepEnabled()) {
+        const std::int64_t asked = static_cast<std::int64_t>(milliseconds) * 1000000;
+        if (tOwnVirtualClock)
+            tOwnVirtualNanoseconds += asked;
+        else if (IsMainThread())
+            gMainVirtualNanoseconds.fetch_add(asked);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
@@ -44,8 +97,17 @@ BOOL QueryPerformanceCounter(std::int64_t* count) {
         *count = gTestClockNanoseconds.load();
         return 1;
     }
-    *count = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                 .count();
+    if (FixedStepEnabled()) {
+        if (tOwnVirtualClock) {
+            *count = tOwnVirtualNanoseconds;
+            return 1;
+        }
+        if (IsMainThread()) {
+            *count = gMainVirtualNanoseconds.load();
+            return 1;
+        }
+    }
+    *count = SteadyNanoseconds();
     return 1;
 }
 

@@ -96,6 +96,31 @@ void AdvanceTestClock(double seconds);
 // Milliseconds that Sleep advanced the fake counter by since the clock was switched on.
 std::uint64_t TestClockSleptMilliseconds();
 
+// ---- fixed step ----
+// With SKERROW_FIXED_STEP set (to anything but "" or "0"), a run is timed by virtual clocks, so that
+// every run of the same input takes the same steps:
+//  - the main thread (the process's first thread) reads a counter that starts at 0 and moves only by
+//    one frame, kFixedStepFrameNanoseconds, at each poll that finds the message queue empty, and by the
+//    milliseconds its Sleep calls ask;
+//  - a thread that called UseOwnVirtualClock reads a counter of its own that only its own Sleep calls move;
+//  - every other thread (the render thread, whose stop checks need time to pass) keeps the steady clock.
+// Sleep still blocks for the time asked on every thread, so a thread that paces itself keeps its pace
+// and a thread that waits for another still lets it run. A thread on the test clock keeps that clock.
+// The variable is read once, at the first call of the counter, Sleep or FixedStepEnabled.
+bool FixedStepEnabled();
+// Reads the variable again and sets the main counter back to 0: for a test in a process of its own.
+void ReadFixedStepSetting();
+// One frame, 1/60 s to the nanosecond. Kept at or below the single-precision 1/60 that the frame step
+// never goes under, so that a frame measured on the virtual clock is never longer than that step.
+inline constexpr std::int64_t kFixedStepFrameNanoseconds = 16666667;
+// Moves the main thread's virtual counter on by one frame; nothing without the fixed step.
+void AdvanceFixedStepFrame();
+// The main thread's counter, read from any thread: its virtual counter with the fixed step, the steady
+// clock otherwise. Lets a clock that must follow the main thread's frames (the sound stand-in's) do so.
+std::int64_t MainThreadPerformanceCounter();
+// Gives the calling thread a virtual counter of its own from 0, when the fixed step is on.
+void UseOwnVirtualClock();
+
 // The running program's file (from /proc/self/exe), with '/' separators. Returns the characters copied
 // without the terminating zero; a path that does not fit is cut to size - 1 characters (still
 // terminated) and the result is `size`; 0 on failure. The module handle is not looked at.

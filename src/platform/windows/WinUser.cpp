@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/input/InputReplay.h"
+
 namespace {
 
 // The cursor is read on the loading-screen thread as well as the main thread.
@@ -59,6 +61,8 @@ struct TUserState {
     // The window that the close-after count closes, and the empty polls left before it does.
     HWND closeTarget = nullptr;
     long emptyPollsLeft = -1;
+    // Empty polls since the last window was made: the frame number of a replay.
+    std::int32_t emptyPolls = 0;
     std::uintptr_t nextHandle = 0x1000;
 };
 
@@ -71,7 +75,14 @@ TUserState& State() {
 volatile std::sig_atomic_t gCloseSignal = 0;
 bool gSignalsInstalled = false;
 
-extern "C" void OnCloseSignal(int) { gCloseSignal = 1; }
+// The first signal asks for the program's own close. The main thread may never come back to the queue
+// (a script that does not return), so the handler steps aside: a second signal ends the process as the
+// signal does by default.
+extern "C" void OnCloseSignal(int) {
+    gCloseSignal = 1;
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+}
 
 void InstallCloseSignals() {
     if (gSignalsInstalled) return;
@@ -222,6 +233,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
         s.windows.emplace(handle, std::move(window));
         s.closeTarget = handle;
         s.emptyPollsLeft = CloseAfterFrames();
+        s.emptyPolls = 0;
         InstallCloseSignals();
     }
     Send(handle, WM_CREATE, 0, 0);
@@ -385,7 +397,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (message == nullptr) return FALSE;
     TUserState& s = State();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     PostPendingClose(s, false);
     auto it = FindQueued(s, window, filterMin, filterMax);
     if (it != s.queue.end()) {
@@ -399,6 +411,13 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
         return TRUE;
     }
     PostPendingClose(s, true);
+    if (s.emptyPolls < INT32_MAX) ++s.emptyPolls;
+    const std::int32_t frame = s.emptyPolls;
+    lock.unlock();
+    // An empty poll is where a frame begins: the fixed-step clock moves on by one frame, and the frame's
+    // replayed input arrives before the frame reads its devices.
+    AdvanceFixedStepFrame();
+    DeliverInputReplayFrame(frame);
     return FALSE;
 }
 
@@ -473,6 +492,7 @@ void ResetHeadlessWindows() {
     s.boxes.clear();
     s.closeTarget = nullptr;
     s.emptyPollsLeft = -1;
+    s.emptyPolls = 0;
     gCloseSignal = 0;
     RemoveCloseSignals();
 }

@@ -10,7 +10,9 @@
 // serves every window (the program has one thread that pumps). PostQuitMessage makes the queue answer
 // WM_QUIT once everything posted before has been taken. A run ends through the program's own close path:
 // when SKERROW_CLOSE_AFTER_FRAMES holds a count N at the time a window is created, the N-th poll that finds
-// the queue empty posts WM_CLOSE to that window; while a window exists, SIGINT and SIGTERM do the same.
+// the queue empty posts WM_CLOSE to that window; while a window exists, the first SIGINT or SIGTERM does
+// the same, and a second one ends the process as the signal does by default (the main thread may be stuck
+// in a script that never returns to the queue).
 // A message box writes its caption and text to standard error and returns IDOK at once.
 
 #include <string>

@@ -1,0 +1,1 @@
+skerrow_fuzz(input_replay SOURCES input_replay.cpp DEPENDS platform)
