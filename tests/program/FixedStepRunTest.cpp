@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
-#include "ProgramFolder.h"
+#include "SampleRunTest.h"
 #include "app/App.h"
 #include "platform/d3d/D3D9Headless.h"
 #include "platform/windows/Win32.h"
@@ -32,24 +32,12 @@ constexpr int kFrames = 600;
 // The main loop's shortest step, the single-precision 1/60.
 const double kShortestStep = static_cast<double>(1.0f / 60.0f);
 
-class FixedStepRunTest : public ::testing::Test {
+class FixedStepRunTest : public SampleRunTest {
 protected:
-    void SetUp() override {
-        saved_ = fs::current_path();
-        LinkSampleData();
-        setenv("XDG_DATA_HOME", userData.Str().c_str(), 1);
-        ResetHeadlessWindows();
-        HeadlessWindows().printMessageBoxes = false;
-        ResetHeadlessSettings();
-    }
     void TearDown() override {
-        UnlinkSampleData();
-        fs::current_path(saved_);
-        unsetenv("SKERROW_CLOSE_AFTER_FRAMES");
         unsetenv("SKERROW_FIXED_STEP");
         ReadFixedStepSetting();
-        ResetHeadlessWindows();
-        ResetHeadlessSettings();
+        SampleRunTest::TearDown();
     }
 
     // Starts the sample data with the fixed step on, with a thread beside it that keeps a core
@@ -128,11 +116,6 @@ protected:
         }
         return trace;
     }
-
-    TempDir userData;
-
-private:
-    fs::path saved_;
 };
 
 TEST_F(FixedStepRunTest, EveryFrameTakesTheShortestStepAndTwoRunsTakeTheSameSteps) {

@@ -13,6 +13,7 @@
 
 #include "ChildProcess.h"
 #include "ProgramFolder.h"
+#include "SampleRunTest.h"
 #include "app/App.h"
 #include "app/Multithreading.h"
 #include "app/ProfileData.h"
@@ -50,24 +51,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public SampleRunTest {
 protected:
     void SetUp() override {
-        saved_ = fs::current_path();
-        LinkSampleData();
-        setenv("XDG_DATA_HOME", userData.Str().c_str(), 1);
+        SampleRunTest::SetUp();
         setenv("SKERROW_CLOSE_AFTER_FRAMES", "3", 1);
-        ResetHeadlessWindows();
-        HeadlessWindows().printMessageBoxes = false;
-        ResetHeadlessSettings();
         ClearLoadingTimes();
-    }
-    void TearDown() override {
-        UnlinkSampleData();
-        fs::current_path(saved_);
-        unsetenv("SKERROW_CLOSE_AFTER_FRAMES");
-        ResetHeadlessWindows();
-        ResetHeadlessSettings();
     }
 
     // A file of the update folder, which wins over the data folders' copy.
@@ -84,11 +73,6 @@ protected:
         for (const TLoadingTime& t : GetLoadingTimes()) names.push_back(t.name);
         return names;
     }
-
-    TempDir userData;
-
-private:
-    fs::path saved_;
 };
 
 // True when `wanted` appears in `texts` in this order (other texts may come between).

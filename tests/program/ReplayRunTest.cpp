@@ -12,7 +12,7 @@
 #include <string>
 
 #include "ChildProcess.h"
-#include "ProgramFolder.h"
+#include "SampleRunTest.h"
 #include "app/App.h"
 #include "input/KeyboardMouseInput.h"
 #include "platform/d3d/D3D9Headless.h"
@@ -26,23 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ReplayRunTest : public ::testing::Test {
+class ReplayRunTest : public SampleRunTest {
 protected:
-    void SetUp() override {
-        saved_ = fs::current_path();
-        LinkSampleData();
-        setenv("XDG_DATA_HOME", userData.Str().c_str(), 1);
-        ResetHeadlessWindows();
-        HeadlessWindows().printMessageBoxes = false;
-        ResetHeadlessSettings();
-    }
     void TearDown() override {
-        UnlinkSampleData();
-        fs::current_path(saved_);
-        unsetenv("SKERROW_CLOSE_AFTER_FRAMES");
         unsetenv("SKERROW_INPUT_SCRIPT");
-        ResetHeadlessWindows();
-        ResetHeadlessSettings();
+        SampleRunTest::TearDown();
     }
 
     std::string WriteReplay(const std::string& text) {
@@ -50,11 +38,6 @@ protected:
         std::ofstream(path) << text;
         return path;
     }
-
-    TempDir userData;
-
-private:
-    fs::path saved_;
 };
 
 // What the frame's input phase made of the devices.
