@@ -5,21 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "writers/SeedFile.h"
 #include "writers/ShapeNodeWriter.h"
 
 using namespace skerrow::writers;
-
-namespace {
-
-bool Save(const std::string& folder, const char* name, const std::vector<std::uint8_t>& bytes) {
-    const std::string path = folder + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
