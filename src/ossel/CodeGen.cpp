@@ -6,6 +6,7 @@
 
 #include "ossel/CPPExports.h"
 #include "ossel/Exceptions.h"
+#include "ossel/Limits.h"
 #include "ossel/Script.h"
 #include "ossel/Semantic.h"
 
@@ -105,6 +106,9 @@ void STLVarDecl::Compile() {
         if (IsVoidValueType(init.type_))
             CompileError(
                 this, "Cannot declare local variable \"" + init.name_ + "\" with type '" + TypeName(init.type_) + "'.");
+        if (ctx.LocalCount() >= kMaxLocals)
+            CompileError(this, "Too many local variables in function \"" + ctx.CurrentFunction()->name +
+                                   "\", at most " + std::to_string(kMaxLocals) + " are allowed.");
         if (!ctx.AddSymbolToScope(init.type_, init.name_))
             CompileCheckFailed(this, "Ctx().AddSymbolToScope(init.type_, init.name_)", 353,
                                "Multiple declaration of local variable \"" + init.name_ + "\".");
@@ -334,7 +338,7 @@ void STString::Emit() {
         nothingEmitted_ = true;
         return;
     }
-    Ctx().Code().Emit(Op::pushstring, Ctx().AddString(text_));
+    Ctx().Code().Emit(Op::pushstring, Ctx().AddString(text_, this));
 }
 
 void STNullObject::Emit() {
@@ -443,7 +447,7 @@ void STObjMethod::Emit() {
     if (!variadic) {
         code.Emit(Op::ecall, ctx.Script()->AddMethodRef(className, name_));
     } else {
-        code.Emit(Op::dcall, ctx.AddString(name_));
+        code.Emit(Op::dcall, ctx.AddString(name_, this));
         code.EmitType(TypeOf());
         code.EmitByte(static_cast<std::uint8_t>(n));
         for (int k = 0; k < n; ++k) {

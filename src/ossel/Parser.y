@@ -27,6 +27,7 @@ struct OsselLines {
 #include <string>
 
 #include "ossel/Exceptions.h"
+#include "ossel/Limits.h"
 #include "ossel/ParserState.h"
 #include "ossel/Tokens.h"
 
@@ -52,11 +53,6 @@ using namespace ossel;
 
 namespace {
 
-// Expressions nest without bound in left-recursive chains (a + b + c ..., a.b.c ..., a[1][2] ...),
-// which the parser stack does not limit; every later pass walks the tree recursively, so a chain
-// deeper than this is refused like a full parser stack.
-constexpr std::int32_t kMaxNesting = 4000;
-
 std::int32_t DepthOf(const STNode* node) { return node ? node->depth_ : 0; }
 std::int32_t DepthOf(const char*) { return 0; }
 std::int32_t DepthOf(const CType*) { return 0; }
@@ -79,7 +75,8 @@ void DiscardAll(Values... values) {
   (Discard(values), ...);
 }
 
-// NEST(every value of the rule's right-hand side): refuses a nesting that is too deep.
+// NEST(every value of the rule's right-hand side): refuses an expression nested deeper than
+// kMaxNesting like a full parser stack.
 #define NEST(...)                                                               \
   do {                                                                          \
     if (MaxDepth(__VA_ARGS__) >= kMaxNesting) {                                 \

@@ -7,6 +7,7 @@
 
 #include "ossel/CPPExports.h"
 #include "ossel/Exceptions.h"
+#include "ossel/Limits.h"
 #include "ossel/Script.h"
 #include "ossel/ScriptArray.h"
 
@@ -61,15 +62,18 @@ STContext::~STContext() = default;
 
 CCodeBuffer& STContext::Code() const { return script_->code->code; }
 
-std::int32_t STContext::AddString(const std::string& text) {
+std::int32_t STContext::AddString(const std::string& text, const STNode* at) {
     auto it = stringIndex_.find(text);
     if (it != stringIndex_.end()) return it->second;
+    if (static_cast<std::int64_t>(script_->code->stringConstants.size()) >= kMaxStringConstants)
+        CompileError(
+            at, "Too many constants in one script, at most " + std::to_string(kMaxStringConstants) + " are allowed.");
     std::int32_t index = script_->AddString(text);
     stringIndex_.emplace(text, index);
     return index;
 }
 
-STContext::VarLoc STContext::LocateVariable(const std::string& name) {
+STContext::VarLoc STContext::LocateVariable(const std::string& name, const STNode* at) {
     VarLoc loc;
     for (auto it = locals_.rbegin(); it != locals_.rend(); ++it) {
         if (it->name == name) {
@@ -109,7 +113,7 @@ STContext::VarLoc STContext::LocateVariable(const std::string& name) {
         if (!found) return loc;
         newRef.type = found->type;
     }
-    newRef.nameIndex = AddString(name);
+    newRef.nameIndex = AddString(name, at);
     loc.vl = VarLoc::vlGlobal;
     loc.index = script_->AddGlobalRef(newRef);
     loc.type = newRef.type;
@@ -117,7 +121,7 @@ STContext::VarLoc STContext::LocateVariable(const std::string& name) {
     return loc;
 }
 
-STContext::FunLoc STContext::LocateFunction(const std::string& name) {
+STContext::FunLoc STContext::LocateFunction(const std::string& name, const STNode* at) {
     FunLoc loc;
     auto known = functionRefIndex_.find(name);
     if (known != functionRefIndex_.end()) {
@@ -137,7 +141,7 @@ STContext::FunLoc STContext::LocateFunction(const std::string& name) {
         newRef.function = found;
     }
     newRef.codeOffset = -1;
-    newRef.nameIndex = AddString(name);
+    newRef.nameIndex = AddString(name, at);
     loc.first = script_->AddFunctionRef(newRef);
     loc.second = newRef.function;
     functionRefIndex_.emplace(name, loc.first);
@@ -353,8 +357,20 @@ void STGVarDecl::Register() {
                                    "The value used in initialization of \"" + init->name_ +
                                        "\" can not be converted to the variable's type.");
         }
+        if (dst_type->kind == tkArray) {
+            // Each global array is allocated (and copied for every clone) when the script is built.
+            std::int64_t& total = Ctx().GlobalArrayElements();
+            total += static_cast<CTypeArray*>(dst_type)->count;
+            if (total > kMaxGlobalArrayElements)
+                CompileError(this, "Array too large: the global arrays of one script may hold at most " +
+                                       std::to_string(kMaxGlobalArrayElements) + " elements together.");
+        }
         GlobalVariable* varPtr = nullptr;
         if (!script->FindGlobal(init->name_)) {
+            // The global's name becomes one of the script's constants.
+            if (static_cast<std::int64_t>(script->code->stringConstants.size()) >= kMaxStringConstants)
+                CompileError(this, "Too many constants in one script, at most " + std::to_string(kMaxStringConstants) +
+                                       " are allowed.");
             // An array global gets its zeroed array from the script; a count that memory cannot hold
             // is this declaration's error.
             try {
@@ -385,6 +401,9 @@ void STFunctionDefinition::Register() {
                 CompileCheckFailed(
                     this, "pFun->ParamIndex(init.name_) < 0", 2144,
                     "Multiple declaration of formal parameter \"" + init->name_ + "\" in function \"" + name_ + "\".");
+        if (static_cast<std::int32_t>(pFun->params.size()) >= kMaxParameters)
+            CompileError(this, "Too many parameters in function \"" + name_ + "\", at most " +
+                                   std::to_string(kMaxParameters) + " are allowed.");
         pFun->params.push_back(ScriptParam{init->type_, init->name_});
     }
     entryLabel_ = Ctx().Code().NewLabel();
@@ -439,7 +458,7 @@ void STString::DetermineType() { SetType(CTypes::String); }
 void STNullObject::DetermineType() { SetType(CTypes::Object); }
 
 Slot STString::ConstantValue() {
-    std::int32_t index = Ctx().AddString(text_);
+    std::int32_t index = Ctx().AddString(text_, this);
     return PtrToSlot(Ctx().Script()->code->stringConstants[static_cast<size_t>(index)]);
 }
 
@@ -453,7 +472,7 @@ Slot STUnarySign::ConstantValue() {
 }
 
 void STVar::DetermineType() {
-    STContext::VarLoc loc = Ctx().LocateVariable(name_);
+    STContext::VarLoc loc = Ctx().LocateVariable(name_, this);
     if (loc.vl == STContext::VarLoc::vlUnknown)
         CompileCheckFailed(this, "loc.vl != STContext::varLoc::vlUnknown", 795,
                            "Could not locate variable \"" + name_ + "\"");
@@ -467,7 +486,7 @@ bool STFunction::IsReferenceable() const { return function_ && IsReference(funct
 
 void STFunction::DetermineType() {
     for (auto& arg : args_->elements_) static_cast<STExpr*>(arg.get())->DetermineType();
-    STContext::FunLoc floc = Ctx().LocateFunction(name_);
+    STContext::FunLoc floc = Ctx().LocateFunction(name_, this);
     if (floc.first < 0) CompileCheckFailed(this, "floc.first >= 0", 893, "Could not locate function \"" + name_ + "\"");
     refIndex_ = floc.first;
     function_ = floc.second;

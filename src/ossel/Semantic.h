@@ -48,9 +48,11 @@ public:
     STProgram* Program() const { return program_.get(); }
 
     // ---- names
-    VarLoc LocateVariable(const std::string& name);
-    FunLoc LocateFunction(const std::string& name);
-    std::int32_t AddString(const std::string& text);
+    // A name found as a global or a function enters the string-constant table; `at` is the node an
+    // error there (too many constants) is reported at.
+    VarLoc LocateVariable(const std::string& name, const STNode* at);
+    FunLoc LocateFunction(const std::string& name, const STNode* at);
+    std::int32_t AddString(const std::string& text, const STNode* at);
 
     // ---- function being compiled
     void BeginFunction(STFunctionDefinition* def, CScriptFunction* function);
@@ -58,8 +60,12 @@ public:
     STFunctionDefinition* CurrentDefinition() const { return currentDef_; }
     const CScriptFunction* CurrentFunction() const { return currentFun_; }
 
+    // Elements of the global arrays registered so far.
+    std::int64_t& GlobalArrayElements() { return globalArrayElements_; }
+
     // ---- scopes and locals
     bool AddSymbolToScope(CType* type, const std::string& name);
+    std::int32_t LocalCount() const { return localCount_; }
     void EnterScope() { ++scopeLevel_; }
     // Leaves the scope: forgets its locals and emits the pops for them.
     void LeaveScope();
@@ -111,6 +117,7 @@ private:
     STFunctionDefinition* currentDef_ = nullptr;
     const CScriptFunction* currentFun_ = nullptr;
     std::int32_t localCount_ = 0;
+    std::int64_t globalArrayElements_ = 0;
     std::int32_t scopeLevel_ = 0;
     std::vector<Symbol> locals_;
     std::vector<std::int32_t> loopLevels_;

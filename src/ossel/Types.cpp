@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ossel/Exceptions.h"
+#include "ossel/Limits.h"
 #include "ossel/StringMethods.h"
 #include "ossel/StringObject.h"
 
@@ -89,6 +90,9 @@ CType* MakeArray(CType* element, std::int32_t count) {
     if (!element) return nullptr;
     if (count < 0) throw CCompileError("Invalid array size " + std::to_string(count) + ".");
     if (element == CTypes::Void) throw CCompileError("Cannot declare an array of 'void'.");
+    if (count > kMaxArrayElements)
+        throw CCompileError("Array too large: " + std::to_string(count) + " elements, at most " +
+                            std::to_string(kMaxArrayElements) + " are allowed.");
     std::string name = element->name + "[" + std::to_string(count) + "]";
     if (CType* existing = FindType(name)) return existing;
     return RegisterType(new CTypeArray(std::move(name), element, count));

@@ -129,8 +129,9 @@ CType* FindType(std::string_view name);
 CType* RegisterType(CType* type);
 CType* MakeRef(CType* type);
 CType* MakePropRef(CType* type);
-// Throws CCompileError for a negative count (a hex literal such as 0xFFFFFFFF reads as -1) and for
-// an element type of void, whose elements no expression could pop. A count of 0 is a valid array.
+// Throws CCompileError for a negative count (a hex literal such as 0xFFFFFFFF reads as -1), for a
+// count above kMaxArrayElements and for an element type of void, whose elements no expression could
+// pop. A count of 0 is a valid array.
 CType* MakeArray(CType* element, std::int32_t count);
 bool IsObjectType(const CType* type);
 bool IsHostClass(const CType* type);
