@@ -32,6 +32,7 @@ void CompileProgram(const std::string& name, STContext& context, std::string_vie
 
     {
         ParseState state;
+        state.arena = &context.Arena();
         ScannerScope scope(state);
         ScannerBegin(&state, source.data(), source.size());
         int result = RunParser(&state);

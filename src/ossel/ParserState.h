@@ -13,6 +13,7 @@ struct ParseState {
     enum ErrorKind { kNoError, kSyntaxError, kCompileError };
 
     void* scanner = nullptr;       // the flex scanner of this parse
+    STArena* arena = nullptr;      // where the tree and the token texts go
     int line = 1;                  // current source line, counted by the scanner
     std::string stringBuffer;      // characters of the string literal being scanned
     STProgram* program = nullptr;  // the root, once the last reduction has run

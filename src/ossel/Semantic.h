@@ -46,6 +46,8 @@ public:
     void SetScriptName(std::string name) { scriptName_ = std::move(name); }
     void SetProgram(STProgram* program) { program_.reset(program); }
     STProgram* Program() const { return program_.get(); }
+    // The memory of this compilation's tree.
+    STArena& Arena() { return arena_; }
 
     // ---- names
     // A name found as a global or a function enters the string-constant table; `at` is the node an
@@ -112,6 +114,7 @@ private:
     const CPPExports* exports_;
     std::vector<const CClassHeader*> baseDecls_;
     std::string scriptName_;
+    STArena arena_;  // declared before the tree, which it outlives
     std::unique_ptr<STProgram> program_;
 
     STFunctionDefinition* currentDef_ = nullptr;

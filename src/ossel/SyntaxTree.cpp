@@ -4,6 +4,13 @@
 
 namespace ossel {
 
+char* STArena::CopyText(std::string_view text) {
+    auto* copy = static_cast<char*>(resource_.allocate(text.size() + 1, 1));
+    text.copy(copy, text.size());
+    copy[text.size()] = '\0';
+    return copy;
+}
+
 void STNode::ApplyPreOrder(STNodeOperator& op) {
     if (!op.Visit(this)) return;
     for (int i = 0, n = ChildCount(); i < n; ++i)
@@ -25,7 +32,7 @@ namespace {
 
 // Takes the declarators the parser collected and gives each the declaration's type.
 STDeclList TakeDeclarators(CType* type, STDeclList* decls) {
-    STDeclList out = std::move(*decls);
+    STDeclList out(std::move(*decls));
     delete decls;
     for (auto& d : out) d->type_ = type;
     return out;

@@ -4,9 +4,12 @@
 // (STNodeOperator) applied pre-order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ossel/Types.h"
@@ -18,6 +21,35 @@ class STContext;
 class STNode;
 class STExpr;
 class STNodeList;
+
+// The memory of one compilation's syntax tree: nodes, their lists and the texts the scanner hands to
+// the parser come from here, in blocks that grow geometrically, and all go at once with the arena.
+// Nothing is freed one by one: a compilation allocates hundreds of thousands of small objects that
+// die together, which the general heap serves slowly and with a header on each.
+class STArena {
+public:
+    STArena() : resource_(kFirstBlock) {}
+    STArena(const STArena&) = delete;
+    STArena& operator=(const STArena&) = delete;
+
+    // Every tree object holds only pointers, integers, strings and vectors: pointer alignment does.
+    void* Allocate(std::size_t size) { return resource_.allocate(size, alignof(void*)); }
+    std::pmr::memory_resource* Resource() { return &resource_; }
+    // A NUL-terminated copy of text that lives as long as the arena.
+    char* CopyText(std::string_view text);
+
+private:
+    static constexpr std::size_t kFirstBlock = 64 * 1024;
+    std::pmr::monotonic_buffer_resource resource_;
+};
+
+// Tree objects are placed in an arena (new (arena) T(...)) and never on the heap. Deleting one runs
+// its destructor and returns nothing: the arena takes the memory back when it goes.
+#define ST_ARENA_ALLOCATED                                                                       \
+    static void* operator new(std::size_t size, STArena& arena) { return arena.Allocate(size); } \
+    static void operator delete(void*, STArena&) {}                                              \
+    static void operator delete(void*) {}                                                        \
+    static void* operator new(std::size_t) = delete
 
 class STNodeOperator {
 public:
@@ -37,6 +69,8 @@ public:
         kGlobalDecl = 5,
         kFunctionDef = 6,
     };
+
+    ST_ARENA_ALLOCATED;
 
     explicit STNode(std::int32_t kind) : kind_(kind) {}
     virtual ~STNode() = default;
@@ -64,6 +98,8 @@ public:
 
 // One declared name: a variable declarator, or a formal parameter (never with an initialiser).
 struct STInitListItem {
+    ST_ARENA_ALLOCATED;
+
     STInitListItem(CType* type, std::string name, STExpr* expr);
     ~STInitListItem();
     STInitListItem(const STInitListItem&) = delete;
@@ -73,11 +109,15 @@ struct STInitListItem {
     std::string name_;
     STExpr* expr_;  // owned, may be null
 };
-using STDeclList = std::vector<std::unique_ptr<STInitListItem>>;
+// The declarators of one declaration or the parameters of one function, in the arena.
+struct STDeclList : std::pmr::vector<std::unique_ptr<STInitListItem>> {
+    ST_ARENA_ALLOCATED;
+    using std::pmr::vector<std::unique_ptr<STInitListItem>>::vector;
+};
 
 class STNodeList : public STNode {
 public:
-    STNodeList() : STNode(kNodeList) {}
+    explicit STNodeList(STArena& arena) : STNode(kNodeList), elements_(arena.Resource()) {}
     void Append(STNode* node) { elements_.emplace_back(node); }
     int Size() const { return static_cast<int>(elements_.size()); }
     STNode* At(int i) const { return elements_[static_cast<size_t>(i)].get(); }
@@ -87,7 +127,7 @@ public:
     int ChildCount() const override { return Size(); }
     STNode* Child(int i) const override { return At(i); }
 
-    std::vector<std::unique_ptr<STNode>> elements_;
+    std::pmr::vector<std::unique_ptr<STNode>> elements_;
 };
 
 class STProgram : public STNode {
