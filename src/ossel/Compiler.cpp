@@ -31,8 +31,7 @@ void CompileProgram(const std::string& name, STContext& context, std::string_vie
     script->SetName(name);
 
     {
-        ParseState state;
-        state.arena = &context.Arena();
+        ParseState state(context.Arena());
         ScannerScope scope(state);
         ScannerBegin(&state, source.data(), source.size());
         int result = RunParser(&state);

@@ -4,10 +4,17 @@
    reductions, so LAC stays off. */
 
 %code requires {
+#include <cstddef>
 #include <cstdint>
 #include "ossel/SyntaxTree.h"
 
 namespace ossel { struct ParseState; }
+
+// The text of an identifier or a string literal, kept by the compilation's arena.
+struct OsselText {
+  const char* data;
+  std::size_t size;
+};
 
 // Only lines are tracked; the columns exist for the generated parser's initialisation.
 struct OsselLines {
@@ -54,13 +61,13 @@ using namespace ossel;
 namespace {
 
 std::int32_t DepthOf(const STNode* node) { return node ? node->depth_ : 0; }
-std::int32_t DepthOf(const char*) { return 0; }
+std::int32_t DepthOf(OsselText) { return 0; }
 std::int32_t DepthOf(const CType*) { return 0; }
 
 // The values of a rule's right-hand side, freed by the action that aborts (the parser's own cleanup
 // leaves the symbols of that rule alone).
 void Discard(STNode* node) { delete node; }
-void Discard(char*) {}  // texts live in the arena
+void Discard(OsselText) {}  // texts live in the arena
 void Discard(CType*) {}
 
 template <class... Values>
@@ -97,7 +104,7 @@ Node* At(Node* node, const OsselLines& lines) {
   return node;
 }
 
-std::string TakeText(char* text) { return std::string(text); }
+std::string_view TakeText(OsselText text) { return {text.data, text.size}; }
 
 }  // namespace
 }
@@ -111,7 +118,7 @@ std::string TakeText(char* text) { return std::string(text); }
 %union {
   std::int32_t ival;
   float fval;
-  char* text;
+  OsselText text;
   ossel::CType* type;
   ossel::STNode* node;
   ossel::STExpr* expr;

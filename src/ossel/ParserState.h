@@ -2,7 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory_resource>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "ossel/SyntaxTree.h"
 #include "OsselParser.hpp"
@@ -12,8 +16,16 @@ namespace ossel {
 struct ParseState {
     enum ErrorKind { kNoError, kSyntaxError, kCompileError };
 
-    void* scanner = nullptr;       // the flex scanner of this parse
-    STArena* arena = nullptr;      // where the tree and the token texts go
+    explicit ParseState(STArena& treeArena) : arena(&treeArena), identifiers(treeArena.Resource()) {}
+
+    // The identifier's one copy in the arena, and the host class of that name (null when the name
+    // is no class). Each distinct name is copied and looked up in the type table once per parse; the
+    // table does not change while a script compiles.
+    std::pair<std::string_view, CType*> Identifier(std::string_view name);
+
+    void* scanner = nullptr;  // the flex scanner of this parse
+    STArena* arena;           // where the tree and the token texts go
+    std::pmr::unordered_map<std::string_view, CType*> identifiers;
     int line = 1;                  // current source line, counted by the scanner
     std::string stringBuffer;      // characters of the string literal being scanned
     STProgram* program = nullptr;  // the root, once the last reduction has run

@@ -62,7 +62,7 @@ STContext::~STContext() = default;
 
 CCodeBuffer& STContext::Code() const { return script_->code->code; }
 
-std::int32_t STContext::AddString(const std::string& text, const STNode* at) {
+std::int32_t STContext::AddString(std::string_view text, const STNode* at) {
     auto it = stringIndex_.find(text);
     if (it != stringIndex_.end()) return it->second;
     if (static_cast<std::int64_t>(script_->code->stringConstants.size()) >= kMaxStringConstants)
@@ -73,7 +73,7 @@ std::int32_t STContext::AddString(const std::string& text, const STNode* at) {
     return index;
 }
 
-STContext::VarLoc STContext::LocateVariable(const std::string& name, const STNode* at) {
+STContext::VarLoc STContext::LocateVariable(std::string_view name, const STNode* at) {
     VarLoc loc;
     for (auto it = locals_.rbegin(); it != locals_.rend(); ++it) {
         if (it->name == name) {
@@ -108,8 +108,9 @@ STContext::VarLoc STContext::LocateVariable(const std::string& name, const STNod
         newRef.type = own->type;
     } else {
         const ScriptParam* found = nullptr;
+        const std::string key(name);
         for (const CClassHeader* header : baseDecls_)
-            if ((found = header->FindProperty(name))) break;
+            if ((found = header->FindProperty(key))) break;
         if (!found) return loc;
         newRef.type = found->type;
     }
@@ -121,7 +122,7 @@ STContext::VarLoc STContext::LocateVariable(const std::string& name, const STNod
     return loc;
 }
 
-STContext::FunLoc STContext::LocateFunction(const std::string& name, const STNode* at) {
+STContext::FunLoc STContext::LocateFunction(std::string_view name, const STNode* at) {
     FunLoc loc;
     auto known = functionRefIndex_.find(name);
     if (known != functionRefIndex_.end()) {
@@ -135,8 +136,9 @@ STContext::FunLoc STContext::LocateFunction(const std::string& name, const STNod
         newRef.owner = script_;
     } else {
         const CScriptFunction* found = nullptr;
+        const std::string key(name);
         for (const CClassHeader* header : baseDecls_)
-            if ((found = header->FindMethod(name))) break;
+            if ((found = header->FindMethod(key))) break;
         if (!found) return loc;
         newRef.function = found;
     }
@@ -165,7 +167,7 @@ void STContext::EndFunction() {
     locals_.clear();
 }
 
-bool STContext::AddSymbolToScope(CType* type, const std::string& name) {
+bool STContext::AddSymbolToScope(CType* type, std::string_view name) {
     for (const Symbol& s : locals_)
         if (s.name == name) return false;
     locals_.push_back({type, name, scopeLevel_, localCount_ + 2});
@@ -317,21 +319,21 @@ void STGVarDecl::Register() {
         CType* dst_type = init->type_;
         if (IsReference(dst_type))
             CompileCheckFailed(this, "!dst_type->IsRef()", 199,
-                               "Cannot declare global variable \"" + init->name_ +
+                               "Cannot declare global variable \"" + std::string(init->name_) +
                                    "\" with a reference type. Global references are not allowed.");
         if (dst_type == CTypes::Void)
             CompileCheckFailed(this, "dst_type != CTypes::Void", 201,
-                               "Cannot declare global variable \"" + init->name_ + "\" with type 'void'.");
+                               "Cannot declare global variable \"" + std::string(init->name_) + "\" with type 'void'.");
         Slot value = 0;
         if (init->expr_) {
             if (!(dst_type->kind == tkBasic || dst_type == CTypes::String))
                 CompileCheckFailed(this, "dst_type->IsBasic() || dst_type == CTypes::String", 214,
-                                   "Cannot initialize global variable \"" + init->name_ +
+                                   "Cannot initialize global variable \"" + std::string(init->name_) +
                                        "\" that is of other than a fundamental type.");
             if (!init->expr_->IsConstant())
-                CompileCheckFailed(
-                    this, "init.expr_->IsConstant()", 217,
-                    "Cannot initialize global variable \"" + init->name_ + "\" with non-constant expression.");
+                CompileCheckFailed(this, "init.expr_->IsConstant()", 217,
+                                   "Cannot initialize global variable \"" + std::string(init->name_) +
+                                       "\" with non-constant expression.");
             init->expr_->DetermineType();
             CType* src = init->expr_->TypeOf();
             Slot v = init->expr_->ConstantValue();
@@ -354,7 +356,7 @@ void STGVarDecl::Register() {
                 is_convertible = false;
             if (!is_convertible)
                 CompileCheckFailed(this, "is_convertible", 284,
-                                   "The value used in initialization of \"" + init->name_ +
+                                   "The value used in initialization of \"" + std::string(init->name_) +
                                        "\" can not be converted to the variable's type.");
         }
         if (dst_type->kind == tkArray) {
@@ -381,7 +383,7 @@ void STGVarDecl::Register() {
         }
         if (varPtr == nullptr)
             CompileCheckFailed(this, "varPtr != 0", 293,
-                               "Multiple declaration of global variable \"" + init->name_ + "\"");
+                               "Multiple declaration of global variable \"" + std::string(init->name_) + "\"");
     }
 }
 
@@ -389,22 +391,22 @@ void STFunctionDefinition::Register() {
     CScript* script = Ctx().Script();
     CScriptFunction* pFun = script->AddFunction(name_, returnType_);
     if (pFun == nullptr)
-        CompileCheckFailed(this, "pFun != 0", 2139, "Multiple definitions of function \"" + name_ + "\"");
+        CompileCheckFailed(this, "pFun != 0", 2139, "Multiple definitions of function \"" + std::string(name_) + "\"");
     functionIndex_ = static_cast<std::int32_t>(script->code->functions.size()) - 1;
     for (auto& init : params_) {
         // A void parameter would be a slot that no expression of type void ever pops.
         if (GetBaseType(init->type_) == CTypes::Void)
-            CompileError(this, "Cannot declare formal parameter \"" + init->name_ + "\" of function \"" + name_ +
-                                   "\" with type '" + TypeName(init->type_) + "'.");
+            CompileError(this, "Cannot declare formal parameter \"" + std::string(init->name_) + "\" of function \"" +
+                                   std::string(name_) + "\" with type '" + TypeName(init->type_) + "'.");
         for (const ScriptParam& p : pFun->params)
             if (p.name == init->name_)
-                CompileCheckFailed(
-                    this, "pFun->ParamIndex(init.name_) < 0", 2144,
-                    "Multiple declaration of formal parameter \"" + init->name_ + "\" in function \"" + name_ + "\".");
+                CompileCheckFailed(this, "pFun->ParamIndex(init.name_) < 0", 2144,
+                                   "Multiple declaration of formal parameter \"" + std::string(init->name_) +
+                                       "\" in function \"" + std::string(name_) + "\".");
         if (static_cast<std::int32_t>(pFun->params.size()) >= kMaxParameters)
-            CompileError(this, "Too many parameters in function \"" + name_ + "\", at most " +
+            CompileError(this, "Too many parameters in function \"" + std::string(name_) + "\", at most " +
                                    std::to_string(kMaxParameters) + " are allowed.");
-        pFun->params.push_back(ScriptParam{init->type_, init->name_});
+        pFun->params.push_back(ScriptParam{init->type_, std::string(init->name_)});
     }
     entryLabel_ = Ctx().Code().NewLabel();
     returnLabel_ = Ctx().Code().NewLabel();
@@ -443,7 +445,7 @@ void STFunctionDefinition::CheckAllPathsReturn() {
     if (pNoReturnEvidence)
         CompileCheckFailed(
             pNoReturnEvidence, "pNoReturnEvidence == 0", 2238,
-            "Not all paths in function '" + name_ +
+            "Not all paths in function '" + std::string(name_) +
                 "' return a value!\n\nWarning: This is just a heuristic, so it is not always telling you "
                 "the truth.\nIf you are absolutely sure, just insert an artificial return in the "
                 "appropriate place.");
@@ -475,7 +477,7 @@ void STVar::DetermineType() {
     STContext::VarLoc loc = Ctx().LocateVariable(name_, this);
     if (loc.vl == STContext::VarLoc::vlUnknown)
         CompileCheckFailed(this, "loc.vl != STContext::varLoc::vlUnknown", 795,
-                           "Could not locate variable \"" + name_ + "\"");
+                           "Could not locate variable \"" + std::string(name_) + "\"");
     location_ = loc.vl;
     index_ = loc.index;
     declared_ = loc.type;
@@ -487,7 +489,8 @@ bool STFunction::IsReferenceable() const { return function_ && IsReference(funct
 void STFunction::DetermineType() {
     for (auto& arg : args_->elements_) static_cast<STExpr*>(arg.get())->DetermineType();
     STContext::FunLoc floc = Ctx().LocateFunction(name_, this);
-    if (floc.first < 0) CompileCheckFailed(this, "floc.first >= 0", 893, "Could not locate function \"" + name_ + "\"");
+    if (floc.first < 0)
+        CompileCheckFailed(this, "floc.first >= 0", 893, "Could not locate function \"" + std::string(name_) + "\"");
     refIndex_ = floc.first;
     function_ = floc.second;
     SetType(function_->returnType);
@@ -498,12 +501,14 @@ void STObjMethod::DetermineType() {
     for (auto& arg : args_->elements_) static_cast<STExpr*>(arg.get())->DetermineType();
     CType* obj_type = GetBaseType(object_->TypeOf());
     if (!obj_type || obj_type->kind != tkObject)
-        CompileCheckFailed(this, "obj_type->Class() == CType::tkObject", 696,
-                           "Accessing method \"" + name_ + "\" on a non-object of type '" + TypeName(obj_type) + "'.");
-    fun_decl_ = Ctx().Exports() ? Ctx().Exports()->FindMethod(obj_type->name, name_).entry : nullptr;
+        CompileCheckFailed(
+            this, "obj_type->Class() == CType::tkObject", 696,
+            "Accessing method \"" + std::string(name_) + "\" on a non-object of type '" + TypeName(obj_type) + "'.");
+    fun_decl_ = Ctx().Exports() ? Ctx().Exports()->FindMethod(obj_type->name, std::string(name_)).entry : nullptr;
     if (fun_decl_ == nullptr)
-        CompileCheckFailed(this, "fun_decl_ != 0", 701,
-                           "Object of type '" + TypeName(obj_type) + "' doesn't expose method \"" + name_ + "\".");
+        CompileCheckFailed(
+            this, "fun_decl_ != 0", 701,
+            "Object of type '" + TypeName(obj_type) + "' doesn't expose method \"" + std::string(name_) + "\".");
     SetType(fun_decl_->returnType);
 }
 
@@ -513,12 +518,13 @@ void STObjProp::DetermineType() {
     if (!obj_type || obj_type->kind != tkObject)
         CompileCheckFailed(
             this, "obj_type->Class() == CType::tkObject", 589,
-            "Accessing property \"" + name_ + "\" on a non-object of type '" + TypeName(obj_type) + "'.");
+            "Accessing property \"" + std::string(name_) + "\" on a non-object of type '" + TypeName(obj_type) + "'.");
     const ScriptParam* prop_decl =
-        Ctx().Exports() ? Ctx().Exports()->FindProperty(obj_type->name, name_).entry : nullptr;
+        Ctx().Exports() ? Ctx().Exports()->FindProperty(obj_type->name, std::string(name_)).entry : nullptr;
     if (prop_decl == nullptr)
-        CompileCheckFailed(this, "prop_decl != 0", 594,
-                           "Object of type '" + TypeName(obj_type) + "' doesn't expose property \"" + name_ + "\".");
+        CompileCheckFailed(
+            this, "prop_decl != 0", 594,
+            "Object of type '" + TypeName(obj_type) + "' doesn't expose property \"" + std::string(name_) + "\".");
     SetType(prop_decl->type);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -51,10 +52,10 @@ public:
 
     // ---- names
     // A name found as a global or a function enters the string-constant table; `at` is the node an
-    // error there (too many constants) is reported at.
-    VarLoc LocateVariable(const std::string& name, const STNode* at);
-    FunLoc LocateFunction(const std::string& name, const STNode* at);
-    std::int32_t AddString(const std::string& text, const STNode* at);
+    // error there (too many constants) is reported at. Names and texts are those of the tree.
+    VarLoc LocateVariable(std::string_view name, const STNode* at);
+    FunLoc LocateFunction(std::string_view name, const STNode* at);
+    std::int32_t AddString(std::string_view text, const STNode* at);
 
     // ---- function being compiled
     void BeginFunction(STFunctionDefinition* def, CScriptFunction* function);
@@ -66,7 +67,7 @@ public:
     std::int64_t& GlobalArrayElements() { return globalArrayElements_; }
 
     // ---- scopes and locals
-    bool AddSymbolToScope(CType* type, const std::string& name);
+    bool AddSymbolToScope(CType* type, std::string_view name);
     std::int32_t LocalCount() const { return localCount_; }
     void EnterScope() { ++scopeLevel_; }
     // Leaves the scope: forgets its locals and emits the pops for them.
@@ -103,7 +104,7 @@ public:
 private:
     struct Symbol {
         CType* type;
-        std::string name;
+        std::string_view name;
         std::int32_t level;
         std::int32_t slot;
     };
@@ -129,9 +130,10 @@ private:
 
     // Name lookups of one compilation. The script's own tables are searched linearly, which large
     // scripts cannot afford per use; every entry the compiler adds goes through these maps as well.
-    std::unordered_map<std::string, std::int32_t> stringIndex_;
-    std::unordered_map<std::string, std::int32_t> globalRefIndex_;
-    std::unordered_map<std::string, std::int32_t> functionRefIndex_;
+    // Their keys are texts of the tree, which the arena keeps until the context goes.
+    std::unordered_map<std::string_view, std::int32_t> stringIndex_;
+    std::unordered_map<std::string_view, std::int32_t> globalRefIndex_;
+    std::unordered_map<std::string_view, std::int32_t> functionRefIndex_;
 };
 
 // A failed check at a node raises CCompileError with the message, two line feeds and the failure

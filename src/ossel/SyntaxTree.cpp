@@ -23,8 +23,8 @@ void STNode::ApplyPostOrder(STNodeOperator& op) {
     op.Visit(this);
 }
 
-STInitListItem::STInitListItem(CType* type, std::string name, STExpr* expr)
-    : type_(type), name_(std::move(name)), expr_(expr) {}
+STInitListItem::STInitListItem(CType* type, std::string_view name, STExpr* expr)
+    : type_(type), name_(name), expr_(expr) {}
 
 STInitListItem::~STInitListItem() { delete expr_; }
 
@@ -62,8 +62,9 @@ STLVarDecl::STLVarDecl(CType* type, STDeclList* decls) : decls_(TakeDeclarators(
 int STLVarDecl::ChildCount() const { return InitialiserCount(decls_); }
 STNode* STLVarDecl::Child(int i) const { return InitialiserAt(decls_, i); }
 
-STFunctionDefinition::STFunctionDefinition(CType* returnType, std::string name, STDeclList* params, STNodeList* body)
-    : STNode(kFunctionDef), returnType_(returnType), name_(std::move(name)), params_(std::move(*params)), body_(body) {
+STFunctionDefinition::STFunctionDefinition(CType* returnType, std::string_view name, STDeclList* params,
+                                           STNodeList* body)
+    : STNode(kFunctionDef), returnType_(returnType), name_(name), params_(std::move(*params)), body_(body) {
     delete params;
 }
 

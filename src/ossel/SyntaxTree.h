@@ -37,6 +37,7 @@ public:
     std::pmr::memory_resource* Resource() { return &resource_; }
     // A NUL-terminated copy of text that lives as long as the arena.
     char* CopyText(std::string_view text);
+    std::string_view CopyView(std::string_view text) { return {CopyText(text), text.size()}; }
 
 private:
     static constexpr std::size_t kFirstBlock = 64 * 1024;
@@ -89,8 +90,9 @@ public:
 
     STContext& Ctx() const { return *context_; }
 
-    std::int32_t kind_;
+    // Ordered so that the fields pack without padding: a compilation makes hundreds of thousands.
     STContext* context_ = nullptr;
+    std::int32_t kind_;
     std::int32_t firstLine_ = -1;
     std::int32_t lastLine_ = -1;
     std::int32_t depth_ = 1;  // nesting of expressions below and including this node (parser guard)
@@ -100,14 +102,14 @@ public:
 struct STInitListItem {
     ST_ARENA_ALLOCATED;
 
-    STInitListItem(CType* type, std::string name, STExpr* expr);
+    STInitListItem(CType* type, std::string_view name, STExpr* expr);
     ~STInitListItem();
     STInitListItem(const STInitListItem&) = delete;
     STInitListItem& operator=(const STInitListItem&) = delete;
 
     CType* type_;
-    std::string name_;
-    STExpr* expr_;  // owned, may be null
+    std::string_view name_;  // text kept by the arena
+    STExpr* expr_;           // owned, may be null
 };
 // The declarators of one declaration or the parameters of one function, in the arena.
 struct STDeclList : std::pmr::vector<std::unique_ptr<STInitListItem>> {
@@ -151,7 +153,7 @@ public:
 
 class STFunctionDefinition : public STNode {
 public:
-    STFunctionDefinition(CType* returnType, std::string name, STDeclList* params, STNodeList* body);
+    STFunctionDefinition(CType* returnType, std::string_view name, STDeclList* params, STNodeList* body);
     void Register();
     void Compile() override;
     // The missing-return heuristic; called after every function has been compiled.
@@ -160,7 +162,7 @@ public:
     STNode* Child(int) const override { return body_.get(); }
 
     CType* returnType_;
-    std::string name_;
+    std::string_view name_;
     STDeclList params_;
     std::unique_ptr<STNodeList> body_;
     std::int32_t entryLabel_ = -1;
@@ -194,8 +196,8 @@ public:
     CType* TypeOfRef() const { return refType_; }
 
     CType* type_ = nullptr;
-    bool asRef_ = false;  // leave a reference to the storage instead of the value
     CType* refType_ = nullptr;
+    bool asRef_ = false;           // leave a reference to the storage instead of the value
     bool discard_ = false;         // whole of an expression statement: the value is dropped
     bool nothingEmitted_ = false;  // a literal whose dropped value needed no code
 };
@@ -238,11 +240,11 @@ public:
 
 class STString : public STLiteral {
 public:
-    explicit STString(std::string text) : text_(std::move(text)) {}
+    explicit STString(std::string_view text) : text_(text) {}
     void Emit() override;
     void DetermineType() override;
     Slot ConstantValue() override;
-    std::string text_;
+    std::string_view text_;  // up to its first NUL byte; kept by the arena
 };
 
 class STNullObject : public STLiteral {
@@ -254,11 +256,11 @@ public:
 
 class STVar : public STExpr {
 public:
-    explicit STVar(std::string name) : name_(std::move(name)) {}
+    explicit STVar(std::string_view name) : name_(name) {}
     void Emit() override;
     void DetermineType() override;
     bool IsReferenceable() const override { return true; }
-    std::string name_;
+    std::string_view name_;
     int location_ = 0;  // STContext::VarLoc kind, found by DetermineType
     int index_ = 0;
     CType* declared_ = nullptr;
@@ -266,13 +268,13 @@ public:
 
 class STFunction : public STExpr {
 public:
-    STFunction(std::string name, STNodeList* args) : name_(std::move(name)), args_(args) {}
+    STFunction(std::string_view name, STNodeList* args) : name_(name), args_(args) {}
     void Emit() override;
     void DetermineType() override;
     bool IsReferenceable() const override;
     int ChildCount() const override { return 1; }
     STNode* Child(int) const override { return args_.get(); }
-    std::string name_;
+    std::string_view name_;
     std::unique_ptr<STNodeList> args_;
     int refIndex_ = -1;                          // function-reference index, found by DetermineType
     const CScriptFunction* function_ = nullptr;  // its declaration
@@ -280,21 +282,21 @@ public:
 
 class STObjMethod : public STExpr {
 public:
-    STObjMethod(STExpr* object, std::string name, STNodeList* args)
-        : STExpr(kMethodCall), object_(object), name_(std::move(name)), args_(args) {}
+    STObjMethod(STExpr* object, std::string_view name, STNodeList* args)
+        : STExpr(kMethodCall), object_(object), name_(name), args_(args) {}
     void Emit() override;
     void DetermineType() override;
     int ChildCount() const override { return 2; }
     STNode* Child(int i) const override { return i == 0 ? static_cast<STNode*>(object_.get()) : args_.get(); }
     std::unique_ptr<STExpr> object_;
-    std::string name_;
+    std::string_view name_;
     std::unique_ptr<STNodeList> args_;
     const CScriptFunction* fun_decl_ = nullptr;  // found by DetermineType; not owned
 };
 
 class STObjProp : public STExpr {
 public:
-    STObjProp(STExpr* object, std::string name) : object_(object), name_(std::move(name)) {}
+    STObjProp(STExpr* object, std::string_view name) : object_(object), name_(name) {}
     void Emit() override;
     void DetermineType() override;
     void SetType(CType* type) override;
@@ -302,7 +304,7 @@ public:
     int ChildCount() const override { return 1; }
     STNode* Child(int) const override { return object_.get(); }
     std::unique_ptr<STExpr> object_;
-    std::string name_;
+    std::string_view name_;
 };
 
 class STConditionalOp : public STExpr {
