@@ -7,6 +7,7 @@
 #include "ossel/CPPExports.h"
 #include "ossel/Exceptions.h"
 #include "ossel/Limits.h"
+#include "ossel/ParserState.h"
 #include "ossel/Script.h"
 #include "ossel/Semantic.h"
 
@@ -70,6 +71,13 @@ void STFunctionDefinition::Compile() {
     CScriptFunction* function = &ctx.Script()->code->functions[static_cast<size_t>(functionIndex_)];
     ctx.BeginFunction(this, function);
     function->codeOffset = code.Len();
+    // A deferred body is parsed again now and dropped with the body arena once compiled. Should
+    // compiling fail, the body stays until the context goes (its arena outlives the tree).
+    if (deferred_.deferred) {
+        body_.reset(ParseDeferredBody(ctx, *this));
+        STNodeOpSetContext setContext(&ctx);
+        body_->ApplyPreOrder(setContext);
+    }
     code.PlaceLabel(entryLabel_);
     code.EmitOp(Op::pushsf);
     body_->Compile();
@@ -78,6 +86,11 @@ void STFunctionDefinition::Compile() {
     code.EmitOp(Op::popsf);
     code.EmitOp(Op::ret);
     ctx.EndFunction();
+    if (deferred_.deferred) {
+        if (returnType_ != CTypes::Void) TakeReturnVerdict();
+        (void)body_.release();  // the arena's memory; nothing of it owns anything else
+        ctx.BodyArena().Release();
+    }
 }
 
 // ---- statements --------------------------------------------------------------------------------

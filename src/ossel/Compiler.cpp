@@ -25,13 +25,33 @@ struct ScannerScope {
 
 }  // namespace
 
+STNodeList* ParseDeferredBody(STContext& context, const STFunctionDefinition& function) {
+    const STFunctionDefinition::Deferred& at = function.deferred_;
+    std::string_view source = context.Source();
+    STArena& arena = context.BodyArena();
+    ParseState state(arena);
+    ScannerScope scope(state);
+    ScannerBegin(&state, source.data() + at.begin, static_cast<std::size_t>(at.end - at.begin), at.line);
+    int result = RunParser(&state);
+    // The first pass parsed this very text without an error.
+    const STNodeList* list = state.program ? state.program->list_.get() : nullptr;
+    if (result != 0 || state.errorKind != ParseState::kNoError || !list || list->Size() != 1 ||
+        list->At(0)->kind_ != STNode::kFunctionDef)
+        throw CScriptInternalError("The body of function \"" + std::string(function.name_) +
+                                   "\" could not be read again.");
+    return static_cast<STFunctionDefinition*>(list->At(0))->body_.release();
+}
+
 void CompileProgram(const std::string& name, STContext& context, std::string_view source) {
     CScript* script = context.Script();
     context.SetScriptName(name);
     script->SetName(name);
+    context.SetSource(source);
 
     {
-        ParseState state(context.Arena());
+        // Each function body is parsed, checked for syntax and dropped; its compilation parses it
+        // again (ParseDeferredBody), so that the tree of one body exists at a time.
+        ParseState state(context.Arena(), &context.BodyArena());
         ScannerScope scope(state);
         ScannerBegin(&state, source.data(), source.size());
         int result = RunParser(&state);

@@ -16,7 +16,7 @@ struct OsselText {
   std::size_t size;
 };
 
-// Only lines are tracked; the columns exist for the generated parser's initialisation.
+// Lines, and in the columns the byte offsets where a symbol's text begins and ends.
 struct OsselLines {
   int first_line;
   int first_column;
@@ -39,14 +39,17 @@ struct OsselLines {
 #include "ossel/Tokens.h"
 
 /* A reduced symbol spans its first to its last right-hand symbol; an empty rule sits at the end of
-   the symbol before it. */
+   the symbol before it. The columns are byte offsets and span the same way. */
 #define YYLLOC_DEFAULT(Cur, Rhs, N)                              \
   do {                                                           \
     if (N) {                                                     \
       (Cur).first_line = YYRHSLOC(Rhs, 1).first_line;            \
       (Cur).last_line = YYRHSLOC(Rhs, N).last_line;              \
+      (Cur).first_column = YYRHSLOC(Rhs, 1).first_column;        \
+      (Cur).last_column = YYRHSLOC(Rhs, N).last_column;          \
     } else {                                                     \
       (Cur).first_line = (Cur).last_line = YYRHSLOC(Rhs, 0).last_line; \
+      (Cur).first_column = (Cur).last_column = YYRHSLOC(Rhs, 0).last_column; \
     }                                                            \
   } while (0)
 
@@ -338,7 +341,18 @@ do_while_loop
 
 funcdef
   : value_type T_IDENT '(' funcdef_args ')' '{' statement_list '}'
-                                            { $$ = At(new (*state->arena) STFunctionDefinition($1, TakeText($2), $4, $7), @1); }
+                                            {
+                                              if (state->bodyArena) {
+                                                // First pass: keep the signature and where the text lies;
+                                                // the body's nodes go with the body arena.
+                                                auto* def = new (*state->mainArena) STFunctionDefinition($1, TakeText($2), $4, nullptr);
+                                                def->deferred_ = {true, @1.first_column, @8.last_column, @1.first_line};
+                                                state->LeaveBody();
+                                                $$ = At(def, @1);
+                                              } else {
+                                                $$ = At(new (*state->arena) STFunctionDefinition($1, TakeText($2), $4, $7), @1);
+                                              }
+                                            }
   ;
 
 funcdef_args

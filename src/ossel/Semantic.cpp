@@ -36,11 +36,16 @@ const char* const kCompOps[] = {"<", ">", "<=", ">=", "==", "!-"};
 
 // ---- errors ------------------------------------------------------------------------------------
 
-void CompileCheckFailed(const STNode* node, const char* expression, int line, const std::string& message) {
+void CompileCheckFailed(std::string script, int sourceLine, const char* expression, int line,
+                        const std::string& message) {
     std::string text =
         message + "\n\nExpression '" + expression + "' failed in '.\\Tree', line: " + std::to_string(line);
+    throw CCompileError(std::move(text), std::move(script), sourceLine);
+}
+
+void CompileCheckFailed(const STNode* node, const char* expression, int line, const std::string& message) {
     std::string script = node && node->context_ ? node->context_->ScriptName() : std::string();
-    throw CCompileError(std::move(text), std::move(script), node ? node->firstLine_ : -1);
+    CompileCheckFailed(std::move(script), node ? node->firstLine_ : -1, expression, line, message);
 }
 
 void CompileError(const STNode* node, const std::string& message) {
@@ -69,7 +74,7 @@ std::int32_t STContext::AddString(std::string_view text, const STNode* at) {
         CompileError(
             at, "Too many constants in one script, at most " + std::to_string(kMaxStringConstants) + " are allowed.");
     std::int32_t index = script_->AddString(text);
-    stringIndex_.emplace(text, index);
+    stringIndex_.emplace(arena_.CopyView(text), index);
     return index;
 }
 
@@ -118,7 +123,7 @@ STContext::VarLoc STContext::LocateVariable(std::string_view name, const STNode*
     loc.vl = VarLoc::vlGlobal;
     loc.index = script_->AddGlobalRef(newRef);
     loc.type = newRef.type;
-    globalRefIndex_.emplace(name, loc.index);
+    globalRefIndex_.emplace(arena_.CopyView(name), loc.index);
     return loc;
 }
 
@@ -146,7 +151,7 @@ STContext::FunLoc STContext::LocateFunction(std::string_view name, const STNode*
     newRef.nameIndex = AddString(name, at);
     loc.first = script_->AddFunctionRef(newRef);
     loc.second = newRef.function;
-    functionRefIndex_.emplace(name, loc.first);
+    functionRefIndex_.emplace(arena_.CopyView(name), loc.first);
     return loc;
 }
 
@@ -437,18 +442,26 @@ const STNode* NoReturnEvidence(const STNode* node) {
 
 }  // namespace
 
+void STFunctionDefinition::TakeReturnVerdict() {
+    const STNode* evidence = NoReturnEvidence(body_.get());
+    mayNotReturn_ = evidence != nullptr;
+    noReturnLine_ = evidence ? evidence->firstLine_ : -1;
+}
+
 void STFunctionDefinition::CheckAllPathsReturn() {
     if (returnType_ == CTypes::Void) return;
-    const STNodeList* pNodeList = body_.get();
-    if (!pNodeList) CompileInternalError("pNodeList", 2234, "The body of function is not a node list!");
-    const STNode* pNoReturnEvidence = NoReturnEvidence(pNodeList);
-    if (pNoReturnEvidence)
-        CompileCheckFailed(
-            pNoReturnEvidence, "pNoReturnEvidence == 0", 2238,
-            "Not all paths in function '" + std::string(name_) +
-                "' return a value!\n\nWarning: This is just a heuristic, so it is not always telling you "
-                "the truth.\nIf you are absolutely sure, just insert an artificial return in the "
-                "appropriate place.");
+    // A deferred body was judged while it was compiled; it is gone now.
+    if (!deferred_.deferred) {
+        if (!body_) CompileInternalError("pNodeList", 2234, "The body of function is not a node list!");
+        TakeReturnVerdict();
+    }
+    if (mayNotReturn_)
+        CompileCheckFailed(context_ ? context_->ScriptName() : std::string(), noReturnLine_, "pNoReturnEvidence == 0",
+                           2238,
+                           "Not all paths in function '" + std::string(name_) +
+                               "' return a value!\n\nWarning: This is just a heuristic, so it is not always telling "
+                               "you the truth.\nIf you are absolutely sure, just insert an artificial return in the "
+                               "appropriate place.");
 }
 
 // ---- type rules --------------------------------------------------------------------------------

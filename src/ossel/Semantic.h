@@ -47,8 +47,12 @@ public:
     void SetScriptName(std::string name) { scriptName_ = std::move(name); }
     void SetProgram(STProgram* program) { program_.reset(program); }
     STProgram* Program() const { return program_.get(); }
-    // The memory of this compilation's tree.
+    // The memory of this compilation's tree, and of the one function body that exists at a time.
     STArena& Arena() { return arena_; }
+    STArena& BodyArena() { return bodyArena_; }
+    // The script's text, while CompileProgram runs (deferred bodies are parsed again from it).
+    std::string_view Source() const { return source_; }
+    void SetSource(std::string_view source) { source_ = source; }
 
     // ---- names
     // A name found as a global or a function enters the string-constant table; `at` is the node an
@@ -115,7 +119,9 @@ private:
     const CPPExports* exports_;
     std::vector<const CClassHeader*> baseDecls_;
     std::string scriptName_;
-    STArena arena_;  // declared before the tree, which it outlives
+    STArena arena_;      // declared before the tree, which it outlives
+    STArena bodyArena_;  // the one function body being parsed or compiled
+    std::string_view source_;
     std::unique_ptr<STProgram> program_;
 
     STFunctionDefinition* currentDef_ = nullptr;
@@ -130,7 +136,7 @@ private:
 
     // Name lookups of one compilation. The script's own tables are searched linearly, which large
     // scripts cannot afford per use; every entry the compiler adds goes through these maps as well.
-    // Their keys are texts of the tree, which the arena keeps until the context goes.
+    // Their keys are copies in the context's arena: the texts of a body go with the body.
     std::unordered_map<std::string_view, std::int32_t> stringIndex_;
     std::unordered_map<std::string_view, std::int32_t> globalRefIndex_;
     std::unordered_map<std::string_view, std::int32_t> functionRefIndex_;
@@ -141,6 +147,9 @@ private:
 // line. The message is only composed when the condition failed:
 //   if (!ok) CompileCheckFailed(node, "expr", 123, message);
 [[noreturn]] void CompileCheckFailed(const STNode* node, const char* expression, int line, const std::string& message);
+// The same at a script and a source line (-1 for none) given directly.
+[[noreturn]] void CompileCheckFailed(std::string script, int sourceLine, const char* expression, int line,
+                                     const std::string& message);
 // A compile error whose whole text is the message.
 [[noreturn]] void CompileError(const STNode* node, const std::string& message);
 // An internal error of the compiler: message, two line feeds and the failure text.

@@ -35,6 +35,8 @@ public:
     // Every tree object holds only pointers, integers, strings and vectors: pointer alignment does.
     void* Allocate(std::size_t size) { return resource_.allocate(size, alignof(void*)); }
     std::pmr::memory_resource* Resource() { return &resource_; }
+    // Gives every block back: whatever was allocated is gone.
+    void Release() { resource_.release(); }
     // A NUL-terminated copy of text that lives as long as the arena.
     char* CopyText(std::string_view text);
     std::string_view CopyView(std::string_view text) { return {CopyText(text), text.size()}; }
@@ -158,13 +160,28 @@ public:
     void Compile() override;
     // The missing-return heuristic; called after every function has been compiled.
     void CheckAllPathsReturn();
+    // Judges the body at hand for the heuristic (mayNotReturn_, noReturnLine_).
+    void TakeReturnVerdict();
     int ChildCount() const override { return 1; }
     STNode* Child(int) const override { return body_.get(); }
 
     CType* returnType_;
     std::string_view name_;
     STDeclList params_;
-    std::unique_ptr<STNodeList> body_;
+    std::unique_ptr<STNodeList> body_;  // null while the body is deferred and not being compiled
+
+    // Where the text of a definition whose body the parser did not keep lies in the script: parsed
+    // again when the function is compiled, so that only one body's tree exists at a time.
+    struct Deferred {
+        bool deferred = false;
+        std::int32_t begin = 0;  // byte offset of the definition's first token
+        std::int32_t end = 0;    // byte offset just past its closing brace
+        std::int32_t line = 1;   // line of its first token
+    } deferred_;
+    // The missing-return verdict of a deferred body, taken when it was compiled: whether some path
+    // may end without a return, and the line of the statement after which it may.
+    bool mayNotReturn_ = false;
+    std::int32_t noReturnLine_ = -1;
     std::int32_t entryLabel_ = -1;
     std::int32_t returnLabel_ = -1;
     std::int32_t functionIndex_ = -1;  // position in the compiled script's function list
