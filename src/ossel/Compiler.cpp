@@ -1,5 +1,6 @@
 #include "ossel/Compiler.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "ossel/CPPExports.h"
@@ -62,6 +63,11 @@ void CompileProgram(const std::string& name, STContext& context, std::string_vie
         context.SetProgram(state.program);
         state.program = nullptr;
     }
+
+    // About one line record per line: reserved at once instead of copied at every growth. Pages of
+    // the reserve that no record reaches are never touched.
+    script->lineTable.reserve(script->lineTable.size() +
+                              static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) + 1);
 
     STProgram* program = context.Program();
     STNodeOpSetContext setContext(&context);

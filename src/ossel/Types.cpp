@@ -73,17 +73,21 @@ CType* RegisterType(CType* type) {
 CType* MakeRef(CType* type) {
     if (!type) return nullptr;
     if (type->kind == tkRef || type->kind == tkPropRef) return type;
+    if (type->refType) return type->refType;
     std::string name = type->name + "&";
-    if (CType* existing = FindType(name)) return existing;
-    return RegisterType(new CTypeRef(std::move(name), type));
+    CType* ref = FindType(name);
+    if (!ref) ref = RegisterType(new CTypeRef(std::move(name), type));
+    return type->refType = ref;
 }
 
 CType* MakePropRef(CType* type) {
     if (!type) return nullptr;
     if (type->kind == tkRef || type->kind == tkPropRef) return type;
+    if (type->propRefType) return type->propRefType;
     std::string name = type->name + "&p";
-    if (CType* existing = FindType(name)) return existing;
-    return RegisterType(new CTypePropRef(std::move(name), type));
+    CType* ref = FindType(name);
+    if (!ref) ref = RegisterType(new CTypePropRef(std::move(name), type));
+    return type->propRefType = ref;
 }
 
 CType* MakeArray(CType* element, std::int32_t count) {

@@ -72,6 +72,10 @@ public:
 
     std::int32_t kind;
     std::string name;
+    // The reference and property-reference types of this type once made (MakeRef, MakePropRef ask
+    // for them at every typed expression; the table would be searched by name each time).
+    CType* refType = nullptr;
+    CType* propRefType = nullptr;
 };
 
 class CTypeBasic : public CType {
