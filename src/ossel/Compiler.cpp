@@ -30,7 +30,7 @@ STNodeList* ParseDeferredBody(STContext& context, const STFunctionDefinition& fu
     const STFunctionDefinition::Deferred& at = function.deferred_;
     std::string_view source = context.Source();
     STArena& arena = context.BodyArena();
-    ParseState state(arena);
+    ParseState state(arena, context.Identifiers());
     ScannerScope scope(state);
     ScannerBegin(&state, source.data() + at.begin, static_cast<std::size_t>(at.end - at.begin), at.line);
     int result = RunParser(&state);
@@ -52,7 +52,7 @@ void CompileProgram(const std::string& name, STContext& context, std::string_vie
     {
         // Each function body is parsed, checked for syntax and dropped; its compilation parses it
         // again (ParseDeferredBody), so that the tree of one body exists at a time.
-        ParseState state(context.Arena(), &context.BodyArena());
+        ParseState state(context.Arena(), context.Identifiers(), &context.BodyArena());
         ScannerScope scope(state);
         ScannerBegin(&state, source.data(), source.size());
         int result = RunParser(&state);

@@ -17,17 +17,15 @@ namespace ossel {
 struct ParseState {
     enum ErrorKind { kNoError, kSyntaxError, kCompileError };
 
-    // Nodes and texts go to treeArena. With a body arena, the parse is the first of two passes: the
-    // nodes of each function body go there and are dropped once the function is reduced, and the
-    // definition keeps only where its text lies (STFunctionDefinition::Deferred); the identifiers stay
-    // in treeArena for the whole parse.
-    explicit ParseState(STArena& treeArena, STArena* bodyArena = nullptr)
-        : arena(&treeArena), mainArena(&treeArena), bodyArena(bodyArena), identifiers(treeArena.Resource()) {}
+    // Nodes and literal texts go to treeArena, identifiers into the compilation's table. With a body
+    // arena, the parse is the first of two passes: the nodes of each function body go there and are
+    // dropped once the function is reduced, and the definition keeps only where its text lies
+    // (STFunctionDefinition::Deferred).
+    ParseState(STArena& treeArena, STIdentifiers& identifierTable, STArena* bodyArena = nullptr)
+        : arena(&treeArena), mainArena(&treeArena), bodyArena(bodyArena), identifiers(&identifierTable) {}
 
-    // The identifier's one copy in the main arena, and the host class of that name (null when the
-    // name is no class). Each distinct name is copied and looked up in the type table once per parse;
-    // the table does not change while a script compiles.
-    std::pair<std::string_view, CType*> Identifier(std::string_view name);
+    // The identifier's one copy, and the host class of that name (null when the name is no class).
+    std::pair<std::string_view, CType*> Identifier(std::string_view name) { return identifiers->Enter(name); }
 
     // The scanner met a "{" at the top level: what follows is a function body.
     void EnterBody() {
@@ -44,7 +42,7 @@ struct ParseState {
     STArena* arena;           // where nodes and literal texts go now
     STArena* mainArena;       // the tree that outlives the parse
     STArena* bodyArena;       // the bodies of the first pass, or null
-    std::pmr::unordered_map<std::string_view, CType*> identifiers;
+    STIdentifiers* identifiers;
     std::int32_t offset = 0;       // bytes of the input scanned so far
     std::int32_t braceDepth = 0;   // "{" not yet closed
     int line = 1;                  // current source line, counted by the scanner

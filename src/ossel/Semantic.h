@@ -50,6 +50,7 @@ public:
     // The memory of this compilation's tree, and of the one function body that exists at a time.
     STArena& Arena() { return arena_; }
     STArena& BodyArena() { return bodyArena_; }
+    STIdentifiers& Identifiers() { return identifiers_; }
     // The script's text, while CompileProgram runs (deferred bodies are parsed again from it).
     std::string_view Source() const { return source_; }
     void SetSource(std::string_view source) { source_ = source; }
@@ -122,6 +123,7 @@ private:
     STArena arena_;      // declared before the tree, which it outlives
     STArena bodyArena_;  // the one function body being parsed or compiled
     std::string_view source_;
+    STIdentifiers identifiers_{arena_};
     std::unique_ptr<STProgram> program_;
 
     STFunctionDefinition* currentDef_ = nullptr;

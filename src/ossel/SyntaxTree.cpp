@@ -11,6 +11,16 @@ char* STArena::CopyText(std::string_view text) {
     return copy;
 }
 
+std::pair<std::string_view, CType*> STIdentifiers::Enter(std::string_view name) {
+    auto found = table_.find(name);
+    if (found == table_.end()) {
+        CType* type = FindType(name);
+        if (type && type->kind != tkObject) type = nullptr;
+        found = table_.emplace(arena_.CopyView(name), type).first;
+    }
+    return {found->first, found->second};
+}
+
 void STNode::ApplyPreOrder(STNodeOperator& op) {
     if (!op.Visit(this)) return;
     for (int i = 0, n = ChildCount(); i < n; ++i)

@@ -10,6 +10,8 @@
 #include <memory_resource>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ossel/Types.h"
@@ -44,6 +46,20 @@ public:
 private:
     static constexpr std::size_t kFirstBlock = 64 * 1024;
     std::pmr::monotonic_buffer_resource resource_;
+};
+
+// Each distinct identifier of a compilation once: its text, kept by the compilation's arena, and the
+// host class of that name (null when the name is no class). Both passes over the text share it, so a
+// name is copied and looked up in the type table once; the table does not change while a script
+// compiles.
+class STIdentifiers {
+public:
+    explicit STIdentifiers(STArena& arena) : arena_(arena), table_(arena.Resource()) {}
+    std::pair<std::string_view, CType*> Enter(std::string_view name);
+
+private:
+    STArena& arena_;
+    std::pmr::unordered_map<std::string_view, CType*> table_;
 };
 
 // Tree objects are placed in an arena (new (arena) T(...)) and never on the heap. Deleting one runs
