@@ -274,6 +274,9 @@ private:
     CVector ownAttackedPoint_;
     // The parent's model-change count when attachNode was looked up.
     std::uint32_t attachModelChange_ = 0;
+    // Set while RemoveAllModifiers empties the list: an "OnDetach" that adds a modifier would keep it
+    // from ever ending.
+    bool removingAllModifiers_ = false;
 };
 
 class CActorSimple : public CActor {

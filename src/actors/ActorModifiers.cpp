@@ -7,6 +7,7 @@
 #include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
 #include "actors/KeepAlive.h"
+#include "core/Check.h"
 #include "core/StringUtils.h"
 #include "game/Game.h"
 #include "ossel/HostCalls.h"
@@ -40,6 +41,10 @@ void DetachMatching(CActor* actor, Match match) {
 }  // namespace
 
 std::int32_t CActor::AddModifier(const std::string& gameClass) {
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, !removingAllModifiers_, "!removingAllModifiers", "actor")
+          << "AddModifier(" << gameClass << ") on " << name << " while its modifiers are being removed")
+             .Ok())
+        return -1;
     CModifier* modifier = gGame ? gGame->CreateModifier(gameClass, this) : nullptr;
     // The factory has reported an unknown name.
     if (!modifier) return -1;
@@ -76,13 +81,16 @@ void CActor::RemoveModifierByName(const std::string& gameClass) {
 }
 
 void CActor::RemoveAllModifiers() {
+    if (removingAllModifiers_) return;  // an "OnDetach" asked again: the running pass empties the list
     CKeepAlive hold(this);
+    removingAllModifiers_ = true;
     while (!modifiers.empty()) {
         CModifier* modifier = modifiers.front();
         modifier->AddRef();
         DetachModifier(this, modifier);
         modifier->Release();
     }
+    removingAllModifiers_ = false;
 }
 
 void CActor::TickModifiers(float dt) {

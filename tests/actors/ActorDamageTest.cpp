@@ -60,11 +60,13 @@ protected:
 
     void Clear() { ossel::CallScriptFunction(gameScript, "Clear", ossel::NoArgs, true); }
 
+    // Named "a" whatever its class; null when the class is unknown.
     CActor* Make(const std::string& kind) {
         CActor* actor = game->CreateActor(kind);
-        actor->name = "a";
+        if (actor) actor->SetName(kShortName);
         return actor;
     }
+    const std::string kShortName = "a";
 
     skerrow::test::ScriptPtr mission;
 };
@@ -82,6 +84,7 @@ TEST_F(ActorDamage, DamageRaisesTheDeathEventsOncePerLife) {
     };
     for (const Case& c : cases) {
         CActor* actor = Make(c.kind);
+        ASSERT_NE(actor, nullptr) << c.kind;
         actor->SetDestroyable(c.destroyable);
         actor->TakeDamage(5.0f);
         actor->TakeDamage(5.0f);
@@ -102,6 +105,7 @@ TEST_F(ActorDamage, HitsReachTheActorOrTheGameAndTheControllerAlways) {
     };
     for (const Case& c : cases) {
         CActor* actor = Make(c.kind);
+        ASSERT_NE(actor, nullptr) << c.kind;
         if (c.withController) actor->SetController(game->CreateController("brain"));
         actor->ProjectileHit(nullptr);
         EXPECT_EQ(GameString("seen"), c.seen) << c.kind;

@@ -17,6 +17,8 @@ protected:
             {"brief", "void Init() { this.lifeStatus = 2; }\nvoid Tick() { seen = seen + \"b\"; }\n"},
             // Takes every modifier of its owner away while they tick.
             {"greedy", "void Tick() { seen = seen + \"g\"; this.owner.RemoveAllModifiers(); }\n"},
+            // Comes back whenever it is taken away.
+            {"clingy", "void OnDetach(CActor a) { seen = seen + \"c\"; a.AddModifier(\"clingy\"); }\n"},
         };
         for (const auto& [kind, body] : kinds)
             AddClassScript("_" + kind + ".sc",
@@ -25,9 +27,9 @@ protected:
                            "string GetGameClassName() { return \"" +
                                kind +
                                "\"; }\n"
-                               "void OnDetach(CActor a) { seen = seen + \"d\" + a.name; }\n"
                                "void OnDestroy() { destroyed = destroyed + 1; }\n" +
-                               body);
+                               body +
+                               (kind == "clingy" ? "" : "void OnDetach(CActor a) { seen = seen + \"d\" + a.name; }\n"));
         actor = new CActor("");
         actor->AddRef();
         actor->name = "A";
@@ -111,6 +113,17 @@ TEST_F(ActorModifiers, AModifierThatEmptiesTheListWhileTickingStopsThePass) {
     EXPECT_EQ(GameString("seen"), "gdAdAdA");
     EXPECT_TRUE(actor->modifiers.empty());
     EXPECT_EQ(GameInt("destroyed"), 3);
+}
+
+TEST_F(ActorModifiers, RemovingAllEndsEvenWhenAModifierComesBack) {
+    actor->AddModifier("clingy");
+    actor->RemoveModifier(actor->modifiers.front()->id);  // by id it may come back once
+    ASSERT_EQ(actor->modifiers.size(), 1u);
+    CLogCapture log;
+    actor->RemoveAllModifiers();
+    EXPECT_TRUE(actor->modifiers.empty());
+    EXPECT_EQ(GameString("seen"), "cc");
+    EXPECT_NE(log.Joined().find("AddModifier(clingy) on A while its modifiers are being removed"), std::string::npos);
 }
 
 TEST_F(ActorModifiers, ThePrototypeMakesOnesWithoutOwnerOrName) {
