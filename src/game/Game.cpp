@@ -116,6 +116,8 @@ CGame::CGame()
     }
     SetGameWorld(this);
     SetParticleGameHost(this);
+    SetGameWaterValues(this);
+    SetGameCollisionValues(this);
 }
 
 void CGame::ReleaseEngineResources() {
@@ -140,6 +142,8 @@ void CGame::ReleaseEngineResources() {
 CGame::~CGame() {
     if (GameWorld() == this) SetGameWorld(nullptr);
     if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);
+    if (GameWaterValues() == this) SetGameWaterValues(nullptr);
+    if (GameCollisionValues() == this) SetGameCollisionValues(nullptr);
     for (CActor*& player : players) {
         if (!player) continue;
         CActor* ship = player;
@@ -189,6 +193,7 @@ void CGame::TearDownMission() {
     std::vector<CActor*> simulated;
     simulated.swap(physicsActors);
     for (CActor* actor : simulated) actor->Release();
+    contactBuffer.ClearCallbacks();
 
     ReleasePlayers();
     // The level goes before the actors: their particle effects, detached below, then die at once

@@ -235,6 +235,9 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     EXPECT_EQ(GuiServices(), &TheLoadingMenuServices());
     EXPECT_EQ(GetTextMeasure(), static_cast<ITextMeasure*>(&app));
     EXPECT_EQ(app.inputHost, static_cast<IInputHost*>(&app));
+    ASSERT_NE(gGame, nullptr);
+    EXPECT_EQ(GameWaterValues(), static_cast<IGameWaterValues*>(gGame));
+    EXPECT_EQ(GameCollisionValues(), static_cast<const IGameCollisionValues*>(gGame));
 
     // The script's switches reach what the rendering reads.
     app.showWater = false;
@@ -256,9 +259,7 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     // installed, it moves to the checks above.
     const std::pair<const char*, bool> waiting[] = {
         {"render: the game's render values", GameRenderValues() != nullptr},
-        {"render: the game's water values", GameWaterValues() != nullptr},
         {"render: the game's terrain values", GameTerrainValues() != nullptr},
-        {"render: the game's collision values", GameCollisionValues() != nullptr},
         {"input: the mouse aim of weapons", HasMouseAim()},
         {"input: the weapon cast of script objects", HasWeaponCast()},
         {"sound: the cutscene skip query", TheSoundEngine().HasCutsceneSkipQuery()},
@@ -269,6 +270,8 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     EXPECT_EQ(AppRenderValues(), nullptr);
     EXPECT_EQ(AppWaterValues(), nullptr);
     EXPECT_EQ(AppTerrainValues(), nullptr);
+    EXPECT_EQ(GameWaterValues(), nullptr);
+    EXPECT_EQ(GameCollisionValues(), nullptr);
 }
 
 TEST_F(ProgramTest, TheApplicationsShowWaterDecidesWhetherTheWaterDraws) {
