@@ -144,6 +144,14 @@ public:
     std::int32_t GetPlayerCount() override { return numPlayers; }
     void ClearLoadingScreenFlag() override { loadingScreen = false; }
 
+    // The contact pass of a physics sub-step, up to its events: empties the contact joints and the
+    // previous sub-step's events, pairs every awake moving actor (with a body or collidesWithoutBody)
+    // with the objects the grid holds around it and with the island outlines under it, and for each
+    // touching pair makes the contact joints and queues the events in contactBuffer, which
+    // CallContactCallbacks then tells. A sleeping actor that is touched wakes ("WakeUpPhysics", once its
+    // pair is done). GamePhysics.cpp.
+    void FindContacts();
+
     // Where the game camera stands and the point it looks at, refreshed by UpdateCamera.
     D3DXVECTOR3 cameraPosition{0, 0, 0};
     D3DXVECTOR3 cameraTargetPoint{0, 0, 0};
