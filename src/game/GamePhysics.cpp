@@ -39,11 +39,12 @@ private:
     CActor* actor_;
 };
 
-std::vector<CShape2DNode*> ShapesOf(const CActor& actor) {
-    std::vector<CShape2DNode*> shapes;
+// Calls visit for each shape node of the actor. The visits must run no script: a script may replace the
+// model, and with it the list and its nodes.
+template <class Visit>
+void ForEachShape(const CActor& actor, Visit&& visit) {
     for (CSceneNode* node : actor.shapeNodes)
-        if (auto* shape = dynamic_cast<CShape2DNode*>(node)) shapes.push_back(shape);
-    return shapes;
+        if (auto* shape = dynamic_cast<CShape2DNode*>(node)) visit(*shape);
 }
 
 // The layers an actor's shape collides on: its own override, else the shape's.
@@ -97,6 +98,8 @@ void CGame::FindContacts() {
     for (CActor* actor : allActors)
         if (actor) actors.emplace_back(actor);
 
+    // The island outlines near the actor at hand; one list for the whole pass.
+    std::vector<CPolygon2D*> islands;
     for (const CHeldActor& held : actors) {
         CActor& i = *held.Get();
         if (i.physicsSleeping != 0 || i.staticActor != 0 || (!i.odeBody && !i.collidesWithoutBody)) continue;
@@ -118,12 +121,12 @@ void CGame::FindContacts() {
 
             bool touched = false;
             bool wakeM = false;
-            // No script runs in these loops: the outlines stay as they are.
-            for (CShape2DNode* si : ShapesOf(i)) {
-                for (CShape2DNode* sm : ShapesOf(m)) {
-                    if ((CollisionLayers(i, *si) & CollisionLayers(m, *sm)) == 0) continue;
-                    for (const auto& pi : si->polygons) {
-                        for (const auto& pm : sm->polygons) {
+            // No script runs while the outlines are walked.
+            ForEachShape(i, [&](CShape2DNode& si) {
+                ForEachShape(m, [&](CShape2DNode& sm) {
+                    if ((CollisionLayers(i, si) & CollisionLayers(m, sm)) == 0) return;
+                    for (const auto& pi : si.polygons) {
+                        for (const auto& pm : sm.polygons) {
                             if (!CPolygon2D::Overlaps(*pi, *pm)) continue;
                             if (m.physicsSleeping != 0 && m.physicsAlwaysSleeping == 0) {
                                 m.physicsSleeping = 0;
@@ -134,8 +137,8 @@ void CGame::FindContacts() {
                             pi->Collide(*pm, contactBuffer.contacts);
                         }
                     }
-                }
-            }
+                });
+            });
             if (touched) {
                 FinishContacts(contactBuffer, &i, &m);
                 CreateContactJoints(contactBuffer, odeWorld, contactGroup);
@@ -145,12 +148,12 @@ void CGame::FindContacts() {
         }
 
         if (!terrain) continue;
-        std::vector<CPolygon2D*> islands;
+        islands.clear();
         terrain->GatherInCircle(islands, i.position.x, i.position.y, i.radius, i.heightLayer);
-        for (CShape2DNode* si : ShapesOf(i)) {
+        ForEachShape(i, [&](CShape2DNode& si) {
             for (CPolygon2D* island : islands) {
-                if ((island->layerMask & static_cast<std::uint32_t>(si->layerMask)) == 0) continue;
-                for (const auto& pi : si->polygons) {
+                if ((island->layerMask & static_cast<std::uint32_t>(si.layerMask)) == 0) continue;
+                for (const auto& pi : si.polygons) {
                     if (!CPolygon2D::Overlaps(*pi, *island)) continue;
                     contactBuffer.Begin(&i, nullptr);
                     pi->Collide(*island, contactBuffer.contacts);
@@ -158,6 +161,6 @@ void CGame::FindContacts() {
                     CreateContactJoints(contactBuffer, odeWorld, contactGroup);
                 }
             }
-        }
+        });
     }
 }
