@@ -27,6 +27,7 @@
 #include "scene/NodeLoader.h"
 #include "scene/RenderServices.h"
 #include "scene/SceneNode.h"
+#include "sound/ZelmSoundEngine.h"
 
 CGame* gGame = nullptr;
 
@@ -118,6 +119,8 @@ CGame::CGame()
     SetParticleGameHost(this);
     SetGameWaterValues(this);
     SetGameCollisionValues(this);
+    // The sound engine stays silent while a cutscene is being skipped.
+    TheSoundEngine().SetCutsceneSkipQuery([this] { return skippingCutscene; });
 }
 
 void CGame::ReleaseEngineResources() {
@@ -140,6 +143,7 @@ void CGame::ReleaseEngineResources() {
 }
 
 CGame::~CGame() {
+    TheSoundEngine().SetCutsceneSkipQuery(nullptr);
     if (GameWorld() == this) SetGameWorld(nullptr);
     if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);
     if (GameWaterValues() == this) SetGameWaterValues(nullptr);
@@ -151,6 +155,7 @@ CGame::~CGame() {
         ship->SetController(nullptr);
         ship->SetWeapon("");
         ship->DetachAllParticles();
+        ship->StopAllAttachedSounds();
         ship->LoadModel("");
         ship->Release();
     }
@@ -213,8 +218,9 @@ void CGame::TearDownMission() {
         for (CActor* actor : held) KillAllScriptTimers(actor->timers);
         for (CActor* actor : held) {
             actor->DetachAllParticles();
+            actor->StopAllAttachedSounds();
             actor->RemoveAllModifiers();
-            actor->attachments.clear();
+            actor->DetachAllAttachments();
             actor->SetController(nullptr);
             actor->SetWeapon("");
             actor->allActorsIndex = -1;

@@ -5,10 +5,11 @@
 #include <ode/ode.h>
 
 #include <cmath>
-#include <utility>
+#include <deque>
 #include <vector>
 
 #include "actors/Actor.h"
+#include "actors/KeepAlive.h"
 #include "actors/Shape2DNode.h"
 #include "actors/Volumes.h"
 #include "game/Game.h"
@@ -20,24 +21,6 @@ namespace {
 
 // The grid walk around each moving actor.
 constexpr float kContactSearchRadius = 440.0f;
-
-// One reference on an actor for as long as the pass works with it: the scripts the pass runs may
-// release it, and must not free it under the pass.
-class CHeldActor {
-public:
-    explicit CHeldActor(CActor* actor) : actor_(actor) { actor_->AddRef(); }
-    ~CHeldActor() {
-        if (actor_) actor_->Release();
-    }
-    CHeldActor(CHeldActor&& from) noexcept : actor_(std::exchange(from.actor_, nullptr)) {}
-    CHeldActor(const CHeldActor&) = delete;
-    CHeldActor& operator=(const CHeldActor&) = delete;
-    CHeldActor& operator=(CHeldActor&&) = delete;
-    CActor* Get() const { return actor_; }
-
-private:
-    CActor* actor_;
-};
 
 // Calls visit for each shape node of the actor. The visits must run no script: a script may replace the
 // model, and with it the list and its nodes.
@@ -92,23 +75,23 @@ void CGame::FindContacts() {
     dJointGroupEmpty(contactGroup);
     contactBuffer.ClearCallbacks();
 
-    // The pass walks the actors of its start; each is held until the pass ends.
-    std::vector<CHeldActor> actors;
-    actors.reserve(allActors.size());
-    for (CActor* actor : allActors)
-        if (actor) actors.emplace_back(actor);
-
+    // The pass walks the actors of its start, each held until the pass ends: the scripts the pass runs
+    // may release them, and must not free them under it.
+    const std::vector<CActor*> actors = allActors;
+    std::deque<CKeepAlive> held;
+    for (CActor* actor : actors) held.emplace_back(actor);
     // The island outlines near the actor at hand; one list for the whole pass.
     std::vector<CPolygon2D*> islands;
-    for (const CHeldActor& held : actors) {
-        CActor& i = *held.Get();
+    for (CActor* actor : actors) {
+        if (!actor) continue;
+        CActor& i = *actor;
         if (i.physicsSleeping != 0 || i.staticActor != 0 || (!i.odeBody && !i.collidesWithoutBody)) continue;
 
         CGridIterator walk(grid, i.position.x, i.position.y, kContactSearchRadius);
         // A script that the pass runs may rebuild the grid: the walk then finishes.
         for (CActor* found = walk.GetCurrent(); found; walk.Advance(), found = walk.GetCurrent()) {
             if (!MayCollide(i, *found)) continue;
-            const CHeldActor heldM(found);
+            const CKeepAlive keepM(found);
             CActor& m = *found;
             // The sides whose bodies the contacts push: a higher priority is not pushed by a lower one,
             // unless that one is static.

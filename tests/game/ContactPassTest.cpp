@@ -135,6 +135,8 @@ TEST_F(ContactPass, PairsPushTheirSidesQueueTheirEventsAndWakeWhomTheyTouch) {
         EXPECT_EQ(Joints(a), c.jointsA) << c.what;
         EXPECT_EQ(Joints(b), c.jointsB) << c.what;
         EXPECT_EQ(GameString("seen"), c.seen) << c.what;
+        // The attachment of the case is a bare link, not one the actors undo when they go.
+        b->attachParent = nullptr;
         // Both events of a pair carry one contact.
         const auto& events = game->contactBuffer.callbacks;
         if (events.size() == 2) {

@@ -238,6 +238,8 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     ASSERT_NE(gGame, nullptr);
     EXPECT_EQ(GameWaterValues(), static_cast<IGameWaterValues*>(gGame));
     EXPECT_EQ(GameCollisionValues(), static_cast<const IGameCollisionValues*>(gGame));
+    // The game answers the sound engine whether a cutscene is being skipped.
+    ASSERT_TRUE(TheSoundEngine().HasCutsceneSkipQuery());
 
     // The script's switches reach what the rendering reads.
     app.showWater = false;
@@ -262,7 +264,6 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
         {"render: the game's terrain values", GameTerrainValues() != nullptr},
         {"input: the mouse aim of weapons", HasMouseAim()},
         {"input: the weapon cast of script objects", HasWeaponCast()},
-        {"sound: the cutscene skip query", TheSoundEngine().HasCutsceneSkipQuery()},
     };
     for (const auto& [seam, installed] : waiting) EXPECT_FALSE(installed) << seam << " is installed now";
 
