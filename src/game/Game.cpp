@@ -117,6 +117,8 @@ CGame::CGame()
     }
     SetGameWorld(this);
     SetParticleGameHost(this);
+    SetGameWaterValues(this);
+    SetGameCollisionValues(this);
     // The sound engine stays silent while a cutscene is being skipped.
     TheSoundEngine().SetCutsceneSkipQuery([this] { return skippingCutscene; });
 }
@@ -144,6 +146,8 @@ CGame::~CGame() {
     TheSoundEngine().SetCutsceneSkipQuery(nullptr);
     if (GameWorld() == this) SetGameWorld(nullptr);
     if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);
+    if (GameWaterValues() == this) SetGameWaterValues(nullptr);
+    if (GameCollisionValues() == this) SetGameCollisionValues(nullptr);
     for (CActor*& player : players) {
         if (!player) continue;
         CActor* ship = player;
@@ -194,6 +198,7 @@ void CGame::TearDownMission() {
     std::vector<CActor*> simulated;
     simulated.swap(physicsActors);
     for (CActor* actor : simulated) actor->Release();
+    contactBuffer.ClearCallbacks();
 
     ReleasePlayers();
     // The level goes before the actors: their particle effects, detached below, then die at once

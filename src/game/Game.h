@@ -22,7 +22,10 @@
 #include "ossel/ScriptVector.h"
 #include "ossel/ValueArrays.h"
 #include "ossel/ScriptableClass.h"
+#include "game/ContactBuffer.h"
 #include "particles/ZelmParticleManager.h"
+#include "render/TerrainCollision.h"
+#include "render/WorldValues.h"
 #include "scene/Camera.h"
 
 namespace ossel {
@@ -72,7 +75,11 @@ struct TSecondaryMission {
     std::int32_t state = 0;
 };
 
-class CGame : public CScriptableClass, public IGameWorld, public IParticleGameHost {
+class CGame : public CScriptableClass,
+              public IGameWorld,
+              public IParticleGameHost,
+              public IGameWaterValues,
+              public IGameCollisionValues {
     OSSEL_SCRIPT_CLASS(CGame)
 
 public:
@@ -105,9 +112,23 @@ public:
     // No players until the mission's player objects exist.
     IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
 
-    // Spawned effects hang under the level; the debug bounds follow showActorBounds.
+    // Spawned effects hang under the level; the debug bounds (of particle nodes and of the collision
+    // grids) follow showActorBounds.
     CSceneNode* GetParticleRoot() override { return level; }
     bool ShowActorBounds() const override { return showActorBounds != 0; }
+
+    // ---- what the water, the tides, the rain and the collision grids read (GameWorldValues.cpp) ----
+    const TWaterEnvironment& WaterEnvironment() const override { return waterEnvironment; }
+    std::int32_t RainCount() const override { return rainCount; }
+    D3DXVECTOR3 CameraTarget() const override { return cameraTargetPoint; }
+    TMaterialAndShader TideMaterial() const override { return {tideMaterial, tideShader}; }
+    // Hands each actor of the grid walk once, as a wave source. Runs no script and touches no reference
+    // count or grid entry: the water calls it in the middle of its update.
+    void VisitGridObjects(const D3DXVECTOR3& centre, float radius,
+                          const std::function<void(IWaveSourceObject&)>& visit) override;
+    // The extra slot is never filled; the second grid is the mission's.
+    const CTerrainCollision* ExtraCollision() const override { return nullptr; }
+    const CTerrainCollision* SecondCollision() const override { return terrainCollision; }
 
     // ---- the frame: what the main loop asks of the game (GameFrame.cpp; Tick is the game's own) ----
     void StepPhysics(float step) override;
@@ -122,6 +143,14 @@ public:
     bool IsMenuOnlyMission() override { return menuOnlyMission; }
     std::int32_t GetPlayerCount() override { return numPlayers; }
     void ClearLoadingScreenFlag() override { loadingScreen = false; }
+
+    // The contact pass of a physics sub-step, up to its events: empties the contact joints and the
+    // previous sub-step's events, pairs every awake moving actor (with a body or collidesWithoutBody)
+    // with the objects the grid holds around it and with the island outlines under it, and for each
+    // touching pair makes the contact joints and queues the events in contactBuffer, which
+    // CallContactCallbacks then tells. A sleeping actor that is touched wakes ("WakeUpPhysics", once its
+    // pair is done). GamePhysics.cpp.
+    void FindContacts();
 
     // Where the game camera stands and the point it looks at, refreshed by UpdateCamera.
     D3DXVECTOR3 cameraPosition{0, 0, 0};
@@ -292,11 +321,15 @@ public:
 
     dxWorld* odeWorld = nullptr;
     dxJointGroup* contactGroup = nullptr;
+    // The contacts of the pair the contact pass is on and the callbacks of the running sub-step.
+    CContactBuffer contactBuffer;
     float odeCFM = 1e-7f;
     float odeERP = 0.4f;
     float odeMaxVel = 1000.0f;
     std::int32_t rainCount = 0;
     float stormPower = 0.0f;
+    // The level setup's water values; the defaults until a level setup writes them.
+    TWaterEnvironment waterEnvironment;
 
     std::unique_ptr<ossel::CScript> gameScript;
     ossel::CScript* missionScript = nullptr;

@@ -18,6 +18,10 @@ const D3DXVECTOR3 kSunDirection(0.4f, 0.5f, -0.7681146f);
 }  // namespace
 
 // The bodies are not simulated yet; what moved is refiled in the spatial grid as after the sub-steps.
+// The sub-steps go before the refiling once the actors push and read their bodies: each one pushes the
+// bodies, runs the contact pass (whose pairs end in FinishContacts, CreateContactJoints and, at the pass's
+// end, CallContactCallbacks on contactBuffer) and steps the world; then the bodies are set back to the
+// game time and the simulated actors released.
 void CGame::StepPhysics(float /*step*/) { RefileMovedObjects(); }
 
 void CGame::UpdateCamera() {

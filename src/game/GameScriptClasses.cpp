@@ -4,6 +4,7 @@
 
 #include "actors/ActorScriptClasses.h"
 #include "actors/Actor.h"
+#include "actors/Volumes.h"
 #include "game/GameClass.h"
 #include "game/LocatedNamedObject.h"
 #include "game/MissionMarkers.h"
@@ -181,6 +182,7 @@ void ProvideGameScriptClasses() {
     ProvideScriptClass<CActorArray>("CActorArray");
     ProvideScriptClass<CLNOArray>("CLNOArray");
     ProvideActorScriptClasses();
+    ProvideVolumeScriptClasses();
     ProvideScriptClass<CNavPoint>("CNavPoint");
     ProvideScriptClass<CScriptRand>("CScriptRand");
     ProvideScriptClass<CGridIterator>("CGridIterator");

@@ -235,8 +235,10 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     EXPECT_EQ(GuiServices(), &TheLoadingMenuServices());
     EXPECT_EQ(GetTextMeasure(), static_cast<ITextMeasure*>(&app));
     EXPECT_EQ(app.inputHost, static_cast<IInputHost*>(&app));
-    // The game answers the sound engine whether a cutscene is being skipped.
     ASSERT_NE(gGame, nullptr);
+    EXPECT_EQ(GameWaterValues(), static_cast<IGameWaterValues*>(gGame));
+    EXPECT_EQ(GameCollisionValues(), static_cast<const IGameCollisionValues*>(gGame));
+    // The game answers the sound engine whether a cutscene is being skipped.
     ASSERT_TRUE(TheSoundEngine().HasCutsceneSkipQuery());
 
     // The script's switches reach what the rendering reads.
@@ -259,9 +261,7 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     // installed, it moves to the checks above.
     const std::pair<const char*, bool> waiting[] = {
         {"render: the game's render values", GameRenderValues() != nullptr},
-        {"render: the game's water values", GameWaterValues() != nullptr},
         {"render: the game's terrain values", GameTerrainValues() != nullptr},
-        {"render: the game's collision values", GameCollisionValues() != nullptr},
         {"input: the mouse aim of weapons", HasMouseAim()},
         {"input: the weapon cast of script objects", HasWeaponCast()},
     };
@@ -271,6 +271,8 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     EXPECT_EQ(AppRenderValues(), nullptr);
     EXPECT_EQ(AppWaterValues(), nullptr);
     EXPECT_EQ(AppTerrainValues(), nullptr);
+    EXPECT_EQ(GameWaterValues(), nullptr);
+    EXPECT_EQ(GameCollisionValues(), nullptr);
 }
 
 TEST_F(ProgramTest, TheApplicationsShowWaterDecidesWhetherTheWaterDraws) {

@@ -1,0 +1,149 @@
+// The game as the water, the rain and the collision grids see it: installed while it exists, its
+// grid's actors as wave sources, its rain count, and the debug drawing switch of the grids.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "actors/Actor.h"
+#include "actors/TerrainActor.h"
+#include "game/GameWorldFixture.h"
+#include "render/RenderCommand.h"
+#include "render/TerrainCollision.h"
+#include "render/Water.h"
+#include "render/WorldValues.h"
+#include "scene/SceneNode.h"
+
+namespace {
+
+using gametest::GameWorld;
+
+class GameWorldValues : public GameWorld {
+protected:
+    void SetUp() override {
+        GameWorld::SetUp();
+        game->SetLevelSize(10000, 10000);
+    }
+
+    // An actor of the game at (x, y), filed in the grid as the physics step files moved actors.
+    template <class Kind>
+    Kind* Place(float x, float y) {
+        auto* actor = new Kind("");
+        game->AddActor(actor);
+        actor->SetPosition(x, y);
+        game->RefileMovedObjects();
+        return actor;
+    }
+
+    // One step of the waves, whatever the countdown holds.
+    static TWaterWaveSnapshot Step() { return UpdateWaterWaves(1.0f); }
+};
+
+TEST_F(GameWorldValues, TheGameIsTheWatersAndTheGridsProviderWhileItExists) {
+    EXPECT_EQ(GameWaterValues(), static_cast<IGameWaterValues*>(game.get()));
+    EXPECT_EQ(GameCollisionValues(), static_cast<const IGameCollisionValues*>(game.get()));
+
+    game->rainCount = 3;
+    game->cameraTargetPoint = D3DXVECTOR3(4, 5, 6);
+    game->tideMaterial = 7;
+    game->tideShader = 8;
+    IGameWaterValues& water = *GameWaterValues();
+    EXPECT_EQ(water.RainCount(), 3);
+    EXPECT_EQ(water.CameraTarget(), D3DXVECTOR3(4, 5, 6));
+    EXPECT_EQ(water.TideMaterial().material, 7);
+    EXPECT_EQ(water.TideMaterial().shader, 8);
+    EXPECT_EQ(water.WaterEnvironment().rain, 0.0f);
+    // What the frame copies for the render thread comes from the game too.
+    EXPECT_EQ(TWaterFrameValues::Capture().tideMaterial.shader, 8);
+    game->tideMaterial = game->tideShader = 0;  // not the game's to release
+
+    CTerrainCollision second;
+    const IGameCollisionValues& grids = *GameCollisionValues();
+    EXPECT_EQ(grids.SecondCollision(), nullptr);
+    game->terrainCollision = &second;
+    EXPECT_EQ(grids.SecondCollision(), &second);
+    EXPECT_EQ(grids.ExtraCollision(), nullptr);
+    game->terrainCollision = nullptr;
+
+    game.reset();
+    EXPECT_EQ(GameWaterValues(), nullptr);
+    EXPECT_EQ(GameCollisionValues(), nullptr);
+}
+
+TEST_F(GameWorldValues, ShipsWaversAndRainOfTheGameMakeWaves) {
+    game->cameraTargetPoint = D3DXVECTOR3(0, 0, 0);
+    // The wave-source node of a ship's model, at the ship's place on the sea.
+    CSceneNode wake;
+    wake.world._41 = 100;
+    wake.world._42 = 50;
+    CActor* ship = Place<CActorSimple>(100, 50);
+    ship->effectNodes = {&wake};
+    const std::int32_t shipRefs = ship->GetRefCount();
+
+    ship->realSpeed = 1;
+    TWaterWaveSnapshot s = Step();
+    EXPECT_EQ(s.triangleCount, 3);
+    EXPECT_EQ(s.quadCount, 0);
+    // The walk leaves the actor's references and cells as they were.
+    EXPECT_EQ(ship->GetRefCount(), shipRefs);
+
+    ship->realSpeed = 0;
+    EXPECT_EQ(Step().triangleCount, 0);
+
+    // A ship far from the camera target is outside the wave field.
+    ship->realSpeed = 1;
+    game->cameraTargetPoint = D3DXVECTOR3(5000, 5000, 0);
+    EXPECT_EQ(Step().triangleCount, 0);
+    game->cameraTargetPoint = D3DXVECTOR3(0, 0, 0);
+    ship->realSpeed = 0;
+
+    CWaver* waver = Place<CWaver>(-200, 0);
+    waver->radius = 5;
+    s = Step();
+    EXPECT_EQ(s.triangleCount, 0);
+    EXPECT_EQ(s.quadCount, 6);  // one quad
+
+    waver->lifeStatus = 2;
+    game->rainCount = 5;
+    EXPECT_EQ(Step().quadCount, 5 * 6);
+    ship->effectNodes.clear();
+}
+
+// The render commands queued meanwhile.
+struct CapturedCommands : IRenderCommandSink {
+    CapturedCommands() : previous(SetRenderCommandSink(this)) {}
+    ~CapturedCommands() { SetRenderCommandSink(previous); }
+    void Push(std::unique_ptr<CRenderCommand> command) override { commands.push_back(std::move(command)); }
+    IRenderCommandSink* previous;
+    std::vector<std::unique_ptr<CRenderCommand>> commands;
+};
+
+TEST_F(GameWorldValues, ShowActorBoundsSwitchesTheGridsDebugDrawing) {
+    CTerrainCollision grid;
+    auto triangle = std::make_unique<CPolygon2D>();
+    for (const D3DXVECTOR2& p : {D3DXVECTOR2(0, 0), D3DXVECTOR2(100, 0), D3DXVECTOR2(0, 100)})
+        triangle->AddVertex(p, 0);
+    triangle->Close();
+    grid.shapes.push_back(std::move(triangle));
+    game->terrainCollision = &grid;
+
+    for (std::int32_t show : {1, 0}) {
+        CapturedCommands sink;
+        game->showActorBounds = show;
+        grid.DebugDraw();
+        std::size_t lines = 0;
+        for (const auto& command : sink.commands)
+            if (auto* list = dynamic_cast<const CLineListRenderCommand*>(command.get())) lines += list->lines.size();
+        // Three edges with their normal ticks, drawn in the second grid's colour.
+        EXPECT_EQ(lines, show ? 6u : 0u) << show;
+        if (show) {
+            auto* list = dynamic_cast<const CLineListRenderCommand*>(sink.commands.at(0).get());
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->lines.at(0).startColour, 0xFFC8C8FFu);
+        }
+    }
+    game->terrainCollision = nullptr;
+}
+
+}  // namespace
