@@ -18,9 +18,9 @@ double GetLoadingTime() {
     return gLoadingTimer.GetTime();
 }
 
-void ResetLoadingTimer() {
+void ResetLoadingTimer(double seconds) {
     std::lock_guard<std::mutex> hold(gLoadingTimesLock);
-    gLoadingTimer.Reset(0.0);
+    gLoadingTimer.Reset(seconds);
 }
 
 void LogLoadingTime(double start, const char* name) {

@@ -11,6 +11,7 @@
 #include "app/LoadingTimes.h"
 #include "core/Check.h"
 #include "core/LogFile.h"
+#include "game/GameGuiView.h"
 #include "game/Prototypes.h"
 #include "game/SkyMaterialCallBack.h"
 #include "ossel/Args.h"
@@ -116,6 +117,8 @@ CGame::CGame()
     }
     SetGameWorld(this);
     SetParticleGameHost(this);
+    guiView = std::make_unique<CGameGuiView>(*this);
+    SetGuiGameView(guiView.get());
 }
 
 void CGame::ReleaseEngineResources() {
@@ -138,6 +141,7 @@ void CGame::ReleaseEngineResources() {
 }
 
 CGame::~CGame() {
+    if (GuiGameView() == guiView.get()) SetGuiGameView(nullptr);
     if (GameWorld() == this) SetGameWorld(nullptr);
     if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);
     for (CActor*& player : players) {
