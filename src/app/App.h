@@ -326,7 +326,7 @@ public:
     const TGameInputList& GetGameInputs() override;
     ZelmSoundEngine* GetSoundEngine() override;
     void LoadLogoSoundBanks() override;
-    // The loading timer's reading.
+    // The loading-screen timer's reading, which start-up sets to 0.
     double GetProgramTime() override;
     TGuiPoint GetConfiguredWindowSize() override;
     // Held with the preloaded textures until shutdown.

@@ -5,7 +5,7 @@
 
 #include "app/App.h"
 #include "app/DeviceWindow.h"
-#include "app/LoadingTimes.h"
+#include "app/StartupSteps.h"
 #include "core/Check.h"
 #include "core/UserFolder.h"
 #include "gui/GuiMenu.h"
@@ -109,7 +109,7 @@ ZelmSoundEngine* CApp::GetSoundEngine() { return &TheSoundEngine(); }
 
 void CApp::LoadLogoSoundBanks() { LoadSoundBanks(true); }
 
-double CApp::GetProgramTime() { return GetLoadingTime(); }
+double CApp::GetProgramTime() { return LoadingScreenTimer().GetTime(); }
 
 TGuiPoint CApp::GetConfiguredWindowSize() { return {gChosenResolution.width, gChosenResolution.height}; }
 

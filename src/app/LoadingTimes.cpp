@@ -18,9 +18,9 @@ double GetLoadingTime() {
     return gLoadingTimer.GetTime();
 }
 
-void ResetLoadingTimer(double seconds) {
+void ResetLoadingTimer() {
     std::lock_guard<std::mutex> hold(gLoadingTimesLock);
-    gLoadingTimer.Reset(seconds);
+    gLoadingTimer.Reset(0.0);
 }
 
 void LogLoadingTime(double start, const char* name) {

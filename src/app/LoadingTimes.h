@@ -13,8 +13,7 @@ struct TLoadingTime {
 
 // Seconds on the loading timer.
 double GetLoadingTime();
-// The timer reads `seconds` now (tests move it on to a moment of their choosing).
-void ResetLoadingTimer(double seconds = 0.0);
+void ResetLoadingTimer();
 // Appends {name, (now - start) x 1000}; `start` is a reading of GetLoadingTime.
 void LogLoadingTime(double start, const char* name);
 // The entries logged since the list was last emptied, in order.

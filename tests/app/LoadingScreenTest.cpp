@@ -6,7 +6,7 @@
 
 #include "AppThreadFixture.h"
 #include "app/LoadingMenus.h"
-#include "app/LoadingTimes.h"
+#include "app/StartupSteps.h"
 #include "core/LogFile.h"
 #include "gui/GuiGameView.h"
 #include "gui/GuiHost.h"
@@ -209,7 +209,7 @@ TEST_F(LoadingScreenTest, TheGuisOwnScreensEndOnTheThreadWhenTheirTermsAreMet) {
     const bool wasDisabled = sound.soundDisabled;
     sound.soundDisabled = true;
     // Well past the start-up screen's logo and title.
-    ResetLoadingTimer(100.0);
+    LoadingScreenTimer().Reset(100.0);
     TipGameView tipped;
 
     for (const char* step : {"start-up", "logo", "tip"}) {
@@ -232,7 +232,7 @@ TEST_F(LoadingScreenTest, TheGuisOwnScreensEndOnTheThreadWhenTheirTermsAreMet) {
     }
 
     SetGuiGameView(nullptr);
-    ResetLoadingTimer();
+    ResetLoadingScreenTimer();
     sound.soundDisabled = wasDisabled;
     SetGuiHost(nullptr);
 }

@@ -42,7 +42,7 @@ std::string TextureName(const CGuiObject* element) {
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
-class LoadingScreenTest : public MenuTest {
+class GuiMenuLoadingTest : public MenuTest {
 protected:
     void SetUp() override {
         MenuTest::SetUp();
@@ -83,7 +83,7 @@ protected:
 
 // ---- the start-up screen ----
 
-TEST_F(LoadingScreenTest, StartUpShowsLogoTitleAndShipSceneOnTheProgramClockAndEndsTwoSecondsIntoTheScene) {
+TEST_F(GuiMenuLoadingTest, StartUpShowsLogoTitleAndShipSceneOnTheProgramClockAndEndsTwoSecondsIntoTheScene) {
     StartLogoSound();
     WriteInitialTextures();
     ASSERT_FALSE(HasFatalFailure());
@@ -139,7 +139,7 @@ TEST_F(LoadingScreenTest, StartUpShowsLogoTitleAndShipSceneOnTheProgramClockAndE
     EXPECT_EQ(screen.step, 5);
 }
 
-TEST_F(LoadingScreenTest, StartUpStaysSilentWhileACutsceneIsSkippedAndOnASilencedEngine) {
+TEST_F(GuiMenuLoadingTest, StartUpStaysSilentWhileACutsceneIsSkippedAndOnASilencedEngine) {
     StartLogoSound();
     ASSERT_FALSE(HasFatalFailure());
     for (const bool skipping : {true, false}) {
@@ -157,7 +157,7 @@ TEST_F(LoadingScreenTest, StartUpStaysSilentWhileACutsceneIsSkippedAndOnASilence
     sound.soundDisabled = false;
 }
 
-TEST_F(LoadingScreenTest, TheShipScenePansFadesTheTextInAndEndsOnlyAfterLoading) {
+TEST_F(GuiMenuLoadingTest, TheShipScenePansFadesTheTextInAndEndsOnlyAfterLoading) {
     CGuiMenuLoadingPregame screen;
     screen.Init();
     host.programTime = 10;
@@ -177,7 +177,7 @@ TEST_F(LoadingScreenTest, TheShipScenePansFadesTheTextInAndEndsOnlyAfterLoading)
     EXPECT_TRUE(screen.deleted);
 }
 
-TEST_F(LoadingScreenTest, AFlickerFadesEveryMemberOutThenLightsANewOneFromItsOwnGenerator) {
+TEST_F(GuiMenuLoadingTest, AFlickerFadesEveryMemberOutThenLightsANewOneFromItsOwnGenerator) {
     CGuiObject a, b, c;
     CGuiObject* members[] = {&a, &b, &c};
     CRandom own(7);
@@ -208,7 +208,7 @@ TEST_F(LoadingScreenTest, AFlickerFadesEveryMemberOutThenLightsANewOneFromItsOwn
 
 // ---- the in-game screen ----
 
-TEST_F(LoadingScreenTest, WithoutATipTheLogoVariantEndsOnTheFirstTickAfterLoading) {
+TEST_F(GuiMenuLoadingTest, WithoutATipTheLogoVariantEndsOnTheFirstTickAfterLoading) {
     EnableTestClock();
     for (const bool withGame : {false, true}) {
         SCOPED_TRACE(withGame);
@@ -234,7 +234,7 @@ TEST_F(LoadingScreenTest, WithoutATipTheLogoVariantEndsOnTheFirstTickAfterLoadin
     }
 }
 
-TEST_F(LoadingScreenTest, WithATipTwoDifferentPicturesCrossFadeFromFourAndAHalfSeconds) {
+TEST_F(GuiMenuLoadingTest, WithATipTwoDifferentPicturesCrossFadeFromFourAndAHalfSeconds) {
     game.tip = "TIP_ONE";
     SetGuiGameView(&game);
     {
@@ -284,7 +284,7 @@ TEST_F(LoadingScreenTest, WithATipTwoDifferentPicturesCrossFadeFromFourAndAHalfS
     EXPECT_EQ(screen.switchTime, 14.5f);
 }
 
-TEST_F(LoadingScreenTest, ThePictureVariantIgnoresInputUntilItsPromptThenEndsOnAPressOrACloseRequest) {
+TEST_F(GuiMenuLoadingTest, ThePictureVariantIgnoresInputUntilItsPromptThenEndsOnAPressOrACloseRequest) {
     game.tip = "TIP_ONE";
     SetGuiGameView(&game);
     EnableTestClock();
@@ -332,7 +332,7 @@ TEST_F(LoadingScreenTest, ThePictureVariantIgnoresInputUntilItsPromptThenEndsOnA
     host.padConfirm = false;
 }
 
-TEST_F(LoadingScreenTest, ThePromptNamesTheKeyboardOrThePadByThePrimaryInput) {
+TEST_F(GuiMenuLoadingTest, ThePromptNamesTheKeyboardOrThePadByThePrimaryInput) {
     game.tip = "TIP_ONE";
     SetGuiGameView(&game);
     for (const bool keyboard : {true, false}) {

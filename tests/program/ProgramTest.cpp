@@ -20,6 +20,8 @@
 #include "app/LoadingTimes.h"
 #include "app/LoadingMenus.h"
 #include "app/StartupSteps.h"
+#include "game/GameGuiView.h"
+#include "gui/GuiGameView.h"
 #include "gui/GuiHost.h"
 #include "input/MouseAim.h"
 #include "render/PostProcess.h"
@@ -235,6 +237,10 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     EXPECT_EQ(GuiServices(), &TheLoadingMenuServices());
     EXPECT_EQ(GetTextMeasure(), static_cast<ITextMeasure*>(&app));
     EXPECT_EQ(app.inputHost, static_cast<IInputHost*>(&app));
+    // The game start-up made is what the GUI reads.
+    ASSERT_NE(gGame, nullptr);
+    EXPECT_EQ(GuiGameView(), static_cast<IGuiGameView*>(gGame->guiView.get()));
+    EXPECT_EQ(GuiGameView()->GetRadarRenderTarget(), gGame->localRenderTarget);
 
     // The script's switches reach what the rendering reads.
     app.showWater = false;
@@ -266,6 +272,7 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     for (const auto& [seam, installed] : waiting) EXPECT_FALSE(installed) << seam << " is installed now";
 
     ShutdownApp();
+    EXPECT_EQ(GuiGameView(), nullptr);
     EXPECT_EQ(AppRenderValues(), nullptr);
     EXPECT_EQ(AppWaterValues(), nullptr);
     EXPECT_EQ(AppTerrainValues(), nullptr);
