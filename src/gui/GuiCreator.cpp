@@ -3,6 +3,7 @@
 #include "core/DirLoader.h"
 #include "gui/GuiMenu.h"
 #include "gui/GuiRenderCommands.h"
+#include "gui/GuiRadar.h"
 #include "gui/GuiValueControls.h"
 #include "render/MaterialManager.h"
 #include "render/Shaders.h"
