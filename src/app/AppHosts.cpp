@@ -2,6 +2,7 @@
 // the rendering reads of it.
 
 #include <algorithm>
+#include <mutex>
 
 #include "app/App.h"
 #include "app/DeviceWindow.h"
@@ -109,7 +110,12 @@ ZelmSoundEngine* CApp::GetSoundEngine() { return &TheSoundEngine(); }
 
 void CApp::LoadLogoSoundBanks() { LoadSoundBanks(true); }
 
-double CApp::GetProgramTime() { return LoadingScreenTimer().GetTime(); }
+double CApp::GetProgramTime() {
+    // The loading-screen thread and the main thread may both ask, and the timer notes its step as it reads.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    return LoadingScreenTimer().GetTime();
+}
 
 TGuiPoint CApp::GetConfiguredWindowSize() { return {gChosenResolution.width, gChosenResolution.height}; }
 
