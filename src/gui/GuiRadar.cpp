@@ -5,6 +5,7 @@
 
 #include "core/Check.h"
 #include "core/DirLoader.h"
+#include "core/StringUtils.h"
 #include "gui/GuiGameView.h"
 #include "gui/GuiRenderCommands.h"
 #include "platform/windows/ComPtr.h"
@@ -46,10 +47,7 @@ float Distance(const D3DXVECTOR3& p, const D3DXVECTOR2& centre) {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    return true;
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 // A convex polygon as a strip: vertices 0, n-1, 1, n-2, 2, ...
