@@ -28,6 +28,7 @@
 #include "scene/NodeLoader.h"
 #include "scene/RenderServices.h"
 #include "scene/SceneNode.h"
+#include "sound/ZelmSoundEngine.h"
 
 CGame* gGame = nullptr;
 
@@ -117,6 +118,8 @@ CGame::CGame()
     }
     SetGameWorld(this);
     SetParticleGameHost(this);
+    // The sound engine stays silent while a cutscene is being skipped.
+    TheSoundEngine().SetCutsceneSkipQuery([this] { return skippingCutscene; });
     guiView = std::make_unique<CGameGuiView>(*this);
     SetGuiGameView(guiView.get());
 }
@@ -142,6 +145,7 @@ void CGame::ReleaseEngineResources() {
 
 CGame::~CGame() {
     if (GuiGameView() == guiView.get()) SetGuiGameView(nullptr);
+    TheSoundEngine().SetCutsceneSkipQuery(nullptr);
     if (GameWorld() == this) SetGameWorld(nullptr);
     if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);
     for (CActor*& player : players) {
@@ -151,6 +155,7 @@ CGame::~CGame() {
         ship->SetController(nullptr);
         ship->SetWeapon("");
         ship->DetachAllParticles();
+        ship->StopAllAttachedSounds();
         ship->LoadModel("");
         ship->Release();
     }
@@ -212,8 +217,9 @@ void CGame::TearDownMission() {
         for (CActor* actor : held) KillAllScriptTimers(actor->timers);
         for (CActor* actor : held) {
             actor->DetachAllParticles();
+            actor->StopAllAttachedSounds();
             actor->RemoveAllModifiers();
-            actor->attachments.clear();
+            actor->DetachAllAttachments();
             actor->SetController(nullptr);
             actor->SetWeapon("");
             actor->allActorsIndex = -1;

@@ -237,8 +237,10 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     EXPECT_EQ(GuiServices(), &TheLoadingMenuServices());
     EXPECT_EQ(GetTextMeasure(), static_cast<ITextMeasure*>(&app));
     EXPECT_EQ(app.inputHost, static_cast<IInputHost*>(&app));
-    // The game start-up made is what the GUI reads.
+    // The game answers the sound engine whether a cutscene is being skipped.
     ASSERT_NE(gGame, nullptr);
+    ASSERT_TRUE(TheSoundEngine().HasCutsceneSkipQuery());
+    // The game start-up made is what the GUI reads.
     EXPECT_EQ(GuiGameView(), static_cast<IGuiGameView*>(gGame->guiView.get()));
     EXPECT_EQ(GuiGameView()->GetRadarRenderTarget(), gGame->localRenderTarget);
 
@@ -267,7 +269,6 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
         {"render: the game's collision values", GameCollisionValues() != nullptr},
         {"input: the mouse aim of weapons", HasMouseAim()},
         {"input: the weapon cast of script objects", HasWeaponCast()},
-        {"sound: the cutscene skip query", TheSoundEngine().HasCutsceneSkipQuery()},
     };
     for (const auto& [seam, installed] : waiting) EXPECT_FALSE(installed) << seam << " is installed now";
 
