@@ -8,6 +8,7 @@
 #include "app/Multithreading.h"
 #include "core/Check.h"
 #include "core/LogFile.h"
+#include "gui/GuiTextures.h"
 #include "gui/GuiCreator.h"
 #include "gui/GuiFrame.h"
 #include "gui/GuiMenu.h"
@@ -112,6 +113,9 @@ void CApp::Shutdown() {
     DestroyGuiMenus(menus);
     modalMenu = nullptr;
     menuScripts.clear();
+    // No thread draws any more: the textures the GUI let go of (the loading screens' among them) go now
+    // rather than waiting for frames that will not come.
+    FlushGuiTextureReleases(true);
 
     textDb.reset();
     guiCreator.reset();

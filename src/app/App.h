@@ -228,21 +228,21 @@ public:
 
     // ---- script members: game inputs, players and pads (AppInputMembers.cpp) ----
     // The input at `index` of the list, or null outside it. Safe from the loading-screen thread.
-    CGameInput* GetGameInput(std::int32_t index);
+    CGameInput* GetGameInput(std::int32_t index) override;
     CGameInput* GetGameInputP1();
     CGameInput* GetGameInputP2();
     // The lowest index of a connected, configured input whose action went down this frame; -1 when none.
-    std::int32_t GameInputJustPressed(std::int32_t action);
+    std::int32_t GameInputJustPressed(std::int32_t action) override;
     std::int32_t GetNumberOfGameInputs();
     std::int32_t GetNumberOfUsefullGameInputs();
-    std::int32_t GetPrimaryPlayerInput();
+    std::int32_t GetPrimaryPlayerInput() override;
     std::int32_t GetSecondaryPlayerInput();
     void SetPrimaryPlayerInput(std::int32_t index);
     void SetSecondaryPlayerInput(std::int32_t index);
     void CheckNewGamepads();
     bool UsingController();
     // Key queries of the keyboard-and-mouse reader; false while it has no device state.
-    bool IsKeyJustPressed(std::uint8_t key);
+    bool IsKeyJustPressed(std::uint8_t key) override;
     bool IsKeyPressed(std::uint8_t key);
     bool IsKeyJustReleased(std::uint8_t key);
     bool IsKeyReleased(std::uint8_t key);
@@ -326,6 +326,14 @@ public:
     const TGameInputList& GetGameInputs() override;
     ZelmSoundEngine* GetSoundEngine() override;
     void LoadLogoSoundBanks() override;
+    // The loading-screen timer's reading, which start-up sets to 0.
+    double GetProgramTime() override;
+    TGuiPoint GetConfiguredWindowSize() override;
+    // Held with the preloaded textures until shutdown.
+    void KeepLoadingScreenTexture(TPreloadedTexture* texture) override;
+    void SetStartupLoadingMusic(std::int32_t cue) override;
+    std::int32_t UpdateKeyboardMouse() override;
+    bool IsPadConfirmJustPressed() override;
     void ErrorTrivial(const std::string& text) override;
 
     std::map<std::string, std::string> commandLineOptions;

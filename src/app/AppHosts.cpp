@@ -2,9 +2,11 @@
 // the rendering reads of it.
 
 #include <algorithm>
+#include <mutex>
 
 #include "app/App.h"
 #include "app/DeviceWindow.h"
+#include "app/StartupSteps.h"
 #include "core/Check.h"
 #include "core/UserFolder.h"
 #include "gui/GuiMenu.h"
@@ -107,6 +109,21 @@ const TGameInputList& CApp::GetGameInputs() { return gameInputs; }
 ZelmSoundEngine* CApp::GetSoundEngine() { return &TheSoundEngine(); }
 
 void CApp::LoadLogoSoundBanks() { LoadSoundBanks(true); }
+
+double CApp::GetProgramTime() {
+    // The loading-screen thread and the main thread may both ask, and the timer notes its step as it reads.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    return LoadingScreenTimer().GetTime();
+}
+
+TGuiPoint CApp::GetConfiguredWindowSize() { return {gChosenResolution.width, gChosenResolution.height}; }
+
+void CApp::KeepLoadingScreenTexture(TPreloadedTexture* texture) {
+    if (texture) preloadedTextures.emplace_back(texture);
+}
+
+void CApp::SetStartupLoadingMusic(std::int32_t cue) { ::SetStartupLoadingMusic(cue); }
 
 void CApp::ErrorTrivial(const std::string& text) {
     (SOFT_CHECK_SITE(REPORT_TRIVIAL, 0, "0", "viewer\\code\\app", 1484) << "Error from script: " << text).Verify();

@@ -37,6 +37,8 @@ WORD MotorSpeed(std::vector<TRumbleRequest>& requests, float now) {
 }  // namespace
 
 std::int32_t CApp::UpdateControllers() {
+    // The in-game loading screen polls from its own thread.
+    std::lock_guard<std::mutex> hold(gameInputsLock);
     for (DWORD pad = 0; pad < kPlayerSlots; ++pad) {
         TXInputPollEntry& entry = xinputPoll[pad];
         entry.state = XINPUT_STATE{};
@@ -51,6 +53,18 @@ std::int32_t CApp::UpdateControllers() {
     return 0;
 }
 
+std::int32_t CApp::UpdateKeyboardMouse() {
+    gKeyboardMouseInput.Update();
+    return 0;
+}
+
+bool CApp::IsPadConfirmJustPressed() {
+    std::lock_guard<std::mutex> hold(gameInputsLock);
+    for (const CXboxGamepadInput& pad : padRecords)
+        if (pad.xboxA == PAD_JUST_PRESSED || pad.xboxStart == PAD_JUST_PRESSED) return true;
+    return false;
+}
+
 std::int32_t CApp::UpdateGameInputs() {
     const std::size_t count = GameInputCount();
     for (std::size_t i = 0; i < count; ++i)
@@ -60,7 +74,7 @@ std::int32_t CApp::UpdateGameInputs() {
 
 std::int32_t CApp::UpdateFrameInput() {
     SOFT_CHECK_SITE(REPORT_TRIVIAL, ei.eng != nullptr, "ei.eng", "app").Verify();
-    gKeyboardMouseInput.Update();
+    UpdateKeyboardMouse();
     UpdateGameInputs();
 
     // The cursor in client pixels.

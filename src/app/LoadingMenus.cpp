@@ -15,7 +15,8 @@ public:
     // The loading menus never join the menu list: their Init does not add them.
     void SetJoinsMenuList(bool) override {}
     void SetLoadingFinished(bool finished) override { menu_->loadingFinished = finished; }
-    bool IsClosed() override { return menu_->closed; }
+    // The screens close themselves with the menu's Delete.
+    bool IsClosed() override { return menu_->deleted; }
 
 private:
     std::unique_ptr<CGuiMenuLoadingBaseClass> menu_;

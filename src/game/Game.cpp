@@ -11,6 +11,7 @@
 #include "app/LoadingTimes.h"
 #include "core/Check.h"
 #include "core/LogFile.h"
+#include "game/GameGuiView.h"
 #include "game/Prototypes.h"
 #include "game/SkyMaterialCallBack.h"
 #include "ossel/Args.h"
@@ -121,6 +122,8 @@ CGame::CGame()
     SetGameCollisionValues(this);
     // The sound engine stays silent while a cutscene is being skipped.
     TheSoundEngine().SetCutsceneSkipQuery([this] { return skippingCutscene; });
+    guiView = std::make_unique<CGameGuiView>(*this);
+    SetGuiGameView(guiView.get());
 }
 
 void CGame::ReleaseEngineResources() {
@@ -143,6 +146,7 @@ void CGame::ReleaseEngineResources() {
 }
 
 CGame::~CGame() {
+    if (GuiGameView() == guiView.get()) SetGuiGameView(nullptr);
     TheSoundEngine().SetCutsceneSkipQuery(nullptr);
     if (GameWorld() == this) SetGameWorld(nullptr);
     if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);

@@ -57,6 +57,7 @@ class CInventoryItem;
 class CAIModule;
 class CIsland;
 class CScriptRand;
+class CGameGuiView;
 
 inline constexpr std::int32_t kTeamCount = 16;
 inline constexpr std::int32_t kMaxPlayers = 4;
@@ -416,6 +417,8 @@ public:
     std::unique_ptr<CStringArray> mpMissionNames;
     std::unique_ptr<CIntArray> mpMissionFlags;
     std::vector<std::unique_ptr<CStringArray>> missionLists;  // handed to scripts, see GetMissionList
+    // What the GUI reads of the game; installed while the game exists.
+    std::unique_ptr<CGameGuiView> guiView;
 
 private:
     // Hooks of the frame that the scene settings and the mission loading fill.

@@ -162,6 +162,8 @@ public:
     std::int32_t lifeStatus = 0;
     std::int32_t teamID = 4;
     std::int32_t radarColor = 0;
+    // The radar's frame stamp of the last frame that drew the object: drawn once per frame.
+    std::int32_t radarStamp = 0;
     std::uint32_t heightLayer = 0;
     std::uint32_t collisionHeightLayer = 0xFFFFFFFFu;
     // Moves whenever the model goes or nodes of it are deleted: whoever keeps a node of the model looks it

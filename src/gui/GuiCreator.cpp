@@ -3,6 +3,7 @@
 #include "core/DirLoader.h"
 #include "gui/GuiMenu.h"
 #include "gui/GuiRenderCommands.h"
+#include "gui/GuiRadar.h"
 #include "gui/GuiValueControls.h"
 #include "render/MaterialManager.h"
 #include "render/Shaders.h"
@@ -42,7 +43,9 @@ CGuiMenu* CGuiCreator::CreateMenu(const std::string& name) { return new CGuiMenu
 
 CGuiButton* CGuiCreator::CreateButton() { return new CGuiButton; }
 
-CGuiText* CGuiCreator::CreateText(CStringWrap* text) {
+CGuiText* CGuiCreator::CreateText(CStringWrap* text) { return NewText(text); }
+
+CGuiText* CGuiCreator::NewText(CStringWrap* text) {
     auto* element = new CGuiText;
     element->sizeInPixels = false;
     element->borderColor = 0;
@@ -50,7 +53,9 @@ CGuiText* CGuiCreator::CreateText(CStringWrap* text) {
     return element;
 }
 
-CGuiObject* CGuiCreator::CreateFrame() { return new CGuiObject; }
+CGuiObject* CGuiCreator::CreateFrame() { return NewFrame(); }
+
+CGuiObject* CGuiCreator::NewFrame() { return new CGuiObject; }
 
 CGuiRadar* CGuiCreator::CreateRadar() { return new CGuiRadar; }
 

@@ -43,6 +43,10 @@ public:
     CGuiSelector* CreateSelector();
     CGuiSlider* CreateSlider();
 
+    // The bodies of CreateText and CreateFrame, for native screens that have no creator at hand.
+    static CGuiText* NewText(CStringWrap* text);
+    static CGuiObject* NewFrame();
+
     bool HasPanelMaterial() const { return hasPanelMaterial_; }
     std::uint32_t panelMaterial = 0;
     std::int32_t panelShader = 0;

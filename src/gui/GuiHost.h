@@ -16,7 +16,9 @@
 
 class CBitmapFont;
 class CGuiMenu;
+class CStringWrap;
 class ZelmSoundEngine;
+struct TPreloadedTexture;
 
 namespace ossel {
 class CScript;
@@ -89,13 +91,35 @@ public:
     // The script-facing sound engine, or null while there is none.
     virtual ZelmSoundEngine* GetSoundEngine() = 0;
 
-    // ---- loading ---------------------------------------------------------------------------------------
+    // ---- loading screens -----------------------------------------------------------------------------
     // The sound banks of the logo, which the start-up loading screen plays while the rest loads.
     virtual void LoadLogoSoundBanks() = 0;
-    // One poll of the pads into the player slots' pad records, and one update of every game input: the
-    // in-game loading screen keeps input alive while the main loop waits for the mission. Both answer 0.
+    // Seconds since the program started.
+    virtual double GetProgramTime() = 0;
+    // The configured window size (the settings' resolution, 1280 x 720 by default).
+    virtual TGuiPoint GetConfiguredWindowSize() = 0;
+    // A new text object with the localised text of `key`; main thread only.
+    virtual CStringWrap* CreateLocalizedString(const char* key) = 0;
+    // The application keeps the texture (and its reference) and releases it at shutdown.
+    virtual void KeepLoadingScreenTexture(TPreloadedTexture* texture) = 0;
+    // The cue of the music the start-up screen started, for the game to take over when it is made.
+    virtual void SetStartupLoadingMusic(std::int32_t cue) = 0;
+    // The in-game loading screen reads input itself once its prompt shows, since the main loop waits for
+    // it. One poll of the pads into the player slots' pad records, of the keyboard and mouse, and of every
+    // game input; each answers 0. Safe from the loading-screen thread: the pad records and the device
+    // list are changed under the application's input lock.
     virtual std::int32_t UpdateControllers() = 0;
+    virtual std::int32_t UpdateKeyboardMouse() = 0;
     virtual std::int32_t UpdateGameInputs() = 0;
+    // True when a pad record of the four slots shows A or Start as just pressed.
+    virtual bool IsPadConfirmJustPressed() = 0;
+    // True when the keyboard key (a DirectInput key code) went down in the last keyboard update.
+    virtual bool IsKeyJustPressed(std::uint8_t key) = 0;
+    // The lowest index of a connected, configured game input whose action went down; -1 when none.
+    virtual std::int32_t GameInputJustPressed(std::int32_t action) = 0;
+    // The primary player's game input, and that input (null when the index names none).
+    virtual std::int32_t GetPrimaryPlayerInput() = 0;
+    virtual CGameInput* GetGameInput(std::int32_t index) = 0;
 
     // ---- errors ------------------------------------------------------------------------------------------
     // Files `text` as a failed check of level trivial with the prefix "Error from script: " and returns.

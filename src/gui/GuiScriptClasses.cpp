@@ -5,6 +5,7 @@
 
 #include "gui/GuiCreator.h"
 #include "gui/GuiMenu.h"
+#include "gui/GuiRadar.h"
 #include "gui/GuiValueControls.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/InterfaceImpl.h"
@@ -197,6 +198,8 @@ void CGuiMenu::DefineScriptInterface() {
 
 void CGuiRadar::DefineScriptInterface() {
     CInterfaceDefinition<CGuiRadar> def(kDefaultSection);
+    def.Method("SetForegroundTexture", &CGuiRadar::SetForegroundTexture, "");
+    def.Method("SetShineTexture", &CGuiRadar::SetShineTexture, "");
     Finish<CGuiRadar, CGuiObject>(def);
 }
 

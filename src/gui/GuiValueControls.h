@@ -104,7 +104,3 @@ public:
     CGuiTexture sliderAtlasTexture, labelWhiteTexture, labelBlackTexture, labelGrayTexture;
     std::int32_t labelWidth = 200;
 };
-
-class CGuiRadar : public CGuiObject {
-    OSSEL_SCRIPT_CLASS(CGuiRadar)
-};

@@ -5,7 +5,13 @@
 #include <mutex>
 
 #include "AppThreadFixture.h"
+#include "app/LoadingMenus.h"
+#include "app/StartupSteps.h"
 #include "core/LogFile.h"
+#include "gui/GuiGameView.h"
+#include "gui/GuiHost.h"
+#include "platform/windows/WinUser.h"
+#include "sound/ZelmSoundEngine.h"
 
 namespace skerrow::test {
 namespace {
@@ -176,6 +182,59 @@ TEST_F(LoadingScreenTest, TheThreadSleepsAfterEachPassByItsOwnClock) {
     gui.trace->AwaitTicks(4);
     StopLoadingScreen();
     EXPECT_EQ(sleeps->Get(), (std::vector<DWORD>{13, 1}));
+}
+
+// A mission with a loading tip, as the GUI's screens see the game.
+struct TipGameView : IGuiGameView {
+    std::string GetMissionLoadingTip() override { return "TIP_HARBOUR"; }
+    bool IsSkippingCutscene() override { return false; }
+    D3DXVECTOR2 GetCameraFocus() override { return {0, 0}; }
+    TRenderTarget* GetRadarRenderTarget() override { return nullptr; }
+    CTerrainCollision* GetTerrainCollision() override { return nullptr; }
+    void WalkGrid(float, float, float, const std::function<void(TRadarObjectView&)>&) override {}
+    void ForEachShapePolygon(const void*, const std::function<void(const CPolygon2D&)>&) override {}
+    void ForEachPlayer(const std::function<void(TRadarObjectView&)>&) override {}
+    bool CollectRadarGroups(std::int32_t, std::vector<TRadarGroupView>&) override { return false; }
+};
+
+// The GUI's own screens on the thread, with the application as their host, while the main thread goes on
+// reading what the screens read too: the start-up screen ends once loading has finished and its ship
+// scene has shown, the mission screen without a tip at once, and the one with a tip, which waits for
+// the player, on a close request.
+TEST_F(LoadingScreenTest, TheGuisOwnScreensEndOnTheThreadWhenTheirTermsAreMet) {
+    SetGuiServices(&TheLoadingMenuServices());
+    SetGuiHost(&app);
+    // The engine stays silent, so the screens ask nothing of the bank files.
+    ZelmSoundEngine& sound = TheSoundEngine();
+    const bool wasDisabled = sound.soundDisabled;
+    sound.soundDisabled = true;
+    // Well past the start-up screen's logo and title.
+    LoadingScreenTimer().Reset(100.0);
+    TipGameView tipped;
+
+    for (const char* step : {"start-up", "logo", "tip"}) {
+        SCOPED_TRACE(step);
+        SetGuiGameView(std::string(step) == "tip" ? &tipped : nullptr);
+        StartLoadingScreen(std::string(step) == "start-up" ? "menuLoadingPregame.sc" : "menuLoading.sc");
+        ASSERT_TRUE(LoadingScreenExists());
+        for (int i = 0; i < 200; ++i) {
+            EXPECT_EQ(app.GameInputJustPressed(17), -1);
+            EXPECT_GE(app.GetProgramTime(), 100.0);
+        }
+        const bool close = std::string(step) == "tip";
+        if (close) ASSERT_TRUE(PostMessageA(nullptr, WM_CLOSE, 0, 0));
+        StopLoadingScreen();
+        EXPECT_FALSE(LoadingScreenExists());
+        EXPECT_EQ(gRenderThreadID.load(), 0u);
+        MSG taken{};
+        EXPECT_EQ(PeekMessageA(&taken, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE, close)
+            << "the close request stays for the main loop";
+    }
+
+    SetGuiGameView(nullptr);
+    ResetLoadingScreenTimer();
+    sound.soundDisabled = wasDisabled;
+    SetGuiHost(nullptr);
 }
 
 }  // namespace

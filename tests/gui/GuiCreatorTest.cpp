@@ -7,6 +7,7 @@
 
 #include "GuiFixture.h"
 #include "gui/GuiMenu.h"
+#include "gui/GuiRadar.h"
 #include "gui/GuiValueControls.h"
 #include "render/MaterialManager.h"
 #include "render/ShadeCreator.h"

@@ -29,6 +29,7 @@
 #include "support/DeviceFixture.h"
 #include "support/ImageWriters.h"
 #include "support/TempDir.h"
+#include "text/StringWrap.h"
 #include "text/TextMeasure.h"
 
 namespace guitest {
@@ -89,13 +90,37 @@ struct HostDouble : IGuiHost {
     const TGameInputList& GetGameInputs() override { return inputs; }
     ZelmSoundEngine* GetSoundEngine() override { return sound; }
     void LoadLogoSoundBanks() override { ++logoBankLoads; }
+    double GetProgramTime() override { return programTime; }
+    TGuiPoint GetConfiguredWindowSize() override { return windowSize; }
+    CStringWrap* CreateLocalizedString(const char* key) override {
+        std::u16string text;
+        for (const char* c = key; *c; ++c) text.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
+        return CStringWrap::Create(text);
+    }
+    void KeepLoadingScreenTexture(TPreloadedTexture* texture) override { keptTextures.push_back(texture); }
+    void SetStartupLoadingMusic(std::int32_t cue) override { startupMusic = cue; }
     std::int32_t UpdateControllers() override {
         ++controllerPolls;
+        return 0;
+    }
+    std::int32_t UpdateKeyboardMouse() override {
+        ++keyboardUpdates;
         return 0;
     }
     std::int32_t UpdateGameInputs() override {
         ++gameInputUpdates;
         return 0;
+    }
+    bool IsPadConfirmJustPressed() override { return padConfirm; }
+    bool IsKeyJustPressed(std::uint8_t key) override { return keyboardUpdates > 0 && key == keyDown; }
+    std::int32_t GameInputJustPressed(std::int32_t action) override {
+        return gameInputUpdates > 0 && action == actionDown ? 0 : -1;
+    }
+    std::int32_t GetPrimaryPlayerInput() override { return 0; }
+    CGameInput* GetGameInput(std::int32_t index) override {
+        return index >= 0 && static_cast<std::size_t>(index) < inputs.size()
+                   ? inputs[static_cast<std::size_t>(index)].get()
+                   : nullptr;
     }
     void ErrorTrivial(const std::string& text) override {
         (SOFT_CHECK(REPORT_TRIVIAL, false) << "Error from script: " << text).Verify();
@@ -119,8 +144,16 @@ struct HostDouble : IGuiHost {
     TGameInputList inputs;
     ZelmSoundEngine* sound = nullptr;
     int logoBankLoads = 0;
+    double programTime = 0;
+    TGuiPoint windowSize{1280, 720};
+    std::vector<TPreloadedTexture*> keptTextures;  // released by the test
+    std::int32_t startupMusic = 0;
     int controllerPolls = 0;
+    int keyboardUpdates = 0;
     int gameInputUpdates = 0;
+    bool padConfirm = false;
+    std::uint8_t keyDown = 0;      // the key that reads as just pressed once the keyboard was read
+    std::int32_t actionDown = -1;  // the action that reads as just pressed once the inputs were updated
 };
 
 // Keeps what is pushed instead of executing it.

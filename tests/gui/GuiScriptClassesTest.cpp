@@ -13,6 +13,7 @@
 #include "gui/GuiArgs.h"
 #include "gui/GuiCreator.h"
 #include "gui/GuiMenu.h"
+#include "gui/GuiRadar.h"
 #include "gui/GuiValueControls.h"
 #include "ossel/CPPExports.h"
 #include "ossel/Collector.h"

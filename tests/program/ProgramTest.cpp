@@ -20,6 +20,8 @@
 #include "app/LoadingTimes.h"
 #include "app/LoadingMenus.h"
 #include "app/StartupSteps.h"
+#include "game/GameGuiView.h"
+#include "gui/GuiGameView.h"
 #include "gui/GuiHost.h"
 #include "input/MouseAim.h"
 #include "render/PostProcess.h"
@@ -240,6 +242,9 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     EXPECT_EQ(GameCollisionValues(), static_cast<const IGameCollisionValues*>(gGame));
     // The game answers the sound engine whether a cutscene is being skipped.
     ASSERT_TRUE(TheSoundEngine().HasCutsceneSkipQuery());
+    // The game start-up made is what the GUI reads.
+    EXPECT_EQ(GuiGameView(), static_cast<IGuiGameView*>(gGame->guiView.get()));
+    EXPECT_EQ(GuiGameView()->GetRadarRenderTarget(), gGame->localRenderTarget);
 
     // The script's switches reach what the rendering reads.
     app.showWater = false;
@@ -268,6 +273,7 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     for (const auto& [seam, installed] : waiting) EXPECT_FALSE(installed) << seam << " is installed now";
 
     ShutdownApp();
+    EXPECT_EQ(GuiGameView(), nullptr);
     EXPECT_EQ(AppRenderValues(), nullptr);
     EXPECT_EQ(AppWaterValues(), nullptr);
     EXPECT_EQ(AppTerrainValues(), nullptr);

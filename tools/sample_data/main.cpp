@@ -4,6 +4,10 @@
 //   mouseCursor.tga             a 16x16 arrow
 //   objects_sample.zlm          two islands, island_north and island_south, each a flat box mesh
 //   sample.group                the island group "sample" placing both
+//   initialTextures.all         the start-up loading screen's images: "logo" and the "LOADING_INITIAL_"
+//                               pictures of its title and ship scene
+//   LOADING_SCREEN_01..06.tga,  the mission loading screen's pictures, logos and wheel, each a small
+//   logo_ZELM_small.tga, ...    banded picture of its own colour
 
 #include <cstdio>
 #include <string>
@@ -11,6 +15,7 @@
 
 #include "core/ByteStream.h"
 #include "writers/GlyphWriter.h"
+#include "writers/PackageWriter.h"
 #include "writers/ZlmWriter.h"
 
 using namespace skerrow::writers;
@@ -146,6 +151,44 @@ bool WriteGroup(const std::string& folder) {
     return Save(folder + "/sample.group", std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
+// A small picture in bands of one colour: enough to see which image a screen shows.
+std::vector<std::uint8_t> BandedTga(std::uint16_t w, std::uint16_t h, std::uint32_t colour) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+    for (std::uint16_t y = 0; y < h; ++y)
+        for (std::uint16_t x = 0; x < w; ++x)
+            pixels[static_cast<std::size_t>(y) * w + x] = (y / 4) % 2 == 0 ? colour : 0xFF202020u;
+    return RleTga(w, h, pixels);
+}
+
+bool WriteLoadingScreens(const std::string& folder) {
+    std::vector<PackEntry> initial;
+    const char* packed[] = {"logo",
+                            "LOADING_INITIAL_LOGO",
+                            "LOADING_INITIAL_SHIP",
+                            "LOADING_INITIAL_LIGHT_A",
+                            "LOADING_INITIAL_LIGHT_B",
+                            "LOADING_INITIAL_ARCING_02_A",
+                            "LOADING_INITIAL_ARCING_02_B",
+                            "LOADING_INITIAL_ARCING_01_A",
+                            "LOADING_INITIAL_ARCING_01_B",
+                            "LOADING_INITIAL_ARCING_01_C"};
+    std::uint32_t colour = 0xFF3060A0u;
+    for (const char* name : packed) {
+        initial.push_back({std::string("textures\\loading\\") + name + ".tga", BandedTga(32, 16, colour)});
+        colour += 0x00102030u;
+    }
+    std::vector<std::uint8_t> image;
+    bool ok = BuildPackage(initial, false, image) && Save(folder + "/initialTextures.all", image);
+    const char* loose[] = {"LOADING_SCREEN_01", "LOADING_SCREEN_02", "LOADING_SCREEN_03",
+                           "LOADING_SCREEN_04", "LOADING_SCREEN_05", "LOADING_SCREEN_06",
+                           "logo_ZELM_small",   "loading_wheel",     "zlem_logo"};
+    for (const char* name : loose) {
+        ok = Save(folder + "/" + name + ".tga", BandedTga(32, 16, colour)) && ok;
+        colour += 0x00201008u;
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,6 +202,7 @@ int main(int argc, char** argv) {
     ok = WriteCursor(folder) && ok;
     ok = WriteIslands(folder) && ok;
     ok = WriteGroup(folder) && ok;
+    ok = WriteLoadingScreens(folder) && ok;
     if (!ok) std::fprintf(stderr, "sample_data: cannot write into %s\n", folder.c_str());
     return ok ? 0 : 1;
 }

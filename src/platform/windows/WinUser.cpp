@@ -421,6 +421,13 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     return FALSE;
 }
 
+bool CloseRequestPending() {
+    TUserState& s = State();
+    std::lock_guard lock(s.mutex);
+    PostPendingClose(s, false);
+    return FindQueued(s, nullptr, WM_CLOSE, WM_CLOSE) != s.queue.end();
+}
+
 BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
     // Nothing else posts while the only pumping thread waits, except the close count and the signals,
     // so wait by polling.

@@ -173,6 +173,10 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Takes (PM_REMOVE) or reads the first queued message; FALSE when there is none.
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+// True when a WM_CLOSE waits in the queue (a pending close signal is queued as one first). Takes nothing
+// and counts as no poll, so the close-after count and the frame clock stand still; safe from any thread
+// (a loading screen that waits for the player asks it while the main thread waits for the screen).
+bool CloseRequestPending();
 // Waits for a message; 0 for WM_QUIT, else non-zero.
 BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* message);

@@ -1,0 +1,123 @@
+#pragma once
+
+// The radar: a GUI element that shows the surroundings of the game camera's focus within 2000 world units
+// (land in grey, the players as white arrowheads, enemy and allied ships as coloured triangles, aeroplanes
+// with wings, pulsing circles for the scripts' radar groups). The picture is drawn into the game's
+// 512 x 512 render target by one command per frame and put on the screen by a second; background,
+// foreground and shine images around it are ordinary textured rectangles.
+//
+// Texture space of the picture: 512 x 512 pixels, origin top-left, y down; a world point w maps to
+// (256 + 256 dx / 2000, 256 - 256 dy / 2000) with (dx, dy) = w - centre.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/GuiObject.h"
+#include "render/RenderCommand.h"
+#include "scene/DebugDraw.h"
+
+struct TRenderTarget;
+
+// One group blip: its position in texture pixels and its colour (each channel 0 to 1).
+struct TRadarBlip {
+    float x = 0, y = 0;
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+// The radar's drawing state, one per program, main thread only: a ring of vertex blocks that the
+// frames take in turn, so a block is written again only ten frames after it was handed to a command,
+// while the render thread reads it at most two frames later.
+class CRadarVertexRing {
+public:
+    static constexpr std::int32_t kBlocks = 10;
+    static constexpr std::int32_t kBlockVertices = 6000;
+
+    CRadarVertexRing();
+
+    // Starts a frame in the next block: no vertices, no join pending, a new frame stamp.
+    void BeginFrame();
+    // Appends a shape as part of the frame's one triangle strip, joined to what came before by
+    // degenerate triangles. A shape that does not fit the block whole is left out (false); the first
+    // one of a frame is reported.
+    bool AppendShape(const TVertexPosCol* vertices, std::int32_t count);
+
+    const TVertexPosCol* Block() const { return current_; }
+    std::int32_t Count() const { return count_; }
+    std::int32_t Stamp() const { return stamp_; }
+
+private:
+    std::unique_ptr<TVertexPosCol[]> vertices_;
+    std::int32_t blockIndex_ = 0;
+    TVertexPosCol* current_ = nullptr;
+    std::int32_t count_ = 0;
+    bool joinPending_ = false;
+    bool overflowReported_ = false;
+    std::int32_t stamp_ = 0;
+};
+
+// The program's ring.
+CRadarVertexRing& RadarVertexRing();
+
+// Fills the radar's render target: clears it, draws the frame's strip, then the blips' circles.
+class CRadarRenderCommand : public CRenderCommand {
+public:
+    void Execute() override;
+
+    const TVertexPosCol* vertices = nullptr;  // a block of the ring
+    std::int32_t triangleCount = 0;
+    std::vector<TRadarBlip> blips;
+    TRenderTarget* renderTarget = nullptr;
+    std::int32_t shader = 0;
+    std::uint32_t material = 0;
+};
+
+// Puts the radar's render target on the screen as an additive quad.
+class CRenderRadarTextureRenderCommand : public CRenderCommand {
+public:
+    void Execute() override;
+
+    TRenderTarget* renderTarget = nullptr;
+    float left = 0, top = 0, width = 0, height = 0;
+    std::uint32_t color = 0;
+    std::uint32_t material = 0;
+    std::int32_t shader = 0;
+};
+
+class CGuiRadar : public CGuiObject {
+    OSSEL_SCRIPT_CLASS(CGuiRadar)
+
+public:
+    // Makes the two materials: "textured2DMaterial" from "radar.mtl" for the screen quad and
+    // "radarIsland" from "radarIsland.mtl" for the picture. Without a material manager, or without a
+    // script file, the radar has no material and draws nothing of its own.
+    CGuiRadar();
+    // Gives back both materials, both shaders and both textures.
+    ~CGuiRadar() override;
+
+    void Render() override;
+    void PreRender() override;
+
+    // Script members: an empty name leaves no image and answers true; a name not found is reported and
+    // answers false.
+    bool SetForegroundTexture(const std::string& name, std::int32_t extraWidth, std::int32_t extraHeight);
+    bool SetShineTexture(const std::string& name);
+
+    // Centre and half-size of the shown area in world units.
+    static constexpr float kRange = 2000.0f;
+
+    CGuiTexture foreGroundTexture;
+    CGuiTexture shineTexture;
+    std::int32_t foregroundExtraWidth = 0;
+    std::int32_t foregroundExtraHeight = 0;
+    std::uint32_t radarMaterial = 0;
+    std::int32_t radarShader = 0;
+    std::uint32_t islandMaterial = 0;
+    std::int32_t islandShader = 0;
+
+private:
+    bool hasRadarMaterial_ = false;
+    bool hasIslandMaterial_ = false;
+};

@@ -1,0 +1,76 @@
+// The game as the GUI reads it: the view the game installs and removes, the objects its grid walk hands
+// the radar, and the radar's picture of a mission drawn from them.
+
+#include "game/GameGuiView.h"
+
+#include <gtest/gtest.h>
+
+#include "GameWorldFixture.h"
+#include "actors/Actor.h"
+#include "gui/GuiRadar.h"
+
+namespace {
+
+using gametest::GameWorld;
+
+TEST_F(GameWorld, TheGameInstallsItsViewForTheGuiAndRemovesItWhenItGoes) {
+    IGuiGameView* view = GuiGameView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view, static_cast<IGuiGameView*>(game->guiView.get()));
+    EXPECT_EQ(view->GetRadarRenderTarget(), game->localRenderTarget);
+    EXPECT_EQ(view->GetTerrainCollision(), game->terrainCollision);
+    EXPECT_EQ(view->GetMissionLoadingTip(), game->GetMissionLoadingTip());
+    EXPECT_FALSE(view->IsSkippingCutscene());
+    game->skippingCutscene = true;
+    EXPECT_TRUE(view->IsSkippingCutscene());
+    game->skippingCutscene = false;
+    game->cameraTargetPoint = {30, -40, 5};
+    EXPECT_EQ(view->GetCameraFocus(), D3DXVECTOR2(30, -40));
+    std::vector<TRadarGroupView> groups;
+    EXPECT_FALSE(view->CollectRadarGroups(1, groups));
+    game.reset();
+    EXPECT_EQ(GuiGameView(), nullptr);
+}
+
+TEST_F(GameWorld, TheRadarDrawsAnEnemyOfTheGameAsARedTriangle) {
+    AddClassScript("_boat.sc",
+                   "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                   "string GetGameClassName() { return \"boat\"; }\n");
+    game->SetLevelSize(4000.0f, 4000.0f);
+    CActor* enemy = game->CreateActor("boat");
+    CActor* friendOfNoOne = game->CreateActor("boat");
+    ASSERT_NE(enemy, nullptr);
+    enemy->teamID = 5;
+    game->teamRelation[5][1] = -1;
+    friendOfNoOne->teamID = 6;
+    game->teamRelation[6][1] = 0;
+    enemy->SetPosition(1000.0f, 0.0f);
+    enemy->modelRotation = 0.0f;
+    friendOfNoOne->SetPosition(-500.0f, 0.0f);
+    game->RefileMovedObjects();
+    game->cameraTargetPoint = {0, 0, 0};
+
+    // What the walk hands out of each.
+    std::vector<TRadarObjectView> seen;
+    GuiGameView()->WalkGrid(0, 0, 2000, [&](TRadarObjectView& o) { seen.push_back(o); });
+    ASSERT_EQ(seen.size(), 2u);
+    const auto& e = seen[0].object == enemy ? seen[0] : seen[1];
+    EXPECT_EQ(e.typeCode, 3);
+    EXPECT_EQ(e.teamRelation, -1);
+    EXPECT_TRUE(e.visibleOnRadar);
+    EXPECT_EQ(e.position.x, 1000.0f);
+    EXPECT_EQ(e.radarStamp, &enemy->radarStamp);
+
+    // The radar's strip of this frame: the enemy alone, stamped.
+    CGuiRadar radar;
+    radar.PreRender();
+    const CRadarVertexRing& ring = RadarVertexRing();
+    ASSERT_EQ(ring.Count(), 4);
+    EXPECT_EQ(enemy->radarStamp, ring.Stamp());
+    EXPECT_NE(friendOfNoOne->radarStamp, ring.Stamp());
+    EXPECT_NEAR(ring.Block()[0].x, 393.0f, 1e-3f);
+    EXPECT_NEAR(ring.Block()[0].y, 256.0f, 1e-3f);
+    EXPECT_EQ(ring.Block()[0].colour, 0xFFFF0000u);
+}
+
+}  // namespace
