@@ -47,12 +47,19 @@ function(skerrow_library name)
   endif()
 endfunction()
 
+# The suites check behaviour, not speed, and most of their code is GoogleTest's macros; the code under
+# test keeps the configuration's level. In the optimised configurations they compile at -O1, which keeps
+# g++'s flow-based warnings (uninitialised reads, overflows) at half the compile time of -O3; in the
+# Debug ones (the sanitizer and thread-checker builds give Debug -O1) at -O0, half the time of -O1 with
+# the sanitizers, whose checks do not depend on the level.
+set(SKERROW_TEST_OPTIMIZE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>$<$<CONFIG:Debug>:-O0>)
+
 # skerrow_test(<name> SOURCES ... DEPENDS ...): one GoogleTest executable, each test its own CTest entry.
 function(skerrow_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   # Every suite records the headless device's call log (the program does not): tests/support/RecordDeviceCalls.cpp.
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/RecordDeviceCalls.cpp)
-  target_compile_options(${name} PRIVATE ${SKERROW_WARNINGS})
+  target_compile_options(${name} PRIVATE ${SKERROW_WARNINGS} ${SKERROW_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} skerrow_test_support GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE SKERROW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   # GoogleTest's headers dominate the compile time of every test file: parse them once per suite.
