@@ -94,12 +94,9 @@ CActorWithInventory::~CActorWithInventory() {
     inventory = nullptr;
 }
 
-void CActor::Tick(float) {
-    hasBeenSlowedThisTick = false;
-    if (frozen) return;
-    if (tickFunctionState == -1) tickFunctionState = script && script->FindFunction("Tick") ? 1 : 0;
-    if (tickFunctionState == 1) ossel::CallScriptFunction(script, "Tick", ossel::NoArgs, true);
-}
+// The modifiers fill these in; until then the tick's modifier steps do nothing.
+void CActor::TickModifiers(float) {}
+void CActor::RemoveFinishedModifiers() {}
 
 void CActor::DeleteByScript() {
     if (gGame && allActorsIndex >= 0 && static_cast<std::size_t>(allActorsIndex) < gGame->allActors.size() &&

@@ -207,6 +207,7 @@ std::int32_t AttachParticlesToNode(const std::string& particleFileName, CLocated
 }
 
 void CLocatedNamedObject::LoadModel(const std::string& newModelName) {
+    NoteModelChange();
     DetachAllParticles();
     RemoveAllFireSockets();
     DeleteModel();
@@ -487,6 +488,7 @@ std::int32_t CLocatedNamedObject::AddEscortSocket(float x, float y) {
     const std::string socketName = "escort" + std::to_string(n);
     AddHiddenSocketNode(socketName, x, y, 0.0f);
     GetSocketIndex(socketName);
+    NoteModelChange();
     return n;
 }
 
@@ -499,6 +501,7 @@ bool CLocatedNamedObject::AddEscortSocketOld(std::int32_t a, std::int32_t b, flo
         return false;
     }
     sockets.push_back(AddHiddenSocketNode(socketName, x, y, 0.0f));
+    NoteModelChange();
     return true;
 }
 
@@ -512,6 +515,7 @@ std::int32_t CLocatedNamedObject::AddFireSocket(float x, float y, float z, float
         fireSockets.clear();
     }
     fireSockets.push_back(TFireSocket{particleFileName, scale, 0, node});
+    NoteModelChange();
     return GetSocketIndex(socketName);
 }
 
@@ -529,6 +533,7 @@ void CLocatedNamedObject::RemoveSocketsWithPrefix(const char* prefix) {
             kept.push_back(node);
         }
     }
+    if (kept.size() != sockets.size()) NoteModelChange();
     sockets.swap(kept);
 }
 

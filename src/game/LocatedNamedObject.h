@@ -126,6 +126,10 @@ public:
     const std::string& GetName() const { return name; }
     void SetName(const std::string& newName) { name = newName; }
 
+    // Every model load and every socket added or removed; holders of a socket index (AI targets, beams,
+    // attached actors) look the socket up again when the count moved.
+    void NoteModelChange() { ++modelChangeCount; }
+
     std::int64_t serial;
     CVector heightPoint;
     CVector attackPoint;
@@ -162,6 +166,7 @@ public:
     std::int32_t radarColor = 0;
     std::uint32_t heightLayer = 0;
     std::uint32_t collisionHeightLayer = 0xFFFFFFFFu;
+    std::uint32_t modelChangeCount = 0;
 
 protected:
     // Puts the object on the game's moved list (with a reference) unless it is there already.

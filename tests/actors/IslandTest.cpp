@@ -168,6 +168,7 @@ TEST_F(Islands, TickTakesTheRadiusFromShapesAndPlacesTheBodyOnce) {
     // Without shape nodes the radius stays as it is.
     CIsland* bare = NewIsland();
     bare->LoadModel("reef");
+    bare->shapeNodes.clear();
     bare->radius = 33;
     bare->Tick(0.1f);
     EXPECT_FLOAT_EQ(bare->radius, 33);
