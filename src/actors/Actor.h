@@ -289,6 +289,8 @@ protected:
         bool unheld_;
     };
 
+    // Runs the weapon script's event without arguments, the weapon held across it; nothing for null.
+    static void CallWeaponEvent(CWeapon* weaponToCall, const char* event);
     // The rocking spring of one physics sub-step.
     void UpdateRocking(float stepSize);
     // The part of the tick both kinds share: the attached actor follows its socket.

@@ -13,10 +13,7 @@
 #include "actors/Shape2DNode.h"
 #include "core/Check.h"
 #include "game/Game.h"
-#include "game/HeightPointReach.h"
 #include "game/ObjectTransform.h"
-#include "ossel/HostCalls.h"
-#include "scene/Camera.h"
 #include "scene/EngInterface.h"
 #include "scene/Geometry2D.h"
 #include "scene/SceneNode.h"
@@ -47,14 +44,6 @@ dReal MassBoxSide(float halfExtent) {
     const float side = 2.0f * halfExtent;
     if (!std::isfinite(side)) return 1.0;
     return std::max(side, 0.01f);
-}
-
-void CallWeaponOnSet(CWeapon* weapon) {
-    if (!weapon) return;
-    // The script may unmount the weapon; it lives until its "OnSet" returns.
-    weapon->AddRef();
-    ossel::CallScriptFunction(weapon->GetScript(), "OnSet", ossel::NoArgs, true);
-    weapon->Release();
 }
 
 }  // namespace
@@ -160,8 +149,9 @@ void CActor::LoadModel(const std::string& requestedName) {
         centerOffsetX = (minX + maxX) * 0.5f;
         centerOffsetY = (minY + maxY) * 0.5f;
     }
-    CallWeaponOnSet(weapon);
-    CallWeaponOnSet(weaponSecondary);
+    // The weapons re-mount on the new model.
+    CallWeaponEvent(weapon, "OnSet");
+    CallWeaponEvent(weaponSecondary, "OnSet");
 }
 
 bool HitTestBox(const CBoundingBox& box, float x, float y, float z, float margin) {
@@ -212,19 +202,8 @@ std::int32_t CActor::IsPointInside(float x, float y, std::int32_t layerMask) {
 CVector* CActor::GetAttackedPoint() {
     if (!check3DPosition) return &position;
     if (attackedPointTime == ei.gameTime) return attackedPoint;
-    const CCamera* camera = ei.mainCamera;
-    if (!camera) return &position;
-    D3DXVECTOR3 screen;
-    D3DXVec3TransformCoord(&screen, &position, &camera->viewProj);
-    const D3DXVECTOR3 ray = camera->GetPickRay(screen.x, -screen.y);
-    // A ray along the plane never meets it.
-    if (ray.z == 0.0f) return &position;
-    const D3DXVECTOR3 eye = camera->GetPosition();
-    const D3DXVECTOR3 point = eye - ray * ((eye.z - kAimPlaneHeight) / ray.z);
-    const D3DXVECTOR3 offset = point - static_cast<const D3DXVECTOR3&>(position);
-    const float distance = D3DXVec3Length(&offset);
-    if (!(distance <= kHeightPointLimit)) return &position;
-    RaiseHeightPointReach(distance);
+    D3DXVECTOR3 point;
+    if (!CameraPointAtHeight(kAimPlaneHeight, point)) return &position;
     attackedPoint->x = point.x;
     attackedPoint->y = point.y;
     attackedPoint->z = point.z;

@@ -19,14 +19,15 @@ constexpr float kMinimumTickDelta = 0.0001f;
 constexpr float kTeleportSpeed = 10.0f;
 constexpr float kWakeSpeed = 0.01f;
 
-void CallWeaponTick(CWeapon* weapon) {
-    if (!weapon) return;
-    weapon->AddRef();
-    ossel::CallScriptFunction(weapon->GetScript(), "Tick", ossel::NoArgs, true);
-    weapon->Release();
-}
-
 }  // namespace
+
+void CActor::CallWeaponEvent(CWeapon* weaponToCall, const char* event) {
+    if (!weaponToCall) return;
+    // The script may unmount the weapon; it lives until its event returns.
+    weaponToCall->AddRef();
+    ossel::CallScriptFunction(weaponToCall->GetScript(), event, ossel::NoArgs, true);
+    weaponToCall->Release();
+}
 
 void CActor::FollowAttachNode() {
     if (!attachNode) return;
@@ -106,8 +107,8 @@ void CActor::Tick(float dt) {
             held->Tick(dt);
             held->Release();
         }
-        CallWeaponTick(weapon);
-        CallWeaponTick(weaponSecondary);
+        CallWeaponEvent(weapon, "Tick");
+        CallWeaponEvent(weaponSecondary, "Tick");
         UpdateMovement(dt);
         if (odeBody) {
             const bool parentAwake = attachParent && attachParent->physicsSleeping == 0;

@@ -160,6 +160,27 @@ TEST_F(ActorTicks, BodiesJoinThePhysicsListAndWakeWhenTheyMove) {
     }
 }
 
+TEST_F(ActorTicks, WeaponsTickWithTheirActorAndRemountOnEveryModel) {
+    AddClassScript("_gun.sc",
+                   "string GetCPPClassName() { return \"CWeapon\"; }\n"
+                   "string GetGameClassName() { return \"gun\"; }\n"
+                   "void OnSet() { inits = inits + 1; }\n"
+                   "void Tick() { inits = inits + 100; }\n");
+    CActor* actor = NewActor();
+    actor->SetWeapon("gun");
+    actor->SetWeaponSecondary("gun");
+    ASSERT_NE(actor->weaponSecondary, nullptr);
+    actor->LoadModel("hull");
+    EXPECT_EQ(GameInt("inits"), 2);
+    actor->LoadModel("missing");
+    EXPECT_EQ(GameInt("inits"), 4) << "even when the model cannot be loaded";
+    actor->Tick(0.1f);
+    EXPECT_EQ(GameInt("inits"), 204);
+    actor->lifeStatus = 2;
+    actor->Tick(0.1f);
+    EXPECT_EQ(GameInt("inits"), 204) << "the dead do not fire";
+}
+
 TEST_F(ActorTicks, AWakeUpScriptThatTakesTheBodyLeavesTheActorOutOfTheList) {
     CActor* actor = ScriptedActor("fragile", "void WakeUpPhysics() { this.ConvertToStaticActor(); }\n");
     actor->LoadModel("boat");
