@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <ode/ode.h>
 
@@ -243,7 +244,8 @@ void CActor::CallContactCallback(const D3DXVECTOR3& position3, CActor* other, co
     }
     if (hasContactCallback == -1) hasContactCallback = 1;
     CScriptCallHold hold(this);
-    if (other) other->AddRef();
+    std::optional<CScriptCallHold> holdOther;
+    if (other) holdOther.emplace(other);
     CVector at(position3);
     CVector towards(normal);
     ossel::CallScriptFunction(script, "ContactCallback",
@@ -251,7 +253,6 @@ void CActor::CallContactCallback(const D3DXVECTOR3& position3, CActor* other, co
     // The two vectors end with the call; a global that kept one would point at nothing.
     ossel::ForgetObjectsInScript(script, {ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(&at)),
                                           ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(&towards))});
-    if (other) other->Release();
 }
 
 bool CActor::MoveKinematic(float dt) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "ActorWorld.h"
 #include "actors/GameObjects.h"
@@ -158,6 +160,32 @@ TEST_F(ActorTicks, BodiesJoinThePhysicsListAndWakeWhenTheyMove) {
         boat->Tick(0.1f);
         EXPECT_EQ(TakePhysicsList(boat), 0u);
     }
+}
+
+TEST_F(ActorTicks, AttachedActorsFollowTheirSocketAndAnimatedOnesCountAsMoved) {
+    CActor* actor = NewActor();
+    auto socket = std::make_unique<CSceneNode>();
+    D3DXMatrixTranslation(&socket->world, 5, 6, 7);
+    actor->attachNode = socket.get();
+    actor->Tick(0.1f);
+    EXPECT_EQ((std::vector<float>{actor->position.x, actor->position.y, actor->position.z}),
+              (std::vector<float>{5, 6, 7}));
+    actor->attachNode = nullptr;
+
+    CActor* animated = NewActor();
+    animated->LoadModel("hull");
+    if (animated->moved) {
+        animated->moved = false;
+        std::erase(game->movedObjects, animated);
+        animated->Release();  // the moved list's reference
+    }
+    animated->Tick(0.1f);
+    EXPECT_FALSE(animated->moved) << "no animation runs";
+    animated->animLoop = true;
+    animated->animDuration = 1.0f;
+    animated->Tick(0.1f);
+    EXPECT_TRUE(animated->moved);
+    EXPECT_EQ(std::count(game->movedObjects.begin(), game->movedObjects.end(), animated), 1);
 }
 
 TEST_F(ActorTicks, WeaponsTickWithTheirActorAndRemountOnEveryModel) {
