@@ -269,26 +269,6 @@ public:
     bool stopsAllyProjectiles = false;
 
 protected:
-    // Holds the actor across a script call that may drop its last holder (a "WakeUpPhysics" that ends
-    // the mission, say): the actor outlives the call. One that nobody held before comes back to no
-    // holder without being deleted, as its owner still has it.
-    class CScriptCallHold {
-    public:
-        explicit CScriptCallHold(CActor* actor) : actor_(actor), unheld_(actor->refCount == 0) { actor->AddRef(); }
-        ~CScriptCallHold() {
-            if (unheld_ && actor_->refCount == 1)
-                actor_->refCount = 0;
-            else
-                actor_->Release();
-        }
-        CScriptCallHold(const CScriptCallHold&) = delete;
-        CScriptCallHold& operator=(const CScriptCallHold&) = delete;
-
-    private:
-        CActor* actor_;
-        bool unheld_;
-    };
-
     // Runs the weapon script's event without arguments, the weapon held across it; nothing for null.
     static void CallWeaponEvent(CWeapon* weaponToCall, const char* event);
     // The rocking spring of one physics sub-step.

@@ -9,6 +9,7 @@
 #include <ode/ode.h>
 
 #include "actors/Actor.h"
+#include "actors/KeepAlive.h"
 #include "actors/GameObjects.h"
 #include "actors/Shape2DNode.h"
 #include "core/Check.h"
@@ -49,7 +50,7 @@ dReal MassBoxSide(float halfExtent) {
 }  // namespace
 
 void CActor::LoadModel(const std::string& requestedName) {
-    CScriptCallHold hold(this);
+    CKeepAlive hold(this);
     std::string newModelName = requestedName;
     if (newModelName.size() > kModelRootSuffix.size() && newModelName.ends_with(kModelRootSuffix))
         newModelName.resize(newModelName.size() - kModelRootSuffix.size());

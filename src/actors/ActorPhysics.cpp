@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include <ode/ode.h>
 
 #include "actors/Actor.h"
+#include "actors/KeepAlive.h"
 #include "actors/EventArgs.h"
 #include "core/Check.h"
 #include "game/Game.h"
@@ -172,7 +172,7 @@ void CActor::MoveTo(float x, float y, float z) {
 
 void CActor::WakeUp() {
     physicsSleeping = 0;
-    CScriptCallHold hold(this);
+    CKeepAlive hold(this);
     ossel::CallScriptFunction(script, "WakeUpPhysics", ossel::NoArgs, true);
 }
 
@@ -182,7 +182,7 @@ void CActor::AddImpulse(float px, float py, float dx, float dy, float strength, 
         ReportNotFinite("AddImpulse", name);
         return;
     }
-    CScriptCallHold hold(this);
+    CKeepAlive hold(this);
     if (strength > 0.0f && physicsSleeping != 0 && physicsAlwaysSleeping == 0) WakeUp();
     // "WakeUpPhysics" may have taken the body (ConvertToStaticActor).
     if (!odeBody) return;
@@ -243,9 +243,8 @@ void CActor::CallContactCallback(const D3DXVECTOR3& position3, CActor* other, co
         return;
     }
     if (hasContactCallback == -1) hasContactCallback = 1;
-    CScriptCallHold hold(this);
-    std::optional<CScriptCallHold> holdOther;
-    if (other) holdOther.emplace(other);
+    CKeepAlive hold(this);
+    CKeepAlive holdOther(other);
     CVector at(position3);
     CVector towards(normal);
     ossel::CallScriptFunction(script, "ContactCallback",

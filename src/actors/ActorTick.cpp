@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "actors/Actor.h"
+#include "actors/KeepAlive.h"
 #include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
 #include "game/Game.h"
@@ -24,9 +25,8 @@ constexpr float kWakeSpeed = 0.01f;
 void CActor::CallWeaponEvent(CWeapon* weaponToCall, const char* event) {
     if (!weaponToCall) return;
     // The script may unmount the weapon; it lives until its event returns.
-    weaponToCall->AddRef();
+    CKeepAlive hold(weaponToCall);
     ossel::CallScriptFunction(weaponToCall->GetScript(), event, ossel::NoArgs, true);
-    weaponToCall->Release();
 }
 
 void CActor::FollowAttachNode() {
@@ -82,7 +82,7 @@ void CActor::Tick(float dt) {
     hasBeenSlowedThisTick = false;
     if (frozen) return;
     // Scripts run below may let the actor go; it finishes its tick all the same.
-    CScriptCallHold hold(this);
+    CKeepAlive hold(this);
     FollowAttachNode();
     TickModifiers(dt);
     RunScriptTick();
@@ -102,10 +102,9 @@ void CActor::Tick(float dt) {
 
     if (lifeStatus != 2) {
         if (lifeStatus == 0 && controller) {
-            CController* held = controller;
-            held->AddRef();
-            held->Tick(dt);
-            held->Release();
+            CController* ticked = controller;
+            CKeepAlive holdController(ticked);
+            ticked->Tick(dt);
         }
         CallWeaponEvent(weapon, "Tick");
         CallWeaponEvent(weaponSecondary, "Tick");
@@ -123,7 +122,7 @@ void CActor::Tick(float dt) {
 }
 
 void CActorSimple::Tick(float dt) {
-    CScriptCallHold hold(this);
+    CKeepAlive hold(this);
     FollowAttachNode();
     RunScriptTick();
     FinishDeathAnimation();

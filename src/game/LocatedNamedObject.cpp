@@ -96,6 +96,7 @@ CLocatedNamedObject::~CLocatedNamedObject() {
 }
 
 void CLocatedNamedObject::DeleteModel() {
+    NoteModelChange();
     sockets.clear();
     fireSockets.clear();
     if (!model) return;
@@ -213,7 +214,6 @@ std::int32_t AttachParticlesToNode(const std::string& particleFileName, CLocated
 }
 
 void CLocatedNamedObject::LoadModel(const std::string& newModelName) {
-    NoteModelChange();
     DetachAllParticles();
     RemoveAllFireSockets();
     DeleteModel();
@@ -533,13 +533,13 @@ void CLocatedNamedObject::RemoveSocketsWithPrefix(const char* prefix) {
             EqualsNoCase(std::string_view(node->name).substr(0, wanted.size()), wanted)) {
             // A fire record pointing at the node goes with it.
             std::erase_if(fireSockets, [node](const TFireSocket& fire) { return fire.node == node; });
+            NoteModelChange();
             node->Detach();
             node->DeleteTree();
         } else {
             kept.push_back(node);
         }
     }
-    if (kept.size() != sockets.size()) NoteModelChange();
     sockets.swap(kept);
 }
 

@@ -126,10 +126,6 @@ public:
     const std::string& GetName() const { return name; }
     void SetName(const std::string& newName) { name = newName; }
 
-    // Every model load and every socket added or removed; holders of a socket index (AI targets, beams,
-    // attached actors) look the socket up again when the count moved.
-    void NoteModelChange() { ++modelChangeCount; }
-
     std::int64_t serial;
     CVector heightPoint;
     CVector attackPoint;
@@ -166,7 +162,10 @@ public:
     std::int32_t radarColor = 0;
     std::uint32_t heightLayer = 0;
     std::uint32_t collisionHeightLayer = 0xFFFFFFFFu;
+    // Moves whenever the model goes or nodes of it are deleted: whoever keeps a node of the model looks it
+    // up again when the count has moved.
     std::uint32_t modelChangeCount = 0;
+    void NoteModelChange() { ++modelChangeCount; }
 
 protected:
     // The point at that height on the main camera's ray through the object's screen position, when there
