@@ -30,8 +30,9 @@ void CActor::CallWeaponEvent(CWeapon* weaponToCall, const char* event) {
 }
 
 void CActor::FollowAttachNode() {
-    if (!attachNode) return;
-    const D3DXMATRIX& at = attachNode->world;
+    const CSceneNode* socket = CurrentAttachNode();
+    if (!socket) return;
+    const D3DXMATRIX& at = socket->world;
     SetPosition3(at._41, at._42, at._43);
     if (lifeStatus != 0) SetRotation(rotation);
 }

@@ -463,6 +463,10 @@ bool CLocatedNamedObject::CheckSocket(const std::string& socketName) const {
     return FindNodeNoCase(model, socketName, false, true) != nullptr;
 }
 
+CSceneNode* CLocatedNamedObject::FindModelNode(const std::string& nodeName) const {
+    return FindNodeNoCase(model, nodeName, false, true);
+}
+
 bool CLocatedNamedObject::GetSocket(const std::string& socketName, CVector* out) const {
     CSceneNode* node = FindNodeNoCase(model, socketName, false, true);
     if (!node || !out) return false;

@@ -106,6 +106,8 @@ public:
     std::int32_t GetSocketIndex(const std::string& socketName);
     bool CheckSocket(const std::string& socketName) const;
     bool GetSocket(const std::string& socketName, CVector* out) const;
+    // The first node of the model with that name (any case), or null.
+    CSceneNode* FindModelNode(const std::string& nodeName) const;
     std::int32_t GetSocketCount() const { return static_cast<std::int32_t>(sockets.size()); }
     // The lowest n from 1 for which no node of the model is named format % n.
     std::int32_t FreeSocketNumber(const char* prefix) const;

@@ -163,14 +163,18 @@ TEST_F(ActorTicks, BodiesJoinThePhysicsListAndWakeWhenTheyMove) {
 }
 
 TEST_F(ActorTicks, AttachedActorsFollowTheirSocketAndAnimatedOnesCountAsMoved) {
+    AddModel("mast", {Named("top")});
+    CActor* parent = NewActor();
+    parent->LoadModel("mast");
     CActor* actor = NewActor();
-    auto socket = std::make_unique<CSceneNode>();
-    D3DXMatrixTranslation(&socket->world, 5, 6, 7);
-    actor->attachNode = socket.get();
+    actor->AttachTo(parent, "top");
+    // The parent moves; its model follows at the transform sync, and the rider at its own tick.
+    parent->SetPosition3(5, 6, 7);
+    parent->UpdateModel();
     actor->Tick(0.1f);
     EXPECT_EQ((std::vector<float>{actor->position.x, actor->position.y, actor->position.z}),
               (std::vector<float>{5, 6, 7}));
-    actor->attachNode = nullptr;
+    actor->Detach();
 
     CActor* animated = NewActor();
     animated->LoadModel("hull");
