@@ -96,13 +96,6 @@ CActorWithInventory::~CActorWithInventory() {
     inventory = nullptr;
 }
 
-void CActor::Tick(float) {
-    hasBeenSlowedThisTick = false;
-    if (frozen) return;
-    if (tickFunctionState == -1) tickFunctionState = script && script->FindFunction("Tick") ? 1 : 0;
-    if (tickFunctionState == 1) ossel::CallScriptFunction(script, "Tick", ossel::NoArgs, true);
-}
-
 void CActor::DeleteByScript() {
     if (gGame && allActorsIndex >= 0 && static_cast<std::size_t>(allActorsIndex) < gGame->allActors.size() &&
         gGame->allActors[static_cast<std::size_t>(allActorsIndex)] == this) {

@@ -14,6 +14,7 @@
 #include "sound/ISoundActor.h"
 
 class CSceneNode;
+class CBoundingBox;
 class CWeapon;
 class CController;
 class CModifier;
@@ -50,8 +51,70 @@ public:
     ossel::CScript* GetControllerScript() override;
     std::int32_t GetTypeCode() override { return TYPE_ACTOR; }
 
-    // The actor's frame: a frozen actor does nothing; the others run their script's "Tick".
+    // The actor's frame (ActorTick.cpp): attachment, modifiers, the script's "Tick", the end of a death
+    // animation, the real speed, the controller, the weapons, steering, and the body's place in the
+    // physics list. A frozen actor only clears hasBeenSlowedThisTick.
     virtual void Tick(float dt);
+    // Steering toward rotationDesired and speedDesired; the AI's steering fills it in.
+    virtual void UpdateMovement(float /*dt*/) {}
+
+    // ---- The model and what is tested against it (ActorModel.cpp) ----
+    // Loads the model ("_root" cut from the name) and takes from it the health anchor, the effect and
+    // shape nodes, the body and its mass, the height layer and the extents; the weapons re-mount after.
+    void LoadModel(const std::string& modelName) override;
+    // Weapons aim at it: with check3DPosition the point at height 20 under the actor's screen position,
+    // once per frame, else (or when that point lies over 500 away) the position.
+    CVector* GetAttackedPoint() override;
+    // Whether the point hits the actor on a layer of layerMask: its shapes' triangles, else its model
+    // box, else its circle, each widened by margin.
+    bool HitTestPoint(float x, float y, std::uint32_t layerMask, float margin);
+    // HitTestPoint with margin 0, as 0 or 1 for scripts.
+    std::int32_t IsPointInside(float x, float y, std::int32_t layerMask);
+    // The index-th child named "shape2D" of the first node named nodeName blocks `layer`; heightLayer
+    // follows. Misuse is reported.
+    void SetHeightLayerByIndex(const std::string& nodeName, std::int32_t index, std::int32_t layer);
+    // Whether a shape polygon of this actor overlaps one of other's on a layer of layerMask.
+    bool CheckCollisionWithActor(CActor* other, std::int32_t layerMask);
+    // Half the model box's height; 0 without a model or box.
+    float GetModelHeight();
+    // Keeps every shape level whatever the model's tilt; the flag argument is not read.
+    void FlatCollision(bool flag);
+    // Writes the actor's place into its model and body.
+    void UpdateModel();
+
+    // ---- Movement, physics and rocking (ActorPhysics.cpp) ----
+    // One physics sub-step of the body: drive and damping while living, stopped otherwise; the rocking.
+    virtual void PhysicsStep(float stepSize, float stepsPerSecond);
+    // The model's orientation from the heading, the lean, the ambient waves, the rocking and
+    // extraRotation; the transform sync writes it into the model node.
+    virtual void SetModelRotation(float angle);
+    // What turning the actor does beyond the base: the heading's cosine and sine, and the model's
+    // orientation (or only the moved mark when the model keeps its own heading).
+    void ApplyRotation(float angle);
+    // Puts the actor and its body at the point, heading unchanged; a non-finite point is refused.
+    void MoveTo(float x, float y, float z);
+    // Wakes the body: physicsSleeping cleared, the script's "WakeUpPhysics".
+    void WakeUp();
+    // A push at (px, py) along (dx, dy) × strength, now or in every sub-step (deferred); ignored while
+    // physicsPriority is set, refused when not finite.
+    void AddImpulse(float px, float py, float dx, float dy, float strength, bool deferred);
+    void AddKnisanie(float a, float b);
+    void Set3DRotation(float a, float b);
+    // The body goes for good; the actor stays where it is.
+    void ConvertToStaticActor();
+    // A new vector with the body's velocity at the world point; zero without a body.
+    CVector* GetVelocityInPoint(CVector* point);
+    // The heading from the point to the actor; the last two arguments are not read.
+    float GetHitNormalRotation(CVector* point, float unusedF, std::int32_t unusedI);
+    float GetRotation();
+    float GetParentRotation();
+    float GetModelRotation() { return modelRotation; }
+    // A contact of the physics step: the script's "ContactCallback"(other, position, normal, depth) while
+    // hasContactCallback allows, which learns at the first contact whether the script has it.
+    void CallContactCallback(const D3DXVECTOR3& position, CActor* other, const D3DXVECTOR3& normal, float depth);
+    // The move of kinds without a body: ahead along the heading at speed, kept inside the level; true
+    // when the level's edge stopped it.
+    bool MoveKinematic(float dt);
     // A script's DeleteObject on an actor in the game makes it dead: it leaves the game at the end of the
     // tick, and goes when its last holder lets it go. Other actors as every game object.
     void DeleteByScript() override;
@@ -232,7 +295,8 @@ public:
     std::uint32_t seaLevelAfterDead = 5;
     bool check3DPosition = false;
     CVector* attackedPoint;
-    double attackedPointTime = 0.0;
+    // The frame time of attackedPoint; -1 until it is first computed (a frame at time 0 is a real frame).
+    double attackedPointTime = -1.0;
     std::int32_t groupID = -1;
     float armorProjectile = 0.0f;
     float armorTorpedo = 0.0f;
@@ -262,6 +326,23 @@ public:
     bool stopsAllyProjectiles = false;
 
 protected:
+    // Runs the weapon script's event without arguments, the weapon held across it; nothing for null.
+    static void CallWeaponEvent(CWeapon* weaponToCall, const char* event);
+    // The rocking spring of one physics sub-step.
+    void UpdateRocking(float stepSize);
+    // The part of the tick both kinds share: the attached actor follows its socket.
+    void FollowAttachNode();
+    // Step 7 of the tick: a dying actor whose death animation ended becomes dead.
+    void FinishDeathAnimation();
+    // Step 8: realSpeed from the displacement since the last tick.
+    void UpdateRealSpeed();
+    // Joins the game's physics list (with a reference) when the body needs simulating.
+    void EnterPhysicsList();
+    // Step 11: an actor with a running animation is put on the moved list.
+    void MarkMovedWhileAnimating();
+    // The script "Tick", looked up once.
+    void RunScriptTick();
+
     // The kind's own object made with that script; CreateFromPrototype finishes it.
     virtual CActor* NewOfKind(const std::string& scriptName) { return new CActor(scriptName); }
     // Mounts into slot (the primary or secondary weapon).
@@ -284,6 +365,8 @@ class CActorSimple : public CActor {
 
 public:
     explicit CActorSimple(const std::string& scriptName) : CActor(scriptName) {}
+    // No modifiers, controller, weapons or steering, and no frozen test.
+    void Tick(float dt) override;
 
 protected:
     CActor* NewOfKind(const std::string& scriptName) override { return new CActorSimple(scriptName); }
@@ -336,6 +419,8 @@ protected:
     CActor* NewOfKind(const std::string& scriptName) override { return new CActorWithInventory(scriptName); }
 };
 
+// Whether the point lies in the oriented box (world part), each half-extent widened by margin.
+bool HitTestBox(const CBoundingBox& box, float x, float y, float z, float margin);
 // Forgets which destruction variant each model played last (the next destruction of any model plays 1).
 void ResetDestructionVariants();
 // The particle effect a death plays: deathParticle, or with the random flag a member of its family, drawn

@@ -97,6 +97,6 @@ void CActor::SetPosition3(float x, float y, float z) {
 }
 
 void CActor::SetRotation(float angle) {
-    CLocatedNamedObject::SetRotation(angle);
+    ApplyRotation(angle);
     MoveSocketChildren();
 }

@@ -96,6 +96,13 @@ void CActor::DefineScriptInterface() {
     def.Property("visibleOnRadar", &A::visibleOnRadar, "");
     def.Property("escortSocketsToShow", &A::escortSocketsToShow, "");
     // Movement and steering.
+    def.Method("GetRotation", &A::GetRotation, "Natocenie aktora, s natocenim modelu rodica ked je pripojeny.");
+    def.Method("GetParentRotation", &A::GetParentRotation, "Natocenie rodica, 0 bez rodica.");
+    def.Method("GetModelRotation", &A::GetModelRotation, "Natocenie modelu.");
+    def.Method("SetModelRotation", &A::SetModelRotation, "Nastavi natocenie modelu.");
+    def.Method("Set3DRotation", &A::Set3DRotation, "Dva dalsie uhly natocenia modelu.");
+    def.Method("MoveTo", &A::MoveTo, "Presunie aktora aj jeho fyzicke telo na bod.");
+    def.Method("GetHitNormalRotation", &A::GetHitNormalRotation, "Smer od bodu k aktorovi.");
     def.Property("rotationDesired", &A::rotationDesired, "");
     def.Property("speedDesired", &A::speedDesired, "");
     def.Property("rotationSpeed", &A::rotationSpeed, "");
@@ -109,6 +116,7 @@ void CActor::DefineScriptInterface() {
     def.Property("boostSpeedMultiplier", &A::boostSpeedMultiplier, "");
     def.Property("boostActive", &A::boostActive, "");
     // Rocking on the waves.
+    def.Method("AddKnisanie", &A::AddKnisanie, "Prida rychlost knisania.");
     def.Property("vlnenieAmountX", &A::vlnenieAmountX, "");
     def.Property("vlnenieAmountY", &A::vlnenieAmountY, "");
     def.Property("knisanieAmountX", &A::knisanieAmountX, "");
@@ -118,6 +126,10 @@ void CActor::DefineScriptInterface() {
     def.Property("knisanieLimit", &A::knisanieLimit, "");
     def.Property("knisanieOnHit", &A::knisanieOnHit, "");
     // Physics.
+    def.Method("WakeUp", &A::WakeUp, "Zobudi fyziku aktora.");
+    def.Method("AddImpulse", &A::AddImpulse, "Posunie aktora: bod, smer, sila a ci sa ma pridavat v kazdom kroku.");
+    def.Method("GetVelocityInPoint", &A::GetVelocityInPoint, "Novy vektor s rychlostou tela v bode.");
+    def.Method("ConvertToStaticActor", &A::ConvertToStaticActor, "Zrusi fyzicke telo aktora.");
     def.Property("softPhysics", &A::softPhysics, "");
     def.Property("physicsPriority", &A::physicsPriority, "");
     def.Property("physicsAlwaysSleeping", &A::physicsAlwaysSleeping, "");
@@ -130,11 +142,17 @@ void CActor::DefineScriptInterface() {
     // Collision and hits.
     def.Method("CreateUniqueCollisionID", &A::CreateUniqueCollisionID, "");
     def.Method("GetAttackedPoint", &A::GetAttackedPoint, "Bod, na ktory sa utoci.");
+    def.Method("FlatCollision", &A::FlatCollision, "Kolizne tvary ostanu vodorovne.");
+    def.Method("IsPointInside", &A::IsPointInside, "Ci bod zasiahne aktora vo vrstvach masky.");
+    def.Method("CheckCollisionWithActor", &A::CheckCollisionWithActor, "Ci sa tvary aktorov prekryvaju.");
     def.Property("collisionID", &A::collisionID, "");
     def.Property("hasContactCallback", &A::hasContactCallback, "");
     def.Property("check3DPosition", &A::check3DPosition, "");
     def.Property("stopsAllyProjectiles", &A::stopsAllyProjectiles, "");
-    // Model.
+    // Model and height layers.
+    def.Method("UpdateModel", &A::UpdateModel, "Zapise polohu aktora do modelu a tela.");
+    def.Method("SetHeightLayerByIndex", &A::SetHeightLayerByIndex, "Vrstva shape2D podla mena uzla a indexu.");
+    def.Method("GetModelHeight", &A::GetModelHeight, "Polovica vysky modelu.");
     def.Property("seaLevelAfterDead", &A::seaLevelAfterDead, "");
     // Attachments.
     def.Method("AttachTo", &A::AttachTo, "Pripoji aktora na socket ineho aktora.");

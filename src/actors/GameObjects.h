@@ -50,6 +50,8 @@ public:
     explicit CController(const std::string& scriptName) : CGameClass(scriptName) {}
     CGameClass* CreateFromPrototype(const std::string& scriptName) override;
     std::int32_t GetTypeCode() override { return TYPE_CONTROLLER; }
+    // The controller's part of its actor's tick; path following and the AI fill it in.
+    virtual void Tick(float /*dt*/) {}
 
     CActor* owner = nullptr;
 };

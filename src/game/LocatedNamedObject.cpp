@@ -106,21 +106,27 @@ void CLocatedNamedObject::DeleteModel() {
     old->DeleteTree();
 }
 
-CVector* CLocatedNamedObject::GetAttackedPointAtHeight(float height) {
+bool CLocatedNamedObject::CameraPointAtHeight(float height, D3DXVECTOR3& point) {
     const CCamera* camera = ei.mainCamera;
-    if (!camera) return &position;
+    if (!camera) return false;
     D3DXVECTOR3 screen;
     D3DXVec3TransformCoord(&screen, &position, &camera->viewProj);
     const D3DXVECTOR3 ray = camera->GetPickRay(screen.x, -screen.y);
     // A ray that runs parallel to the plane never meets it.
-    if (ray.z == 0.0f) return &position;
+    if (ray.z == 0.0f) return false;
     const D3DXVECTOR3 eye = camera->GetPosition();
     const float t = (eye.z - height) / ray.z;
-    const D3DXVECTOR3 point = eye - t * ray;
+    point = eye - t * ray;
     const D3DXVECTOR3 offset = point - static_cast<const D3DXVECTOR3&>(position);
     const float distance = D3DXVec3Length(&offset);
-    if (!(distance <= kHeightPointLimit)) return &position;
+    if (!(distance <= kHeightPointLimit)) return false;
     RaiseHeightPointReach(distance);
+    return true;
+}
+
+CVector* CLocatedNamedObject::GetAttackedPointAtHeight(float height) {
+    D3DXVECTOR3 point;
+    if (!CameraPointAtHeight(height, point)) return &position;
     heightPoint.x = point.x;
     heightPoint.y = point.y;
     heightPoint.z = point.z;
@@ -492,6 +498,7 @@ std::int32_t CLocatedNamedObject::AddEscortSocket(float x, float y) {
     const std::string socketName = "escort" + std::to_string(n);
     AddHiddenSocketNode(socketName, x, y, 0.0f);
     GetSocketIndex(socketName);
+    NoteModelChange();
     return n;
 }
 
@@ -504,6 +511,7 @@ bool CLocatedNamedObject::AddEscortSocketOld(std::int32_t a, std::int32_t b, flo
         return false;
     }
     sockets.push_back(AddHiddenSocketNode(socketName, x, y, 0.0f));
+    NoteModelChange();
     return true;
 }
 
@@ -517,6 +525,7 @@ std::int32_t CLocatedNamedObject::AddFireSocket(float x, float y, float z, float
         fireSockets.clear();
     }
     fireSockets.push_back(TFireSocket{particleFileName, scale, 0, node});
+    NoteModelChange();
     return GetSocketIndex(socketName);
 }
 

@@ -172,6 +172,10 @@ public:
     void NoteModelChange() { ++modelChangeCount; }
 
 protected:
+    // The point at that height on the main camera's ray through the object's screen position, when there
+    // is a camera, the ray meets the height and the point lies within 500 of the object; the frame's
+    // height-point reach grows to its distance.
+    bool CameraPointAtHeight(float height, D3DXVECTOR3& point);
     // Puts the object on the game's moved list (with a reference) unless it is there already.
     void MarkMoved();
     // A hidden empty node named nodeName under the model at the local point.

@@ -1,6 +1,7 @@
 // Hits, damage and death events, health, and the destruction effects of actors.
 
 #include <set>
+#include <vector>
 
 #include "actors/Actor.h"
 #include "actors/GameObjects.h"
@@ -196,7 +197,12 @@ protected:
 };
 
 TEST_F(Destructions, VariantsOfAModelPlayInTurnProgramWide) {
-    CActor first(""), second(""), raft("");
+    // Held on the heap: loading a model turns it, which puts the actor on the game's moved list.
+    std::vector<CActor*> actors{new CActor(""), new CActor(""), new CActor("")};
+    for (CActor* actor : actors) actor->AddRef();
+    CActor& first = *actors[0];
+    CActor& second = *actors[1];
+    CActor& raft = *actors[2];
     first.LoadModel("boat");
     second.LoadModel("BOAT");
     raft.LoadModel("raft");
@@ -212,6 +218,7 @@ TEST_F(Destructions, VariantsOfAModelPlayInTurnProgramWide) {
     raft.animDuration = 0.5f;
     raft.PlayDestructionAnimation();
     EXPECT_FLOAT_EQ(raft.animDuration, 0.5f);
+    for (CActor* actor : actors) actor->Release();
 }
 
 }  // namespace

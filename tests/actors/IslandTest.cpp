@@ -107,9 +107,9 @@ TEST_F(Islands, ScaleFollowsTheRadiusAtScaleOne) {
     reef->LoadModel("reef");
     ASSERT_NE(reef->model, nullptr);
     reef->radius = 100;
+    // Off the moved list (where loading the model put it), with the list's reference.
     reef->moved = false;
-    game->movedObjects.erase(std::remove(game->movedObjects.begin(), game->movedObjects.end(), reef),
-                             game->movedObjects.end());
+    for (auto n = std::erase(game->movedObjects, reef); n > 0; --n) reef->Release();
     reef->SetScale(2, 3, 4);
     EXPECT_FLOAT_EQ(reef->radius, 300);
     const float* modelScale = reef->model->Motion().GetScale();
@@ -168,6 +168,7 @@ TEST_F(Islands, TickTakesTheRadiusFromShapesAndPlacesTheBodyOnce) {
     // Without shape nodes the radius stays as it is.
     CIsland* bare = NewIsland();
     bare->LoadModel("reef");
+    bare->shapeNodes.clear();
     bare->radius = 33;
     bare->Tick(0.1f);
     EXPECT_FLOAT_EQ(bare->radius, 33);
