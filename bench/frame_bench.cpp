@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -64,27 +65,31 @@ double ResidentMegabytes() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Reads the processor time of the thread that draws, when that thread executes it.
-class CThreadTimeProbe : public CRenderCommand {
-public:
-    void Execute() override {
-        seconds = ThreadSeconds();
-        allocations = bench::HeapCounts().allocations;
-        done.store(true);
-    }
+// What the thread that draws reads when it runs the probe's command: its processor time and the
+// allocation count so far.
+struct TThreadProbe {
     double seconds = 0.0;
     std::uint64_t allocations = 0;
     std::atomic<bool> done{false};
 };
 
-// Pushes the probe (the caller keeps it alive) and waits until the thread that draws has run it.
-void RunProbe(CThreadTimeProbe& probe) {
-    struct Forward : CRenderCommand {
-        explicit Forward(CThreadTimeProbe& p) : probe(p) {}
-        void Execute() override { probe.Execute(); }
-        CThreadTimeProbe& probe;
-    };
-    PushRenderCommand(std::make_unique<Forward>(probe));
+class CProbeCommand : public CRenderCommand {
+public:
+    explicit CProbeCommand(TThreadProbe& probe) : probe_(probe) {}
+    void Execute() override {
+        probe_.seconds = ThreadSeconds();
+        probe_.allocations = bench::HeapCounts().allocations;
+        probe_.done.store(true);
+    }
+
+private:
+    TThreadProbe& probe_;
+};
+
+// Pushes a probe's command, made beforehand so that making it falls outside what is measured, and waits
+// until the thread that draws has run it.
+void RunProbe(std::unique_ptr<CProbeCommand> command, TThreadProbe& probe) {
+    PushRenderCommand(std::move(command));
     while (!probe.done.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
@@ -160,16 +165,38 @@ bool gStarted = false;
 
 // Until the thread that draws has drawn every frame queued so far.
 void WaitForDrawing() {
-    CThreadTimeProbe probe;
-    RunProbe(probe);
+    TThreadProbe probe;
+    RunProbe(std::make_unique<CProbeCommand>(probe), probe);
 }
 
+// Frames run since start-up.
+int gFramesRun = 0;
+
 void RunFrames(int count) {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i, ++gFramesRun) {
         AdvanceTestClock(kFrameStep);
         gApp->RunFrame();
     }
 }
+
+// The first 1,000 frames since start-up; the resident memory they add after the first 100. Registered
+// first, so that it runs before the frame timing has run frames of its own.
+void BM_ResidentGrowth(benchmark::State& state) {
+    if (!gStarted) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    double after100 = 0.0, after1000 = 0.0;
+    for (auto _ : state) {
+        RunFrames(std::max(0, 100 - gFramesRun));
+        after100 = ResidentMegabytes();
+        RunFrames(std::max(0, 1000 - gFramesRun));
+        after1000 = ResidentMegabytes();
+    }
+    state.counters["rss_at_100_MB"] = after100;
+    state.counters["growth_100_to_1000_MB"] = after1000 - after100;
+}
+BENCHMARK(BM_ResidentGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One iteration is one frame, after a second of frames to reach the steady state.
 void BM_SampleFrame(benchmark::State& state) {
@@ -178,8 +205,9 @@ void BM_SampleFrame(benchmark::State& state) {
         return;
     }
     RunFrames(60);
-    CThreadTimeProbe start, end;
-    RunProbe(start);
+    TThreadProbe start, end;
+    auto endCommand = std::make_unique<CProbeCommand>(end);
+    RunProbe(std::make_unique<CProbeCommand>(start), start);
     const double mainStart = ThreadSeconds();
     const bench::THeapCounts before = bench::HeapCounts();
     bench::SetAllocationTracing(true);
@@ -188,13 +216,14 @@ void BM_SampleFrame(benchmark::State& state) {
         AdvanceTestClock(kFrameStep);
         gApp->RunFrame();
         ++frames;
+        ++gFramesRun;
     }
     bench::SetAllocationTracing(false);
     const double mainSeconds = ThreadSeconds() - mainStart;
-    // The probe's own push adds one allocation, the forwarding command.
     const std::uint64_t bytes = bench::HeapCounts().bytes - before.bytes;
-    RunProbe(end);
-    const std::uint64_t allocations = end.allocations - before.allocations - 1;
+    // The render thread's allocations count until it has drawn every frame measured.
+    RunProbe(std::move(endCommand), end);
+    const std::uint64_t allocations = end.allocations - before.allocations;
     const double n = static_cast<double>(frames);
     state.counters["allocs/frame"] = static_cast<double>(allocations) / n;
     state.counters["bytes/frame"] = static_cast<double>(bytes) / n;
@@ -204,24 +233,6 @@ void BM_SampleFrame(benchmark::State& state) {
     state.SetLabel(threaded ? "render thread" : "no render thread");
 }
 BENCHMARK(BM_SampleFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// 1,000 frames; the resident memory they add after the first 100.
-void BM_ResidentGrowth(benchmark::State& state) {
-    if (!gStarted) {
-        state.SkipWithError("the program did not start");
-        return;
-    }
-    double after100 = 0.0, after1000 = 0.0;
-    for (auto _ : state) {
-        RunFrames(100);
-        after100 = ResidentMegabytes();
-        RunFrames(900);
-        after1000 = ResidentMegabytes();
-    }
-    state.counters["rss_at_100_MB"] = after100;
-    state.counters["growth_100_to_1000_MB"] = after1000 - after100;
-}
-BENCHMARK(BM_ResidentGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
