@@ -1,5 +1,7 @@
-// The compiler on scripts with many globals: registering each global, interning its name and
-// finding it again must not cost a scan of those declared before it.
+// The compiler on scripts with many globals (registering each global, interning its name and finding
+// it again must not cost a scan of those declared before it) and on a long script of ordinary
+// functions, the shape tools/bench-vm compares with luac: scanning, parsing, the tree, type checks and
+// code generation together.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -45,5 +47,35 @@ void BM_CompileManyGlobals(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));  // globals
 }
 BENCHMARK(BM_CompileManyGlobals)->Arg(6'000)->Arg(60'000)->Unit(benchmark::kMillisecond);
+
+// n functions of 20 lines each, as tools/bench-vm generates them.
+std::string ManyFunctions(std::int64_t n) {
+    std::string source = "int g_total;\n";
+    for (std::int64_t f = 0; f < n; ++f) {
+        const std::string name = "f" + std::to_string(f);
+        source += "int " + name +
+                  "(int a, int b) {\n"
+                  "  int x = a + b * 2;\n  int y = 0;\n  int i;\n"
+                  "  for (i = 0; i < a; i++) {\n    if (i % 3 == 0) {\n      y += i;\n    } else {\n"
+                  "      y -= 1;\n    }\n  }\n  while (y > 100) {\n    y = y / 2;\n  }\n"
+                  "  float q = float(x) * 0.5 + 1.25;\n  string s = \"v\" + string(y);\n"
+                  "  g_total = g_total + y;\n";
+        source += f > 0 ? "  return x + y + f" + std::to_string(f - 1) + "(1, 2);\n}\n\n" : "  return x + y;\n}\n\n";
+    }
+    return source;
+}
+
+void BM_CompileManyFunctions(benchmark::State& state) {
+    const CPPExports& exports = Exports();
+    const std::string source = ManyFunctions(state.range(0));
+    for (auto _ : state) {
+        CScript* script = CompileScript("functions.sc", source, nullptr, nullptr, &exports);
+        benchmark::DoNotOptimize(script->FindFunction("f0"));
+        DeleteScript(script);
+        ClearStringLiteralTable();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 20);  // lines
+}
+BENCHMARK(BM_CompileManyFunctions)->Arg(2'500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

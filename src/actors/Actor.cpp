@@ -63,8 +63,10 @@ CActor::~CActor() {
         dBodyDestroy(odeBody);
         odeBody = nullptr;
     }
-    // Attachments are detached here once attaching exists; until then the list only holds pointers.
-    attachments.clear();
+    DetachAllAttachments();
+    // Held by its own attachment, an attached actor goes only when deleted outright: its parent must not
+    // keep naming it.
+    if (attachParent) EraseFirst(attachParent->attachments, static_cast<CActor*>(this));
     RemoveAllModifiers();
     if (controller) {
         CController* old = controller;
@@ -220,21 +222,7 @@ void CActor::CreateTimer(int count, const intptr_t* values, ossel::CType* const*
 
 void CActor::CreateUniqueCollisionID() { collisionID = ++gCollisionCounter; }
 
-void CActor::StartMovementSound() {
-    // The cue starts with the attached sounds; there is nothing to start without a movement cue.
-    if (soundMovement.empty()) return;
-}
-
 void CActor::PlayAmbientAnimation() { SetModelAnimationCustom(modelName + "_Ambient.ani", -1.0f, 1.0f, true, 0.0f); }
-
-void CActor::RemoveAllModifiers() {
-    while (!modifiers.empty()) {
-        CModifier* modifier = modifiers.front();
-        modifiers.erase(modifiers.begin());
-        ossel::CallScriptFunction(modifier->GetScript(), "OnDetach", MakeActorArgs(this), true);
-        modifier->Release();
-    }
-}
 
 void CActor::MountWeapon(CWeapon*& slot, const std::string& weaponName) {
     lastWeaponName = weaponName;

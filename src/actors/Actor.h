@@ -11,12 +11,14 @@
 #include "game/ScriptTimer.h"
 #include "ossel/Types.h"
 #include "platform/d3d/D3DX9Math.h"
+#include "sound/ISoundActor.h"
 
 class CSceneNode;
 class CWeapon;
 class CController;
 class CModifier;
 class CInventory;
+class CProjectile;
 
 // The body state taken in the last physics sub-step of a frame.
 struct TBodyState {
@@ -33,12 +35,16 @@ struct TPendingForce {
     float px, py, fx, fy;
 };
 
-class CActor : public CLocatedNamedObject {
+class CActor : public CLocatedNamedObject, public ISoundActor {
     OSSEL_SCRIPT_CLASS(CActor)
 
 public:
     explicit CActor(const std::string& scriptName);
     ~CActor() override;
+
+    // One count serves the game and the sound engine.
+    void AddRef() override { CLocatedNamedObject::AddRef(); }
+    void Release() override { CLocatedNamedObject::Release(); }
 
     CGameClass* CreateFromPrototype(const std::string& scriptName) override;
     ossel::CScript* GetControllerScript() override;
@@ -70,13 +76,67 @@ public:
     void CreateUniqueCollisionID();
     bool IsProjectile() { return GetTypeCode() == TYPE_PROJECTILE; }
 
-    // Starts the looping movement cue of soundMovement; the factory calls it for every new actor. The cue
-    // itself belongs to the attached sounds (not built yet), so nothing plays.
-    void StartMovementSound();
     // Plays the model's "<model name>_Ambient.ani" from a random point, one second a pass, looping.
     void PlayAmbientAnimation();
-    // Each modifier leaves with its script's "OnDetach" and gives back its reference.
+
+    // Hits and damage reach the scripts only while the actor lives and is destroyable; the scripts lower
+    // health and end the life. A damage that ends it raises "OnKilled", the mission's "ActorKilled" and
+    // the game's "ActorDestroyed", once per life.
+    virtual void ProjectileHit(CProjectile* projectile);
+    virtual void TakeDamage(float amount);
+    // Clamped to 0..maxHealth.
+    void SetHealth(float value);
+    void InitHealth(float value);
+    // Loads "<model>_Destruction", then plays its animation and the death sound.
+    void PlayDestruction();
+    // The next numbered variant "<model><n>.ani" of the model, taken in turn program-wide per model.
+    void PlayDestructionAnimation();
+    void PlayDestructionSound();
+    // The death particle at the actor, a random member of its family when randomDeathParticle is set.
+    void CreateDestructionParticle();
+
+    // Modifiers. Each listed one holds a reference; "OnDetach" runs once when it leaves the list, and its
+    // owner reads null from then on.
+    std::int32_t AddModifier(const std::string& gameClass);
+    std::int32_t AddModifierUnique(const std::string& gameClass);
+    CModifier* GetModifier(std::int32_t id);
+    // The first living one of that game class.
+    CModifier* GetModifierByName(const std::string& gameClass);
+    void RemoveModifier(std::int32_t id);
+    // Marks them dead; the next tick removes them.
+    void RemoveModifierByName(const std::string& gameClass);
     void RemoveAllModifiers();
+    // The tick's steps: every listed modifier's Tick, then the removal of the dead ones.
+    void TickModifiers(float dt);
+    void RemoveFinishedModifiers();
+
+    // Attachments. An attached actor holds one reference on itself; its parent's list holds none.
+    void AttachTo(CActor* parent, const std::string& socketName);
+    void Detach();
+    void DetachAllAttachments();
+    CActor* GetAttachment(std::int32_t index);
+    std::int32_t GetNumAttachments() { return static_cast<std::int32_t>(attachments.size()); }
+    CActor* GetAttachmentParent() { return attachParent; }
+    // The socket node of the parent's current model, looked up again when that model or its sockets
+    // changed since; null without a parent or when the socket is gone. Read attachNode only through it.
+    CSceneNode* CurrentAttachNode();
+    // Moving the actor carries the actors riding its sockets along.
+    void SetPosition3(float x, float y, float z) override;
+    void SetRotation(float angle) override;
+
+    // Sounds that follow the actor. A listed handle names a cue that holds a reference on the actor; the
+    // cue's end takes it off the list.
+    std::int32_t AttachSound(const std::string& cueName);
+    // Stops a listed cue as it is authored to stop; it leaves the list when it ends.
+    void DetachSound(std::int32_t handle);
+    void RemoveAttachedSound(int cueHandle) override;
+    // Stops every listed cue, lets their owners go, and empties the list, whatever the engine answers.
+    void StopAllAttachedSounds();
+    // The looping movement cue "Units:<soundMovement>" of a unit; the factory calls it for every new actor.
+    void StartMovementSound();
+    void StopMovementSound();
+    void StopEngineSound();
+    D3DXVECTOR3 GetSoundPosition() const override;
     // Mounts a new weapon of that game class as the primary weapon; the empty name unmounts it.
     void SetWeapon(const std::string& weaponName);
     void SetWeaponSecondary(const std::string& weaponName);
@@ -208,7 +268,15 @@ protected:
     void MountWeapon(CWeapon*& slot, const std::string& weaponName);
 
 private:
+    // Moves the actors riding a socket to their socket.
+    void MoveSocketChildren();
+
     CVector ownAttackedPoint_;
+    // The parent's model-change count when attachNode was looked up.
+    std::uint32_t attachModelChange_ = 0;
+    // Set while RemoveAllModifiers empties the list: an "OnDetach" that adds a modifier would keep it
+    // from ever ending.
+    bool removingAllModifiers_ = false;
 };
 
 class CActorSimple : public CActor {
@@ -221,6 +289,8 @@ protected:
     CActor* NewOfKind(const std::string& scriptName) override { return new CActorSimple(scriptName); }
 };
 
+// Produces units over time; the spawning itself lives in its class script, to which the commands are
+// forwarded under their own names.
 class CActorSpawner : public CActorSimple {
     OSSEL_SCRIPT_CLASS(CActorSpawner)
 
@@ -228,6 +298,26 @@ public:
     explicit CActorSpawner(const std::string& scriptName) : CActorSimple(scriptName) {}
     // Runs the script's "Init" directly, with the same effect as CallInit.
     bool CallInit() override;
+
+    // Sets enabled, then forwards.
+    void Enable();
+    // Only clears enabled.
+    void Disable();
+    void AddSpawningPoint(const std::string& point);
+    void AddUnit(const std::string& unitClass, float value);
+    void ClearUnits();
+    void ResetUnitsSpawnedCount();
+    void RemoveAllSpawningPoints();
+    void KillAllUnits();
+    void SetSeed(std::int32_t seed);
+
+    std::int32_t unitsMaxCount = 0;
+    std::int32_t unitsToSpawn = 0;
+    bool startAtFullSpeed = true;
+    float spawningInterval = 0.0f;
+    bool enabled = false;
+    std::int32_t spawningMethod = 0;
+    float spawnOffset = 0.0f;
 
 protected:
     CActor* NewOfKind(const std::string& scriptName) override { return new CActorSpawner(scriptName); }
@@ -245,6 +335,12 @@ public:
 protected:
     CActor* NewOfKind(const std::string& scriptName) override { return new CActorWithInventory(scriptName); }
 };
+
+// Forgets which destruction variant each model played last (the next destruction of any model plays 1).
+void ResetDestructionVariants();
+// The particle effect a death plays: deathParticle, or with the random flag a member of its family, drawn
+// from the program's generator.
+std::string PickDeathParticle(const std::string& deathParticle, bool random);
 
 // Registers the prototypes of the four actor kinds (in the order CActor, CActorSimple,
 // CActorWithInventory, CActorSpawner).

@@ -63,6 +63,10 @@ void CActor::DefineScriptInterface() {
     def.Property("spawnTime", &A::spawnTime, "Herny cas vytvorenia.");
     def.Property("specialMissionID", &A::specialMissionID, "");
     // Health, damage and rewards.
+    def.Method("SetHealth", &A::SetHealth, "Nastavi zdravie, orezane na 0 az maxHealth.");
+    def.Method("InitHealth", &A::InitHealth, "Nastavi zdravie aj maximalne zdravie.");
+    def.Method("TakeDamage", &A::TakeDamage, "Poskodenie zijuceho znicitelneho aktora.");
+    def.Method("ProjectileHit", &A::ProjectileHit, "Zasah projektilom.");
     def.Property("health", &A::health, "");
     def.Property("maxHealth", &A::maxHealth, "");
     def.Property("healTimer", &A::healTimer, "");
@@ -132,6 +136,12 @@ void CActor::DefineScriptInterface() {
     def.Property("stopsAllyProjectiles", &A::stopsAllyProjectiles, "");
     // Model.
     def.Property("seaLevelAfterDead", &A::seaLevelAfterDead, "");
+    // Attachments.
+    def.Method("AttachTo", &A::AttachTo, "Pripoji aktora na socket ineho aktora.");
+    def.Method("Detach", &A::Detach, "Odpoji aktora.");
+    def.Method("GetAttachment", &A::GetAttachment, "");
+    def.Method("GetAttachmentParent", &A::GetAttachmentParent, "");
+    def.Method("GetNumAttachments", &A::GetNumAttachments, "");
     // Weapons.
     def.Method("SetWeapon", &A::SetWeapon, "Primarna zbran podla mena hernej triedy.");
     def.Method("SetWeaponSecondary", &A::SetWeaponSecondary, "Sekundarna zbran podla mena hernej triedy.");
@@ -146,12 +156,27 @@ void CActor::DefineScriptInterface() {
     def.Property("leadershipMin", &A::leadershipMin, "");
     def.Property("leadershipMax", &A::leadershipMax, "");
     // Modifiers.
+    def.Method("AddModifier", &A::AddModifier, "Prida modifikator hernej triedy; vrati jeho id.");
+    def.Method("AddModifierUnique", &A::AddModifierUnique, "Ako AddModifier, ak taky modifikator este nema.");
+    def.Method("GetModifier", &A::GetModifier, "");
+    def.Method("GetModifierByName", &A::GetModifierByName, "");
+    def.Method("RemoveModifier", &A::RemoveModifier, "");
+    def.Method("RemoveModifierByName", &A::RemoveModifierByName, "Odstrani ich v dalsom ticku.");
     def.Method("RemoveAllModifiers", &A::RemoveAllModifiers, "");
     def.Property("hasBeenSlowedThisTick", &A::hasBeenSlowedThisTick, "");
     // Timers.
     def.VarMethod("CreateTimer", &A::CreateTimer, "Cas, meno funkcie a jej parametre.");
     // Sounds and destruction effects.
+    def.Method("AttachSound", &A::AttachSound, "Zvuk, ktory ide s aktorom; vrati jeho handle.");
+    def.Method("DetachSound", &A::DetachSound, "");
+    def.Method("PlayMovementSound", &A::StartMovementSound, "");
+    def.Method("StopMovementSound", &A::StopMovementSound, "");
+    def.Method("StopEngineSound", &A::StopEngineSound, "");
     def.Method("PlayAmbientAnimation", &A::PlayAmbientAnimation, "");
+    def.Method("PlayDestructionSound", &A::PlayDestructionSound, "");
+    def.Method("PlayDestructionAnimation", &A::PlayDestructionAnimation, "");
+    def.Method("PlayDestruction", &A::PlayDestruction, "Model znicenia, jeho animacia a zvuk.");
+    def.Method("CreateDestructionParticle", &A::CreateDestructionParticle, "");
     def.Property("soundPrimaryFire", &A::soundPrimaryFire, "");
     def.Property("soundSecondaryFire", &A::soundSecondaryFire, "");
     def.Property("soundMovement", &A::soundMovement, "");
@@ -173,7 +198,34 @@ void CActorWithInventory::DefineScriptInterface() {
     SetBaseClassIndex(ClassIndexOf<CActorWithInventory>(), ClassIndexOf<CActor>());
 }
 void CActorSpawner::DefineScriptInterface() {
-    SetBaseClassIndex(ClassIndexOf<CActorSpawner>(), ClassIndexOf<CActorSimple>());
+    using S = CActorSpawner;
+    CInterfaceDefinition<S> def;
+    def.Method("Enable", &S::Enable, "Zapne spawner.");
+    def.Method("Disable", &S::Disable, "Vypne spawner.");
+    def.Method("AddSpawningPoint", &S::AddSpawningPoint, "Prida bod, kde sa jednotky objavuju.");
+    def.Method("AddUnit", &S::AddUnit, "Prida triedu jednotky.");
+    def.Method("ClearUnits", &S::ClearUnits, "");
+    def.Method("ResetUnitsSpawnedCount", &S::ResetUnitsSpawnedCount, "");
+    def.Method("RemoveAllSpawningPoints", &S::RemoveAllSpawningPoints, "");
+    def.Method("KillAllUnits", &S::KillAllUnits, "");
+    def.Method("SetSeed", &S::SetSeed, "");
+    def.Property("unitsMaxCount", &S::unitsMaxCount, "Najviac jednotiek naraz.");
+    def.Property("unitsToSpawn", &S::unitsToSpawn, "");
+    def.Property("startAtFullSpeed", &S::startAtFullSpeed, "");
+    def.Property("spawningInterval", &S::spawningInterval, "");
+    def.Property("enabled", &S::enabled, "");
+    def.Property("spawningMethod", &S::spawningMethod, "");
+    def.Property("spawnOffset", &S::spawnOffset, "");
+    def.WriteDocXml(CClassStatics<S>::documentation);
+    SetBaseClassIndex(ClassIndexOf<S>(), ClassIndexOf<CActorSimple>());
+}
+
+void CModifier::DefineScriptInterface() {
+    CInterfaceDefinition<CModifier> def;
+    def.Property("owner", &CModifier::owner, "owner");
+    def.Property("lifeStatus", &CModifier::lifeStatus, "life status");
+    def.WriteDocXml(CClassStatics<CModifier>::documentation);
+    SetBaseClassIndex(ClassIndexOf<CModifier>(), ClassIndexOf<CGameClass>());
 }
 
 // Neither kind has members of its own.
@@ -187,6 +239,7 @@ void ProvideActorScriptClasses() {
     ProvideScriptClass<CActorSimple>("CActorSimple");
     ProvideScriptClass<CActorWithInventory>("CActorWithInventory");
     ProvideScriptClass<CActorSpawner>("CActorSpawner");
+    ProvideScriptClass<CModifier>("CModifier");
     ProvideScriptClass<CIsland>("CIsland");
     ProvideScriptClass<CTerrainActor>("CTerrainActor");
     ProvideScriptClass<CWaver>("CWaver");

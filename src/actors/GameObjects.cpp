@@ -28,6 +28,15 @@ CGameClass* CController::CreateFromPrototype(const std::string& scriptName) {
 
 std::int32_t CModifier::NextModifierID() { return ++gModifierCounter; }
 
+CGameClass* CModifier::CreateFromPrototype(const std::string& scriptName) {
+    auto* modifier = new CModifier(scriptName.empty() ? scriptFileName : scriptName);
+    modifier->id = NextModifierID();
+    modifier->FinishCreation();
+    return modifier;
+}
+
+void CModifier::Tick(float) { ossel::CallScriptFunction(script, "Tick", ossel::NoArgs, true); }
+
 CInventory::~CInventory() {
     std::vector<CInventoryItem*> held;
     held.swap(items);

@@ -54,19 +54,27 @@ public:
     CActor* owner = nullptr;
 };
 
+// A scripted effect that sits on one actor for a while; its class script does the work through owner.
 class CModifier : public CGameClass {
     OSSEL_SCRIPT_CLASS(CModifier)
 
 public:
     explicit CModifier(const std::string& scriptName) : CGameClass(scriptName) {}
+    // The next id, no owner during "Init", no name.
+    CGameClass* CreateFromPrototype(const std::string& scriptName) override;
     std::int32_t GetTypeCode() override { return TYPE_MODIFIER; }
+    // Runs the script's "Tick"; the time step is not passed on.
+    virtual void Tick(float dt);
     // The modifier factory makes modifiers itself (the owner and id are set before "Init").
     void FinishModifierCreation() { FinishCreation(); }
     // The next id of the program's modifier counter.
     static std::int32_t NextModifierID();
 
     std::int32_t id = 0;
+    // No reference: the owner's list holds the modifier, not the other way round. Null once detached.
     CActor* owner = nullptr;
+    // 0 living, 2 dead: the owner's next tick detaches a dead one.
+    std::int32_t lifeStatus = 0;
 };
 
 class CInventory : public CScriptableClass {

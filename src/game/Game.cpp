@@ -27,6 +27,7 @@
 #include "scene/NodeLoader.h"
 #include "scene/RenderServices.h"
 #include "scene/SceneNode.h"
+#include "sound/ZelmSoundEngine.h"
 
 CGame* gGame = nullptr;
 
@@ -116,6 +117,8 @@ CGame::CGame()
     }
     SetGameWorld(this);
     SetParticleGameHost(this);
+    // The sound engine stays silent while a cutscene is being skipped.
+    TheSoundEngine().SetCutsceneSkipQuery([this] { return skippingCutscene; });
 }
 
 void CGame::ReleaseEngineResources() {
@@ -138,6 +141,7 @@ void CGame::ReleaseEngineResources() {
 }
 
 CGame::~CGame() {
+    TheSoundEngine().SetCutsceneSkipQuery(nullptr);
     if (GameWorld() == this) SetGameWorld(nullptr);
     if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);
     for (CActor*& player : players) {
@@ -147,6 +151,7 @@ CGame::~CGame() {
         ship->SetController(nullptr);
         ship->SetWeapon("");
         ship->DetachAllParticles();
+        ship->StopAllAttachedSounds();
         ship->LoadModel("");
         ship->Release();
     }
@@ -208,8 +213,9 @@ void CGame::TearDownMission() {
         for (CActor* actor : held) KillAllScriptTimers(actor->timers);
         for (CActor* actor : held) {
             actor->DetachAllParticles();
+            actor->StopAllAttachedSounds();
             actor->RemoveAllModifiers();
-            actor->attachments.clear();
+            actor->DetachAllAttachments();
             actor->SetController(nullptr);
             actor->SetWeapon("");
             actor->allActorsIndex = -1;

@@ -208,6 +208,7 @@ void CGame::RemoveDeadActors() {
         actor->SetWeapon("");
         actor->SetWeaponSecondary("");
         actor->DetachAllParticles();
+        actor->StopAllAttachedSounds();
         if (actor->model) actor->model->Detach();
         grid.Unfile(actor);
         std::fill(std::begin(actor->gridRect), std::end(actor->gridRect), -1);

@@ -96,6 +96,7 @@ CLocatedNamedObject::~CLocatedNamedObject() {
 }
 
 void CLocatedNamedObject::DeleteModel() {
+    NoteModelChange();
     sockets.clear();
     fireSockets.clear();
     if (!model) return;
@@ -456,6 +457,10 @@ bool CLocatedNamedObject::CheckSocket(const std::string& socketName) const {
     return FindNodeNoCase(model, socketName, false, true) != nullptr;
 }
 
+CSceneNode* CLocatedNamedObject::FindModelNode(const std::string& nodeName) const {
+    return FindNodeNoCase(model, nodeName, false, true);
+}
+
 bool CLocatedNamedObject::GetSocket(const std::string& socketName, CVector* out) const {
     CSceneNode* node = FindNodeNoCase(model, socketName, false, true);
     if (!node || !out) return false;
@@ -523,6 +528,7 @@ void CLocatedNamedObject::RemoveSocketsWithPrefix(const char* prefix) {
             EqualsNoCase(std::string_view(node->name).substr(0, wanted.size()), wanted)) {
             // A fire record pointing at the node goes with it.
             std::erase_if(fireSockets, [node](const TFireSocket& fire) { return fire.node == node; });
+            NoteModelChange();
             node->Detach();
             node->DeleteTree();
         } else {

@@ -106,6 +106,8 @@ public:
     std::int32_t GetSocketIndex(const std::string& socketName);
     bool CheckSocket(const std::string& socketName) const;
     bool GetSocket(const std::string& socketName, CVector* out) const;
+    // The first node of the model with that name (any case), or null.
+    CSceneNode* FindModelNode(const std::string& nodeName) const;
     std::int32_t GetSocketCount() const { return static_cast<std::int32_t>(sockets.size()); }
     // The lowest n from 1 for which no node of the model is named format % n.
     std::int32_t FreeSocketNumber(const char* prefix) const;
@@ -162,6 +164,10 @@ public:
     std::int32_t radarColor = 0;
     std::uint32_t heightLayer = 0;
     std::uint32_t collisionHeightLayer = 0xFFFFFFFFu;
+    // Moves whenever the model goes or nodes of it are deleted: whoever keeps a node of the model looks it
+    // up again when the count has moved.
+    std::uint32_t modelChangeCount = 0;
+    void NoteModelChange() { ++modelChangeCount; }
 
 protected:
     // Puts the object on the game's moved list (with a reference) unless it is there already.

@@ -16,7 +16,7 @@ CCodeBuffer::CCodeBuffer() : data_(static_cast<std::uint8_t*>(std::malloc(256)))
 
 CCodeBuffer::~CCodeBuffer() { std::free(data_); }
 
-void CCodeBuffer::Write(const void* bytes, std::int32_t count) {
+void CCodeBuffer::Grow(std::int32_t count) {
     while (len_ + count > capacity_) {
         std::int32_t grown = capacity_ + capacity_ / 2;
         auto* data = static_cast<std::uint8_t*>(std::realloc(data_, static_cast<std::size_t>(grown)));
@@ -24,14 +24,7 @@ void CCodeBuffer::Write(const void* bytes, std::int32_t count) {
         data_ = data;
         capacity_ = grown;
     }
-    std::memcpy(data_ + len_, bytes, static_cast<std::size_t>(count));
-    len_ += count;
-    if (len_ > highWater_) highWater_ = len_;
 }
-
-void CCodeBuffer::EmitByte(std::uint8_t value) { Write(&value, 1); }
-void CCodeBuffer::EmitInt32(std::int32_t value) { Write(&value, 4); }
-void CCodeBuffer::EmitFloat(float value) { Write(&value, 4); }
 void CCodeBuffer::EmitType(const CType* type) {
     static_assert(sizeof type == kTypeOperandSize);
     Write(&type, kTypeOperandSize);

@@ -28,10 +28,11 @@ public:
     CCodeBuffer(const CCodeBuffer&) = delete;
     CCodeBuffer& operator=(const CCodeBuffer&) = delete;
 
-    void EmitByte(std::uint8_t value);
+    // Inline: the compiler emits every byte of a script through these.
+    void EmitByte(std::uint8_t value) { Write(&value, 1); }
     void EmitOp(Op op) { EmitByte(static_cast<std::uint8_t>(op)); }
-    void EmitInt32(std::int32_t value);
-    void EmitFloat(float value);
+    void EmitInt32(std::int32_t value) { Write(&value, 4); }
+    void EmitFloat(float value) { Write(&value, 4); }
     // The full address of the type object (see Opcodes.h).
     void EmitType(const CType* type);
     // Convenience: an opcode with one int32 operand.
@@ -61,7 +62,14 @@ public:
     const std::vector<std::int32_t>& Labels() const { return labels_; }
 
 private:
-    void Write(const void* bytes, std::int32_t count);
+    void Write(const void* bytes, std::int32_t count) {
+        if (len_ + count > capacity_) Grow(count);
+        std::memcpy(data_ + len_, bytes, static_cast<std::size_t>(count));
+        len_ += count;
+        if (len_ > highWater_) highWater_ = len_;
+    }
+    // Raises the capacity by half of itself, as often as it takes for `count` more bytes to fit.
+    void Grow(std::int32_t count);
 
     std::uint8_t* data_;
     std::int32_t capacity_;

@@ -6,6 +6,8 @@
 
 #include "ossel/CPPExports.h"
 #include "ossel/Exceptions.h"
+#include "ossel/Limits.h"
+#include "ossel/ParserState.h"
 #include "ossel/Script.h"
 #include "ossel/Semantic.h"
 
@@ -69,6 +71,13 @@ void STFunctionDefinition::Compile() {
     CScriptFunction* function = &ctx.Script()->code->functions[static_cast<size_t>(functionIndex_)];
     ctx.BeginFunction(this, function);
     function->codeOffset = code.Len();
+    // A deferred body is parsed again now and dropped with the body arena once compiled. Should
+    // compiling fail, the body stays until the context goes (its arena outlives the tree).
+    if (deferred_.deferred) {
+        body_.reset(ParseDeferredBody(ctx, *this));
+        STNodeOpSetContext setContext(&ctx);
+        body_->ApplyPreOrder(setContext);
+    }
     code.PlaceLabel(entryLabel_);
     code.EmitOp(Op::pushsf);
     body_->Compile();
@@ -77,6 +86,11 @@ void STFunctionDefinition::Compile() {
     code.EmitOp(Op::popsf);
     code.EmitOp(Op::ret);
     ctx.EndFunction();
+    if (deferred_.deferred) {
+        if (returnType_ != CTypes::Void) TakeReturnVerdict();
+        (void)body_.release();  // the arena's memory; nothing of it owns anything else
+        ctx.BodyArena().Release();
+    }
 }
 
 // ---- statements --------------------------------------------------------------------------------
@@ -103,17 +117,20 @@ void STLVarDecl::Compile() {
     for (auto& d : decls_) {
         STInitListItem& init = *d;
         if (IsVoidValueType(init.type_))
-            CompileError(
-                this, "Cannot declare local variable \"" + init.name_ + "\" with type '" + TypeName(init.type_) + "'.");
+            CompileError(this, "Cannot declare local variable \"" + std::string(init.name_) + "\" with type '" +
+                                   TypeName(init.type_) + "'.");
+        if (ctx.LocalCount() >= kMaxLocals)
+            CompileError(this, "Too many local variables in function \"" + ctx.CurrentFunction()->name +
+                                   "\", at most " + std::to_string(kMaxLocals) + " are allowed.");
         if (!ctx.AddSymbolToScope(init.type_, init.name_))
             CompileCheckFailed(this, "Ctx().AddSymbolToScope(init.type_, init.name_)", 353,
-                               "Multiple declaration of local variable \"" + init.name_ + "\".");
+                               "Multiple declaration of local variable \"" + std::string(init.name_) + "\".");
         bool isRef = IsReference(init.type_);
         if (!init.expr_) {
             if (isRef)
-                CompileCheckFailed(
-                    this, "!init.type_->IsRef()", 358,
-                    "Reference variable '" + TypeName(init.type_) + " " + init.name_ + "' must be initialized.");
+                CompileCheckFailed(this, "!init.type_->IsRef()", 358,
+                                   "Reference variable '" + TypeName(init.type_) + " " + std::string(init.name_) +
+                                       "' must be initialized.");
             code.Emit(Op::pushint, 0);
             continue;
         }
@@ -126,16 +143,17 @@ void STLVarDecl::Compile() {
             expr_type = ReferenceSourceType(expr);
             if (!(expr_type == init.type_ || expr_type == GetBaseType(init.type_)))
                 CompileCheckFailed(this, "expr_type == init.type_ || expr_type == GetBaseType(init.type_)", 379,
-                                   "Could not initialize reference '" + TypeName(init.type_) + " " + init.name_ +
-                                       "' with an expression of type '" + TypeName(expr_type) + "'.");
+                                   "Could not initialize reference '" + TypeName(init.type_) + " " +
+                                       std::string(init.name_) + "' with an expression of type '" +
+                                       TypeName(expr_type) + "'.");
             expr->Emit();
         } else {
             expr->Emit();
             if (!ctx.ImplicitConversion(expr_type, init.type_))
                 CompileCheckFailed(this, "Ctx().ImplicitConversion(expr_type, init.type_, bc)", 386,
                                    "Could not perform implicit conversion from '" + TypeName(expr_type) + "' to '" +
-                                       TypeName(init.type_) + "' in declaration of local variable \"" + init.name_ +
-                                       "\".");
+                                       TypeName(init.type_) + "' in declaration of local variable \"" +
+                                       std::string(init.name_) + "\".");
         }
     }
 }
@@ -257,14 +275,16 @@ void STReturn::Compile() {
             if (!(expr_type == return_type || expr_type == GetBaseType(return_type)))
                 CompileCheckFailed(this, "expr_type == return_type || expr_type == GetBaseType(return_type)", 2044,
                                    "Could not perform implicit conversion from '" + TypeName(expr_type) + "' to '" +
-                                       TypeName(return_type) + "' in return from function \"" + def->name_ + "\".");
+                                       TypeName(return_type) + "' in return from function \"" +
+                                       std::string(def->name_) + "\".");
             expr->Emit();
         } else {
             expr->Emit();
             if (!ctx.ImplicitConversion(expr_type, return_type))
                 CompileCheckFailed(this, "Ctx().ImplicitConversion(expr_type, return_type, bc)", 2051,
                                    "Could not perform implicit conversion from '" + TypeName(expr_type) + "' to '" +
-                                       TypeName(return_type) + "' in return from function \"" + def->name_ + "\".");
+                                       TypeName(return_type) + "' in return from function \"" +
+                                       std::string(def->name_) + "\".");
         }
         // A reference result is checked as it leaves: one to the function's own locals or parameters
         // would point into stack slots that later calls reuse (return offsets, frame pointers).
@@ -275,7 +295,7 @@ void STReturn::Compile() {
     } else if (return_type != CTypes::Void) {
         CompileCheckFailed(this, "return_type == CTypes::Void", 2030,
                            "Return value convertible to '" + TypeName(return_type) +
-                               "' must be provided in function \"" + def->name_ + "\".");
+                               "' must be provided in function \"" + std::string(def->name_) + "\".");
     }
     ctx.PopLocalsDownTo(0);
     code.EmitOp(Op::jmp);
@@ -334,7 +354,7 @@ void STString::Emit() {
         nothingEmitted_ = true;
         return;
     }
-    Ctx().Code().Emit(Op::pushstring, Ctx().AddString(text_));
+    Ctx().Code().Emit(Op::pushstring, Ctx().AddString(text_, this));
 }
 
 void STNullObject::Emit() {
@@ -359,26 +379,28 @@ void STFunction::Emit() {
     CCodeBuffer& code = ctx.Code();
     const CScriptFunction* pFunDecl = function_;
     std::int32_t index = refIndex_;
-    if (index < 0) CompileCheckFailed(this, "index >= 0", 834, "Could not locate function \"" + name_ + "\"");
+    if (index < 0)
+        CompileCheckFailed(this, "index >= 0", 834, "Could not locate function \"" + std::string(name_) + "\"");
     int n = args_->Size();
     if (n != static_cast<int>(pFunDecl->params.size()))
         CompileCheckFailed(this, "args_->Size() == pFunDecl->GetParamsCount()", 838,
-                           "The number of arguments to \"" + name_ + "\" doesn't match its definition.");
+                           "The number of arguments to \"" + std::string(name_) + "\" doesn't match its definition.");
     for (int k = n - 1; k >= 0; --k) {
         STExpr* arg = static_cast<STExpr*>(args_->At(k));
         CType* par_type = pFunDecl->params[static_cast<size_t>(k)].type;
         SetDefaultType(arg, par_type);
         CType* expr_type = arg->TypeOf();
         if (expr_type == CTypes::Void)
-            CompileCheckFailed(this, "expr_type != CTypes::Void", 850,
-                               "Argument no. " + Num(k + 1) + "to function \"" + name_ + "\" is of type 'void'.");
+            CompileCheckFailed(
+                this, "expr_type != CTypes::Void", 850,
+                "Argument no. " + Num(k + 1) + "to function \"" + std::string(name_) + "\" is of type 'void'.");
         if (IsReference(par_type)) {
             ctx.MakeReference(arg);
             expr_type = ReferenceSourceType(arg);
         }
         std::string conversion = "Could not perform implicit conversion from '" + TypeName(expr_type) + "' to '" +
-                                 TypeName(par_type) + "' in the function call of \"" + name_ + "\" (arg. " +
-                                 Num(k + 1) + ").";
+                                 TypeName(par_type) + "' in the function call of \"" + std::string(name_) +
+                                 "\" (arg. " + Num(k + 1) + ").";
         if (IsReference(par_type)) {
             if (!(expr_type == par_type || expr_type == GetBaseType(par_type)))
                 CompileCheckFailed(this, "expr_type == par_type || expr_type == GetBaseType(par_type)", 856,
@@ -408,11 +430,11 @@ void STObjMethod::Emit() {
     if (!(fun_decl_ && (variadic || static_cast<int>(fun_decl_->params.size()) == n)))
         CompileCheckFailed(
             this, "fun_decl_ && (fun_decl_->HasEllipsis() || fun_decl_->GetParamsCount() == args_->Size())", 637,
-            "Supplied " + Num(n) + " arguments to method \"" + className + "::" + name_ + "\", should be " +
-                Num(fun_decl_ ? static_cast<std::int64_t>(fun_decl_->params.size()) : 0) + ".");
+            "Supplied " + Num(n) + " arguments to method \"" + className + "::" + std::string(name_) +
+                "\", should be " + Num(fun_decl_ ? static_cast<std::int64_t>(fun_decl_->params.size()) : 0) + ".");
     // The argument count of a variable-argument call is one signed byte of the code.
     if (variadic && n > kMaxVariadicArguments)
-        CompileError(this, "Supplied " + Num(n) + " arguments to method \"" + className + "::" + name_ +
+        CompileError(this, "Supplied " + Num(n) + " arguments to method \"" + className + "::" + std::string(name_) +
                                "\", at most " + Num(kMaxVariadicArguments) + " are allowed.");
     for (int k = 0; k < n; ++k) {
         STExpr* arg = static_cast<STExpr*>(args_->At(k));
@@ -420,11 +442,11 @@ void STObjMethod::Emit() {
         if (arg_type == nullptr)
             CompileCheckFailed(this, "arg_type != 0", 648,
                                "The type system could not determine the type of argument #" + Num(k + 1) +
-                                   " in method call of \"" + className + "::" + name_ + "\".");
+                                   " in method call of \"" + className + "::" + std::string(name_) + "\".");
         // A void argument pushes nothing, while the call counts a slot for it.
         if (arg_type == CTypes::Void)
-            CompileError(this, "Argument #" + Num(k + 1) + " in method call of \"" + className + "::" + name_ +
-                                   "\" is of type 'void'.");
+            CompileError(this, "Argument #" + Num(k + 1) + " in method call of \"" + className +
+                                   "::" + std::string(name_) + "\" is of type 'void'.");
         arg->Emit();
         // A property value given to a variable-argument call would be two slots where the call counts
         // one: it is passed as its value.
@@ -435,7 +457,7 @@ void STObjMethod::Emit() {
                 CompileCheckFailed(this, "Ctx().ImplicitConversion(arg_type, par_type, bc)", 659,
                                    "Could not perform implicit conversion from '" + TypeName(arg_type) + "' to '" +
                                        TypeName(par_type) + "' in parameter #" + Num(k + 1) + " of method call \"" +
-                                       className + "::" + name_ + "\".");
+                                       className + "::" + std::string(name_) + "\".");
         }
     }
     object_->Emit();
@@ -443,7 +465,7 @@ void STObjMethod::Emit() {
     if (!variadic) {
         code.Emit(Op::ecall, ctx.Script()->AddMethodRef(className, name_));
     } else {
-        code.Emit(Op::dcall, ctx.AddString(name_));
+        code.Emit(Op::dcall, ctx.AddString(name_, this));
         code.EmitType(TypeOf());
         code.EmitByte(static_cast<std::uint8_t>(n));
         for (int k = 0; k < n; ++k) {

@@ -1,5 +1,6 @@
 #include "ossel/Compiler.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "ossel/CPPExports.h"
@@ -25,13 +26,33 @@ struct ScannerScope {
 
 }  // namespace
 
+STNodeList* ParseDeferredBody(STContext& context, const STFunctionDefinition& function) {
+    const STFunctionDefinition::Deferred& at = function.deferred_;
+    std::string_view source = context.Source();
+    STArena& arena = context.BodyArena();
+    ParseState state(arena, context.Identifiers());
+    ScannerScope scope(state);
+    ScannerBegin(&state, source.data() + at.begin, static_cast<std::size_t>(at.end - at.begin), at.line);
+    int result = RunParser(&state);
+    // The first pass parsed this very text without an error.
+    const STNodeList* list = state.program ? state.program->list_.get() : nullptr;
+    if (result != 0 || state.errorKind != ParseState::kNoError || !list || list->Size() != 1 ||
+        list->At(0)->kind_ != STNode::kFunctionDef)
+        throw CScriptInternalError("The body of function \"" + std::string(function.name_) +
+                                   "\" could not be read again.");
+    return static_cast<STFunctionDefinition*>(list->At(0))->body_.release();
+}
+
 void CompileProgram(const std::string& name, STContext& context, std::string_view source) {
     CScript* script = context.Script();
     context.SetScriptName(name);
     script->SetName(name);
+    context.SetSource(source);
 
     {
-        ParseState state;
+        // Each function body is parsed, checked for syntax and dropped; its compilation parses it
+        // again (ParseDeferredBody), so that the tree of one body exists at a time.
+        ParseState state(context.Arena(), context.Identifiers(), &context.BodyArena());
         ScannerScope scope(state);
         ScannerBegin(&state, source.data(), source.size());
         int result = RunParser(&state);
@@ -42,6 +63,11 @@ void CompileProgram(const std::string& name, STContext& context, std::string_vie
         context.SetProgram(state.program);
         state.program = nullptr;
     }
+
+    // About one line record per line: reserved at once instead of copied at every growth. Pages of
+    // the reserve that no record reaches are never touched.
+    script->lineTable.reserve(script->lineTable.size() +
+                              static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) + 1);
 
     STProgram* program = context.Program();
     STNodeOpSetContext setContext(&context);

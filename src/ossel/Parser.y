@@ -4,12 +4,19 @@
    reductions, so LAC stays off. */
 
 %code requires {
+#include <cstddef>
 #include <cstdint>
 #include "ossel/SyntaxTree.h"
 
 namespace ossel { struct ParseState; }
 
-// Only lines are tracked; the columns exist for the generated parser's initialisation.
+// The text of an identifier or a string literal, kept by the compilation's arena.
+struct OsselText {
+  const char* data;
+  std::size_t size;
+};
+
+// Lines, and in the columns the byte offsets where a symbol's text begins and ends.
 struct OsselLines {
   int first_line;
   int first_column;
@@ -27,18 +34,22 @@ struct OsselLines {
 #include <string>
 
 #include "ossel/Exceptions.h"
+#include "ossel/Limits.h"
 #include "ossel/ParserState.h"
 #include "ossel/Tokens.h"
 
 /* A reduced symbol spans its first to its last right-hand symbol; an empty rule sits at the end of
-   the symbol before it. */
+   the symbol before it. The columns are byte offsets and span the same way. */
 #define YYLLOC_DEFAULT(Cur, Rhs, N)                              \
   do {                                                           \
     if (N) {                                                     \
       (Cur).first_line = YYRHSLOC(Rhs, 1).first_line;            \
       (Cur).last_line = YYRHSLOC(Rhs, N).last_line;              \
+      (Cur).first_column = YYRHSLOC(Rhs, 1).first_column;        \
+      (Cur).last_column = YYRHSLOC(Rhs, N).last_column;          \
     } else {                                                     \
       (Cur).first_line = (Cur).last_line = YYRHSLOC(Rhs, 0).last_line; \
+      (Cur).first_column = (Cur).last_column = YYRHSLOC(Rhs, 0).last_column; \
     }                                                            \
   } while (0)
 
@@ -52,19 +63,14 @@ using namespace ossel;
 
 namespace {
 
-// Expressions nest without bound in left-recursive chains (a + b + c ..., a.b.c ..., a[1][2] ...),
-// which the parser stack does not limit; every later pass walks the tree recursively, so a chain
-// deeper than this is refused like a full parser stack.
-constexpr std::int32_t kMaxNesting = 4000;
-
 std::int32_t DepthOf(const STNode* node) { return node ? node->depth_ : 0; }
-std::int32_t DepthOf(const char*) { return 0; }
+std::int32_t DepthOf(OsselText) { return 0; }
 std::int32_t DepthOf(const CType*) { return 0; }
 
 // The values of a rule's right-hand side, freed by the action that aborts (the parser's own cleanup
 // leaves the symbols of that rule alone).
 void Discard(STNode* node) { delete node; }
-void Discard(char* text) { std::free(text); }
+void Discard(OsselText) {}  // texts live in the arena
 void Discard(CType*) {}
 
 template <class... Values>
@@ -79,7 +85,8 @@ void DiscardAll(Values... values) {
   (Discard(values), ...);
 }
 
-// NEST(every value of the rule's right-hand side): refuses a nesting that is too deep.
+// NEST(every value of the rule's right-hand side): refuses an expression nested deeper than
+// kMaxNesting like a full parser stack.
 #define NEST(...)                                                               \
   do {                                                                          \
     if (MaxDepth(__VA_ARGS__) >= kMaxNesting) {                                 \
@@ -100,11 +107,7 @@ Node* At(Node* node, const OsselLines& lines) {
   return node;
 }
 
-std::string TakeText(char* text) {
-  std::string s(text);
-  std::free(text);
-  return s;
-}
+std::string_view TakeText(OsselText text) { return {text.data, text.size}; }
 
 }  // namespace
 }
@@ -118,7 +121,7 @@ std::string TakeText(char* text) {
 %union {
   std::int32_t ival;
   float fval;
-  char* text;
+  OsselText text;
   ossel::CType* type;
   ossel::STNode* node;
   ossel::STExpr* expr;
@@ -158,7 +161,7 @@ std::string TakeText(char* text) {
 %type <decl> init_list_item
 %type <type> value_type value_type_atomic value_type_basic value_type_object value_type_ref value_type_array
 
-%destructor { std::free($$); } <text>
+%destructor { } <text>  // texts live in the arena
 %destructor { delete $$; } <node> <expr> <list> <decls> <decl>
 
 /* The one conflict is the dangling else, which binds to the nearest if. */
@@ -167,11 +170,11 @@ std::string TakeText(char* text) {
 %%
 
 input
-  : top_level_constructs                    { state->program = new STProgram($1); }
+  : top_level_constructs                    { state->program = new (*state->arena) STProgram($1); }
   ;
 
 top_level_constructs
-  : %empty                                  { $$ = new STNodeList(); }
+  : %empty                                  { $$ = new (*state->arena) STNodeList(*state->arena); }
   | top_level_constructs top_level          { $$ = $1; $$->Append($2); }
   ;
 
@@ -181,88 +184,88 @@ top_level
   ;
 
 gvar_decl
-  : value_type init_list ';'                { $$ = At(new STGVarDecl($1, $2), @1); }
+  : value_type init_list ';'                { $$ = At(new (*state->arena) STGVarDecl($1, $2), @1); }
   ;
 
 lvar_decl
-  : value_type init_list ';'                { $$ = At(new STLVarDecl($1, $2), @1); }
+  : value_type init_list ';'                { $$ = At(new (*state->arena) STLVarDecl($1, $2), @1); }
   ;
 
 init_list
-  : init_list_item                          { $$ = new STDeclList(); $$->emplace_back($1); }
+  : init_list_item                          { $$ = new (*state->arena) STDeclList(state->arena->Resource()); $$->emplace_back($1); }
   | init_list ',' init_list_item            { $$ = $1; $$->emplace_back($3); }
   ;
 
 init_list_item
-  : T_IDENT                                 { $$ = new STInitListItem(nullptr, TakeText($1), nullptr); }
-  | T_IDENT T_ASSIGN exp                    { $$ = new STInitListItem(nullptr, TakeText($1), $3); }
+  : T_IDENT                                 { $$ = new (*state->arena) STInitListItem(nullptr, TakeText($1), nullptr); }
+  | T_IDENT T_ASSIGN exp                    { $$ = new (*state->arena) STInitListItem(nullptr, TakeText($1), $3); }
   ;
 
 exp
-  : T_BOOL                                  { $$ = At(new STBoolean($1 != 0), @1); }
-  | T_INT                                   { $$ = At(new STInteger($1), @1); }
-  | T_FLOAT                                 { $$ = At(new STFloat($1), @1); }
-  | T_STRING                                { $$ = At(new STString(TakeText($1)), @1); }
-  | T_NULL                                  { $$ = At(new STNullObject(), @1); }
-  | T_IDENT                                 { $$ = At(new STVar(TakeText($1)), @1); }
-  | exp '+' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 0, $3), @2); }
-  | exp '-' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 1, $3), @2); }
-  | exp '*' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 2, $3), @2); }
-  | exp '/' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 3, $3), @2); }
-  | exp '%' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 4, $3), @2); }
-  | exp T_POW exp                           { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 5, $3), @2); }
-  | exp '|' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 6, $3), @2); }
-  | exp '^' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 7, $3), @2); }
-  | exp '&' exp                             { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 8, $3), @2); }
-  | exp T_SHL exp                           { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 9, $3), @2); }
-  | exp T_SHR exp                           { NEST($1, $3); $$ = At(new STBinaryArithOp($1, 10, $3), @2); }
-  | exp T_ADD_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 0, $3), @2); }
-  | exp T_SUB_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 1, $3), @2); }
-  | exp T_MUL_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 2, $3), @2); }
-  | exp T_DIV_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 3, $3), @2); }
-  | exp T_MOD_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 4, $3), @2); }
-  | exp T_POW_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 5, $3), @2); }
-  | exp T_OR_ASSIGN exp                     { NEST($1, $3); $$ = At(new STArithAssignment($1, 6, $3), @2); }
-  | exp T_XOR_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 7, $3), @2); }
-  | exp T_AND_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 8, $3), @2); }
-  | exp T_SHL_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 9, $3), @2); }
-  | exp T_SHR_ASSIGN exp                    { NEST($1, $3); $$ = At(new STArithAssignment($1, 10, $3), @2); }
-  | exp T_LT exp                            { NEST($1, $3); $$ = At(new STBinaryCompOp($1, 0, $3), @2); }
-  | exp T_GT exp                            { NEST($1, $3); $$ = At(new STBinaryCompOp($1, 1, $3), @2); }
-  | exp T_LEQ exp                           { NEST($1, $3); $$ = At(new STBinaryCompOp($1, 2, $3), @2); }
-  | exp T_GEQ exp                           { NEST($1, $3); $$ = At(new STBinaryCompOp($1, 3, $3), @2); }
-  | exp T_EQ exp                            { NEST($1, $3); $$ = At(new STBinaryCompOp($1, 4, $3), @2); }
-  | exp T_NEQ exp                           { NEST($1, $3); $$ = At(new STBinaryCompOp($1, 5, $3), @2); }
-  | T_LOGICAL_NOT exp                       { NEST($2); $$ = At(new STLogicalNot($2), @1); }
-  | exp T_LOGICAL_OR exp                    { NEST($1, $3); $$ = At(new STLogicalOr($1, $3), @2); }
-  | exp T_LOGICAL_AND exp                   { NEST($1, $3); $$ = At(new STLogicalAnd($1, $3), @2); }
-  | '+' exp %prec T_NEG                     { NEST($2); $$ = At(new STUnarySign(0, $2), @1); }
-  | '-' exp %prec T_NEG                     { NEST($2); $$ = At(new STUnarySign(1, $2), @1); }
-  | T_INC exp                               { NEST($2); $$ = At(new STIncDec(0, false, $2), @1); }
-  | T_DEC exp                               { NEST($2); $$ = At(new STIncDec(1, false, $2), @1); }
-  | exp T_INC %prec T_POST                  { NEST($1); $$ = At(new STIncDec(0, true, $1), @2); }
-  | exp T_DEC %prec T_POST                  { NEST($1); $$ = At(new STIncDec(1, true, $1), @2); }
+  : T_BOOL                                  { $$ = At(new (*state->arena) STBoolean($1 != 0), @1); }
+  | T_INT                                   { $$ = At(new (*state->arena) STInteger($1), @1); }
+  | T_FLOAT                                 { $$ = At(new (*state->arena) STFloat($1), @1); }
+  | T_STRING                                { $$ = At(new (*state->arena) STString(TakeText($1)), @1); }
+  | T_NULL                                  { $$ = At(new (*state->arena) STNullObject(), @1); }
+  | T_IDENT                                 { $$ = At(new (*state->arena) STVar(TakeText($1)), @1); }
+  | exp '+' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 0, $3), @2); }
+  | exp '-' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 1, $3), @2); }
+  | exp '*' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 2, $3), @2); }
+  | exp '/' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 3, $3), @2); }
+  | exp '%' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 4, $3), @2); }
+  | exp T_POW exp                           { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 5, $3), @2); }
+  | exp '|' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 6, $3), @2); }
+  | exp '^' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 7, $3), @2); }
+  | exp '&' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 8, $3), @2); }
+  | exp T_SHL exp                           { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 9, $3), @2); }
+  | exp T_SHR exp                           { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 10, $3), @2); }
+  | exp T_ADD_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 0, $3), @2); }
+  | exp T_SUB_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 1, $3), @2); }
+  | exp T_MUL_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 2, $3), @2); }
+  | exp T_DIV_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 3, $3), @2); }
+  | exp T_MOD_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 4, $3), @2); }
+  | exp T_POW_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 5, $3), @2); }
+  | exp T_OR_ASSIGN exp                     { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 6, $3), @2); }
+  | exp T_XOR_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 7, $3), @2); }
+  | exp T_AND_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 8, $3), @2); }
+  | exp T_SHL_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 9, $3), @2); }
+  | exp T_SHR_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 10, $3), @2); }
+  | exp T_LT exp                            { NEST($1, $3); $$ = At(new (*state->arena) STBinaryCompOp($1, 0, $3), @2); }
+  | exp T_GT exp                            { NEST($1, $3); $$ = At(new (*state->arena) STBinaryCompOp($1, 1, $3), @2); }
+  | exp T_LEQ exp                           { NEST($1, $3); $$ = At(new (*state->arena) STBinaryCompOp($1, 2, $3), @2); }
+  | exp T_GEQ exp                           { NEST($1, $3); $$ = At(new (*state->arena) STBinaryCompOp($1, 3, $3), @2); }
+  | exp T_EQ exp                            { NEST($1, $3); $$ = At(new (*state->arena) STBinaryCompOp($1, 4, $3), @2); }
+  | exp T_NEQ exp                           { NEST($1, $3); $$ = At(new (*state->arena) STBinaryCompOp($1, 5, $3), @2); }
+  | T_LOGICAL_NOT exp                       { NEST($2); $$ = At(new (*state->arena) STLogicalNot($2), @1); }
+  | exp T_LOGICAL_OR exp                    { NEST($1, $3); $$ = At(new (*state->arena) STLogicalOr($1, $3), @2); }
+  | exp T_LOGICAL_AND exp                   { NEST($1, $3); $$ = At(new (*state->arena) STLogicalAnd($1, $3), @2); }
+  | '+' exp %prec T_NEG                     { NEST($2); $$ = At(new (*state->arena) STUnarySign(0, $2), @1); }
+  | '-' exp %prec T_NEG                     { NEST($2); $$ = At(new (*state->arena) STUnarySign(1, $2), @1); }
+  | T_INC exp                               { NEST($2); $$ = At(new (*state->arena) STIncDec(0, false, $2), @1); }
+  | T_DEC exp                               { NEST($2); $$ = At(new (*state->arena) STIncDec(1, false, $2), @1); }
+  | exp T_INC %prec T_POST                  { NEST($1); $$ = At(new (*state->arena) STIncDec(0, true, $1), @2); }
+  | exp T_DEC %prec T_POST                  { NEST($1); $$ = At(new (*state->arena) STIncDec(1, true, $1), @2); }
   | '(' exp ')' %prec T_PARENTHESIS         { $$ = $2; }
-  | exp '?' exp ':' exp %prec T_CONDITION_OP { NEST($1, $3, $5); $$ = At(new STConditionalOp($1, $3, $5), @5); }
-  | exp '[' exp ']'                         { NEST($1, $3); $$ = At(new STArraySubscript($1, $3), @4); }
-  | value_type '(' exp ')' %prec T_CAST     { NEST($1, $3); $$ = At(new STCast($1, $3), @1); }
-  | exp T_ASSIGN exp                        { NEST($1, $3); $$ = At(new STAssignment($1, $3), @1); }
+  | exp '?' exp ':' exp %prec T_CONDITION_OP { NEST($1, $3, $5); $$ = At(new (*state->arena) STConditionalOp($1, $3, $5), @5); }
+  | exp '[' exp ']'                         { NEST($1, $3); $$ = At(new (*state->arena) STArraySubscript($1, $3), @4); }
+  | value_type '(' exp ')' %prec T_CAST     { NEST($1, $3); $$ = At(new (*state->arena) STCast($1, $3), @1); }
+  | exp T_ASSIGN exp                        { NEST($1, $3); $$ = At(new (*state->arena) STAssignment($1, $3), @1); }
   | function_call
-  | exp '.' T_IDENT                         { NEST($1, $3); $$ = At(new STObjProp($1, TakeText($3)), @1); }
-  | exp '.' T_IDENT '(' function_call_args ')' { NEST($1, $3, $5); $$ = At(new STObjMethod($1, TakeText($3), $5), @1); }
+  | exp '.' T_IDENT                         { NEST($1, $3); $$ = At(new (*state->arena) STObjProp($1, TakeText($3)), @1); }
+  | exp '.' T_IDENT '(' function_call_args ')' { NEST($1, $3, $5); $$ = At(new (*state->arena) STObjMethod($1, TakeText($3), $5), @1); }
   ;
 
 function_call
-  : T_IDENT '(' function_call_args ')'      { NEST($1, $3); $$ = At(new STFunction(TakeText($1), $3), @1); }
+  : T_IDENT '(' function_call_args ')'      { NEST($1, $3); $$ = At(new (*state->arena) STFunction(TakeText($1), $3), @1); }
   ;
 
 function_call_args
-  : %empty                                  { $$ = new STNodeList(); }
+  : %empty                                  { $$ = new (*state->arena) STNodeList(*state->arena); }
   | function_call_args1
   ;
 
 function_call_args1
-  : exp                                     { $$ = new STNodeList(); $$->Append($1); $$->depth_ = $1->depth_ + 1; }
+  : exp                                     { $$ = new (*state->arena) STNodeList(*state->arena); $$->Append($1); $$->depth_ = $1->depth_ + 1; }
   | function_call_args1 ',' exp             { $$ = $1; $$->Append($3); $$->depth_ = std::max($$->depth_, $3->depth_ + 1); }
   ;
 
@@ -280,11 +283,11 @@ statement
   ;
 
 statement_exp
-  : exp                                     { $$ = At(new STExprStatement($1), @1); }
+  : exp                                     { $$ = At(new (*state->arena) STExprStatement($1), @1); }
   ;
 
 statement_list
-  : %empty                                  { $$ = new STNodeList(); }
+  : %empty                                  { $$ = new (*state->arena) STNodeList(*state->arena); }
   | statement_list statement                { $$ = $1; $$->Append($2); }
   ;
 
@@ -298,57 +301,68 @@ statement_or_block
   ;
 
 return_statement
-  : T_RETURN ';'                            { $$ = At(new STReturn(nullptr), @1); }
-  | T_RETURN exp ';'                        { $$ = At(new STReturn($2), @2); }
+  : T_RETURN ';'                            { $$ = At(new (*state->arena) STReturn(nullptr), @1); }
+  | T_RETURN exp ';'                        { $$ = At(new (*state->arena) STReturn($2), @2); }
   ;
 
 break_statement
-  : T_BREAK ';'                             { $$ = At(new STBreak(), @1); }
+  : T_BREAK ';'                             { $$ = At(new (*state->arena) STBreak(), @1); }
   ;
 
 continue_statement
-  : T_CONTINUE ';'                          { $$ = At(new STContinue(), @1); }
+  : T_CONTINUE ';'                          { $$ = At(new (*state->arena) STContinue(), @1); }
   ;
 
 if_then
-  : T_IF '(' exp ')' statement_or_block     { $$ = At(new STIf($3, $5), @3); }
+  : T_IF '(' exp ')' statement_or_block     { $$ = At(new (*state->arena) STIf($3, $5), @3); }
   ;
 
 if_then_else
-  : T_IF '(' exp ')' statement_or_block T_ELSE statement_or_block { $$ = At(new STIfThenElse($3, $5, $7), @3); }
+  : T_IF '(' exp ')' statement_or_block T_ELSE statement_or_block { $$ = At(new (*state->arena) STIfThenElse($3, $5, $7), @3); }
   ;
 
 for_loop
   : T_FOR '(' for_statement_list ';' exp ';' for_statement_list ')' statement_or_block
-                                            { $$ = At(new STForLoop($3, $5, $7, $9), @1); }
+                                            { $$ = At(new (*state->arena) STForLoop($3, $5, $7, $9), @1); }
   ;
 
 for_statement_list
-  : statement_exp                           { $$ = new STNodeList(); $$->Append($1); }
+  : statement_exp                           { $$ = new (*state->arena) STNodeList(*state->arena); $$->Append($1); }
   | for_statement_list ',' statement_exp    { $$ = $1; $$->Append($3); }
   ;
 
 while_loop
-  : T_WHILE '(' exp ')' statement_or_block  { $$ = At(new STWhileLoop($3, $5), @3); }
+  : T_WHILE '(' exp ')' statement_or_block  { $$ = At(new (*state->arena) STWhileLoop($3, $5), @3); }
   ;
 
 do_while_loop
-  : T_DO statement_or_block T_WHILE '(' exp ')' ';' { $$ = At(new STDoWhileLoop($2, $5), @5); }
+  : T_DO statement_or_block T_WHILE '(' exp ')' ';' { $$ = At(new (*state->arena) STDoWhileLoop($2, $5), @5); }
   ;
 
 funcdef
   : value_type T_IDENT '(' funcdef_args ')' '{' statement_list '}'
-                                            { $$ = At(new STFunctionDefinition($1, TakeText($2), $4, $7), @1); }
+                                            {
+                                              if (state->bodyArena) {
+                                                // First pass: keep the signature and where the text lies;
+                                                // the body's nodes go with the body arena.
+                                                auto* def = new (*state->mainArena) STFunctionDefinition($1, TakeText($2), $4, nullptr);
+                                                def->deferred_ = {true, @1.first_column, @8.last_column, @1.first_line};
+                                                state->LeaveBody();
+                                                $$ = At(def, @1);
+                                              } else {
+                                                $$ = At(new (*state->arena) STFunctionDefinition($1, TakeText($2), $4, $7), @1);
+                                              }
+                                            }
   ;
 
 funcdef_args
-  : %empty                                  { $$ = new STDeclList(); }
+  : %empty                                  { $$ = new (*state->arena) STDeclList(state->arena->Resource()); }
   | funcdef_args_list
   ;
 
 funcdef_args_list
-  : value_type T_IDENT                      { $$ = new STDeclList(); $$->emplace_back(new STInitListItem($1, TakeText($2), nullptr)); }
-  | funcdef_args_list ',' value_type T_IDENT { $$ = $1; $$->emplace_back(new STInitListItem($3, TakeText($4), nullptr)); }
+  : value_type T_IDENT                      { $$ = new (*state->arena) STDeclList(state->arena->Resource()); $$->emplace_back(new (*state->arena) STInitListItem($1, TakeText($2), nullptr)); }
+  | funcdef_args_list ',' value_type T_IDENT { $$ = $1; $$->emplace_back(new (*state->arena) STInitListItem($3, TakeText($4), nullptr)); }
   ;
 
 value_type

@@ -2,7 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory_resource>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "ossel/SyntaxTree.h"
 #include "OsselParser.hpp"
@@ -12,7 +17,34 @@ namespace ossel {
 struct ParseState {
     enum ErrorKind { kNoError, kSyntaxError, kCompileError };
 
-    void* scanner = nullptr;       // the flex scanner of this parse
+    // Nodes and literal texts go to treeArena, identifiers into the compilation's table. With a body
+    // arena, the parse is the first of two passes: the nodes of each function body go there and are
+    // dropped once the function is reduced, and the definition keeps only where its text lies
+    // (STFunctionDefinition::Deferred).
+    ParseState(STArena& treeArena, STIdentifiers& identifierTable, STArena* bodyArena = nullptr)
+        : arena(&treeArena), mainArena(&treeArena), bodyArena(bodyArena), identifiers(&identifierTable) {}
+
+    // The identifier's one copy, and the host class of that name (null when the name is no class).
+    std::pair<std::string_view, CType*> Identifier(std::string_view name) { return identifiers->Enter(name); }
+
+    // The scanner met a "{" at the top level: what follows is a function body.
+    void EnterBody() {
+        if (bodyArena) arena = bodyArena;
+    }
+    // The parser reduced a function definition: its body's nodes are no longer needed.
+    void LeaveBody() {
+        if (!bodyArena) return;
+        arena = mainArena;
+        bodyArena->Release();
+    }
+
+    void* scanner = nullptr;  // the flex scanner of this parse
+    STArena* arena;           // where nodes and literal texts go now
+    STArena* mainArena;       // the tree that outlives the parse
+    STArena* bodyArena;       // the bodies of the first pass, or null
+    STIdentifiers* identifiers;
+    std::int32_t offset = 0;       // bytes of the input scanned so far
+    std::int32_t braceDepth = 0;   // "{" not yet closed
     int line = 1;                  // current source line, counted by the scanner
     std::string stringBuffer;      // characters of the string literal being scanned
     STProgram* program = nullptr;  // the root, once the last reduction has run
@@ -31,11 +63,16 @@ struct ParseState {
     }
 };
 
-// Scanner over a copy of text[0..length); the parse reads tokens from state->scanner.
-void ScannerBegin(ParseState* state, const char* text, std::size_t length);
+// Scanner over a copy of text[0..length), whose first byte lies on `firstLine`; the parse reads
+// tokens from state->scanner.
+void ScannerBegin(ParseState* state, const char* text, std::size_t length, int firstLine = 1);
 void ScannerEnd(ParseState* state);
 
 // Runs the grammar to the end of the input: 0 on success with state->program set.
 int RunParser(ParseState* state);
+
+// The body of a function whose definition the first pass deferred, parsed again from the script's
+// text into the context's body arena.
+STNodeList* ParseDeferredBody(STContext& context, const STFunctionDefinition& function);
 
 }  // namespace ossel

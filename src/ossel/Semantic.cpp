@@ -7,6 +7,7 @@
 
 #include "ossel/CPPExports.h"
 #include "ossel/Exceptions.h"
+#include "ossel/Limits.h"
 #include "ossel/Script.h"
 #include "ossel/ScriptArray.h"
 
@@ -35,11 +36,16 @@ const char* const kCompOps[] = {"<", ">", "<=", ">=", "==", "!-"};
 
 // ---- errors ------------------------------------------------------------------------------------
 
-void CompileCheckFailed(const STNode* node, const char* expression, int line, const std::string& message) {
+void CompileCheckFailed(std::string script, int sourceLine, const char* expression, int line,
+                        const std::string& message) {
     std::string text =
         message + "\n\nExpression '" + expression + "' failed in '.\\Tree', line: " + std::to_string(line);
+    throw CCompileError(std::move(text), std::move(script), sourceLine);
+}
+
+void CompileCheckFailed(const STNode* node, const char* expression, int line, const std::string& message) {
     std::string script = node && node->context_ ? node->context_->ScriptName() : std::string();
-    throw CCompileError(std::move(text), std::move(script), node ? node->firstLine_ : -1);
+    CompileCheckFailed(std::move(script), node ? node->firstLine_ : -1, expression, line, message);
 }
 
 void CompileError(const STNode* node, const std::string& message) {
@@ -61,15 +67,18 @@ STContext::~STContext() = default;
 
 CCodeBuffer& STContext::Code() const { return script_->code->code; }
 
-std::int32_t STContext::AddString(const std::string& text) {
+std::int32_t STContext::AddString(std::string_view text, const STNode* at) {
     auto it = stringIndex_.find(text);
     if (it != stringIndex_.end()) return it->second;
+    if (static_cast<std::int64_t>(script_->code->stringConstants.size()) >= kMaxStringConstants)
+        CompileError(
+            at, "Too many constants in one script, at most " + std::to_string(kMaxStringConstants) + " are allowed.");
     std::int32_t index = script_->AddString(text);
-    stringIndex_.emplace(text, index);
+    stringIndex_.emplace(arena_.CopyView(text), index);
     return index;
 }
 
-STContext::VarLoc STContext::LocateVariable(const std::string& name) {
+STContext::VarLoc STContext::LocateVariable(std::string_view name, const STNode* at) {
     VarLoc loc;
     for (auto it = locals_.rbegin(); it != locals_.rend(); ++it) {
         if (it->name == name) {
@@ -104,20 +113,21 @@ STContext::VarLoc STContext::LocateVariable(const std::string& name) {
         newRef.type = own->type;
     } else {
         const ScriptParam* found = nullptr;
+        const std::string key(name);
         for (const CClassHeader* header : baseDecls_)
-            if ((found = header->FindProperty(name))) break;
+            if ((found = header->FindProperty(key))) break;
         if (!found) return loc;
         newRef.type = found->type;
     }
-    newRef.nameIndex = AddString(name);
+    newRef.nameIndex = AddString(name, at);
     loc.vl = VarLoc::vlGlobal;
     loc.index = script_->AddGlobalRef(newRef);
     loc.type = newRef.type;
-    globalRefIndex_.emplace(name, loc.index);
+    globalRefIndex_.emplace(arena_.CopyView(name), loc.index);
     return loc;
 }
 
-STContext::FunLoc STContext::LocateFunction(const std::string& name) {
+STContext::FunLoc STContext::LocateFunction(std::string_view name, const STNode* at) {
     FunLoc loc;
     auto known = functionRefIndex_.find(name);
     if (known != functionRefIndex_.end()) {
@@ -131,16 +141,17 @@ STContext::FunLoc STContext::LocateFunction(const std::string& name) {
         newRef.owner = script_;
     } else {
         const CScriptFunction* found = nullptr;
+        const std::string key(name);
         for (const CClassHeader* header : baseDecls_)
-            if ((found = header->FindMethod(name))) break;
+            if ((found = header->FindMethod(key))) break;
         if (!found) return loc;
         newRef.function = found;
     }
     newRef.codeOffset = -1;
-    newRef.nameIndex = AddString(name);
+    newRef.nameIndex = AddString(name, at);
     loc.first = script_->AddFunctionRef(newRef);
     loc.second = newRef.function;
-    functionRefIndex_.emplace(name, loc.first);
+    functionRefIndex_.emplace(arena_.CopyView(name), loc.first);
     return loc;
 }
 
@@ -161,7 +172,7 @@ void STContext::EndFunction() {
     locals_.clear();
 }
 
-bool STContext::AddSymbolToScope(CType* type, const std::string& name) {
+bool STContext::AddSymbolToScope(CType* type, std::string_view name) {
     for (const Symbol& s : locals_)
         if (s.name == name) return false;
     locals_.push_back({type, name, scopeLevel_, localCount_ + 2});
@@ -313,21 +324,21 @@ void STGVarDecl::Register() {
         CType* dst_type = init->type_;
         if (IsReference(dst_type))
             CompileCheckFailed(this, "!dst_type->IsRef()", 199,
-                               "Cannot declare global variable \"" + init->name_ +
+                               "Cannot declare global variable \"" + std::string(init->name_) +
                                    "\" with a reference type. Global references are not allowed.");
         if (dst_type == CTypes::Void)
             CompileCheckFailed(this, "dst_type != CTypes::Void", 201,
-                               "Cannot declare global variable \"" + init->name_ + "\" with type 'void'.");
+                               "Cannot declare global variable \"" + std::string(init->name_) + "\" with type 'void'.");
         Slot value = 0;
         if (init->expr_) {
             if (!(dst_type->kind == tkBasic || dst_type == CTypes::String))
                 CompileCheckFailed(this, "dst_type->IsBasic() || dst_type == CTypes::String", 214,
-                                   "Cannot initialize global variable \"" + init->name_ +
+                                   "Cannot initialize global variable \"" + std::string(init->name_) +
                                        "\" that is of other than a fundamental type.");
             if (!init->expr_->IsConstant())
-                CompileCheckFailed(
-                    this, "init.expr_->IsConstant()", 217,
-                    "Cannot initialize global variable \"" + init->name_ + "\" with non-constant expression.");
+                CompileCheckFailed(this, "init.expr_->IsConstant()", 217,
+                                   "Cannot initialize global variable \"" + std::string(init->name_) +
+                                       "\" with non-constant expression.");
             init->expr_->DetermineType();
             CType* src = init->expr_->TypeOf();
             Slot v = init->expr_->ConstantValue();
@@ -350,11 +361,23 @@ void STGVarDecl::Register() {
                 is_convertible = false;
             if (!is_convertible)
                 CompileCheckFailed(this, "is_convertible", 284,
-                                   "The value used in initialization of \"" + init->name_ +
+                                   "The value used in initialization of \"" + std::string(init->name_) +
                                        "\" can not be converted to the variable's type.");
+        }
+        if (dst_type->kind == tkArray) {
+            // Each global array is allocated (and copied for every clone) when the script is built.
+            std::int64_t& total = Ctx().GlobalArrayElements();
+            total += static_cast<CTypeArray*>(dst_type)->count;
+            if (total > kMaxGlobalArrayElements)
+                CompileError(this, "Array too large: the global arrays of one script may hold at most " +
+                                       std::to_string(kMaxGlobalArrayElements) + " elements together.");
         }
         GlobalVariable* varPtr = nullptr;
         if (!script->FindGlobal(init->name_)) {
+            // The global's name becomes one of the script's constants.
+            if (static_cast<std::int64_t>(script->code->stringConstants.size()) >= kMaxStringConstants)
+                CompileError(this, "Too many constants in one script, at most " + std::to_string(kMaxStringConstants) +
+                                       " are allowed.");
             // An array global gets its zeroed array from the script; a count that memory cannot hold
             // is this declaration's error.
             try {
@@ -365,7 +388,7 @@ void STGVarDecl::Register() {
         }
         if (varPtr == nullptr)
             CompileCheckFailed(this, "varPtr != 0", 293,
-                               "Multiple declaration of global variable \"" + init->name_ + "\"");
+                               "Multiple declaration of global variable \"" + std::string(init->name_) + "\"");
     }
 }
 
@@ -373,19 +396,22 @@ void STFunctionDefinition::Register() {
     CScript* script = Ctx().Script();
     CScriptFunction* pFun = script->AddFunction(name_, returnType_);
     if (pFun == nullptr)
-        CompileCheckFailed(this, "pFun != 0", 2139, "Multiple definitions of function \"" + name_ + "\"");
+        CompileCheckFailed(this, "pFun != 0", 2139, "Multiple definitions of function \"" + std::string(name_) + "\"");
     functionIndex_ = static_cast<std::int32_t>(script->code->functions.size()) - 1;
     for (auto& init : params_) {
         // A void parameter would be a slot that no expression of type void ever pops.
         if (GetBaseType(init->type_) == CTypes::Void)
-            CompileError(this, "Cannot declare formal parameter \"" + init->name_ + "\" of function \"" + name_ +
-                                   "\" with type '" + TypeName(init->type_) + "'.");
+            CompileError(this, "Cannot declare formal parameter \"" + std::string(init->name_) + "\" of function \"" +
+                                   std::string(name_) + "\" with type '" + TypeName(init->type_) + "'.");
         for (const ScriptParam& p : pFun->params)
             if (p.name == init->name_)
-                CompileCheckFailed(
-                    this, "pFun->ParamIndex(init.name_) < 0", 2144,
-                    "Multiple declaration of formal parameter \"" + init->name_ + "\" in function \"" + name_ + "\".");
-        pFun->params.push_back(ScriptParam{init->type_, init->name_});
+                CompileCheckFailed(this, "pFun->ParamIndex(init.name_) < 0", 2144,
+                                   "Multiple declaration of formal parameter \"" + std::string(init->name_) +
+                                       "\" in function \"" + std::string(name_) + "\".");
+        if (static_cast<std::int32_t>(pFun->params.size()) >= kMaxParameters)
+            CompileError(this, "Too many parameters in function \"" + std::string(name_) + "\", at most " +
+                                   std::to_string(kMaxParameters) + " are allowed.");
+        pFun->params.push_back(ScriptParam{init->type_, std::string(init->name_)});
     }
     entryLabel_ = Ctx().Code().NewLabel();
     returnLabel_ = Ctx().Code().NewLabel();
@@ -416,18 +442,26 @@ const STNode* NoReturnEvidence(const STNode* node) {
 
 }  // namespace
 
+void STFunctionDefinition::TakeReturnVerdict() {
+    const STNode* evidence = NoReturnEvidence(body_.get());
+    mayNotReturn_ = evidence != nullptr;
+    noReturnLine_ = evidence ? evidence->firstLine_ : -1;
+}
+
 void STFunctionDefinition::CheckAllPathsReturn() {
     if (returnType_ == CTypes::Void) return;
-    const STNodeList* pNodeList = body_.get();
-    if (!pNodeList) CompileInternalError("pNodeList", 2234, "The body of function is not a node list!");
-    const STNode* pNoReturnEvidence = NoReturnEvidence(pNodeList);
-    if (pNoReturnEvidence)
-        CompileCheckFailed(
-            pNoReturnEvidence, "pNoReturnEvidence == 0", 2238,
-            "Not all paths in function '" + name_ +
-                "' return a value!\n\nWarning: This is just a heuristic, so it is not always telling you "
-                "the truth.\nIf you are absolutely sure, just insert an artificial return in the "
-                "appropriate place.");
+    // A deferred body was judged while it was compiled; it is gone now.
+    if (!deferred_.deferred) {
+        if (!body_) CompileInternalError("pNodeList", 2234, "The body of function is not a node list!");
+        TakeReturnVerdict();
+    }
+    if (mayNotReturn_)
+        CompileCheckFailed(context_ ? context_->ScriptName() : std::string(), noReturnLine_, "pNoReturnEvidence == 0",
+                           2238,
+                           "Not all paths in function '" + std::string(name_) +
+                               "' return a value!\n\nWarning: This is just a heuristic, so it is not always telling "
+                               "you the truth.\nIf you are absolutely sure, just insert an artificial return in the "
+                               "appropriate place.");
 }
 
 // ---- type rules --------------------------------------------------------------------------------
@@ -439,7 +473,7 @@ void STString::DetermineType() { SetType(CTypes::String); }
 void STNullObject::DetermineType() { SetType(CTypes::Object); }
 
 Slot STString::ConstantValue() {
-    std::int32_t index = Ctx().AddString(text_);
+    std::int32_t index = Ctx().AddString(text_, this);
     return PtrToSlot(Ctx().Script()->code->stringConstants[static_cast<size_t>(index)]);
 }
 
@@ -453,10 +487,10 @@ Slot STUnarySign::ConstantValue() {
 }
 
 void STVar::DetermineType() {
-    STContext::VarLoc loc = Ctx().LocateVariable(name_);
+    STContext::VarLoc loc = Ctx().LocateVariable(name_, this);
     if (loc.vl == STContext::VarLoc::vlUnknown)
         CompileCheckFailed(this, "loc.vl != STContext::varLoc::vlUnknown", 795,
-                           "Could not locate variable \"" + name_ + "\"");
+                           "Could not locate variable \"" + std::string(name_) + "\"");
     location_ = loc.vl;
     index_ = loc.index;
     declared_ = loc.type;
@@ -467,8 +501,9 @@ bool STFunction::IsReferenceable() const { return function_ && IsReference(funct
 
 void STFunction::DetermineType() {
     for (auto& arg : args_->elements_) static_cast<STExpr*>(arg.get())->DetermineType();
-    STContext::FunLoc floc = Ctx().LocateFunction(name_);
-    if (floc.first < 0) CompileCheckFailed(this, "floc.first >= 0", 893, "Could not locate function \"" + name_ + "\"");
+    STContext::FunLoc floc = Ctx().LocateFunction(name_, this);
+    if (floc.first < 0)
+        CompileCheckFailed(this, "floc.first >= 0", 893, "Could not locate function \"" + std::string(name_) + "\"");
     refIndex_ = floc.first;
     function_ = floc.second;
     SetType(function_->returnType);
@@ -479,12 +514,14 @@ void STObjMethod::DetermineType() {
     for (auto& arg : args_->elements_) static_cast<STExpr*>(arg.get())->DetermineType();
     CType* obj_type = GetBaseType(object_->TypeOf());
     if (!obj_type || obj_type->kind != tkObject)
-        CompileCheckFailed(this, "obj_type->Class() == CType::tkObject", 696,
-                           "Accessing method \"" + name_ + "\" on a non-object of type '" + TypeName(obj_type) + "'.");
-    fun_decl_ = Ctx().Exports() ? Ctx().Exports()->FindMethod(obj_type->name, name_).entry : nullptr;
+        CompileCheckFailed(
+            this, "obj_type->Class() == CType::tkObject", 696,
+            "Accessing method \"" + std::string(name_) + "\" on a non-object of type '" + TypeName(obj_type) + "'.");
+    fun_decl_ = Ctx().Exports() ? Ctx().Exports()->FindMethod(obj_type->name, std::string(name_)).entry : nullptr;
     if (fun_decl_ == nullptr)
-        CompileCheckFailed(this, "fun_decl_ != 0", 701,
-                           "Object of type '" + TypeName(obj_type) + "' doesn't expose method \"" + name_ + "\".");
+        CompileCheckFailed(
+            this, "fun_decl_ != 0", 701,
+            "Object of type '" + TypeName(obj_type) + "' doesn't expose method \"" + std::string(name_) + "\".");
     SetType(fun_decl_->returnType);
 }
 
@@ -494,12 +531,13 @@ void STObjProp::DetermineType() {
     if (!obj_type || obj_type->kind != tkObject)
         CompileCheckFailed(
             this, "obj_type->Class() == CType::tkObject", 589,
-            "Accessing property \"" + name_ + "\" on a non-object of type '" + TypeName(obj_type) + "'.");
+            "Accessing property \"" + std::string(name_) + "\" on a non-object of type '" + TypeName(obj_type) + "'.");
     const ScriptParam* prop_decl =
-        Ctx().Exports() ? Ctx().Exports()->FindProperty(obj_type->name, name_).entry : nullptr;
+        Ctx().Exports() ? Ctx().Exports()->FindProperty(obj_type->name, std::string(name_)).entry : nullptr;
     if (prop_decl == nullptr)
-        CompileCheckFailed(this, "prop_decl != 0", 594,
-                           "Object of type '" + TypeName(obj_type) + "' doesn't expose property \"" + name_ + "\".");
+        CompileCheckFailed(
+            this, "prop_decl != 0", 594,
+            "Object of type '" + TypeName(obj_type) + "' doesn't expose property \"" + std::string(name_) + "\".");
     SetType(prop_decl->type);
 }
 

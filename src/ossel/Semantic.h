@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -46,11 +47,20 @@ public:
     void SetScriptName(std::string name) { scriptName_ = std::move(name); }
     void SetProgram(STProgram* program) { program_.reset(program); }
     STProgram* Program() const { return program_.get(); }
+    // The memory of this compilation's tree, and of the one function body that exists at a time.
+    STArena& Arena() { return arena_; }
+    STArena& BodyArena() { return bodyArena_; }
+    STIdentifiers& Identifiers() { return identifiers_; }
+    // The script's text, while CompileProgram runs (deferred bodies are parsed again from it).
+    std::string_view Source() const { return source_; }
+    void SetSource(std::string_view source) { source_ = source; }
 
     // ---- names
-    VarLoc LocateVariable(const std::string& name);
-    FunLoc LocateFunction(const std::string& name);
-    std::int32_t AddString(const std::string& text);
+    // A name found as a global or a function enters the string-constant table; `at` is the node an
+    // error there (too many constants) is reported at. Names and texts are those of the tree.
+    VarLoc LocateVariable(std::string_view name, const STNode* at);
+    FunLoc LocateFunction(std::string_view name, const STNode* at);
+    std::int32_t AddString(std::string_view text, const STNode* at);
 
     // ---- function being compiled
     void BeginFunction(STFunctionDefinition* def, CScriptFunction* function);
@@ -58,8 +68,12 @@ public:
     STFunctionDefinition* CurrentDefinition() const { return currentDef_; }
     const CScriptFunction* CurrentFunction() const { return currentFun_; }
 
+    // Elements of the global arrays registered so far.
+    std::int64_t& GlobalArrayElements() { return globalArrayElements_; }
+
     // ---- scopes and locals
-    bool AddSymbolToScope(CType* type, const std::string& name);
+    bool AddSymbolToScope(CType* type, std::string_view name);
+    std::int32_t LocalCount() const { return localCount_; }
     void EnterScope() { ++scopeLevel_; }
     // Leaves the scope: forgets its locals and emits the pops for them.
     void LeaveScope();
@@ -95,7 +109,7 @@ public:
 private:
     struct Symbol {
         CType* type;
-        std::string name;
+        std::string_view name;
         std::int32_t level;
         std::int32_t slot;
     };
@@ -106,11 +120,16 @@ private:
     const CPPExports* exports_;
     std::vector<const CClassHeader*> baseDecls_;
     std::string scriptName_;
+    STArena arena_;      // declared before the tree, which it outlives
+    STArena bodyArena_;  // the one function body being parsed or compiled
+    std::string_view source_;
+    STIdentifiers identifiers_{arena_};
     std::unique_ptr<STProgram> program_;
 
     STFunctionDefinition* currentDef_ = nullptr;
     const CScriptFunction* currentFun_ = nullptr;
     std::int32_t localCount_ = 0;
+    std::int64_t globalArrayElements_ = 0;
     std::int32_t scopeLevel_ = 0;
     std::vector<Symbol> locals_;
     std::vector<std::int32_t> loopLevels_;
@@ -119,9 +138,10 @@ private:
 
     // Name lookups of one compilation. The script's own tables are searched linearly, which large
     // scripts cannot afford per use; every entry the compiler adds goes through these maps as well.
-    std::unordered_map<std::string, std::int32_t> stringIndex_;
-    std::unordered_map<std::string, std::int32_t> globalRefIndex_;
-    std::unordered_map<std::string, std::int32_t> functionRefIndex_;
+    // Their keys are copies in the context's arena: the texts of a body go with the body.
+    std::unordered_map<std::string_view, std::int32_t> stringIndex_;
+    std::unordered_map<std::string_view, std::int32_t> globalRefIndex_;
+    std::unordered_map<std::string_view, std::int32_t> functionRefIndex_;
 };
 
 // A failed check at a node raises CCompileError with the message, two line feeds and the failure
@@ -129,6 +149,9 @@ private:
 // line. The message is only composed when the condition failed:
 //   if (!ok) CompileCheckFailed(node, "expr", 123, message);
 [[noreturn]] void CompileCheckFailed(const STNode* node, const char* expression, int line, const std::string& message);
+// The same at a script and a source line (-1 for none) given directly.
+[[noreturn]] void CompileCheckFailed(std::string script, int sourceLine, const char* expression, int line,
+                                     const std::string& message);
 // A compile error whose whole text is the message.
 [[noreturn]] void CompileError(const STNode* node, const std::string& message);
 // An internal error of the compiler: message, two line feeds and the failure text.

@@ -4,6 +4,23 @@
 
 namespace ossel {
 
+char* STArena::CopyText(std::string_view text) {
+    auto* copy = static_cast<char*>(resource_.allocate(text.size() + 1, 1));
+    text.copy(copy, text.size());
+    copy[text.size()] = '\0';
+    return copy;
+}
+
+std::pair<std::string_view, CType*> STIdentifiers::Enter(std::string_view name) {
+    auto found = table_.find(name);
+    if (found == table_.end()) {
+        CType* type = FindType(name);
+        if (type && type->kind != tkObject) type = nullptr;
+        found = table_.emplace(arena_.CopyView(name), type).first;
+    }
+    return {found->first, found->second};
+}
+
 void STNode::ApplyPreOrder(STNodeOperator& op) {
     if (!op.Visit(this)) return;
     for (int i = 0, n = ChildCount(); i < n; ++i)
@@ -16,8 +33,8 @@ void STNode::ApplyPostOrder(STNodeOperator& op) {
     op.Visit(this);
 }
 
-STInitListItem::STInitListItem(CType* type, std::string name, STExpr* expr)
-    : type_(type), name_(std::move(name)), expr_(expr) {}
+STInitListItem::STInitListItem(CType* type, std::string_view name, STExpr* expr)
+    : type_(type), name_(name), expr_(expr) {}
 
 STInitListItem::~STInitListItem() { delete expr_; }
 
@@ -25,7 +42,7 @@ namespace {
 
 // Takes the declarators the parser collected and gives each the declaration's type.
 STDeclList TakeDeclarators(CType* type, STDeclList* decls) {
-    STDeclList out = std::move(*decls);
+    STDeclList out(std::move(*decls));
     delete decls;
     for (auto& d : out) d->type_ = type;
     return out;
@@ -55,8 +72,9 @@ STLVarDecl::STLVarDecl(CType* type, STDeclList* decls) : decls_(TakeDeclarators(
 int STLVarDecl::ChildCount() const { return InitialiserCount(decls_); }
 STNode* STLVarDecl::Child(int i) const { return InitialiserAt(decls_, i); }
 
-STFunctionDefinition::STFunctionDefinition(CType* returnType, std::string name, STDeclList* params, STNodeList* body)
-    : STNode(kFunctionDef), returnType_(returnType), name_(std::move(name)), params_(std::move(*params)), body_(body) {
+STFunctionDefinition::STFunctionDefinition(CType* returnType, std::string_view name, STDeclList* params,
+                                           STNodeList* body)
+    : STNode(kFunctionDef), returnType_(returnType), name_(name), params_(std::move(*params)), body_(body) {
     delete params;
 }
 

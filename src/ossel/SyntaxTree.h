@@ -4,9 +4,14 @@
 // (STNodeOperator) applied pre-order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ossel/Types.h"
@@ -18,6 +23,52 @@ class STContext;
 class STNode;
 class STExpr;
 class STNodeList;
+
+// The memory of one compilation's syntax tree: nodes, their lists and the texts the scanner hands to
+// the parser come from here, in blocks that grow geometrically, and all go at once with the arena.
+// Nothing is freed one by one: a compilation allocates hundreds of thousands of small objects that
+// die together, which the general heap serves slowly and with a header on each.
+class STArena {
+public:
+    STArena() : resource_(kFirstBlock) {}
+    STArena(const STArena&) = delete;
+    STArena& operator=(const STArena&) = delete;
+
+    // Every tree object holds only pointers, integers, strings and vectors: pointer alignment does.
+    void* Allocate(std::size_t size) { return resource_.allocate(size, alignof(void*)); }
+    std::pmr::memory_resource* Resource() { return &resource_; }
+    // Gives every block back: whatever was allocated is gone.
+    void Release() { resource_.release(); }
+    // A NUL-terminated copy of text that lives as long as the arena.
+    char* CopyText(std::string_view text);
+    std::string_view CopyView(std::string_view text) { return {CopyText(text), text.size()}; }
+
+private:
+    static constexpr std::size_t kFirstBlock = 64 * 1024;
+    std::pmr::monotonic_buffer_resource resource_;
+};
+
+// Each distinct identifier of a compilation once: its text, kept by the compilation's arena, and the
+// host class of that name (null when the name is no class). Both passes over the text share it, so a
+// name is copied and looked up in the type table once; the table does not change while a script
+// compiles.
+class STIdentifiers {
+public:
+    explicit STIdentifiers(STArena& arena) : arena_(arena), table_(arena.Resource()) {}
+    std::pair<std::string_view, CType*> Enter(std::string_view name);
+
+private:
+    STArena& arena_;
+    std::pmr::unordered_map<std::string_view, CType*> table_;
+};
+
+// Tree objects are placed in an arena (new (arena) T(...)) and never on the heap. Deleting one runs
+// its destructor and returns nothing: the arena takes the memory back when it goes.
+#define ST_ARENA_ALLOCATED                                                                       \
+    static void* operator new(std::size_t size, STArena& arena) { return arena.Allocate(size); } \
+    static void operator delete(void*, STArena&) {}                                              \
+    static void operator delete(void*) {}                                                        \
+    static void* operator new(std::size_t) = delete
 
 class STNodeOperator {
 public:
@@ -38,6 +89,8 @@ public:
         kFunctionDef = 6,
     };
 
+    ST_ARENA_ALLOCATED;
+
     explicit STNode(std::int32_t kind) : kind_(kind) {}
     virtual ~STNode() = default;
     STNode(const STNode&) = delete;
@@ -55,8 +108,9 @@ public:
 
     STContext& Ctx() const { return *context_; }
 
-    std::int32_t kind_;
+    // Ordered so that the fields pack without padding: a compilation makes hundreds of thousands.
     STContext* context_ = nullptr;
+    std::int32_t kind_;
     std::int32_t firstLine_ = -1;
     std::int32_t lastLine_ = -1;
     std::int32_t depth_ = 1;  // nesting of expressions below and including this node (parser guard)
@@ -64,20 +118,26 @@ public:
 
 // One declared name: a variable declarator, or a formal parameter (never with an initialiser).
 struct STInitListItem {
-    STInitListItem(CType* type, std::string name, STExpr* expr);
+    ST_ARENA_ALLOCATED;
+
+    STInitListItem(CType* type, std::string_view name, STExpr* expr);
     ~STInitListItem();
     STInitListItem(const STInitListItem&) = delete;
     STInitListItem& operator=(const STInitListItem&) = delete;
 
     CType* type_;
-    std::string name_;
-    STExpr* expr_;  // owned, may be null
+    std::string_view name_;  // text kept by the arena
+    STExpr* expr_;           // owned, may be null
 };
-using STDeclList = std::vector<std::unique_ptr<STInitListItem>>;
+// The declarators of one declaration or the parameters of one function, in the arena.
+struct STDeclList : std::pmr::vector<std::unique_ptr<STInitListItem>> {
+    ST_ARENA_ALLOCATED;
+    using std::pmr::vector<std::unique_ptr<STInitListItem>>::vector;
+};
 
 class STNodeList : public STNode {
 public:
-    STNodeList() : STNode(kNodeList) {}
+    explicit STNodeList(STArena& arena) : STNode(kNodeList), elements_(arena.Resource()) {}
     void Append(STNode* node) { elements_.emplace_back(node); }
     int Size() const { return static_cast<int>(elements_.size()); }
     STNode* At(int i) const { return elements_[static_cast<size_t>(i)].get(); }
@@ -87,7 +147,7 @@ public:
     int ChildCount() const override { return Size(); }
     STNode* Child(int i) const override { return At(i); }
 
-    std::vector<std::unique_ptr<STNode>> elements_;
+    std::pmr::vector<std::unique_ptr<STNode>> elements_;
 };
 
 class STProgram : public STNode {
@@ -111,18 +171,33 @@ public:
 
 class STFunctionDefinition : public STNode {
 public:
-    STFunctionDefinition(CType* returnType, std::string name, STDeclList* params, STNodeList* body);
+    STFunctionDefinition(CType* returnType, std::string_view name, STDeclList* params, STNodeList* body);
     void Register();
     void Compile() override;
     // The missing-return heuristic; called after every function has been compiled.
     void CheckAllPathsReturn();
+    // Judges the body at hand for the heuristic (mayNotReturn_, noReturnLine_).
+    void TakeReturnVerdict();
     int ChildCount() const override { return 1; }
     STNode* Child(int) const override { return body_.get(); }
 
     CType* returnType_;
-    std::string name_;
+    std::string_view name_;
     STDeclList params_;
-    std::unique_ptr<STNodeList> body_;
+    std::unique_ptr<STNodeList> body_;  // null while the body is deferred and not being compiled
+
+    // Where the text of a definition whose body the parser did not keep lies in the script: parsed
+    // again when the function is compiled, so that only one body's tree exists at a time.
+    struct Deferred {
+        bool deferred = false;
+        std::int32_t begin = 0;  // byte offset of the definition's first token
+        std::int32_t end = 0;    // byte offset just past its closing brace
+        std::int32_t line = 1;   // line of its first token
+    } deferred_;
+    // The missing-return verdict of a deferred body, taken when it was compiled: whether some path
+    // may end without a return, and the line of the statement after which it may.
+    bool mayNotReturn_ = false;
+    std::int32_t noReturnLine_ = -1;
     std::int32_t entryLabel_ = -1;
     std::int32_t returnLabel_ = -1;
     std::int32_t functionIndex_ = -1;  // position in the compiled script's function list
@@ -154,8 +229,8 @@ public:
     CType* TypeOfRef() const { return refType_; }
 
     CType* type_ = nullptr;
-    bool asRef_ = false;  // leave a reference to the storage instead of the value
     CType* refType_ = nullptr;
+    bool asRef_ = false;           // leave a reference to the storage instead of the value
     bool discard_ = false;         // whole of an expression statement: the value is dropped
     bool nothingEmitted_ = false;  // a literal whose dropped value needed no code
 };
@@ -198,11 +273,11 @@ public:
 
 class STString : public STLiteral {
 public:
-    explicit STString(std::string text) : text_(std::move(text)) {}
+    explicit STString(std::string_view text) : text_(text) {}
     void Emit() override;
     void DetermineType() override;
     Slot ConstantValue() override;
-    std::string text_;
+    std::string_view text_;  // up to its first NUL byte; kept by the arena
 };
 
 class STNullObject : public STLiteral {
@@ -214,11 +289,11 @@ public:
 
 class STVar : public STExpr {
 public:
-    explicit STVar(std::string name) : name_(std::move(name)) {}
+    explicit STVar(std::string_view name) : name_(name) {}
     void Emit() override;
     void DetermineType() override;
     bool IsReferenceable() const override { return true; }
-    std::string name_;
+    std::string_view name_;
     int location_ = 0;  // STContext::VarLoc kind, found by DetermineType
     int index_ = 0;
     CType* declared_ = nullptr;
@@ -226,13 +301,13 @@ public:
 
 class STFunction : public STExpr {
 public:
-    STFunction(std::string name, STNodeList* args) : name_(std::move(name)), args_(args) {}
+    STFunction(std::string_view name, STNodeList* args) : name_(name), args_(args) {}
     void Emit() override;
     void DetermineType() override;
     bool IsReferenceable() const override;
     int ChildCount() const override { return 1; }
     STNode* Child(int) const override { return args_.get(); }
-    std::string name_;
+    std::string_view name_;
     std::unique_ptr<STNodeList> args_;
     int refIndex_ = -1;                          // function-reference index, found by DetermineType
     const CScriptFunction* function_ = nullptr;  // its declaration
@@ -240,21 +315,21 @@ public:
 
 class STObjMethod : public STExpr {
 public:
-    STObjMethod(STExpr* object, std::string name, STNodeList* args)
-        : STExpr(kMethodCall), object_(object), name_(std::move(name)), args_(args) {}
+    STObjMethod(STExpr* object, std::string_view name, STNodeList* args)
+        : STExpr(kMethodCall), object_(object), name_(name), args_(args) {}
     void Emit() override;
     void DetermineType() override;
     int ChildCount() const override { return 2; }
     STNode* Child(int i) const override { return i == 0 ? static_cast<STNode*>(object_.get()) : args_.get(); }
     std::unique_ptr<STExpr> object_;
-    std::string name_;
+    std::string_view name_;
     std::unique_ptr<STNodeList> args_;
     const CScriptFunction* fun_decl_ = nullptr;  // found by DetermineType; not owned
 };
 
 class STObjProp : public STExpr {
 public:
-    STObjProp(STExpr* object, std::string name) : object_(object), name_(std::move(name)) {}
+    STObjProp(STExpr* object, std::string_view name) : object_(object), name_(name) {}
     void Emit() override;
     void DetermineType() override;
     void SetType(CType* type) override;
@@ -262,7 +337,7 @@ public:
     int ChildCount() const override { return 1; }
     STNode* Child(int) const override { return object_.get(); }
     std::unique_ptr<STExpr> object_;
-    std::string name_;
+    std::string_view name_;
 };
 
 class STConditionalOp : public STExpr {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ossel/Exceptions.h"
+#include "ossel/Limits.h"
 #include "ossel/StringMethods.h"
 #include "ossel/StringObject.h"
 
@@ -72,23 +73,30 @@ CType* RegisterType(CType* type) {
 CType* MakeRef(CType* type) {
     if (!type) return nullptr;
     if (type->kind == tkRef || type->kind == tkPropRef) return type;
+    if (type->refType) return type->refType;
     std::string name = type->name + "&";
-    if (CType* existing = FindType(name)) return existing;
-    return RegisterType(new CTypeRef(std::move(name), type));
+    CType* ref = FindType(name);
+    if (!ref) ref = RegisterType(new CTypeRef(std::move(name), type));
+    return type->refType = ref;
 }
 
 CType* MakePropRef(CType* type) {
     if (!type) return nullptr;
     if (type->kind == tkRef || type->kind == tkPropRef) return type;
+    if (type->propRefType) return type->propRefType;
     std::string name = type->name + "&p";
-    if (CType* existing = FindType(name)) return existing;
-    return RegisterType(new CTypePropRef(std::move(name), type));
+    CType* ref = FindType(name);
+    if (!ref) ref = RegisterType(new CTypePropRef(std::move(name), type));
+    return type->propRefType = ref;
 }
 
 CType* MakeArray(CType* element, std::int32_t count) {
     if (!element) return nullptr;
     if (count < 0) throw CCompileError("Invalid array size " + std::to_string(count) + ".");
     if (element == CTypes::Void) throw CCompileError("Cannot declare an array of 'void'.");
+    if (count > kMaxArrayElements)
+        throw CCompileError("Array too large: " + std::to_string(count) + " elements, at most " +
+                            std::to_string(kMaxArrayElements) + " are allowed.");
     std::string name = element->name + "[" + std::to_string(count) + "]";
     if (CType* existing = FindType(name)) return existing;
     return RegisterType(new CTypeArray(std::move(name), element, count));

@@ -72,6 +72,10 @@ public:
 
     std::int32_t kind;
     std::string name;
+    // The reference and property-reference types of this type once made (MakeRef, MakePropRef ask
+    // for them at every typed expression; the table would be searched by name each time).
+    CType* refType = nullptr;
+    CType* propRefType = nullptr;
 };
 
 class CTypeBasic : public CType {
@@ -129,8 +133,9 @@ CType* FindType(std::string_view name);
 CType* RegisterType(CType* type);
 CType* MakeRef(CType* type);
 CType* MakePropRef(CType* type);
-// Throws CCompileError for a negative count (a hex literal such as 0xFFFFFFFF reads as -1) and for
-// an element type of void, whose elements no expression could pop. A count of 0 is a valid array.
+// Throws CCompileError for a negative count (a hex literal such as 0xFFFFFFFF reads as -1), for a
+// count above kMaxArrayElements and for an element type of void, whose elements no expression could
+// pop. A count of 0 is a valid array.
 CType* MakeArray(CType* element, std::int32_t count);
 bool IsObjectType(const CType* type);
 bool IsHostClass(const CType* type);

@@ -227,3 +227,44 @@ TEST_F(GameWorld, EveryActorPrototypeCopiesIntoItsOwnKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameWorld, ScriptsReachTheLifeAttachmentModifierAndSoundMembers) {
+    AddClassScript("_slow.sc",
+                   "string GetCPPClassName() { return \"CModifier\"; }\n"
+                   "string GetGameClassName() { return \"slow\"; }\n");
+    AddClassScript(
+        "_driver.sc",
+        "CActor this;\n"
+        "string GetCPPClassName() { return \"CActor\"; }\n"
+        "string GetGameClassName() { return \"driver\"; }\n"
+        "void Drive(CActor other) {\n"
+        "  this.InitHealth(50.0); this.SetHealth(80.0);\n"
+        "  other.AttachTo(this, \"\");\n"
+        "  seen = seen + string(this.GetNumAttachments());\n"
+        "  if (this.GetAttachment(0) == other && other.GetAttachmentParent() == this) seen = seen + \"p\";\n"
+        "  other.Detach();\n"
+        "  int id = this.AddModifier(\"slow\");\n"
+        "  CModifier m = this.GetModifierByName(\"SLOW\");\n"
+        "  if (this.AddModifierUnique(\"slow\") == id && this.GetModifier(id) == m) seen = seen + \"m\";\n"
+        "  if (m.owner == this && m.lifeStatus == 0) seen = seen + \"o\";\n"
+        "  this.RemoveModifierByName(\"slow\");\n"
+        "  this.RemoveModifier(id);\n"
+        "  if (this.AttachSound(\"Units:Boom\") < 0) seen = seen + \"s\";\n"
+        "  this.DetachSound(3); this.PlayMovementSound(); this.StopMovementSound(); this.StopEngineSound();\n"
+        "  this.PlayDestruction(); this.CreateDestructionParticle();\n"
+        "  this.ProjectileHit(NULL); this.TakeDamage(1.0);\n"
+        "}\n"
+        "void TakeDamage(float amount) { seen = seen + \"t\"; }\n");
+    CActor* driver = game->CreateActor("driver");
+    CActor* other = game->CreateActor("driver");
+    ossel::CallScriptFunction(driver->GetScript(), "Drive", MakeActorArgs(other), true);
+    EXPECT_EQ(GameString("seen"), "1pmost");
+    EXPECT_FLOAT_EQ(driver->health, 50.0f);
+    EXPECT_TRUE(driver->modifiers.empty());
+    EXPECT_EQ(other->GetAttachmentParent(), nullptr);
+    EXPECT_EQ(driver->modelName, "_destruction");
+}
+
+}  // namespace

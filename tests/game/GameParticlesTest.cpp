@@ -1,5 +1,6 @@
 // Effects that game objects start through the real particle manager, with the game as its host.
 
+#include "actors/Actor.h"
 #include "game/GameWorldFixture.h"
 #include "game/LocatedNamedObject.h"
 #include "particles/ZelmParticleFixture.h"
@@ -77,6 +78,27 @@ TEST_F(GameParticles, SpawnedEffectsHangUnderTheLevelOnceThereIsOne) {
     ASSERT_NE(manager->SpawnParticleSystem(&node, "smoke", D3DXVECTOR3(0, 0, 0), 0.0f, 1.0f), 0);
     EXPECT_EQ(node->parent, level);
     game->level = nullptr;
+}
+
+TEST_F(GameParticles, ADeathParticleStartsAtTheActorScaledByItsRadius) {
+    CActor actor("");
+    actor.position.x = 10;
+    actor.position.y = 20;
+    actor.radius = 7.0f;
+    actor.CreateDestructionParticle();  // none named
+    const std::size_t before = engine->root->children.size();
+    actor.deathParticle = "SMOKE";
+    actor.CreateDestructionParticle();
+    ASSERT_EQ(engine->root->children.size(), before + 1);
+    auto* effect = dynamic_cast<CZelmParticleNode*>(engine->root->children.back());
+    ASSERT_NE(effect, nullptr);
+    const D3DXMATRIX& m = effect->Motion().GetMatrix();
+    EXPECT_NEAR(m._11, 7.0f, 1e-4f);
+    EXPECT_EQ(m._41, 10.0f);
+    EXPECT_EQ(m._42, 20.0f);
+    game->particlesEnabled = false;
+    actor.CreateDestructionParticle();
+    EXPECT_EQ(engine->root->children.size(), before + 1);
 }
 
 }  // namespace

@@ -387,8 +387,8 @@ TEST_F(GameTick, AnActorAttachedToADeadOneDiesInTheSameTickWhenItStandsAfterIt) 
     CActor* parent = Boat("p");
     CActor* child = Boat("c");
     CActor* grandchild = Boat("g");
-    child->attachParent = parent;
-    grandchild->attachParent = child;
+    child->AttachTo(parent, "");
+    grandchild->AttachTo(child, "");
     // Moved in front of its parent: it is met before the parent is marked.
     std::swap(game->allActors[1], game->allActors[2]);
     game->allActors[1]->allActorsIndex = 1;
@@ -398,7 +398,8 @@ TEST_F(GameTick, AnActorAttachedToADeadOneDiesInTheSameTickWhenItStandsAfterIt) 
     game->Tick(0.1f);
     EXPECT_EQ(game->allActors, std::vector<CActor*>{grandchild});
     EXPECT_EQ(grandchild->lifeStatus, 0);
-    grandchild->attachParent = nullptr;  // its parent is gone; nothing in this test keeps the link
+    // Its parent let it go as it went.
+    EXPECT_EQ(grandchild->attachParent, nullptr);
     grandchild->Release();
 }
 

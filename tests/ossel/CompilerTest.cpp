@@ -145,5 +145,54 @@ TEST_F(CompilerTest, PropertiesAndVariadicMethods) {
     EXPECT_EQ(CallInt(script.get(), "Variadic"), 42);
 }
 
+// Function bodies are parsed twice (once for the syntax, again when each is compiled): the second
+// reading must start where the first found the body, on the same line, whatever braces, comments and
+// line ends come before it, and nothing of one body may be needed after the next is read.
+TEST(CompilerBodiesTest, BodiesReadAgainKeepTheirLinesAndOrder) {
+    struct Case {
+        const char* what;
+        const char* source;
+        const char* headline;
+        int line;
+    };
+    const Case cases[] = {
+        {"braces in comments and strings before the body",
+         "int g;\n/* { */ string s = \"}{\";\n// {\nint f() {\n  string t = \"{\";\n  return q;\n}\n",
+         "Could not locate variable \"q\"", 6},
+        {"two definitions on one line", "int f() { return 1; } int g() { return h; }",
+         "Could not locate variable \"h\"", 1},
+        {"carriage returns", "int f()\r\n{\r\n\r\n return z;\r\n}", "Could not locate variable \"z\"", 4},
+        // A backslash before a line end inside a string adds the line end without counting a line
+        // (the return stands on the fourth line of the text).
+        {"escaped line end in a string", "int f() {\n string s = \"a\\\nb\";\n return u; }",
+         "Could not locate variable \"u\"", 3},
+        {"a block comment spanning lines inside the body", "int f() {\n/*\n{\n*/ return w; }",
+         "Could not locate variable \"w\"", 4},
+        // The missing-return check runs after every body is compiled, so a later body's error wins.
+        {"compile error after a missing return", "int f() { }\nint g() { return y; }",
+         "Could not locate variable \"y\"", 2},
+        {"missing return", "int f() {\n int a;\n}\nint g() { return 1; }",
+         "Not all paths in function 'f' return a value!", 2},
+        // A syntax error anywhere comes before any body is compiled.
+        {"syntax error after a compile error", "int f() { return v; }\nint g() { return 1 }",
+         "syntax error, unexpected '}'", 2},
+    };
+    for (const Case& c : cases) {
+        Outcome o = TryCompile(c.source);
+        EXPECT_EQ(Headline(o.message), c.headline) << c.what;
+        EXPECT_EQ(o.line, c.line) << c.what;
+    }
+}
+
+TEST(CompilerBodiesTest, ConstantsAndNamesOutliveTheBodyThatFirstUsedThem) {
+    // "x", "f" and "g" are entered by the first body and found again by the second after the first
+    // body's texts are gone.
+    ScriptPtr script =
+        CompileOnly("int g() { return 1; }\nstring f() { g(); return \"x\"; }\nstring h() { f(); g(); return \"x\"; }");
+    std::vector<std::string> texts;
+    for (const CStringObject* constant : script->code->stringConstants) texts.push_back(constant->c_str());
+    EXPECT_EQ(texts, (std::vector<std::string>{"g", "x", "f"}));
+}
+
 }  // namespace
 }  // namespace ossel::test

@@ -4,6 +4,7 @@
 
 #include "ScriptBuilder.h"
 #include "ossel/Exceptions.h"
+#include "ossel/Limits.h"
 
 namespace ossel {
 namespace {
@@ -60,15 +61,15 @@ TEST_F(TypesTest, DerivedTypesAreMadeOnceByName) {
     EXPECT_THROW(RegisterType(new CTypeBasic("int", bcInt)), CScriptInternalError);
 }
 
-TEST_F(TypesTest, NegativeArraySizesAndVoidElementsAreCompileErrors) {
-    for (std::int32_t count : {-1, std::int32_t{INT32_MIN}}) {
+TEST_F(TypesTest, NegativeOrHugeArraySizesAndVoidElementsAreCompileErrors) {
+    for (std::int32_t count : {-1, std::int32_t{INT32_MIN}, kMaxArrayElements + 1, std::int32_t{0x7fffffff}}) {
         SCOPED_TRACE(count);
         EXPECT_THROW(MakeArray(CTypes::Integer, count), CCompileError);
         EXPECT_EQ(FindType("int[" + std::to_string(count) + "]"), nullptr);
     }
     EXPECT_THROW(MakeArray(CTypes::Void, 3), CCompileError);
     EXPECT_EQ(FindType("void[3]"), nullptr);
-    for (std::int32_t count : {0, (1 << 20) + 1, std::int32_t{0x7fffffff}})
+    for (std::int32_t count : {0, (1 << 20) + 1, kMaxArrayElements})
         EXPECT_EQ(MakeArray(CTypes::Integer, count)->name, "int[" + std::to_string(count) + "]");
 }
 

@@ -235,6 +235,9 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     EXPECT_EQ(GuiServices(), &TheLoadingMenuServices());
     EXPECT_EQ(GetTextMeasure(), static_cast<ITextMeasure*>(&app));
     EXPECT_EQ(app.inputHost, static_cast<IInputHost*>(&app));
+    // The game answers the sound engine whether a cutscene is being skipped.
+    ASSERT_NE(gGame, nullptr);
+    ASSERT_TRUE(TheSoundEngine().HasCutsceneSkipQuery());
 
     // The script's switches reach what the rendering reads.
     app.showWater = false;
@@ -261,7 +264,6 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
         {"render: the game's collision values", GameCollisionValues() != nullptr},
         {"input: the mouse aim of weapons", HasMouseAim()},
         {"input: the weapon cast of script objects", HasWeaponCast()},
-        {"sound: the cutscene skip query", TheSoundEngine().HasCutsceneSkipQuery()},
     };
     for (const auto& [seam, installed] : waiting) EXPECT_FALSE(installed) << seam << " is installed now";
 
