@@ -3,12 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/App.h"
 #include "app/AppServices.h"
@@ -82,10 +83,43 @@ bool StartPlainThread(std::thread& thread, DWORD (*body)(void*)) {
 
 // ---- render side ----
 
+// The queued commands, first in first out: a ring over slots that grows only when it is full, so that
+// steady frames queue and take commands without allocating.
+class CCommandRing {
+public:
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+
+    void push_back(std::unique_ptr<CRenderCommand> command) {
+        if (count_ == slots_.size()) Grow();
+        slots_[(head_ + count_) % slots_.size()] = std::move(command);
+        ++count_;
+    }
+    std::unique_ptr<CRenderCommand> pop_front() {
+        std::unique_ptr<CRenderCommand> command = std::move(slots_[head_]);
+        head_ = (head_ + 1) % slots_.size();
+        --count_;
+        return command;
+    }
+
+private:
+    // Doubles the slots, the queued commands first in order.
+    void Grow() {
+        std::vector<std::unique_ptr<CRenderCommand>> grown(slots_.empty() ? 256 : slots_.size() * 2);
+        for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+        slots_ = std::move(grown);
+        head_ = 0;
+    }
+
+    std::vector<std::unique_ptr<CRenderCommand>> slots_;
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+};
+
 struct RenderSide {
     // The queue lock guards the queue, the frame-end count and the wake mark.
     std::mutex queueLock;
-    std::deque<std::unique_ptr<CRenderCommand>> queue;
+    CCommandRing queue;
     std::int32_t frameEndCount = 0;
     // Set by a stop request so that the render thread does not sleep through it on an empty queue.
     bool wake = false;
@@ -134,8 +168,7 @@ void RunFramePass() {
                 r.commandQueued.wait(lock, ready);
                 if (r.queue.empty()) return;
             }
-            command = std::move(r.queue.front());
-            r.queue.pop_front();
+            command = r.queue.pop_front();
             if (command->frameEnd) {
                 --r.frameEndCount;
                 tookFrameEnd = true;
@@ -236,11 +269,9 @@ DWORD RenderThreadMain(void*) {
     }
     {
         std::lock_guard<std::mutex> lock(r.queueLock);
-        for (auto& command : r.queue) {
-            if (command->frameEnd) --r.frameEndCount;
-            command.reset();
+        while (!r.queue.empty()) {
+            if (r.queue.pop_front()->frameEnd) --r.frameEndCount;
         }
-        r.queue.clear();
     }
     r.frameEndTaken.notify_all();
     gRenderThreadID.store(0);

@@ -13,7 +13,8 @@ CBlockPool::CBlockPool(std::int32_t blockSize, std::int32_t blockCount)
       freeCount_(blockCount),
       // Not zeroed: a block is cleared when it is handed out, and untouched pages cost nothing.
       blocks_(new unsigned char[static_cast<std::size_t>(blockSize_) * blockCount]),
-      allocated_((static_cast<std::size_t>(blockCount) + 63) / 64, 0) {}
+      allocated_((static_cast<std::size_t>(blockCount) + 63) / 64, 0),
+      marks_(allocated_.size(), 0) {}
 
 void* CBlockPool::Allocate() {
     if (freeCount_ == 0) return nullptr;

@@ -39,6 +39,9 @@ public:
     std::int32_t HighWater() const { return highWater_; }
     // Allocated-block bitmap, one bit per block in ascending index order (for the sweep).
     const std::vector<std::uint64_t>& AllocatedBits() const { return allocated_; }
+    // The collector's mark bitmap, as long as AllocatedBits, kept from one collection to the next so that
+    // a collection allocates nothing; its contents belong to the collection that runs.
+    std::vector<std::uint64_t>& MarkBits() { return marks_; }
 
 private:
     struct FreeLink {
@@ -54,6 +57,7 @@ private:
     // Replaces a linked list of allocated indices: a set bit per allocated block gives the same
     // ascending walk without the linear insertion.
     std::vector<std::uint64_t> allocated_;
+    std::vector<std::uint64_t> marks_;
     std::int32_t highWater_ = 0;
 };
 

@@ -12,7 +12,10 @@ namespace {
 
 class Marker {
 public:
-    explicit Marker(const CBlockPool& pool) : pool_(pool), marks_(pool.AllocatedBits().size(), 0) {}
+    // Clears the pool's kept mark bitmap and marks into it.
+    explicit Marker(CBlockPool& pool) : pool_(pool), marks_(pool.MarkBits()) {
+        marks_.assign(pool.AllocatedBits().size(), 0);
+    }
 
     // True when the value is an allocated block (and now marked).
     bool Mark(Slot value) {
@@ -26,7 +29,7 @@ public:
 
 private:
     const CBlockPool& pool_;
-    std::vector<std::uint64_t> marks_;
+    std::vector<std::uint64_t>& marks_;
 };
 
 bool MarkGlobals(Marker& marker, CScript* script) {

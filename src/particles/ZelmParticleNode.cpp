@@ -231,7 +231,8 @@ std::int32_t CZelmParticleNode::Render(std::int32_t pass, const TRenderQueueEntr
 
 // ---- the commands ----
 
-CParticleFrameRenderCommand::CParticleFrameRenderCommand() : step(static_cast<float>(ei.gameTimeDelta)) {
+CParticleFrameRenderCommand::CParticleFrameRenderCommand()
+    : records(CKeptLists<TInstanceRecord>::Take()), step(static_cast<float>(ei.gameTimeDelta)) {
     D3DXMatrixIdentity(&projection);
     D3DXMatrixIdentity(&view);
     std::vector<CZelmParticleNode*> deadNodes;
@@ -258,6 +259,8 @@ CParticleFrameRenderCommand::CParticleFrameRenderCommand() : step(static_cast<fl
         node->DeleteTree();
     }
 }
+
+CParticleFrameRenderCommand::~CParticleFrameRenderCommand() { CKeptLists<TInstanceRecord>::Give(std::move(records)); }
 
 void CParticleFrameRenderCommand::Execute() {
     CZelmParticleManager* manager = GetZelmParticleManager();

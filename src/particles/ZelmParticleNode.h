@@ -106,8 +106,11 @@ public:
     };
 
     CParticleFrameRenderCommand();
+    // Gives the record list's storage back for the next frame's command.
+    ~CParticleFrameRenderCommand() override;
     void Execute() override;
 
+    // Taken from the lists earlier commands gave back: a steady frame allocates no record list.
     std::vector<TInstanceRecord> records;
     D3DXMATRIX projection;
     D3DXMATRIX view;

@@ -3,9 +3,15 @@
 // Render commands: small heap objects that carry copies of what they draw and do the device work in
 // Execute, on the thread that draws. A command is executed once and deleted by whoever took it from the
 // queue (it travels as a std::unique_ptr); nothing refers to it afterwards.
+//
+// A frame queues dozens of commands on the main thread and the thread that draws deletes them, so
+// commands take their memory from blocks kept for reuse (operator new below) rather than from the heap
+// each time: once the program runs, queuing a frame allocates nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,9 +24,56 @@ struct TFrameRecord;
 class CRenderCommand {
 public:
     virtual ~CRenderCommand() = default;
+    // Blocks of up to kKeptCommandSize bytes come from the kept blocks of their size class and go back to
+    // them (at most kKeptBlocksPerSize each); larger commands use the heap. Any thread may make or delete
+    // a command. The virtual destructor hands delete the size of the whole command.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+    static constexpr std::size_t kKeptCommandSize = 2048;
+    static constexpr std::size_t kKeptBlocksPerSize = 256;
     virtual void Execute() = 0;
     // Set only by the command that ends a frame; the queue counts them.
     bool frameEnd = false;
+};
+
+// Storage for a list a command carries: a command takes a list that an earlier command of its kind gave
+// back, empty but with its capacity, and gives its own back when it goes, so that a frame's list of the
+// same length as the last allocates nothing. Up to kKeptLists lists of each element type are kept (the
+// frames in flight); any thread may take or give one.
+template <class T>
+class CKeptLists {
+public:
+    static constexpr std::size_t kKeptLists = 4;
+
+    static std::vector<T> Take() {
+        Lists& kept = Instance();
+        std::lock_guard lock(kept.mutex);
+        if (kept.lists.empty()) return {};
+        std::vector<T> list = std::move(kept.lists.back());
+        kept.lists.pop_back();
+        return list;
+    }
+
+    static void Give(std::vector<T>&& list) noexcept {
+        if (list.capacity() == 0) return;
+        list.clear();
+        Lists& kept = Instance();
+        std::lock_guard lock(kept.mutex);
+        // The holder was reserved when first made: keeping a list never allocates.
+        if (kept.lists.size() < kKeptLists) kept.lists.push_back(std::move(list));
+    }
+
+private:
+    struct Lists {
+        Lists() { lists.reserve(kKeptLists); }
+        std::mutex mutex;
+        std::vector<std::vector<T>> lists;
+    };
+    // Never destroyed: a command deleted during the process's exit still finds it.
+    static Lists& Instance() {
+        static Lists& kept = *new Lists();
+        return kept;
+    }
 };
 
 // Where PushRenderCommand sends commands. The application frame installs its threaded queue; without

@@ -116,6 +116,25 @@ TEST_F(RenderQueueTest, AThirdFrameEndWaitsForTheRenderThreadWhileOtherCommandsG
     EXPECT_EQ(journal.Entries(), (Journal{"run gate", "run end1", "run end2", "run plain", "run end3", "run mark"}));
 }
 
+// More commands than the queue first has room for, queued while the render thread is busy and after
+// the queue's start has moved on: they run in the order they were pushed.
+TEST_F(RenderQueueTest, ALongQueueRunsInPushOrder) {
+    Door door;
+    PushRenderCommand(std::make_unique<NotedCommand>(journal, "gate", false, &door));
+    door.AwaitArrival();
+    Journal expected{"run gate"};
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "c" + std::to_string(i);
+        PushRenderCommand(std::make_unique<NotedCommand>(journal, name, false));
+        expected.push_back("run " + name);
+    }
+    EXPECT_EQ(QueuedCommandCount(), 600u);
+    door.Open();
+    PushDrainMark(journal).wait();
+    expected.push_back("run mark");
+    EXPECT_EQ(journal.Entries(), expected);
+}
+
 TEST_F(RenderQueueTest, AStopMidRunFinishesTheFrameInHandAndDeletesTheRestUnexecuted) {
     // Every reading of the thread clock lies a second after the last, so a stop check is due between
     // any two frames and the outcome does not depend on the machine's speed.

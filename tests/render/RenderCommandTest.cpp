@@ -153,3 +153,54 @@ TEST_F(RenderCommandTest, OutlinesAndPointsGoThroughTheEngineHelpers) {
 }
 
 }  // namespace
+
+// Commands of one size class share kept blocks: a deleted command's block serves the next command of its
+// class, whatever its kind, and holds that command's own fields. A command beyond the kept size still
+// works through the heap.
+TEST(RenderCommandBlocks, ADeletedCommandsBlockServesTheNextOfItsSize) {
+    struct Big : CRenderCommand {
+        void Execute() override {}
+        char bytes[CRenderCommand::kKeptCommandSize + 1] = {};
+    };
+    auto first = std::make_unique<CColoredRectangleRenderCommand>(0xFF102030u, 1, 2, 3, 4);
+    const void* block = first.get();
+    first.reset();
+    auto second = std::make_unique<CPointRenderCommand>(5, 6, 0.5f, 2, 0xFF405060u);
+    EXPECT_EQ(static_cast<const void*>(second.get()), block) << "same size class";
+    EXPECT_EQ(second->x, 5.0f);
+    EXPECT_EQ(second->colour, 0xFF405060u);
+
+    // The block is taken while the second lives: a third command gets another one.
+    auto third = std::make_unique<CColoredRectangleRenderCommand>(0, 0, 0, 0, 0);
+    EXPECT_NE(static_cast<const void*>(third.get()), block);
+
+    auto big = std::make_unique<Big>();
+    big->bytes[CRenderCommand::kKeptCommandSize] = 7;
+    EXPECT_EQ(big->bytes[CRenderCommand::kKeptCommandSize], 7);
+}
+
+// A list given back is the next one taken, empty with its capacity; at most kKeptLists are kept.
+TEST(RenderCommandBlocks, KeptListsComeBackEmptyWithTheirCapacity) {
+    struct Entry {
+        int a, b;
+    };
+    using Kept = CKeptLists<Entry>;
+    std::vector<Entry> list = Kept::Take();
+    EXPECT_EQ(list.capacity(), 0u);
+    list.resize(100);
+    const Entry* storage = list.data();
+    Kept::Give(std::move(list));
+    std::vector<Entry> again = Kept::Take();
+    EXPECT_TRUE(again.empty());
+    EXPECT_GE(again.capacity(), 100u);
+    EXPECT_EQ(again.data(), storage);
+    EXPECT_EQ(Kept::Take().capacity(), 0u) << "only one was given";
+
+    for (std::size_t i = 0; i < Kept::kKeptLists + 2; ++i) {
+        std::vector<Entry> made(10);
+        Kept::Give(std::move(made));
+    }
+    std::size_t taken = 0;
+    while (Kept::Take().capacity() > 0) ++taken;
+    EXPECT_EQ(taken, Kept::kKeptLists);
+}

@@ -1,0 +1,136 @@
+// Cooked terrain files at the sizes that once made loading slow or huge: 65,000 empty patches (the
+// quadtree's build on load and its tear-down), and a 1,456-byte file of 40 world-sized outlines whose grid
+// is built with and without the level's extent known. The outline runs report the heap held at the peak
+// of one load and build (a counting allocator of this program's own).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CountingAllocator.h"
+#include "platform/d3d/D3D9.h"
+#include "platform/d3d/D3D9Headless.h"
+#include "render/Terrain.h"
+#include "scene/EngInterface.h"
+#include "scene/Engine3D.h"
+#include "writers/CookWriter.h"
+
+namespace {
+
+using namespace skerrow::writers;
+
+IDirect3DDevice9* Device() {
+    static IDirect3DDevice9* device = [] {
+        HeadlessSettings().printLeaks = false;
+        IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = 64;
+        pp.BackBufferHeight = 64;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.Windowed = 1;
+        static int window;
+        IDirect3DDevice9* made = nullptr;
+        d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(&window),
+                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &made);
+        ei.pd3dDevice = made;
+        ei.d3d = d3d;
+        return made;
+    }();
+    return device;
+}
+
+CEngine3D& Engine() {
+    static CEngine3D engine(Device());
+    return engine;
+}
+
+// Patches without vertices or triangles: 16 bytes each.
+std::vector<std::uint8_t> EmptyPatches(int count) {
+    CookFile file;
+    file.patches.resize(static_cast<std::size_t>(count));
+    return BuildCook(file);
+}
+
+// No patches; 40 squares of 250,000 units a side, each a little shifted; no second set.
+std::vector<std::uint8_t> WorldSizedOutlines() {
+    CookFile file;
+    for (int i = 0; i < 40; ++i) {
+        const float x0 = -125000.0f + static_cast<float>(i);
+        file.outlines.push_back(
+            {{x0, -125000.0f}, {x0 + 250000.0f, -125000.0f}, {x0 + 250000.0f, 125000.0f}, {x0, 125000.0f}});
+    }
+    return BuildCook(file);
+}
+
+void BM_EmptyPatchesLoad(benchmark::State& state) {
+    Engine();
+    const std::vector<std::uint8_t> image = EmptyPatches(static_cast<int>(state.range(0)));
+    bench::THeapCounts heap;
+    for (auto _ : state) {
+        const bench::THeapCounts before = bench::HeapCounts();
+        auto terrain = std::make_unique<CTerrain>();
+        std::unique_ptr<CTerrainCollision> second;
+        benchmark::DoNotOptimize(terrain->LoadCookedImage("bench.cook", image.data(), image.size(), second));
+        heap.allocations = bench::HeapCounts().allocations - before.allocations;
+        heap.bytes = bench::HeapCounts().bytes - before.bytes;
+        state.PauseTiming();
+        terrain.reset();
+        Engine().ProcessDeferredDeletes(0);
+        state.ResumeTiming();
+    }
+    state.counters["allocations"] = static_cast<double>(heap.allocations);
+    state.counters["allocated_MB"] = static_cast<double>(heap.bytes) / (1024.0 * 1024.0);
+}
+
+void BM_EmptyPatchesTearDown(benchmark::State& state) {
+    Engine();
+    const std::vector<std::uint8_t> image = EmptyPatches(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto terrain = std::make_unique<CTerrain>();
+        std::unique_ptr<CTerrainCollision> second;
+        terrain->LoadCookedImage("bench.cook", image.data(), image.size(), second);
+        state.ResumeTiming();
+        terrain.reset();
+        Engine().ProcessDeferredDeletes(0);
+    }
+}
+
+BENCHMARK(BM_EmptyPatchesLoad)->Arg(65000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyPatchesTearDown)->Arg(65000)->Unit(benchmark::kMillisecond);
+
+// range(0): 1 when the level's extent is known (as the game sets it), 0 when not.
+void BM_WorldSizedOutlines(benchmark::State& state) {
+    Engine();
+    const std::vector<std::uint8_t> image = WorldSizedOutlines();
+    const bool levelKnown = state.range(0) != 0;
+    std::uint64_t peak = 0;
+    std::int32_t cells = 0;
+    for (auto _ : state) {
+        const std::uint64_t base = bench::LiveHeapBytes();
+        bench::ResetPeakHeap();
+        auto terrain = std::make_unique<CTerrain>();
+        std::unique_ptr<CTerrainCollision> second;
+        terrain->LoadCookedImage("bench.cook", image.data(), image.size(), second);
+        if (levelKnown) {
+            terrain->presetMinX = terrain->presetMinY = -5000.0f;
+            terrain->presetMaxX = terrain->presetMaxY = 5000.0f;
+        }
+        terrain->BuildGrid();
+        cells = terrain->CellCount();
+        terrain.reset();
+        Engine().ProcessDeferredDeletes(0);
+        peak = std::max(peak, bench::PeakHeapBytes() - base);
+    }
+    state.counters["file_bytes"] = static_cast<double>(image.size());
+    state.counters["cells"] = cells;
+    state.counters["peak_heap_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+}
+
+BENCHMARK(BM_WorldSizedOutlines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
