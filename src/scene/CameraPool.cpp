@@ -25,6 +25,10 @@ CCamera* CCameraPool::GetPoolCamera(const CCamera& prototype) {
         std::int32_t free = 0;
         if (!camera->poolRefs.compare_exchange_strong(free, 1)) continue;
         camera->idleFrames = 0;
+        // A camera back from an earlier frame still lists that frame's nodes, which may have been deleted
+        // since: a frame that does not refill its queues (a shadow copy with shadows switched off, say)
+        // would draw freed nodes.
+        camera->ClearQueues();
         return camera.get();
     }
     if (!made) made.reset(prototype.CreateInstance());

@@ -39,6 +39,19 @@ TEST(CameraPool, FreeCamerasOfTheKindAPrototypeCreatesAreReused) {
     EXPECT_EQ(pool.Size(), 4u);
 }
 
+TEST(CameraPool, AReusedCameraComesBackWithEmptyQueues) {
+    // Its old queues name an earlier frame's nodes, which may be gone by now.
+    CCameraPool pool;
+    CCamera prototype;
+    CCamera* camera = pool.GetPoolCamera(prototype);
+    camera->renderQueueNum = 3;
+    camera->renderTQueueNum = 2;
+    camera->ReleasePoolRef();
+    ASSERT_EQ(pool.GetPoolCamera(prototype), camera);
+    EXPECT_EQ(camera->renderQueueNum, 0);
+    EXPECT_EQ(camera->renderTQueueNum, 0);
+}
+
 TEST(CameraPool, CamerasIdleForMoreThanThirtyFramesGoUnlessAFrameStillHoldsThem) {
     CCameraPool pool;
     CCamera prototype;
