@@ -1,6 +1,7 @@
 #include "actors/GameObjects.h"
 
 #include "actors/Island.h"
+#include "actors/Volumes.h"
 #include "actors/TerrainActor.h"
 #include "core/Check.h"
 #include "game/Game.h"
@@ -90,6 +91,7 @@ void RegisterNativePrototypes() {
     RegisterActorPrototypes();
     RegisterIslandPrototype();
     RegisterTerrainActorPrototypes();
+    RegisterVolumePrototypes();
     RegisterPrototype(EPrototypeKind::Weapon, "CWeapon", new CWeapon(""));
     RegisterPrototype(EPrototypeKind::Projectile, "CProjectile", new CProjectile(""));
     RegisterPrototype(EPrototypeKind::Controller, "CController", new CController(""));

@@ -112,7 +112,7 @@ TEST_F(Volumes, ABlockVolumeStopsTheUnitsItsRulesDoNotLetThrough) {
     volume.enabled = true;
     CActorSimple other("");
     other.isUnit = true;
-    volume.ignoredActors.push_back(&ship);
+    volume.AddIgnoredActor(&ship);
     EXPECT_FALSE(volume.Blocks(ship));
     EXPECT_TRUE(volume.Blocks(other));
 }
