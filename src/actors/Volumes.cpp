@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "actors/Shape2DNode.h"
+#include "actors/Stream.h"
 #include "core/ByteStream.h"
 #include "game/ObjectTransform.h"
 #include "game/Prototypes.h"
@@ -161,6 +162,8 @@ void ProvideVolumeScriptClasses() {
     ossel::ProvideScriptClass<CRectangleVolume>("CRectangleVolume");
     ossel::ProvideScriptClass<CTriggerRect>("CTriggerRect");
     ossel::ProvideScriptClass<CTrigger>("CTrigger");
+    ossel::ProvideScriptClass<CVortex>("CVortex");
+    ossel::ProvideScriptClass<CStream>("CStream");
     ossel::ProvideScriptClass<CRectVolumeWithCollision>("CRectVolumeWithCollision");
     ossel::ProvideScriptClass<CBlockVolume>("CBlockVolume");
 }
@@ -169,5 +172,7 @@ void RegisterVolumePrototypes() {
     RegisterPrototype(EPrototypeKind::Actor, "CRectangleVolume", new CRectangleVolume(""));
     RegisterPrototype(EPrototypeKind::Actor, "CTrigger", new CTrigger(""));
     RegisterPrototype(EPrototypeKind::Actor, "CTriggerRect", new CTriggerRect(""));
+    RegisterPrototype(EPrototypeKind::Actor, "CVortex", new CVortex(""));
+    RegisterPrototype(EPrototypeKind::Actor, "CStream", new CStream(""));
     RegisterPrototype(EPrototypeKind::Actor, "CBlockVolume", new CBlockVolume(""));
 }
