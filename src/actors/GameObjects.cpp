@@ -1,6 +1,7 @@
 #include "actors/GameObjects.h"
 
 #include "actors/Island.h"
+#include "actors/Pickup.h"
 #include "actors/Volumes.h"
 #include "actors/TerrainActor.h"
 #include "core/Check.h"
@@ -92,6 +93,7 @@ void RegisterNativePrototypes() {
     RegisterIslandPrototype();
     RegisterTerrainActorPrototypes();
     RegisterVolumePrototypes();
+    RegisterPickupPrototype();
     RegisterPrototype(EPrototypeKind::Weapon, "CWeapon", new CWeapon(""));
     RegisterPrototype(EPrototypeKind::Projectile, "CProjectile", new CProjectile(""));
     RegisterPrototype(EPrototypeKind::Controller, "CController", new CController(""));

@@ -156,6 +156,9 @@ void CBlockVolume::DefineScriptInterface() {
     def.WriteDocXml(ossel::CClassStatics<B>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CBlockVolume>(), ossel::ClassIndexOf<CRectVolumeWithCollision>());
 }
+void CAIBlockVolume::DefineScriptInterface() {
+    ossel::SetBaseClassIndex(ossel::ClassIndexOf<CAIBlockVolume>(), ossel::ClassIndexOf<CRectVolumeWithCollision>());
+}
 
 void ProvideVolumeScriptClasses() {
     ossel::ProvideScriptClass<CVolume>("CVolume");
@@ -166,6 +169,7 @@ void ProvideVolumeScriptClasses() {
     ossel::ProvideScriptClass<CStream>("CStream");
     ossel::ProvideScriptClass<CRectVolumeWithCollision>("CRectVolumeWithCollision");
     ossel::ProvideScriptClass<CBlockVolume>("CBlockVolume");
+    ossel::ProvideScriptClass<CAIBlockVolume>("CAIBlockVolume");
 }
 
 void RegisterVolumePrototypes() {
@@ -175,4 +179,5 @@ void RegisterVolumePrototypes() {
     RegisterPrototype(EPrototypeKind::Actor, "CVortex", new CVortex(""));
     RegisterPrototype(EPrototypeKind::Actor, "CStream", new CStream(""));
     RegisterPrototype(EPrototypeKind::Actor, "CBlockVolume", new CBlockVolume(""));
+    RegisterPrototype(EPrototypeKind::Actor, "CAIBlockVolume", new CAIBlockVolume(""));
 }

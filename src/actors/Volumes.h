@@ -160,6 +160,18 @@ protected:
     CActor* NewOfKind(const std::string& scriptName) override { return new CBlockVolume(scriptName); }
 };
 
+// The same outline on no layer: neither ships nor projectiles meet it. Scripts find it by its type.
+class CAIBlockVolume : public CRectVolumeWithCollision {
+    OSSEL_SCRIPT_CLASS(CAIBlockVolume)
+
+public:
+    explicit CAIBlockVolume(const std::string& scriptName) : CRectVolumeWithCollision(scriptName) { heightLayer = 0; }
+    std::int32_t GetTypeCode() override { return TYPE_AIBLOCKVOLUME; }
+
+protected:
+    CActor* NewOfKind(const std::string& scriptName) override { return new CAIBlockVolume(scriptName); }
+};
+
 // Hands the volumes' script classes to the class registration.
 void ProvideVolumeScriptClasses();
 // Registers the prototypes of the volume kinds that class scripts may name.

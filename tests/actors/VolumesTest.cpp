@@ -37,6 +37,9 @@ TEST_F(Volumes, EachKindTakesItsPlaceInTheScriptClassChain) {
     EXPECT_EQ(ChainOf<CVolume>(), "CVolume < CActor");
     EXPECT_EQ(ChainOf<CTriggerRect>(), "CTriggerRect < CRectangleVolume < CVolume < CActor");
     EXPECT_EQ(ChainOf<CBlockVolume>(), "CBlockVolume < CRectVolumeWithCollision < CRectangleVolume < CVolume < CActor");
+    EXPECT_EQ(ChainOf<CTrigger>(), "CTrigger < CTriggerRect < CRectangleVolume < CVolume < CActor");
+    EXPECT_EQ(ChainOf<CAIBlockVolume>(),
+              "CAIBlockVolume < CRectVolumeWithCollision < CRectangleVolume < CVolume < CActor");
 }
 
 TEST_F(Volumes, ConstructorsSetTheKindsValues) {
@@ -56,6 +59,7 @@ TEST_F(Volumes, ConstructorsSetTheKindsValues) {
         {"rectangle with collision", std::make_unique<CRectVolumeWithCollision>(""), TYPE_VOLUME, true, 6, 100, 200,
          true},
         {"block volume", std::make_unique<CBlockVolume>(""), TYPE_BLOCKVOLUME, true, 7, 100, 200, false},
+        {"AI block volume", std::make_unique<CAIBlockVolume>(""), TYPE_AIBLOCKVOLUME, true, 0, 100, 200, true},
     };
     for (Row& r : rows) {
         CActor& v = *r.volume;
