@@ -4,6 +4,7 @@
 #include "actors/Volumes.h"
 
 #include <gtest/gtest.h>
+#include <ode/ode.h>
 
 #include <cmath>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "game/GameWorldFixture.h"
 #include "ActorWorld.h"
 #include "ossel/CPPExports.h"
+#include "scene/Polygon2D.h"
 
 namespace {
 
@@ -189,6 +191,111 @@ TEST_F(Volumes, IgnoringTwiceAndUnignoringOnceLeavesTheActorBlocked) {
     EXPECT_TRUE(volume.Blocks(ship));
     volume.RemoveIgnoredActor(&ship);  // absent: nothing
     EXPECT_TRUE(volume.ignoredActors.empty());
+}
+
+// The contact pass against volumes as the game places them: a ship of the game, awake with a body, and a
+// square outline of half-size 20 around it in world space (never transformed, so its local lists are its
+// world lists).
+class VolumeContacts : public actortest::ActorWorld {
+protected:
+    void SetUp() override {
+        ActorWorld::SetUp();
+        game->SetLevelSize(10000, 10000);
+    }
+    CActor* Ship(const char* gameClass, float x, float y) {
+        auto* ship = new CActorSimple("");
+        ship->gameClassName = gameClass;
+        ship->radius = 30;
+        ship->isUnit = true;
+        ship->heightLayer = 6;
+        ship->physicsSleeping = 0;
+        ship->odeBody = dBodyCreate(game->odeWorld);
+        game->AddActor(ship);
+        ship->SetPosition(x, y);
+        game->RefileMovedObjects();
+        auto square = std::make_unique<CPolygon2D>();
+        for (const D3DXVECTOR2& p : {D3DXVECTOR2(x - 20, y - 20), D3DXVECTOR2(x + 20, y - 20),
+                                     D3DXVECTOR2(x + 20, y + 20), D3DXVECTOR2(x - 20, y + 20)})
+            square->AddVertex(p, 0);
+        square->Close();
+        auto shape = std::make_unique<CShape2DNode>();
+        shape->polygons.push_back(std::move(square));
+        ship->shapeNodes.push_back(shape.get());
+        shapes.push_back(std::move(shape));
+        return ship;
+    }
+    // Only a move files an actor in the grid: (x, y) must not be the origin.
+    template <class Kind>
+    Kind* Place(float x, float y) {
+        auto* volume = new Kind("");
+        game->AddActor(volume);
+        volume->SetPosition(x, y);
+        game->RefileMovedObjects();
+        return volume;
+    }
+    static int Joints(const CActor* actor) { return dBodyGetNumJoints(actor->odeBody); }
+
+    std::vector<std::unique_ptr<CShape2DNode>> shapes;
+};
+
+TEST_F(VolumeContacts, ABuiltBlockVolumeStopsTheShipsItsRulesDoNotLetThrough) {
+    // The wall reaches from x = 0 to 200 along its heading; the ship's square overlaps its back end.
+    auto* wall = Place<CBlockVolume>(100, 0);
+    wall->CreateCollision();
+    game->RefileMovedObjects();
+    struct Case {
+        const char* what;
+        const char* gameClass;
+        void (*setUp)(CBlockVolume&, CActor&);
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"player", "player", [](CBlockVolume&, CActor&) {}, true},
+        {"allowed player", "player", [](CBlockVolume& w, CActor&) { w.allowPlayer = true; }, false},
+        {"AI ships only: player", "player", [](CBlockVolume& w, CActor&) { w.allowAIShips = true; }, true},
+        {"AI ships only: enemy", "pirate", [](CBlockVolume& w, CActor&) { w.allowAIShips = true; }, false},
+        {"AI ships only: squadron", "squadron2", [](CBlockVolume& w, CActor&) { w.allowAIShips = true; }, true},
+        {"not a unit", "mine", [](CBlockVolume&, CActor& s) { s.isUnit = false; }, false},
+        {"disabled", "player", [](CBlockVolume& w, CActor&) { w.Disable(); }, false},
+        {"ignored twice, then once no more", "player",
+         [](CBlockVolume& w, CActor& s) {
+             w.AddIgnoredActor(&s);
+             w.AddIgnoredActor(&s);
+             w.RemoveIgnoredActor(&s);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        wall->allowPlayer = wall->allowAIShips = false;
+        wall->Enable();
+        CActor* ship = Ship(c.gameClass, 10, 0);
+        c.setUp(*wall, *ship);
+        game->FindContacts();
+        EXPECT_EQ(Joints(ship) > 0, c.stopped) << c.what;
+        ship->Remove();
+        game->RemoveDeadActors();
+    }
+
+    // An AI block volume lies on no layer: nothing meets it.
+    auto* aiWall = Place<CAIBlockVolume>(100, 3000);
+    aiWall->CreateCollision();
+    game->RefileMovedObjects();
+    CActor* ship = Ship("player", 10, 3000);
+    game->FindContacts();
+    EXPECT_EQ(Joints(ship), 0);
+}
+
+TEST_F(VolumeContacts, TheContactPassRegistersTheShipsInsideATrigger) {
+    auto* trigger = Place<CTriggerRect>(500, 500);
+    CActor* player = Ship("player", 530, 500);
+    CActor* other = Ship("pirate", 470, 500);
+    game->FindContacts();
+    ASSERT_EQ(trigger->touchers.size(), 1u);
+    EXPECT_EQ(*trigger->touchers.begin(), player);
+    trigger->playerOnly = false;
+    game->FindContacts();
+    EXPECT_EQ(trigger->touchers.size(), 2u);
+    EXPECT_EQ(trigger->touchers.count(other), 1u);
 }
 
 }  // namespace
