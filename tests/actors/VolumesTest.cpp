@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "actors/Pickup.h"
 #include "actors/Shape2DNode.h"
+#include "actors/Stream.h"
 #include "game/GameWorldFixture.h"
 #include "ActorWorld.h"
 #include "ossel/CPPExports.h"
@@ -191,6 +193,47 @@ TEST_F(Volumes, IgnoringTwiceAndUnignoringOnceLeavesTheActorBlocked) {
     EXPECT_TRUE(volume.Blocks(ship));
     volume.RemoveIgnoredActor(&ship);  // absent: nothing
     EXPECT_TRUE(volume.ignoredActors.empty());
+}
+
+TEST_F(VolumeWorld, ClassScriptsReachTheKindsMembers) {
+    const auto script = [&](const char* gameClass, const char* native, const char* init) {
+        AddClassScript(std::string("_") + gameClass + ".sc", std::string(native) + " this;\n" +
+                                                                 "string GetCPPClassName() { return \"" + native +
+                                                                 "\"; }\nstring GetGameClassName() { return \"" +
+                                                                 gameClass + "\"; }\nvoid Init() { " + init + " }\n");
+        CActor* actor = game->CreateActor(gameClass);
+        EXPECT_NE(actor, nullptr) << gameClass;
+        return actor;
+    };
+    auto* wall = static_cast<CBlockVolume*>(
+        script("wall", "CBlockVolume",
+               "this.allowPlayer = true; this.allowProjectiles = false; this.allowSquadShips = true; "
+               "this.allowAIShips = true; this.width = 40; this.length = 60; this.CreateCollision(); "
+               "this.AddIgnoredActor(this); this.RemoveIgnoredActor(this); this.Disable();"));
+    EXPECT_TRUE(wall->allowPlayer && !wall->allowProjectiles && wall->allowSquadShips && wall->allowAIShips);
+    EXPECT_EQ(wall->shapeNodes.size(), 1u);
+    EXPECT_NEAR(wall->radius, std::sqrt(20.0f * 20 + 30 * 30), 1e-3);
+    EXPECT_TRUE(wall->ignoredActors.empty());
+    EXPECT_FALSE(wall->enabled);
+
+    auto* gate = static_cast<CTrigger*>(
+        script("gate", "CTrigger",
+               "this.radius = 70.0; this.playerOnly = false; this.checkProjectiles = true; this.AddIgnoredActor(this); "
+               "this.enabled = false; this.Enable();"));
+    EXPECT_EQ(gate->radius, 70);
+    EXPECT_FALSE(gate->playerOnly);
+    EXPECT_TRUE(gate->checkProjectiles);
+    EXPECT_EQ(gate->ignoredActors.size(), 1u);
+    EXPECT_TRUE(gate->enabled);
+
+    auto* whirl = static_cast<CVortex*>(script("whirl", "CVortex", "this.power = 9.0;"));
+    EXPECT_EQ(whirl->power, 9);
+    auto* flow = static_cast<CStream*>(script("flow", "CStream", "this.active = false; this.power = 7.0;"));
+    EXPECT_FALSE(flow->active);
+    EXPECT_EQ(flow->power, 7);
+    auto* coin = static_cast<CPickup*>(script("coin", "CPickup", "this.timeToDeath = 4.0; this.pickable = false;"));
+    EXPECT_EQ(coin->timeToDeath, 4);
+    EXPECT_FALSE(coin->pickable);
 }
 
 // The contact pass against volumes as the game places them: a ship of the game, awake with a body, and a
