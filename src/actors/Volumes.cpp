@@ -8,6 +8,7 @@
 #include "actors/Shape2DNode.h"
 #include "actors/Stream.h"
 #include "core/ByteStream.h"
+#include "core/Check.h"
 #include "game/ObjectTransform.h"
 #include "game/Prototypes.h"
 #include "ossel/InterfaceDefinition.h"
@@ -65,7 +66,11 @@ void CRectVolumeWithCollision::CreateCollision() {
     shapeNodes.clear();
     DeleteModel();
     CShape2DNode* shape = NewRectangleOutline(width, length);
-    if (!shape) return;
+    // Sizes that are not finite make no outline: the volume then blocks nothing, as before its first build.
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, shape != nullptr, "shape", "volume")
+          << "CreateCollision: no outline for " << name << " of width " << width << " and length " << length)
+             .Ok())
+        return;
     shapeNodes.push_back(shape);
     model = shape;
     SetPosition(position.x, position.y);

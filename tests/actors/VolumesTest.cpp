@@ -11,6 +11,7 @@
 #include <string>
 
 #include "actors/Pickup.h"
+#include "core/LogFile.h"
 #include "actors/Shape2DNode.h"
 #include "actors/Stream.h"
 #include "game/GameWorldFixture.h"
@@ -170,6 +171,14 @@ TEST_F(VolumeWorld, CreateCollisionBuildsTheRectangleOutlineOnTheVolumesLayers) 
     EXPECT_EQ(volume.model, volume.shapeNodes[0]);
     EXPECT_NEAR(volume.radius, std::sqrt(20.0f * 20 + 30 * 30), 1e-3);
     EXPECT_FALSE(volume.HitTestPoint(1000 + 95 * c, 500 + 95 * s, 7, 0));
+
+    // Sizes that are not finite build nothing, with a report, and leave no outline behind.
+    CLogCapture log;
+    volume.width = std::nanf("");
+    volume.CreateCollision();
+    EXPECT_TRUE(volume.shapeNodes.empty());
+    EXPECT_EQ(volume.model, nullptr);
+    EXPECT_NE(log.Joined().find("CreateCollision: no outline"), std::string::npos);
 }
 
 TEST_F(Volumes, ABlockVolumeStopsProjectilesOnlyWhenEnabledAndSetToStopThem) {
