@@ -236,6 +236,18 @@ TEST_F(PhysicsStep, MovedActorsCarryTheirRidersAndAreSyncedAndRefiledAfterTheSub
     EXPECT_TRUE(found);
     CGridIterator before(game->grid, 300, 0, 0);
     for (CActor* a = before.GetCurrent(); a; before.Advance(), a = before.GetCurrent()) EXPECT_NE(a, parent);
+
+    // A move that game logic makes between frames puts the body there before it is simulated.
+    CActor* boat = ScriptedActor("boat", "");
+    boat->LoadModel("boat");
+    boat->physicsSleeping = 0;
+    game->RefileMovedObjects();
+    boat->SetPosition(-400, 50);
+    Simulate(boat);
+    Frame(1.0f / 60);
+    EXPECT_NEAR(boat->position.x, -400, 1e-3f);
+    EXPECT_NEAR(boat->position.y, 50, 1e-3f);
+    EXPECT_NEAR(dBodyGetPosition(boat->odeBody)[0], -400, 1e-3);
 }
 
 // Ships whose scripts tell what reaches them, through full frames of physics.
@@ -345,7 +357,7 @@ TEST_F(ScriptedContacts, OverlappingShipsAreToldOfTheContactByPriorityAndWake) {
     EXPECT_EQ(GameString("seen").find(" Wb"), GameString("seen").rfind(" Wb"));
 }
 
-TEST_F(ScriptedContacts, IslandsGiveEachTouchingOutlineItsOwnEventAndProjectilesNone) {
+TEST_F(ScriptedContacts, IslandsGiveEachTouchingOutlineItsOwnEvent) {
     auto terrain = std::make_unique<CTerrain>();
     auto square = [](float x) {
         auto polygon = std::make_unique<CPolygon2D>();
@@ -390,7 +402,7 @@ TEST_F(ScriptedContacts, ScriptsThatRemoveConvertCreateAndRebuildDuringTheStepLe
     Ship("c", 500, 0, "wrecker");
     Ship("d", 530, 5, "ship");
     OneFrame(game->allActors);
-    // b woke and went; a's event took its own body; the grid was rebuilt under the walks.
+    // b woke and went; a's event took its own body, made actors and rebuilt the grid.
     EXPECT_NE(GameString("seen").find(" Wb"), std::string::npos);
     EXPECT_NE(GameString("seen").find(" a"), std::string::npos);
     EXPECT_EQ(a->odeBody, nullptr);
