@@ -8,6 +8,7 @@
 #include "ossel/CPPExports.h"
 #include "ossel/Exceptions.h"
 #include "ossel/Limits.h"
+#include "ossel/ParserState.h"
 #include "ossel/Script.h"
 #include "ossel/ScriptArray.h"
 
@@ -63,7 +64,7 @@ void CompileInternalError(const char* expression, int line, const std::string& m
 STContext::STContext(CScript* script, const CPPExports* exports, std::vector<const CClassHeader*> baseDeclarations)
     : script_(script), exports_(exports), baseDecls_(std::move(baseDeclarations)) {}
 
-STContext::~STContext() = default;
+STContext::~STContext() { DeleteScanner(bodyScanner_); }
 
 CCodeBuffer& STContext::Code() const { return script_->code->code; }
 

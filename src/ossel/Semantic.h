@@ -51,6 +51,8 @@ public:
     STArena& Arena() { return arena_; }
     STArena& BodyArena() { return bodyArena_; }
     STIdentifiers& Identifiers() { return identifiers_; }
+    // The scanner that reads the function bodies one after another (null before the first).
+    void*& BodyScanner() { return bodyScanner_; }
     // The script's text, while CompileProgram runs (deferred bodies are parsed again from it).
     std::string_view Source() const { return source_; }
     void SetSource(std::string_view source) { source_ = source; }
@@ -125,6 +127,7 @@ private:
     std::string_view source_;
     STIdentifiers identifiers_{arena_};
     std::unique_ptr<STProgram> program_;
+    void* bodyScanner_ = nullptr;
 
     STFunctionDefinition* currentDef_ = nullptr;
     const CScriptFunction* currentFun_ = nullptr;
