@@ -87,7 +87,7 @@ void CompileParsedProgram(STContext& context, std::string_view source) {
     // Ordinary scripts compile to somewhat less code than their text and to a label about every 30
     // bytes of it: room for that at once, instead of copies at every growth.
     const auto estimate = static_cast<std::int32_t>(std::min<std::size_t>(source.size(), 1u << 28));
-    script->code->code.Reserve(estimate, estimate / 32);
+    script->code->code.Reserve(estimate, estimate / 16);
 
     STProgram* program = context.Program();
     STNodeOpSetContext setContext(&context);

@@ -69,13 +69,12 @@ STContext::~STContext() { DeleteScanner(bodyScanner_); }
 CCodeBuffer& STContext::Code() const { return script_->code->code; }
 
 std::int32_t STContext::AddString(std::string_view text, const STNode* at) {
-    auto it = stringIndex_.find(text);
-    if (it != stringIndex_.end()) return it->second;
+    if (const std::int32_t* known = stringIndex_.Find(text)) return *known;
     if (static_cast<std::int64_t>(script_->code->stringConstants.size()) >= kMaxStringConstants)
         CompileError(
             at, "Too many constants in one script, at most " + std::to_string(kMaxStringConstants) + " are allowed.");
     std::int32_t index = script_->AddString(text);
-    stringIndex_.emplace(arena_.CopyView(text), index);
+    stringIndex_.FindOrEnter(text, [&] { return index; });
     return index;
 }
 
@@ -100,11 +99,10 @@ STContext::VarLoc STContext::LocateVariable(std::string_view name, const STNode*
             }
         }
     }
-    auto known = globalRefIndex_.find(name);
-    if (known != globalRefIndex_.end()) {
+    if (const std::int32_t* known = globalRefIndex_.Find(name)) {
         loc.vl = VarLoc::vlGlobal;
-        loc.index = known->second;
-        loc.type = script_->globalRefs[static_cast<size_t>(known->second)].type;
+        loc.index = *known;
+        loc.type = script_->globalRefs[static_cast<size_t>(*known)].type;
         return loc;
     }
     GlobalRef newRef;
@@ -124,16 +122,15 @@ STContext::VarLoc STContext::LocateVariable(std::string_view name, const STNode*
     loc.vl = VarLoc::vlGlobal;
     loc.index = script_->AddGlobalRef(newRef);
     loc.type = newRef.type;
-    globalRefIndex_.emplace(arena_.CopyView(name), loc.index);
+    globalRefIndex_.FindOrEnter(name, [&] { return loc.index; });
     return loc;
 }
 
 STContext::FunLoc STContext::LocateFunction(std::string_view name, const STNode* at) {
     FunLoc loc;
-    auto known = functionRefIndex_.find(name);
-    if (known != functionRefIndex_.end()) {
-        loc.first = known->second;
-        loc.second = script_->functionRefs[static_cast<size_t>(known->second)].function;
+    if (const std::int32_t* known = functionRefIndex_.Find(name)) {
+        loc.first = *known;
+        loc.second = script_->functionRefs[static_cast<size_t>(*known)].function;
         return loc;
     }
     FunctionRef newRef;
@@ -152,7 +149,7 @@ STContext::FunLoc STContext::LocateFunction(std::string_view name, const STNode*
     newRef.nameIndex = AddString(name, at);
     loc.first = script_->AddFunctionRef(newRef);
     loc.second = newRef.function;
-    functionRefIndex_.emplace(arena_.CopyView(name), loc.first);
+    functionRefIndex_.FindOrEnter(name, [&] { return loc.first; });
     return loc;
 }
 

@@ -142,9 +142,9 @@ private:
     // Name lookups of one compilation. The script's own tables are searched linearly, which large
     // scripts cannot afford per use; every entry the compiler adds goes through these maps as well.
     // Their keys are copies in the context's arena: the texts of a body go with the body.
-    std::unordered_map<std::string_view, std::int32_t> stringIndex_;
-    std::unordered_map<std::string_view, std::int32_t> globalRefIndex_;
-    std::unordered_map<std::string_view, std::int32_t> functionRefIndex_;
+    STNameTable<std::int32_t> stringIndex_{arena_};
+    STNameTable<std::int32_t> globalRefIndex_{arena_};
+    STNameTable<std::int32_t> functionRefIndex_{arena_};
 };
 
 // A failed check at a node raises CCompileError with the message, two line feeds and the failure
