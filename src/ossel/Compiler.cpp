@@ -120,9 +120,17 @@ void CompileProgram(const std::string& name, STContext& context, std::string_vie
     // any body must still win over every other error, as if the whole text had been parsed first:
     // when the compilation fails, the whole text is checked for syntax and its first syntax error
     // replaces the error found.
+    STProgram* program = nullptr;
     try {
-        context.SetProgram(
-            ParseTopLevel(name, context.Arena(), context.Identifiers(), context.BodyArena(), source, true));
+        program = ParseTopLevel(name, context.Arena(), context.Identifiers(), context.BodyArena(), source, true);
+    } catch (const CErrorLineAndLocation&) {
+        CheckSyntax(name, source);
+        // Stepping over the bodies found an error at the top level that reading them does not: the
+        // stepping and the scanner disagree on where a body ends.
+        throw CScriptInternalError("The function bodies could not be read again.");
+    }
+    context.SetProgram(program);
+    try {
         CompileParsedProgram(context, source);
     } catch (...) {
         CheckSyntax(name, source);
