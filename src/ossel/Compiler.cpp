@@ -89,7 +89,15 @@ void CompileParsedProgram(STContext& context, std::string_view source) {
     const auto estimate = static_cast<std::int32_t>(std::min<std::size_t>(source.size(), 1u << 28));
     script->code->code.Reserve(estimate, estimate / 16);
 
+    // Most functions of a script are called from it, each through one reference and one constant
+    // for its name: room for those at once.
     STProgram* program = context.Program();
+    std::size_t functions = 0;
+    for (int i = 0, n = program->list_->Size(); i < n; ++i)
+        if (program->list_->At(i)->kind_ == STNode::kFunctionDef) ++functions;
+    script->functionRefs.reserve(script->functionRefs.size() + functions);
+    script->code->stringConstants.reserve(script->code->stringConstants.size() + functions);
+
     STNodeOpSetContext setContext(&context);
     program->ApplyPreOrder(setContext);
     STNodeOpRegisterGlobals registerGlobals;

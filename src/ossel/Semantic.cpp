@@ -3,6 +3,7 @@
 
 #include "ossel/Semantic.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ossel/CPPExports.h"
@@ -396,6 +397,7 @@ void STFunctionDefinition::Register() {
     if (pFun == nullptr)
         CompileCheckFailed(this, "pFun != 0", 2139, "Multiple definitions of function \"" + std::string(name_) + "\"");
     functionIndex_ = static_cast<std::int32_t>(script->code->functions.size()) - 1;
+    pFun->params.reserve(std::min<std::size_t>(params_.size(), kMaxParameters));
     for (auto& init : params_) {
         // A void parameter would be a slot that no expression of type void ever pops.
         if (GetBaseType(init->type_) == CTypes::Void)
