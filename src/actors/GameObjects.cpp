@@ -1,5 +1,6 @@
 #include "actors/GameObjects.h"
 
+#include "actors/BuildingTarget.h"
 #include "actors/Island.h"
 #include "actors/TerrainActor.h"
 #include "core/Check.h"
@@ -89,6 +90,7 @@ void RegisterNativePrototypes() {
     if (PrototypesRegistered()) return;
     RegisterActorPrototypes();
     RegisterIslandPrototype();
+    RegisterBuildingTargetPrototype();
     RegisterTerrainActorPrototypes();
     RegisterPrototype(EPrototypeKind::Weapon, "CWeapon", new CWeapon(""));
     RegisterPrototype(EPrototypeKind::Projectile, "CProjectile", new CProjectile(""));
