@@ -8,9 +8,11 @@
 
 #include "actors/AITarget.h"
 #include "actors/ActorWorld.h"
+#include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
 #include "actors/PathGraph.h"
 #include "game/MissionMarkers.h"
+#include "ossel/HostCalls.h"
 
 namespace {
 
@@ -345,6 +347,30 @@ TEST_F(Avoidance, WithAControllerTheShipFollowsThePathGraph) {
     EXPECT_EQ(me->SteeringPath().nodeId, (std::vector<std::int32_t>{0, 1, 4}));
     me->SetController(nullptr);
     target->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Steering, ScriptsReachTheSteeringMembers) {
+    game->CreateNavPoint(10.0f, 20.0f, 0.0f, 1.5f, "dock");
+    CActor* ship = ScriptedActor("pilot",
+                                 "void Go(CActor goal) {\n"
+                                 "  this.ChangeMaxSpeed(120.0);\n"
+                                 "  if (this.LocateAtNavpoint(\"dock\") == 1) seen = seen + \"n\";\n"
+                                 "  this.CalculateDirectionToAITarget(NULL, 0.0);\n"
+                                 "  this.CalculateDirectionToTarget(goal.position);\n"
+                                 "}\n");
+    CActor* goal = NewActor();
+    goal->SetPosition3(10.0f, 120.0f, 0.0f);
+    ASSERT_NE(ship, nullptr);
+    ossel::CallScriptFunction(ship->GetScript(), "Go", MakeActorArgs(goal), true);
+    EXPECT_EQ(GameString("seen"), "n");
+    EXPECT_FLOAT_EQ(ship->maximumSpeed, 120.0f);
+    EXPECT_FLOAT_EQ(ship->position.x, 10.0f);
+    EXPECT_FLOAT_EQ(ship->speedDesired, 1.0f);
+    EXPECT_NEAR(ship->rotationDesired, kPi / 2.0f, 1e-5f);
 }
 
 }  // namespace
