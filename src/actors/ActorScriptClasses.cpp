@@ -9,6 +9,7 @@
 #include "actors/Island.h"
 #include "actors/TerrainActor.h"
 #include "core/Check.h"
+#include "game/MissionMarkers.h"
 #include "ossel/Exceptions.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"

@@ -5,21 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "actors/PathGraph.h"
+#include "actors/PathFiles.h"
 #include "core/LogFile.h"
 
 namespace {
 
-std::string ReadPathFile(const char* name) {
-    std::ifstream in(std::string(SKERROW_TEST_DIR) + "/pathfiles/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using actortest::ReadPathFile;
 
 D3DXVECTOR3 At(float x, float y, float z = 0.0f) { return D3DXVECTOR3(x, y, z); }
 

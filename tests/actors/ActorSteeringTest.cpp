@@ -3,13 +3,12 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "actors/AITarget.h"
 #include "actors/ActorWorld.h"
 #include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
+#include "actors/PathFiles.h"
 #include "actors/PathGraph.h"
 #include "game/MissionMarkers.h"
 #include "ossel/HostCalls.h"
@@ -321,16 +320,9 @@ TEST_F(Avoidance, AMovingTargetAboutToPassInFrontIsWaitedFor) {
     }
 }
 
-std::string CorridorText() {
-    std::ifstream in(std::string(SKERROW_TEST_DIR) + "/pathfiles/corridor.ai", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST_F(Avoidance, WithAControllerTheShipFollowsThePathGraph) {
     game->pathGraph = new CPathGraph(CPathGraph::TEmpty{});
-    game->pathGraph->LoadText(CorridorText().c_str(), "corridor.ai");
+    game->pathGraph->LoadText(actortest::ReadPathFile("corridor.ai").c_str(), "corridor.ai");
     CActor* me = Ship();
     me->radius = 5.0f;
     me->SetPosition3(50.0f, 50.0f, 0.0f);
