@@ -315,7 +315,9 @@ TEST_F(Avoidance, AMovingTargetAboutToPassInFrontIsWaitedFor) {
         target->AddRef();
         me->CalculateDirectionToAITarget(target, 0.0f);
         EXPECT_FLOAT_EQ(me->speedDesired, c.expectedSpeed) << c.targetX;
-        if (c.expectedSpeed > 0.0f) EXPECT_NEAR(me->rotationDesired, c.expectedHeading, 1e-5f) << c.targetX;
+        if (c.expectedSpeed > 0.0f) {
+            EXPECT_NEAR(me->rotationDesired, c.expectedHeading, 1e-5f) << c.targetX;
+        }
         target->Release();
     }
 }

@@ -9,7 +9,11 @@
 namespace actortest {
 
 inline std::string ReadPathFile(const char* name) {
-    std::ifstream in(std::string(SKERROW_TEST_DIR) + "/pathfiles/" + name, std::ios::binary);
+    // Appended piece by piece: g++ 12 warns falsely about a chain of + on a temporary here.
+    std::string path = SKERROW_TEST_DIR;
+    path += "/pathfiles/";
+    path += name;
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
