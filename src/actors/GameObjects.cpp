@@ -1,5 +1,6 @@
 #include "actors/GameObjects.h"
 
+#include "actors/BuildingTarget.h"
 #include "actors/Island.h"
 #include "actors/Pickup.h"
 #include "actors/Volumes.h"
@@ -91,6 +92,7 @@ void RegisterNativePrototypes() {
     if (PrototypesRegistered()) return;
     RegisterActorPrototypes();
     RegisterIslandPrototype();
+    RegisterBuildingTargetPrototype();
     RegisterTerrainActorPrototypes();
     RegisterVolumePrototypes();
     RegisterPickupPrototype();
