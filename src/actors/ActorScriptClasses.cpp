@@ -170,6 +170,11 @@ void CActor::DefineScriptInterface() {
     // Controller and AI.
     def.Method("SetController", &A::SetController, "");
     def.Method("GetController", &GetController, "");
+    def.Method("GetAIController", &A::GetAIController, "AI ovladac, inak NULL.");
+    def.Method("EnableController", &A::EnableController, "");
+    def.Method("DisableController", &A::DisableController, "Vypne ovladac a vycentruje volant.");
+    def.Method("AddMainTarget", &A::AddMainTarget, "Hlavny ciel pre AI ovladac.");
+    def.Method("AddIdleTarget", &A::AddIdleTarget, "Ciel necinnosti pre AI ovladac.");
     def.Property("leadership", &A::leadership, "");
     def.Property("leadershipMin", &A::leadershipMin, "");
     def.Property("leadershipMax", &A::leadershipMax, "");
@@ -261,4 +266,5 @@ void ProvideActorScriptClasses() {
     ProvideScriptClass<CIsland>("CIsland");
     ProvideScriptClass<CTerrainActor>("CTerrainActor");
     ProvideScriptClass<CWaver>("CWaver");
+    ProvideShotScriptClasses();
 }

@@ -101,6 +101,19 @@ void DefinePointerArrayMembers(CInterfaceDefinition<A>& def, const char* const (
     def.Method("Clear", &Base::Clear, docs[6]);
 }
 
+// The six-member form, for lists that offer no removal by object: Size, AddItem, GetItem, GetItemIndex,
+// RemoveItem, Clear.
+template <class A, class T>
+void DefinePointerArrayMembers(CInterfaceDefinition<A>& def, const char* const (&docs)[6]) {
+    using Base = CPointerArrayForScript<T>;
+    def.Method("Size", &Base::Size, docs[0]);
+    def.Method("AddItem", &Base::Add, docs[1]);
+    def.Method("GetItem", &Base::GetItem, docs[2]);
+    def.Method("GetItemIndex", &Base::GetItemIndex, docs[3]);
+    def.Method("RemoveItem", &Base::RemoveAt, docs[4]);
+    def.Method("Clear", &Base::Clear, docs[5]);
+}
+
 }  // namespace ossel
 
 class CActor;
