@@ -255,6 +255,10 @@ void CActor::MountWeapon(CWeapon*& slot, const std::string& weaponName) {
     if (slot == fresh) fresh->SetRotation(offset + rotation);
 }
 
+void CActor::SetWeapon(const std::string& weaponName) { MountWeapon(weapon, weaponName); }
+
+void CActor::SetWeaponSecondary(const std::string& weaponName) { MountWeapon(weaponSecondary, weaponName); }
+
 void CActor::SetController(CController* newController) {
     // The new one is referenced before the old one is given back, so setting the same one is safe.
     if (newController) {

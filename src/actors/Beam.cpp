@@ -151,9 +151,9 @@ void CBeamActor::UpdateBeam() {
     position.y = mid.y;
     position.z = mid.z;
     const float stretch = length / kBeamModelLength;
-    D3DXMATRIX m(side.x, side.y, side.z, 0.0f,                            //
-                 u.x * stretch, u.y * stretch, u.z * stretch, 0.0f,       //
-                 third.x, third.y, third.z, 0.0f,                         //
+    D3DXMATRIX m(side.x, side.y, side.z, 0.0f,                       //
+                 u.x * stretch, u.y * stretch, u.z * stretch, 0.0f,  //
+                 third.x, third.y, third.z, 0.0f,                    //
                  mid.x, mid.y, mid.z, 1.0f);
     model->Motion().SetMatrix(m, 1);
     if (ei.eng) ei.eng->UpdateNode(model, false, false);

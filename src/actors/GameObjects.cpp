@@ -14,12 +14,6 @@ namespace {
 std::int32_t gModifierCounter = 0;
 }
 
-CGameClass* CWeapon::CreateFromPrototype(const std::string& scriptName) {
-    auto* object = new CWeapon(scriptName.empty() ? scriptFileName : scriptName);
-    object->FinishCreation();
-    return object;
-}
-
 CGameClass* CController::CreateFromPrototype(const std::string& scriptName) {
     auto* object = new CController(scriptName.empty() ? scriptFileName : scriptName);
     object->FinishCreation();

@@ -119,7 +119,7 @@ public:
     bool rayCollision = false;
     float lifeSpan = -1.0f;
     float power = 10.0f;
-    CActor* owner = nullptr;       // with a reference
+    CActor* owner = nullptr;        // with a reference
     CWeapon* usedWeapon = nullptr;  // with a reference
     std::int32_t armorType = 0;
     bool combustible = false;

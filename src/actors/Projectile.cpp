@@ -281,8 +281,8 @@ void CProjectile::SetModelRotation(float angle) {
 
 void CProjectile::PlayImpactSound(CActor* target) {
     if (!usedWeapon || !target || target->lifeStatus != 0) return;
-    const bool ground = dynamic_cast<CIsland*>(target) || dynamic_cast<CTerrainActor*>(target) ||
-                        target->useIslandImpactSound;
+    const bool ground =
+        dynamic_cast<CIsland*>(target) || dynamic_cast<CTerrainActor*>(target) || target->useIslandImpactSound;
     const std::string& cue = ground ? usedWeapon->soundImpactIsland : usedWeapon->soundImpactActor;
     TheSoundEngine().PlaySimple3DSound("Player:" + cue, &position);
     StartEffect(&position, rotation, 100.0f, explosionParticle);
