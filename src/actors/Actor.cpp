@@ -7,6 +7,7 @@
 #include "actors/ActorLink.h"
 #include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
+#include "actors/KeepAlive.h"
 #include "core/Check.h"
 #include "game/Game.h"
 #include "game/Prototypes.h"
@@ -221,12 +222,16 @@ void CActor::CreateUniqueCollisionID() { collisionID = ++gCollisionCounter; }
 void CActor::PlayAmbientAnimation() { SetModelAnimationCustom(modelName + "_Ambient.ani", -1.0f, 1.0f, true, 0.0f); }
 
 void CActor::UnmountWeapon(CWeapon*& slot) {
-    // An "OnUnset" that mounts another weapon has that one unmounted in turn; a script that mounts again
-    // every time is cut off after a few rounds, its last weapon released without its event.
+    // An "OnUnset" that mounts another weapon has that one unmounted in turn. A weapon whose "OnUnset" is
+    // running gets no second one from a nested unmount, and a script that mounts again every time is cut
+    // off after a few rounds, its last weapon released without its event.
     for (int round = 0; slot; ++round) {
         CWeapon* old = slot;
-        if (round < 4) {
+        CKeepAlive hold(old);
+        if (round < 4 && !old->unmounting) {
+            old->unmounting = true;
             CallWeaponEvent(old, "OnUnset");
+            old->unmounting = false;
             // A nested mount already let this one go.
             if (slot != old) continue;
         }

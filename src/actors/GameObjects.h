@@ -80,6 +80,8 @@ public:
     std::string soundFire;
     std::string soundImpactActor;
     std::string soundImpactIsland;
+    // Set while the weapon's "OnUnset" runs: an unmount nested in it releases the weapon without a second one.
+    bool unmounting = false;
 
 private:
     // The model-change count when the spawn points were found: a reloaded model deleted their nodes.
