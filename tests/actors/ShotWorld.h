@@ -8,6 +8,7 @@
 
 #include "ActorWorld.h"
 #include "actors/GameObjects.h"
+#include "ossel/HostCalls.h"
 #include "scene/EngInterface.h"
 #include "sound/ZelmSoundEngine.h"
 
@@ -15,7 +16,8 @@ namespace shottest {
 
 inline const char* kShotGameScript =
     "int WeaponFire(CWeapon w, float a) { seen = seen + \"WeaponFire;\"; number = a; return 3; }\n"
-    "void HitGame(CProjectile p, CActor a) { seen = seen + \"HitGame:\" + a.name + \";\"; }\n";
+    "void HitGame(CProjectile p, CActor a) { seen = seen + \"HitGame:\" + a.name + \";\"; }\n"
+    "void ClearSeen() { seen = \"\"; }\n";
 
 class ShotWorld : public actortest::ActorWorld {
 protected:
@@ -37,6 +39,8 @@ protected:
                        "string GetGameClassName() { return \"" +
                            gameClass + "\"; }\nCWeapon this;\n" + extra);
     }
+
+    void ClearSeen() { ossel::CallScriptFunction(gameScript, "ClearSeen", ossel::NoArgs, true); }
 
     // Whether the cue was started since the last clear.
     static bool CueStarted(const std::string& cue) {
