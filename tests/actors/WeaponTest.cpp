@@ -5,9 +5,11 @@
 #include <string>
 
 #include "ShotWorld.h"
+#include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
 #include "core/LogFile.h"
 #include "game/Game.h"
+#include "scene/Camera.h"
 
 namespace {
 
@@ -185,6 +187,67 @@ TEST_F(Weapons, AWeaponsOwnerReadsNullOnceTheActorIsGone) {
     EXPECT_EQ(weapon->owner.Get(), nullptr);
     EXPECT_EQ(weapon->GetSpawnPoint(3), &weapon->position);
     weapon->Release();
+}
+
+TEST_F(Weapons, TheMouseAimMeetsTheSeaUnderTheCursorElseTakesTheScreenDirection) {
+    // A main camera 1000 behind and 1000 above the origin, looking at it, on a 640x480 screen.
+    CCameraTarget camera;
+    camera.eye = {0, -1000, 1000};
+    camera.target = {0, 0, 0};
+    camera.SetClipPlanes(50, 20000);
+    camera.UpdateAll();
+    CCamera* previousCamera = ei.mainCamera;
+    ei.mainCamera = &camera;
+    ei.screenWidth = 640;
+    ei.screenHeight = 480;
+    CActor* ship = NewActor();
+    ship->position.y = -200;
+    CWeapon gun("");
+    gun.owner = ship;
+    struct Case {
+        int x, y;
+        float low, high;
+    } cases[] = {
+        {320, 240, 1.5697963f, 1.5717963f},  // the screen centre lies over the origin, straight ahead
+        {480, 240, 0.1f, 1.5f},              // right of it
+        {-50, 240, 1.6f, 3.1f},              // off screen: the direction on the screen, to the left
+    };
+    for (const Case& c : cases) {
+        app.cursorX = c.x;
+        app.cursorY = c.y;
+        const float angle = gun.GetDirectionToMouseCursor();
+        EXPECT_GT(angle, c.low) << c.x;
+        EXPECT_LT(angle, c.high) << c.x;
+        EXPECT_EQ(AimWeaponAtMouse(&gun), angle);
+    }
+    ei.mainCamera = previousCamera;
+    ei.screenWidth = ei.screenHeight = 100;
+}
+
+TEST_F(Weapons, ScriptsReachTheMembersOfWeaponsAndBasicShells) {
+    AddGunClass(
+        "probe",
+        "float Probe(CActor a) { this.owner = a; this.fireDelay = 2.5; return this.GetRange() + this.fireDelay; }\n");
+    AddClassScript("_probeshell.sc",
+                   "string GetCPPClassName() { return \"CProjectileBasic\"; }\n"
+                   "string GetGameClassName() { return \"probeshell\"; }\n"
+                   "CProjectileBasic this;\n"
+                   "float Probe(CActor a) { this.target = a; this.lifeSpan = 3.0; this.airPlaneProjectile = true;\n"
+                   "  return this.radius; }\n");
+    CActor* ship = NewActor();
+    CWeapon* probe = game->CreateWeapon("probe");
+    probe->AddRef();
+    ASSERT_TRUE(ossel::CallScriptFunction(probe->GetScript(), "Probe", MakeActorArgs(ship), true));
+    EXPECT_EQ(probe->owner.Get(), ship);
+    EXPECT_FLOAT_EQ(probe->fireDelay, 2.5f);
+    probe->Release();
+
+    auto* shell = static_cast<CProjectileBasic*>(game->CreateProjectile("probeshell"));
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(ossel::CallScriptFunction(shell->GetScript(), "Probe", MakeActorArgs(ship), true));
+    EXPECT_EQ(shell->target.Get(), ship);
+    EXPECT_FLOAT_EQ(shell->lifeSpan, 3.0f);
+    EXPECT_TRUE(shell->airPlaneProjectile);
 }
 
 class Mounting : public shottest::ShotWorld {};
