@@ -189,17 +189,16 @@ bool CProjectile::SearchHits(bool airPlane) {
         if (kind == TYPE_PROJECTILE && !other->destroyable) continue;
         if (kind == TYPE_VOLUME) continue;
         if (kind == TYPE_BLOCKVOLUME) {
-            // TODO(merge): CBlockVolume::ProjectilePasses decides this once the volumes provide it.
             const auto* block = dynamic_cast<const CBlockVolume*>(other);
-            if (!block || block->allowProjectiles || !block->enabled) continue;
+            if (!block || block->ProjectilePasses(*this)) continue;
         }
         if (gGame->TeamRelation(teamID, other->teamID) == 1 && !other->stopsAllyProjectiles) continue;
         if (usedWeapon && other == usedWeapon->owner.Get()) continue;
         if (other->radius < 0.0f) continue;
         if (other->collisionID == collisionID) continue;
         if (kind == TYPE_TRIGGER) {
-            // A trigger notes a projectile but never stops it. TODO(merge): only when its checkProjectiles
-            // is set.
+            // A trigger notes a projectile but never stops it. Triggers have no checkProjectiles switch
+            // yet, so every trigger is told; RegisterTouch records nothing so far.
             if (auto* trigger = dynamic_cast<CTriggerRect*>(other)) trigger->RegisterTouch(this);
             continue;
         }

@@ -9,6 +9,7 @@
 #include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
 #include "actors/TerrainActor.h"
+#include "actors/Volumes.h"
 #include "game/Game.h"
 #include "ossel/HostCalls.h"
 #include "render/TerrainCollision.h"
@@ -76,7 +77,9 @@ TEST_F(Projectiles, TheHitSearchPassesFriendsAndItsShooterAndHitsTheRest) {
     struct Case {
         const char* what;
         std::function<void(CActor& target, CProjectile& shell)> setUp;
-        int kind;  // 0 an actor, 1 a torpedo, 2 a torpedo made destroyable (only those are filed in the grid)
+        // 0 an actor, 1 a torpedo, 2 a torpedo made destroyable (only those are filed in the grid), 3 a wall
+        // that stops shots, 4 a wall that lets them through, 5 a trigger, 6 a plain volume.
+        int kind;
         const char* seen;
     } cases[] = {
         {"an enemy is hit", [](CActor&, CProjectile&) {}, 0, "Hit:target;"},
@@ -98,18 +101,36 @@ TEST_F(Projectiles, TheHitSearchPassesFriendsAndItsShooterAndHitsTheRest) {
          [](CActor& target, CProjectile& shell) { target.collisionID = shell.collisionID; }, 0, ""},
         {"a torpedo that cannot be shot down is passed", [](CActor&, CProjectile&) {}, 1, ""},
         {"a torpedo made destroyable is hit", [](CActor&, CProjectile&) {}, 2, "Hit:target;"},
+        {"a wall that stops shots is hit", [](CActor&, CProjectile&) {}, 3, "Hit:target;"},
+        {"a wall that lets shots through is passed", [](CActor&, CProjectile&) {}, 4, ""},
+        {"a trigger is never hit", [](CActor&, CProjectile&) {}, 5, ""},
+        {"a volume is passed", [](CActor&, CProjectile&) {}, 6, ""},
         {"a dead actor is passed", [](CActor& target, CProjectile&) { target.lifeStatus = 2; }, 0, ""},
         {"a negative radius is passed", [](CActor& target, CProjectile&) { target.radius = -1; }, 0, ""},
         {"no common height layer is passed", [](CActor& target, CProjectile&) { target.heightLayer = 1; }, 0, ""},
     };
     // Each case in its own grid cell: the search covers only the shell's.
-    float x = -4500;
+    float x = -4800;
     for (const Case& c : cases) {
-        x += 400;
+        x += 300;
         CProjectile* shell = Shell("shell", x, 500);
-        CActor* target = c.kind != 0 ? new CProjectile("") : new CActor("");
+        CActor* target = nullptr;
+        if (c.kind == 1 || c.kind == 2) {
+            target = new CProjectile("");
+            target->destroyable = c.kind == 2;
+        } else if (c.kind == 3 || c.kind == 4) {
+            auto* wall = new CBlockVolume("");
+            wall->allowProjectiles = c.kind == 4;
+            target = wall;
+        } else if (c.kind == 5) {
+            target = new CTriggerRect("");
+        } else if (c.kind == 6) {
+            target = new CVolume("");
+            target->heightLayer = 12;
+        } else {
+            target = new CActor("");
+        }
         target->teamID = 3;
-        if (c.kind == 2) target->destroyable = true;
         Place(target, "target", x + 5, 500);
         c.setUp(*target, *shell);
         shell->Tick(0.1f);

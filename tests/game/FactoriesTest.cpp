@@ -141,9 +141,17 @@ TEST_F(GameWorld, AddActorChoosesTheTeamListByRelationToThePlayers) {
     }
     // Every one is tickable from its constructor; projectiles alone start not destroyable.
     EXPECT_EQ(game->tickableActors.size(), std::size(cases));
-    EXPECT_EQ(game->destroyableActors.size(),
-              static_cast<std::size_t>(
-                  std::count_if(std::begin(cases), std::end(cases), [](const Case& c) { return !c.projectile; })));
+    const auto destroyable = static_cast<std::size_t>(
+        std::count_if(std::begin(cases), std::end(cases), [](const Case& c) { return !c.projectile; }));
+    EXPECT_EQ(game->destroyableActors.size(), destroyable);
+    // Adding a listed actor again changes nothing.
+    CActor* again = game->allActors.front();
+    const std::int32_t before = again->GetRefCount();
+    game->AddActor(again);
+    EXPECT_EQ(game->allActors.size(), std::size(cases));
+    EXPECT_EQ(game->tickableActors.size(), std::size(cases));
+    EXPECT_EQ(game->destroyableActors.size(), destroyable);
+    EXPECT_EQ(again->GetRefCount(), before);
 }
 
 TEST_F(GameWorld, FreezingGoesByNameAndIgnoresUnknownNames) {
