@@ -271,6 +271,65 @@ TEST_F(Projectiles, AShellNotYetPastThePlayerFliesOn) {
     }
 }
 
+TEST_F(Projectiles, ImpactCuesTellTheGroundFromShips) {
+    AddGunClass("gun");
+    CWeapon* gun = game->CreateWeapon("gun");
+    gun->AddRef();
+    gun->soundImpactActor = "Clang";
+    gun->soundImpactIsland = "Thud";
+    auto* shell = Hold(new CProjectile(""));
+    shell->explosionParticle = "";
+    auto* rock = Hold(new CTerrainActor(""));
+    CActor* hull = NewActor();
+    CActor* pier = NewActor();
+    pier->useIslandImpactSound = true;
+    CActor* wreck = NewActor();
+    wreck->lifeStatus = 2;
+    struct Case {
+        CActor* target;
+        bool withWeapon;
+        const char* cue;  // null: none at all
+    } cases[] = {{rock, true, "Player:Thud"}, {hull, true, "Player:Clang"}, {pier, true, "Player:Thud"},
+                 {wreck, true, nullptr},      {hull, false, nullptr},       {nullptr, true, nullptr}};
+    for (const Case& c : cases) {
+        TheSoundEngine().ClearStartedCueNames();
+        shell->SetUsedWeapon(c.withWeapon ? gun : nullptr);
+        shell->PlayImpactSound(c.target);
+        if (c.cue)
+            EXPECT_TRUE(CueStarted(c.cue)) << c.cue;
+        else
+            EXPECT_TRUE(TheSoundEngine().StartedCueNames().empty());
+    }
+    shell->SetUsedWeapon(nullptr);
+    gun->Release();
+}
+
+TEST_F(Projectiles, AModelGivesItsWakeAndTrailNodes) {
+    AddModel("torpedo", {Named("particle_exp_trail"), Named("WaveSource")});
+    auto* torpedo = Hold(new CProjectile(""));
+    torpedo->radius = 8.0f;
+    torpedo->centerOffsetX = 3.0f;
+    torpedo->LoadModel("torpedo_root");
+    ASSERT_NE(torpedo->model, nullptr);
+    EXPECT_EQ(torpedo->modelName, "torpedo");
+    ASSERT_EQ(torpedo->effectNodes.size(), 2u);
+    EXPECT_EQ(torpedo->effectNodes[0]->name, "WaveSource") << "wave sources first";
+    EXPECT_EQ(torpedo->effectNodes[1]->name, "particle_exp_trail");
+    EXPECT_EQ(torpedo->width, 8.0f);
+    EXPECT_EQ(torpedo->length, 8.0f);
+    EXPECT_EQ(torpedo->centerOffsetX, 0.0f);
+
+    // A ballistic shell's model pitches along its path; another is turned by the game from its heading.
+    torpedo->balisticRotation = true;
+    torpedo->balisticAngle = 0.3f;
+    torpedo->SetModelRotation(1.0f);
+    EXPECT_TRUE(torpedo->modelOrientationSet);
+    EXPECT_FLOAT_EQ(torpedo->modelRotation, 1.0f);
+    torpedo->balisticRotation = false;
+    torpedo->SetModelRotation(1.0f);
+    EXPECT_FALSE(torpedo->modelOrientationSet);
+}
+
 TEST_F(Projectiles, OwnerAndWeaponAreCountedAndATargetIsNot) {
     AddGunClass("gun");
     CWeapon* loose = game->CreateWeapon("gun");

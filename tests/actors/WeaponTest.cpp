@@ -366,4 +366,22 @@ TEST_F(Controllers, DisablingStopsTheControllerAndCentresTheWheel) {
     EXPECT_TRUE(ship->controller->enabled);
 }
 
+TEST_F(Controllers, ADisabledControllerIsNotTicked) {
+    struct CCounting : CController {
+        CCounting() : CController("") {}
+        void Tick(float) override { ++ticks; }
+        int ticks = 0;
+    };
+    auto* counting = new CCounting();
+    CActor* ship = NewActor();
+    ship->SetController(counting);
+    ship->Tick(0.1f);
+    ship->DisableController();
+    ship->Tick(0.1f);
+    EXPECT_EQ(counting->ticks, 1);
+    ship->EnableController();
+    ship->Tick(0.1f);
+    EXPECT_EQ(counting->ticks, 2);
+}
+
 }  // namespace
