@@ -18,6 +18,7 @@ class CSceneNode;
 class CBoundingBox;
 class CWeapon;
 class CController;
+class CAIController;
 class CModifier;
 class CInventory;
 class CProjectile;
@@ -230,6 +231,14 @@ public:
     void SetWeapon(const std::string& weaponName);
     void SetWeaponSecondary(const std::string& weaponName);
     void SetController(CController* newController);
+    // The controller when it is an AI controller of one of the AI game classes, else null.
+    CAIController* GetAIController();
+    void EnableController();
+    // Also centres the wheel (volant 0), with or without a controller.
+    void DisableController();
+    // Forwarded to an AI controller; dropped for any other.
+    void AddMainTarget(CLocatedNamedObject* target, std::int32_t type);
+    void AddIdleTarget(CLocatedNamedObject* target, std::int32_t type);
 
     // The program's collision counter.
     static std::uint32_t LastCollisionID();
@@ -373,6 +382,9 @@ protected:
     virtual CActor* NewOfKind(const std::string& scriptName) { return new CActor(scriptName); }
     // Mounts into slot (the primary or secondary weapon).
     void MountWeapon(CWeapon*& slot, const std::string& weaponName);
+    // Unmounts what slot holds ("OnUnset", model unlinked, released), again while an "OnUnset" mounted
+    // another one into it.
+    void UnmountWeapon(CWeapon*& slot);
 
 private:
     // Moves the actors riding a socket to their socket.

@@ -178,6 +178,11 @@ void CActor::DefineScriptInterface() {
     // Controller and AI.
     def.Method("SetController", &A::SetController, "");
     def.Method("GetController", &GetController, "");
+    def.Method("GetAIController", &A::GetAIController, "AI ovladac, inak NULL.");
+    def.Method("EnableController", &A::EnableController, "");
+    def.Method("DisableController", &A::DisableController, "Vypne ovladac a vycentruje volant.");
+    def.Method("AddMainTarget", &A::AddMainTarget, "Hlavny ciel pre AI ovladac.");
+    def.Method("AddIdleTarget", &A::AddIdleTarget, "Ciel necinnosti pre AI ovladac.");
     def.Property("leadership", &A::leadership, "");
     def.Property("leadershipMin", &A::leadershipMin, "");
     def.Property("leadershipMax", &A::leadershipMax, "");
@@ -271,4 +276,5 @@ void ProvideActorScriptClasses() {
     ProvideScriptClass<CWaver>("CWaver");
     ProvideScriptClass<CAITarget>("CAITarget");
     ProvideScriptClass<CBuildingTarget>("CBuildingTarget");
+    ProvideShotScriptClasses();
 }

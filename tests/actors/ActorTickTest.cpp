@@ -206,15 +206,16 @@ TEST_F(ActorTicks, WeaponsTickWithTheirActorAndRemountOnEveryModel) {
     actor->SetWeapon("gun");
     actor->SetWeaponSecondary("gun");
     ASSERT_NE(actor->weaponSecondary, nullptr);
+    EXPECT_EQ(GameInt("inits"), 2) << "mounting runs OnSet";
     actor->LoadModel("hull");
-    EXPECT_EQ(GameInt("inits"), 2);
+    EXPECT_EQ(GameInt("inits"), 4);
     actor->LoadModel("missing");
-    EXPECT_EQ(GameInt("inits"), 4) << "even when the model cannot be loaded";
+    EXPECT_EQ(GameInt("inits"), 6) << "even when the model cannot be loaded";
     actor->Tick(0.1f);
-    EXPECT_EQ(GameInt("inits"), 204);
+    EXPECT_EQ(GameInt("inits"), 206);
     actor->lifeStatus = 2;
     actor->Tick(0.1f);
-    EXPECT_EQ(GameInt("inits"), 204) << "the dead do not fire";
+    EXPECT_EQ(GameInt("inits"), 206) << "the dead do not fire";
 }
 
 TEST_F(ActorTicks, AWakeUpScriptThatTakesTheBodyLeavesTheActorOutOfTheList) {
