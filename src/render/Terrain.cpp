@@ -20,6 +20,7 @@
 #include "render/Material.h"
 #include "render/MaterialManager.h"
 #include "render/Shaders.h"
+#include "render/SlabStore.h"
 #include "scene/Camera.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
@@ -165,6 +166,30 @@ void ReleaseTerrainVertexDeclaration() { vdTerrain = nullptr; }
 IDirect3DVertexDeclaration9* TerrainVertexDeclaration() { return vdTerrain.Get(); }
 
 // ---- CTerrainNode ----
+
+namespace {
+// Slabs of 256 KB: some 250 patches each. Never destroyed: a patch may be deleted during the program's
+// exit, after the statics of this file are gone.
+CSlabStore& PatchStore() {
+    static CSlabStore* store = new CSlabStore(sizeof(CTerrainNode), std::size_t{1} << 18);
+    return *store;
+}
+}  // namespace
+
+void* CTerrainNode::operator new(std::size_t size) {
+    static_assert(alignof(CTerrainNode) <= alignof(std::max_align_t));
+    return size == sizeof(CTerrainNode) ? PatchStore().Take() : ::operator new(size);
+}
+
+void CTerrainNode::operator delete(void* node, std::size_t size) noexcept {
+    if (size == sizeof(CTerrainNode))
+        PatchStore().Give(node);
+    else
+        ::operator delete(node);
+}
+
+std::size_t CTerrainNode::LivePatchSlots() { return PatchStore().LiveSlots(); }
+std::size_t CTerrainNode::PatchSlabCount() { return PatchStore().SlabCount(); }
 
 CTerrainNode::CTerrainNode() { name = "terrainNode"; }
 

@@ -91,10 +91,18 @@ struct TIndexBufferRelease {
 using TVertexBufferPtr = std::unique_ptr<CVertexBuffer, TVertexBufferRelease>;
 using TIndexBufferPtr = std::unique_ptr<CIndexBuffer, TIndexBufferRelease>;
 
-class CTerrainNode : public CSceneNode {
+// Patches come from slabs of their own (a load makes them by the ten thousand, and they go together):
+// operator new and delete of the class take and give slots of the terrain's store.
+class CTerrainNode final : public CSceneNode {
 public:
     CTerrainNode();
     ~CTerrainNode() override;
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* node, std::size_t size) noexcept;
+    // Patches alive, and slabs holding them (for the tests and the benchmark).
+    static std::size_t LivePatchSlots();
+    static std::size_t PatchSlabCount();
 
     CSceneNode* CreateInstance() const override { return new CTerrainNode(); }
     std::int32_t GetType() const override { return NODE_TERRAIN; }

@@ -497,6 +497,40 @@ TEST_F(TerrainTest, OddPatchesAreReportedAndReadPast) {
     }
 }
 
+// A load's patches come from the patch store side by side and go back to it when the terrain and the
+// deferred deletions are done; a reload takes the same slots again.
+TEST_F(TerrainTest, PatchesLiveSideBySideInTheirStore) {
+    const std::size_t before = CTerrainNode::LivePatchSlots();
+    CookFile file = TwoPatches();
+    file.patches.insert(file.patches.begin() + 1, CookPatch{});
+    ASSERT_TRUE(Load(file));
+    EXPECT_EQ(CTerrainNode::LivePatchSlots(), before + 3);
+    std::vector<std::uintptr_t> at;
+    for (CSceneNode* node : terrain->root->children)
+        if (dynamic_cast<CTerrainNode*>(node)) at.push_back(reinterpret_cast<std::uintptr_t>(node));
+    for (CSceneNode* cell : terrain->root->children)
+        for (CSceneNode* node : cell->children)
+            if (dynamic_cast<CTerrainNode*>(node)) at.push_back(reinterpret_cast<std::uintptr_t>(node));
+    ASSERT_EQ(at.size(), 3u);
+    std::sort(at.begin(), at.end());
+    EXPECT_LT(at.back() - at.front(), 3 * (sizeof(CTerrainNode) + alignof(std::max_align_t)));
+
+    // A copy made through the prototype path is a patch of the store as well.
+    CSceneNode* copy = Patches().at(0)->CreateInstance();
+    EXPECT_EQ(CTerrainNode::LivePatchSlots(), before + 4);
+    copy->DeleteNow();
+
+    std::unique_ptr<CTerrainCollision> other;
+    const std::vector<std::uint8_t> image = BuildCook(file);
+    ASSERT_TRUE(terrain->LoadCookedImage("again.cook", image.data(), image.size(), other));
+    engine->ProcessDeferredDeletes(0);
+    EXPECT_EQ(CTerrainNode::LivePatchSlots(), before + 3);
+    terrain.reset();
+    EXPECT_EQ(CTerrainNode::LivePatchSlots(), before + 3);  // released, not yet deleted
+    engine->ProcessDeferredDeletes(0);
+    EXPECT_EQ(CTerrainNode::LivePatchSlots(), before);
+}
+
 TEST_F(TerrainTest, MaterialSectionsBecomeLayers) {
     const char* materials = R"(
 Only_Side {
