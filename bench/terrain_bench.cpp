@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "CountingAllocator.h"
-#include "platform/d3d/D3D9.h"
-#include "platform/d3d/D3D9Headless.h"
+#include "headless/HeadlessDevice.h"
 #include "render/Terrain.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
@@ -21,30 +20,8 @@ namespace {
 
 using namespace skerrow::writers;
 
-IDirect3DDevice9* Device() {
-    static IDirect3DDevice9* device = [] {
-        HeadlessSettings().printLeaks = false;
-        IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = 1;
-        static int window;
-        IDirect3DDevice9* made = nullptr;
-        d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(&window),
-                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &made);
-        ei.pd3dDevice = made;
-        ei.d3d = d3d;
-        return made;
-    }();
-    return device;
-}
-
 CEngine3D& Engine() {
-    static CEngine3D engine(Device());
+    static CEngine3D engine(skerrow::headless::SharedDevice());
     return engine;
 }
 
