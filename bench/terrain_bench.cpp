@@ -43,9 +43,22 @@ std::vector<std::uint8_t> WorldSizedOutlines() {
     return BuildCook(file);
 }
 
+// One load of `image` and its tear-down, untimed.
+void LoadAndDrop(const std::vector<std::uint8_t>& image) {
+    auto terrain = std::make_unique<CTerrain>();
+    std::unique_ptr<CTerrainCollision> second;
+    terrain->LoadCookedImage("bench.cook", image.data(), image.size(), second);
+    terrain.reset();
+    Engine().ProcessDeferredDeletes(0);
+}
+
+// range(0) patches; range(1): 1 when a load of the same size ran and went before (the memory is the
+// process's already), 0 for the process's first load. The first-load figure holds only when that run is
+// the first thing the process does: run it alone (--benchmark_filter=EmptyPatchesLoad/65000/0).
 void BM_EmptyPatchesLoad(benchmark::State& state) {
     Engine();
     const std::vector<std::uint8_t> image = EmptyPatches(static_cast<int>(state.range(0)));
+    if (state.range(1) != 0) LoadAndDrop(image);
     bench::THeapCounts heap;
     for (auto _ : state) {
         const bench::THeapCounts before = bench::HeapCounts();
@@ -61,6 +74,7 @@ void BM_EmptyPatchesLoad(benchmark::State& state) {
     }
     state.counters["allocations"] = static_cast<double>(heap.allocations);
     state.counters["allocated_MB"] = static_cast<double>(heap.bytes) / (1024.0 * 1024.0);
+    state.counters["patch_bytes"] = static_cast<double>(sizeof(CTerrainNode));
 }
 
 void BM_EmptyPatchesTearDown(benchmark::State& state) {
@@ -77,7 +91,8 @@ void BM_EmptyPatchesTearDown(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_EmptyPatchesLoad)->Arg(65000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyPatchesLoad)->Args({65000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyPatchesLoad)->Args({65000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyPatchesTearDown)->Arg(65000)->Unit(benchmark::kMillisecond);
 
 // range(0): 1 when the level's extent is known (as the game sets it), 0 when not.

@@ -1,5 +1,7 @@
 #include "render/SlabStore.h"
 
+#include <sys/mman.h>
+
 #include <bit>
 #include <new>
 
@@ -84,6 +86,10 @@ CSlabStore::TSlab* CSlabStore::NewSlab() {
         return slab;
     }
     void* memory = ::operator new(slabBytes_, std::align_val_t(slabBytes_));
+    // A fresh page costs the system a fault and a clear on first touch, and a load fills whole slabs at
+    // once: where the system offers large pages, a slab of a large page's size and alignment is one fault
+    // instead of hundreds. Without them the advice is refused and nothing changes.
+    (void)madvise(memory, slabBytes_, MADV_HUGEPAGE);
     auto* slab = new (memory) TSlab();
     SLAB_POISON(SlotAt(slab, 0), slotsPerSlab_ * slotSize_);
     ++slabs_;

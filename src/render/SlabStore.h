@@ -16,7 +16,8 @@
 class CSlabStore {
 public:
     // Slots of `slotSize` bytes (rounded up to the alignment of any object), slabs of `slabBytes` (a power
-    // of two, large enough for a few slots).
+    // of two, large enough for a few slots), each aligned to its size and advised to the system as a
+    // candidate for large pages.
     CSlabStore(std::size_t slotSize, std::size_t slabBytes);
     ~CSlabStore();
     CSlabStore(const CSlabStore&) = delete;

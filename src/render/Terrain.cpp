@@ -171,10 +171,10 @@ IDirect3DVertexDeclaration9* TerrainVertexDeclaration() { return vdTerrain.Get()
 // ---- CTerrainNode ----
 
 namespace {
-// Slabs of 256 KB: some 250 patches each. Never destroyed: a patch may be deleted during the program's
-// exit, after the statics of this file are gone.
+// Slabs of 2 MB, a large page each: some 2,400 patches. Never destroyed: a patch may be deleted during the
+// program's exit, after the statics of this file are gone.
 CSlabStore& PatchStore() {
-    static CSlabStore* store = new CSlabStore(sizeof(CTerrainNode), std::size_t{1} << 18);
+    static CSlabStore* store = new CSlabStore(sizeof(CTerrainNode), std::size_t{1} << 21);
     return *store;
 }
 }  // namespace
