@@ -1,6 +1,9 @@
 #include "actors/GameObjects.h"
 
+#include "actors/BuildingTarget.h"
 #include "actors/Island.h"
+#include "actors/Pickup.h"
+#include "actors/Volumes.h"
 #include "actors/TerrainActor.h"
 #include "core/Check.h"
 #include "game/Game.h"
@@ -89,7 +92,10 @@ void RegisterNativePrototypes() {
     if (PrototypesRegistered()) return;
     RegisterActorPrototypes();
     RegisterIslandPrototype();
+    RegisterBuildingTargetPrototype();
     RegisterTerrainActorPrototypes();
+    RegisterVolumePrototypes();
+    RegisterPickupPrototype();
     RegisterPrototype(EPrototypeKind::Weapon, "CWeapon", new CWeapon(""));
     RegisterPrototype(EPrototypeKind::Projectile, "CProjectile", new CProjectile(""));
     RegisterPrototype(EPrototypeKind::Controller, "CController", new CController(""));

@@ -54,6 +54,7 @@ public:
     virtual void Tick(float /*dt*/) {}
 
     CActor* owner = nullptr;
+    bool enabled = true;
 };
 
 // A scripted effect that sits on one actor for a while; its class script does the work through owner.

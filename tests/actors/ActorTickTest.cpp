@@ -144,7 +144,8 @@ TEST_F(ActorTicks, BodiesJoinThePhysicsListAndWakeWhenTheyMove) {
         boat->LoadModel("boat");
         boat->Tick(0.1f);
         EXPECT_EQ(TakePhysicsList(boat), 0u);
-        boat->speed = 0.02f;
+        // Driven, so the steering step keeps the speed.
+        boat->speed = boat->speedDesired = 0.02f;
         boat->Tick(0.1f);
         boat->Tick(0.1f);
         EXPECT_EQ(GameInt("inits"), wokenBefore + 1);
@@ -178,6 +179,9 @@ TEST_F(ActorTicks, AttachedActorsFollowTheirSocketAndAnimatedOnesCountAsMoved) {
 
     CActor* animated = NewActor();
     animated->LoadModel("hull");
+    // The steering step turns the model every tick, which marks it moved whenever its orientation is not
+    // yet the model node's; with the model's own heading only the animation rule is left.
+    animated->dontUseFixedRotationForModel = 1;
     if (animated->moved) {
         animated->moved = false;
         std::erase(game->movedObjects, animated);
