@@ -1,6 +1,7 @@
 // Whole frames of the running program on the sample data with 40 smoke effects placed in view: time per
 // frame, heap allocations per frame (a counting allocator of this program's own), and the processor time
-// the main thread and the render thread spend per frame. A second run counts the resident memory that
+// the main thread and the render thread spend per frame, without and with a menu page's texts queued
+// through the GUI each frame. A second run counts the resident memory that
 // 1,000 frames add after the first 100.
 //
 // The program runs from its executable's folder: the run links the sample data in beside this program,
@@ -32,6 +33,7 @@
 #include "CountingAllocator.h"
 #include "app/App.h"
 #include "app/Multithreading.h"
+#include "gui/GuiControls.h"
 #include "particles/Enumeration.h"
 #include "particles/Manager.h"
 #include "particles/Serializer.h"
@@ -42,6 +44,7 @@
 #include "platform/windows/Win32.h"
 #include "platform/windows/WinUser.h"
 #include "program/Program.h"
+#include "render/BitmapFont.h"
 #include "render/RenderCommand.h"
 #include "scene/EngInterface.h"
 
@@ -198,13 +201,35 @@ void BM_ResidentGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_ResidentGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// One iteration is one frame, after a second of frames to reach the steady state.
+// Texts of a menu's length, one with a literal percent sign, as a menu page queues them through the GUI.
+constexpr const char16_t* kMenuTexts[] = {
+    u"Campaign: the northern islands and their harbours", u"Load the last saved game of this profile",
+    u"Sound, music and voice volumes: 100%% of the mix",  u"Controls, camera inversion and the layout of the pad",
+    u"Leave the game and return to the desktop",
+};
+constexpr int kMenuTextsPerFrame = 20;
+
+void QueueMenuTexts() {
+    for (int i = 0; i < kMenuTextsPerFrame; ++i)
+        QueueGuiText(0, 100, 40 + 24 * i, 600, 24, kTextWordWrap, 0xFFFFFFFFu,
+                     kMenuTexts[static_cast<std::size_t>(i) % std::size(kMenuTexts)]);
+}
+
+// One iteration is one frame, after a second of frames to reach the steady state. range(0): 1 when the
+// frame also queues kMenuTextsPerFrame menu texts through the GUI, as an open menu page does.
 void BM_SampleFrame(benchmark::State& state) {
     if (!gStarted) {
         state.SkipWithError("the program did not start");
         return;
     }
-    RunFrames(60);
+    const bool texts = state.range(0) != 0;
+    const auto frame = [texts] {
+        AdvanceTestClock(kFrameStep);
+        if (texts) QueueMenuTexts();
+        gApp->RunFrame();
+        ++gFramesRun;
+    };
+    for (int i = 0; i < 60; ++i) frame();
     TThreadProbe start, end;
     auto endCommand = std::make_unique<CProbeCommand>(end);
     RunProbe(std::make_unique<CProbeCommand>(start), start);
@@ -213,10 +238,8 @@ void BM_SampleFrame(benchmark::State& state) {
     bench::SetAllocationTracing(true);
     std::int64_t frames = 0;
     for (auto _ : state) {
-        AdvanceTestClock(kFrameStep);
-        gApp->RunFrame();
+        frame();
         ++frames;
-        ++gFramesRun;
     }
     bench::SetAllocationTracing(false);
     const double mainSeconds = ThreadSeconds() - mainStart;
@@ -232,7 +255,7 @@ void BM_SampleFrame(benchmark::State& state) {
     state.counters["render_cpu_ms"] = threaded ? (end.seconds - start.seconds) * 1000.0 / n : 0.0;
     state.SetLabel(threaded ? "render thread" : "no render thread");
 }
-BENCHMARK(BM_SampleFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SampleFrame)->ArgName("menu_texts")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

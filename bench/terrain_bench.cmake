@@ -1,1 +1,1 @@
-skerrow_bench(terrain_bench SOURCES terrain_bench.cpp CountingAllocator.cpp DEPENDS render skerrow_writers)
+skerrow_bench(terrain_bench SOURCES terrain_bench.cpp CountingAllocator.cpp DEPENDS render skerrow_writers skerrow_headless)

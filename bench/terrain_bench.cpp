@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "CountingAllocator.h"
-#include "platform/d3d/D3D9.h"
-#include "platform/d3d/D3D9Headless.h"
+#include "headless/HeadlessDevice.h"
 #include "render/Terrain.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
@@ -21,30 +20,8 @@ namespace {
 
 using namespace skerrow::writers;
 
-IDirect3DDevice9* Device() {
-    static IDirect3DDevice9* device = [] {
-        HeadlessSettings().printLeaks = false;
-        IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = 1;
-        static int window;
-        IDirect3DDevice9* made = nullptr;
-        d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(&window),
-                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &made);
-        ei.pd3dDevice = made;
-        ei.d3d = d3d;
-        return made;
-    }();
-    return device;
-}
-
 CEngine3D& Engine() {
-    static CEngine3D engine(Device());
+    static CEngine3D engine(skerrow::headless::SharedDevice());
     return engine;
 }
 
@@ -66,9 +43,22 @@ std::vector<std::uint8_t> WorldSizedOutlines() {
     return BuildCook(file);
 }
 
+// One load of `image` and its tear-down, untimed.
+void LoadAndDrop(const std::vector<std::uint8_t>& image) {
+    auto terrain = std::make_unique<CTerrain>();
+    std::unique_ptr<CTerrainCollision> second;
+    terrain->LoadCookedImage("bench.cook", image.data(), image.size(), second);
+    terrain.reset();
+    Engine().ProcessDeferredDeletes(0);
+}
+
+// range(0) patches; range(1): 1 when a load of the same size ran and went before (the memory is the
+// process's already), 0 for the process's first load. The first-load figure holds only when that run is
+// the first thing the process does: run it alone (--benchmark_filter=EmptyPatchesLoad/65000/0).
 void BM_EmptyPatchesLoad(benchmark::State& state) {
     Engine();
     const std::vector<std::uint8_t> image = EmptyPatches(static_cast<int>(state.range(0)));
+    if (state.range(1) != 0) LoadAndDrop(image);
     bench::THeapCounts heap;
     for (auto _ : state) {
         const bench::THeapCounts before = bench::HeapCounts();
@@ -84,6 +74,7 @@ void BM_EmptyPatchesLoad(benchmark::State& state) {
     }
     state.counters["allocations"] = static_cast<double>(heap.allocations);
     state.counters["allocated_MB"] = static_cast<double>(heap.bytes) / (1024.0 * 1024.0);
+    state.counters["patch_bytes"] = static_cast<double>(sizeof(CTerrainNode));
 }
 
 void BM_EmptyPatchesTearDown(benchmark::State& state) {
@@ -100,7 +91,8 @@ void BM_EmptyPatchesTearDown(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_EmptyPatchesLoad)->Arg(65000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyPatchesLoad)->Args({65000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyPatchesLoad)->Args({65000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyPatchesTearDown)->Arg(65000)->Unit(benchmark::kMillisecond);
 
 // range(0): 1 when the level's extent is known (as the game sets it), 0 when not.

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "render/Terrain.h"
-#include "render_fuzz_device.h"
+#include "headless/HeadlessDevice.h"
 #include "scene/Engine3D.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static std::unique_ptr<CEngine3D> engine = std::make_unique<CEngine3D>(FuzzDevice());
+    static std::unique_ptr<CEngine3D> engine = std::make_unique<CEngine3D>(skerrow::headless::SharedDevice());
     auto terrain = std::make_unique<CTerrain>();
     std::unique_ptr<CTerrainCollision> second;
     if (!terrain->LoadCookedImage("fuzz.cook", data, size, second)) {
@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::int32_t pass = 0; pass < 4; ++pass) node->Render(pass, nullptr);
         node->DrawGeometry(nullptr);
         // A buffer the device still holds is not released with its node.
-        FuzzDevice()->SetStreamSource(0, nullptr, 0, 0);
-        FuzzDevice()->SetIndices(nullptr);
+        skerrow::headless::SharedDevice()->SetStreamSource(0, nullptr, 0, 0);
+        skerrow::headless::SharedDevice()->SetIndices(nullptr);
         node->UnCreate();
         node->Create();
     }

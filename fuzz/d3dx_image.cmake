@@ -1,1 +1,1 @@
-skerrow_fuzz(d3dx_image SOURCES d3dx_image.cpp DEPENDS render)
+skerrow_fuzz(d3dx_image SOURCES d3dx_image.cpp DEPENDS render skerrow_headless)

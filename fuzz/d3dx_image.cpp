@@ -6,7 +6,7 @@
 
 #include "platform/d3d/D3DX9Tex.h"
 #include "render/TextureManager.h"
-#include "render_fuzz_device.h"
+#include "headless/HeadlessDevice.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ void Load(IDirect3DDevice9* dev, const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20)) return 0;
-    IDirect3DDevice9* dev = FuzzDevice();
+    IDirect3DDevice9* dev = skerrow::headless::SharedDevice();
     Load(dev, data, size);
     std::vector<std::uint8_t> copy(data, data + size);
     if (UnscrambleZlmImage(copy.data(), copy.size())) Load(dev, copy.data(), copy.size());

@@ -1,1 +1,1 @@
-skerrow_fuzz(material_script SOURCES material_script.cpp DEPENDS render)
+skerrow_fuzz(material_script SOURCES material_script.cpp DEPENDS render skerrow_headless)

@@ -5,11 +5,11 @@
 
 #include "core/Exceptions.h"
 #include "render/MaterialManager.h"
-#include "render_fuzz_device.h"
+#include "headless/HeadlessDevice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 16)) return 0;
-    FuzzDevice();
+    skerrow::headless::SharedDevice();
     CMaterialManager manager;
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::uint32_t index = 0;

@@ -1,1 +1,1 @@
-skerrow_fuzz(mesh_record SOURCES mesh_record.cpp DEPENDS scene)
+skerrow_fuzz(mesh_record SOURCES mesh_record.cpp DEPENDS scene skerrow_headless)

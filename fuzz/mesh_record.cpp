@@ -8,8 +8,7 @@
 #include <memory>
 
 #include "core/ByteStream.h"
-#include "platform/d3d/D3D9.h"
-#include "platform/d3d/D3D9Headless.h"
+#include "headless/HeadlessDevice.h"
 #include "scene/BoneNode.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
@@ -18,27 +17,6 @@
 #include "scene/NodeLoader.h"
 
 namespace {
-
-IDirect3DDevice9* Device() {
-    static IDirect3DDevice9* device = [] {
-        HeadlessSettings().printLeaks = false;
-        IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = 1;
-        static int window;
-        IDirect3DDevice9* dev = nullptr;
-        d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(&window),
-                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev);
-        HeadlessControl(dev)->SetLogging(false);
-        return dev;
-    }();
-    return device;
-}
 
 void Exercise(CSceneNode* node) {
     TRayHit hit;
@@ -56,7 +34,7 @@ void Exercise(CSceneNode* node) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static std::unique_ptr<CEngine3D> engine = std::make_unique<CEngine3D>(Device());
+    static std::unique_ptr<CEngine3D> engine = std::make_unique<CEngine3D>(skerrow::headless::SharedDevice());
     static const bool registered = [] {
         SetNodePrototype(NODE_MESHSTATIC, new CMeshStaticNode());
         SetNodePrototype(NODE_GROUPED_MESH, new CGroupedMeshNode());

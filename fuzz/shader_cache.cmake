@@ -1,1 +1,1 @@
-skerrow_fuzz(shader_cache SOURCES shader_cache.cpp DEPENDS render)
+skerrow_fuzz(shader_cache SOURCES shader_cache.cpp DEPENDS render skerrow_headless)

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "render/Shaders.h"
-#include "render_fuzz_device.h"
+#include "headless/HeadlessDevice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20)) return 0;
-    IDirect3DDevice9* dev = FuzzDevice();
+    IDirect3DDevice9* dev = skerrow::headless::SharedDevice();
     CRkShaders shaders;
     shaders.Add(new CShader);
     shaders.ReadShaderCache(data, size);

@@ -5,15 +5,22 @@
 #include "gui/GuiMenu.h"
 #include "gui/GuiRenderCommands.h"
 #include "render/BitmapFont.h"
+#include "render/RenderCommand.h"
 #include "text/StringWrap.h"
 
-std::u16string GuiLiteralText(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
+namespace {
+void AppendGuiLiteralText(std::u16string& out, std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         out.push_back(text[i]);
         if (text[i] == u'%' && i + 1 < text.size() && text[i + 1] == u'%') ++i;
     }
+}
+}  // namespace
+
+std::u16string GuiLiteralText(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    AppendGuiLiteralText(out, text);
     return out;
 }
 
@@ -23,7 +30,11 @@ void QueueGuiText(std::int32_t fontIndex, std::int32_t x, std::int32_t y, std::i
     if (!host) return;
     const bool validFont = fontIndex >= 0 && fontIndex < host->GetFontCount();
     if (!(SOFT_CHECK(REPORT_TRIVIAL, validFont) << "GUI font index " << fontIndex << " is not valid").Ok()) return;
-    PrintTextW(host->GetFont(fontIndex), x, y, w, h, flags, colour, GuiLiteralText(text));
+    // Built straight into kept storage that the command gives back: a menu's texts, queued every frame,
+    // cost no allocation once the longest have been seen.
+    std::u16string literal = CKeptWideTexts::Take(text.size());
+    AppendGuiLiteralText(literal, text);
+    QueueTextW(host->GetFont(fontIndex), x, y, w, h, flags, colour, std::move(literal));
 }
 
 // ---- button -----------------------------------------------------------------------------------------------

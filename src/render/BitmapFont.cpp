@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "core/Check.h"
 #include "core/DirLoader.h"
@@ -47,15 +48,7 @@ float BeFloat(const std::uint8_t* p) { return std::bit_cast<float>(Be32(p)); }
 // Measuring and layout both step the pen by the glyph's offset plus advance.
 float Step(const TGlyph* g) { return g ? static_cast<float>(g->xOffset) + static_cast<float>(g->advance) : 0.0f; }
 
-std::vector<std::uint16_t> WideCodes(const char16_t* text) {
-    std::vector<std::uint16_t> codes;
-    if (!text) return codes;
-    const std::u16string expanded = ExpandActionLabels(text);
-    codes.assign(expanded.begin(), expanded.end());
-    return codes;
-}
-
-void Measure(const std::vector<std::uint16_t>& codes, const TGlyphTable& t, float* width, float* height) {
+void Measure(std::span<const std::uint16_t> codes, const TGlyphTable& t, float* width, float* height) {
     float w = 0, h = 0;
     if (!codes.empty() && t.Loaded()) {
         float lineHeight = t.cellHeight;
@@ -82,6 +75,29 @@ struct TTextLine {
     float x = 0, y = 0, width = 0, extra = 0;
     std::int32_t gaps = 0;
     std::vector<std::uint16_t> chars;
+};
+
+// The lines of the text being laid out. Lines and their character lists keep their storage from one text
+// to the next, so that drawing a frame's texts allocates nothing once the longest have been seen.
+class CTextLines {
+public:
+    void Reset() {
+        count_ = 0;
+        Add();
+    }
+    void Add() {
+        if (count_ == lines_.size()) lines_.emplace_back();
+        TTextLine& line = lines_[count_++];
+        line.chars.clear();
+        line.x = line.y = line.width = line.extra = 0;
+        line.gaps = 0;
+    }
+    TTextLine& Back() { return lines_[count_ - 1]; }
+    std::span<TTextLine> Lines() { return {lines_.data(), count_}; }
+
+private:
+    std::vector<TTextLine> lines_;
+    std::size_t count_ = 0;
 };
 
 }  // namespace
@@ -167,35 +183,61 @@ void SetActionLabels(const char16_t* const* labels) {
         gActionLabels[j] = labels != nullptr && labels[j] != nullptr ? labels[j] : u"";
 }
 
-std::u16string ExpandActionLabels(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
+namespace {
+
+// The codes of a wide text with the action labels expanded, appended to `out`.
+template <class Out>
+void AppendExpanded(Out& out, std::u16string_view text) {
     std::lock_guard<std::mutex> lock(gActionLabelsLock);
     for (char16_t c : text) {
         const unsigned j = static_cast<unsigned>(c) - kLabelBase;
         // An empty label leaves its character as it is.
         if (gHasActionLabels && c >= kLabelBase && j < kLabelCount && !gActionLabels[j].empty())
-            out += gActionLabels[j];
+            out.insert(out.end(), gActionLabels[j].begin(), gActionLabels[j].end());
         else
-            out += c;
+            out.push_back(c);
     }
+}
+
+void AppendNarrow(std::vector<std::uint16_t>& out, std::string_view text) {
+    for (char c : text)
+        out.push_back(static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<signed char>(c))));
+}
+
+// The codes of the text being measured or drawn, kept per thread: the main thread measures while the
+// thread that draws lays out.
+std::vector<std::uint16_t>& CodeScratch() {
+    thread_local std::vector<std::uint16_t> codes;
+    codes.clear();
+    return codes;
+}
+
+}  // namespace
+
+std::u16string ExpandActionLabels(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    AppendExpanded(out, text);
     return out;
 }
 
 std::vector<std::uint16_t> NarrowCodes(std::string_view text) {
     std::vector<std::uint16_t> codes;
     codes.reserve(text.size());
-    for (char c : text)
-        codes.push_back(static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<signed char>(c))));
+    AppendNarrow(codes, text);
     return codes;
 }
 
 void MeasureText(const char* text, const TGlyphTable& t, float* width, float* height) {
-    Measure(NarrowCodes(text ? text : ""), t, width, height);
+    std::vector<std::uint16_t>& codes = CodeScratch();
+    AppendNarrow(codes, text ? text : "");
+    Measure(codes, t, width, height);
 }
 
 void MeasureTextW(const char16_t* text, const TGlyphTable& t, float* width, float* height) {
-    Measure(WideCodes(text), t, width, height);
+    std::vector<std::uint16_t>& codes = CodeScratch();
+    if (text) AppendExpanded(codes, text);
+    Measure(codes, t, width, height);
 }
 
 float MeasureTextWidth(const char* text, const TGlyphTable& t) {
@@ -210,7 +252,7 @@ float MeasureTextWidthW(const char16_t* text, const TGlyphTable& t) {
     return w;
 }
 
-std::uint32_t LayoutCodes(const std::vector<std::uint16_t>& codes, const TGlyphTable& t, float left, float top,
+std::uint32_t LayoutCodes(std::span<const std::uint16_t> codes, const TGlyphTable& t, float left, float top,
                           float right, float bottom, std::int32_t flags, TFontVertex* out) {
     if (codes.empty() || !t.Loaded() || !out) return 0;
     const float topP = top - t.topOffset;
@@ -221,7 +263,8 @@ std::uint32_t LayoutCodes(const std::vector<std::uint16_t>& codes, const TGlyphT
     const float spaceWidth = Step(t.Lookup(32)) * t.scaleX;
     const bool wrap = (flags & kTextWordWrap) != 0;
 
-    std::vector<TTextLine> lines(1);
+    thread_local CTextLines layout;
+    layout.Reset();
     if (wrap) {
         std::size_t i = 0;
         while (i < codes.size()) {
@@ -238,8 +281,8 @@ std::uint32_t LayoutCodes(const std::vector<std::uint16_t>& codes, const TGlyphT
                 ++i;
             }
             wordWidth *= t.scaleX;
-            if (boxWidth < lines.back().width + spaceWidth + wordWidth) lines.emplace_back();
-            TTextLine& line = lines.back();
+            if (boxWidth < layout.Back().width + spaceWidth + wordWidth) layout.Add();
+            TTextLine& line = layout.Back();
             if (line.width > 0) {
                 line.width += spaceWidth;
                 line.chars.push_back(32);
@@ -252,19 +295,20 @@ std::uint32_t LayoutCodes(const std::vector<std::uint16_t>& codes, const TGlyphT
     } else {
         for (std::uint16_t c : codes) {
             if (c == '\r') {
-                lines.back().chars.push_back(c);
+                layout.Back().chars.push_back(c);
                 continue;
             }
             if (c == '\n') {
-                lines.back().width *= t.scaleX;
-                lines.emplace_back();
+                layout.Back().width *= t.scaleX;
+                layout.Add();
                 continue;
             }
-            lines.back().width += Step(t.Lookup(c));
-            lines.back().chars.push_back(c);
+            layout.Back().width += Step(t.Lookup(c));
+            layout.Back().chars.push_back(c);
         }
-        lines.back().width *= t.scaleX;
+        layout.Back().width *= t.scaleX;
     }
+    const std::span<TTextLine> lines = layout.Lines();
 
     const float spacing = t.lineSpacing * t.scaleY;
     const float blockHeight = static_cast<float>(lines.size()) * spacing;
@@ -362,7 +406,7 @@ void CBitmapFont::Unload() {
     fontVertexDeclaration.Reset();
 }
 
-void CBitmapFont::Draw(const std::vector<std::uint16_t>& codes, std::int32_t x, std::int32_t y, std::int32_t width,
+void CBitmapFont::Draw(std::span<const std::uint16_t> codes, std::int32_t x, std::int32_t y, std::int32_t width,
                        std::int32_t height, std::int32_t flags, float r, float g, float b, float a) {
     IDirect3DDevice9* dev = ei.pd3dDevice;
     glyphTable.scaleX = glyphTable.scaleY = 1.0f;
@@ -380,8 +424,7 @@ void CBitmapFont::Draw(const std::vector<std::uint16_t>& codes, std::int32_t x, 
     // A text too long for the ring is cut to what one lock can hold rather than overrunning it.
     CDynamicVertexBuffer& ring = gDynamicVertexBuffer;
     const std::size_t maxCodes = (ring.capacity / 32 - 9) / 3;
-    std::vector<std::uint16_t> drawn(codes.begin(),
-                                     codes.begin() + static_cast<long>(std::min(codes.size(), maxCodes)));
+    const std::span<const std::uint16_t> drawn = codes.first(std::min(codes.size(), maxCodes));
     const auto bytes = static_cast<std::uint32_t>((drawn.size() * 3 + 9) * 32);
     auto* p = reinterpret_cast<TFontVertex*>(ring.Lock(bytes));
     if (!p) return;
@@ -395,12 +438,16 @@ void CBitmapFont::Draw(const std::vector<std::uint16_t>& codes, std::int32_t x, 
 
 void CBitmapFont::RenderText(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                              std::int32_t flags, float r, float g, float b, float a, const char* text) {
-    Draw(NarrowCodes(text ? text : ""), x, y, width, height, flags, r, g, b, a);
+    std::vector<std::uint16_t>& codes = CodeScratch();
+    AppendNarrow(codes, text ? text : "");
+    Draw(codes, x, y, width, height, flags, r, g, b, a);
 }
 
 void CBitmapFont::RenderTextW(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                               std::int32_t flags, float r, float g, float b, float a, const char16_t* text) {
-    Draw(WideCodes(text), x, y, width, height, flags, r, g, b, a);
+    std::vector<std::uint16_t>& codes = CodeScratch();
+    if (text) AppendExpanded(codes, text);
+    Draw(codes, x, y, width, height, flags, r, g, b, a);
 }
 
 std::int32_t CBitmapFont::GetTextWidth(const char* text) {
@@ -431,13 +478,17 @@ void Colour(D3DCOLOR c, float out[4]) {
     out[3] = static_cast<float>((c >> 24) & 0xFF) / 255.0f;
 }
 
+// The text in storage of CKeptTexts, which the command gives back.
 std::string Format(const char* format, va_list args) {
     // Main thread only, as the print functions are; one buffer of the size the texts were sized for.
     static std::vector<char> buffer(512000);
     if (!format) return {};
     const int n = std::vsnprintf(buffer.data(), buffer.size(), format, args);
     if (n < 0) return {};
-    return std::string(buffer.data(), std::min(static_cast<std::size_t>(n), buffer.size() - 1));
+    const std::size_t length = std::min(static_cast<std::size_t>(n), buffer.size() - 1);
+    std::string text = CKeptTexts::Take(length);
+    text.assign(buffer.data(), length);
+    return text;
 }
 
 void QueueText(CBitmapFont* font, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t flags,
@@ -486,11 +537,18 @@ void PrintText3D(CBitmapFont* font, const D3DXVECTOR3& point, std::int32_t xOffs
 
 void PrintTextW(CBitmapFont* font, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                 std::int32_t flags, D3DCOLOR colour, std::u16string_view text) {
+    std::u16string owned = CKeptWideTexts::Take(text.size());
+    owned.assign(text);
+    QueueTextW(font, x, y, width, height, flags, colour, std::move(owned));
+}
+
+void QueueTextW(CBitmapFont* font, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                std::int32_t flags, D3DCOLOR colour, std::u16string text) {
     if (font) font->glyphTable.SetScale(1.0f, 1.0f);
     float c[4];
     Colour(colour, c);
-    PushRenderCommand(std::make_unique<CWTextRenderCommand>(x, y, width, height, std::u16string(text), flags, c[0],
-                                                            c[1], c[2], c[3], font));
+    PushRenderCommand(std::make_unique<CWTextRenderCommand>(x, y, width, height, std::move(text), flags, c[0], c[1],
+                                                            c[2], c[3], font));
 }
 
 void PrintTextWAt(CBitmapFont* font, std::int32_t x, std::int32_t y, D3DCOLOR colour, std::u16string_view text) {

@@ -9,6 +9,7 @@
 // draws nothing and measures 0 by 0; a map entry outside the glyph records means glyph 0.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,7 +82,7 @@ std::vector<std::uint16_t> NarrowCodes(std::string_view text);
 void MeasureText(const char* text, const TGlyphTable& table, float* width, float* height);
 void MeasureTextW(const char16_t* text, const TGlyphTable& table, float* width, float* height);
 // Writes six vertices per drawn glyph (at most 6 per code); returns the vertices written.
-std::uint32_t LayoutCodes(const std::vector<std::uint16_t>& codes, const TGlyphTable& table, float left, float top,
+std::uint32_t LayoutCodes(std::span<const std::uint16_t> codes, const TGlyphTable& table, float left, float top,
                           float right, float bottom, std::int32_t flags, TFontVertex* out);
 
 class CBitmapFont {
@@ -112,7 +113,7 @@ public:
     std::int32_t vertexStride = 16;
 
 private:
-    void Draw(const std::vector<std::uint16_t>& codes, std::int32_t x, std::int32_t y, std::int32_t width,
+    void Draw(std::span<const std::uint16_t> codes, std::int32_t x, std::int32_t y, std::int32_t width,
               std::int32_t height, std::int32_t flags, float r, float g, float b, float a);
 };
 
@@ -131,4 +132,8 @@ void PrintText3D(CBitmapFont* font, const D3DXVECTOR3& point, std::int32_t xOffs
 // Wide text in a box, queued as it is (no formatting: the safe form for text from data and scripts).
 void PrintTextW(CBitmapFont* font, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                 std::int32_t flags, D3DCOLOR colour, std::u16string_view text);
+// The same with a text the caller built in storage taken from CKeptWideTexts (RenderCommand.h), which the
+// command gives back: a text queued frame after frame then costs no allocation.
+void QueueTextW(CBitmapFont* font, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                std::int32_t flags, D3DCOLOR colour, std::u16string text);
 void PrintTextWAt(CBitmapFont* font, std::int32_t x, std::int32_t y, D3DCOLOR colour, std::u16string_view text);

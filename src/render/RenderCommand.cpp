@@ -203,6 +203,8 @@ CTextRenderCommand::CTextRenderCommand(std::int32_t x, std::int32_t y, std::int3
       a(a),
       font(font) {}
 
+CTextRenderCommand::~CTextRenderCommand() { CKeptTexts::Give(std::move(text)); }
+
 void CTextRenderCommand::Execute() {
     if (font) font->RenderText(x, y, width, height, flags, r, g, b, a, text.c_str());
 }
@@ -221,6 +223,8 @@ CWTextRenderCommand::CWTextRenderCommand(std::int32_t x, std::int32_t y, std::in
       b(b),
       a(a),
       font(font) {}
+
+CWTextRenderCommand::~CWTextRenderCommand() { CKeptWideTexts::Give(std::move(text)); }
 
 void CWTextRenderCommand::Execute() {
     if (font) font->RenderTextW(x, y, width, height, flags, r, g, b, a, text.c_str());

@@ -38,24 +38,37 @@ public:
 
 // Storage for a list a command carries: a command takes a list that an earlier command of its kind gave
 // back, empty but with its capacity, and gives its own back when it goes, so that a frame's list of the
-// same length as the last allocates nothing. Up to kKeptLists lists of each element type are kept (the
-// frames in flight); any thread may take or give one.
-template <class T>
+// same length as the last allocates nothing. Up to Kept lists of each type are kept (the frames in
+// flight); any thread may take or give one. List is a std::vector or a std::basic_string.
+template <class T, class List = std::vector<T>, std::size_t Kept = 4>
 class CKeptLists {
 public:
-    static constexpr std::size_t kKeptLists = 4;
+    static constexpr std::size_t kKeptLists = Kept;
 
-    static std::vector<T> Take() {
+    // An empty list: of those kept, the last given that holds `atLeast` elements without growing, else the
+    // last given (a frame's lists of many lengths then find their sizes again).
+    static List Take(std::size_t atLeast = 0) {
         Lists& kept = Instance();
         std::lock_guard lock(kept.mutex);
         if (kept.lists.empty()) return {};
-        std::vector<T> list = std::move(kept.lists.back());
+        auto pick = kept.lists.end() - 1;
+        for (auto it = kept.lists.end(); it != kept.lists.begin();) {
+            --it;
+            if (it->capacity() >= atLeast) {
+                pick = it;
+                break;
+            }
+        }
+        List list = std::move(*pick);
+        if (pick != kept.lists.end() - 1) *pick = std::move(kept.lists.back());
         kept.lists.pop_back();
         return list;
     }
 
-    static void Give(std::vector<T>&& list) noexcept {
-        if (list.capacity() == 0) return;
+    static void Give(List&& list) noexcept {
+        // A list without storage of its own (an empty vector, a short string held in place) is not worth
+        // keeping.
+        if (list.capacity() <= List().capacity()) return;
         list.clear();
         Lists& kept = Instance();
         std::lock_guard lock(kept.mutex);
@@ -67,7 +80,7 @@ private:
     struct Lists {
         Lists() { lists.reserve(kKeptLists); }
         std::mutex mutex;
-        std::vector<std::vector<T>> lists;
+        std::vector<List> lists;
     };
     // Never destroyed: a command deleted during the process's exit still finds it.
     static Lists& Instance() {
@@ -75,6 +88,10 @@ private:
         return kept;
     }
 };
+
+// The texts of the text commands: a menu page queues dozens a frame, and two frames may be in flight.
+using CKeptTexts = CKeptLists<char, std::string, 256>;
+using CKeptWideTexts = CKeptLists<char16_t, std::u16string, 256>;
 
 // Where PushRenderCommand sends commands. The application frame installs its threaded queue; without
 // one every command is executed and deleted at once on the calling thread.
@@ -124,10 +141,12 @@ public:
     void Execute() override;
 };
 
+// The text commands give their text back to CKeptTexts or CKeptWideTexts when they go, drawn or not.
 class CTextRenderCommand : public CRenderCommand {
 public:
     CTextRenderCommand(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t flags,
                        std::string text, float r, float g, float b, float a, CBitmapFont* font);
+    ~CTextRenderCommand() override;
     void Execute() override;
     std::int32_t x, y, width, height, flags;
     std::string text;
@@ -135,11 +154,11 @@ public:
     CBitmapFont* font;
 };
 
-// The command owns its text and frees it whether or not it was drawn.
 class CWTextRenderCommand : public CRenderCommand {
 public:
     CWTextRenderCommand(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::u16string text,
                         std::int32_t flags, float r, float g, float b, float a, CBitmapFont* font);
+    ~CWTextRenderCommand() override;
     void Execute() override;
     std::int32_t x, y, width, height;
     std::u16string text;

@@ -20,6 +20,7 @@
 #include "render/Material.h"
 #include "render/MaterialManager.h"
 #include "render/Shaders.h"
+#include "render/SlabStore.h"
 #include "scene/Camera.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
@@ -45,12 +46,12 @@ const D3DVERTEXELEMENT9 dwDeclTerrain[] = {
 // Byte masks of layers 4k+0 .. 4k+3 within a weight word (red, green, blue, alpha).
 constexpr std::uint32_t kLayerByteMasks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
 
-// One patch record of a cooked file, checked whole before any node is made.
+// One patch record of a cooked file, checked whole before any node is made. A patch without vertices has
+// no geometry: a file of many empty patches stages a few bytes for each.
 struct TCookedPatch {
     std::uint32_t version = 0;
     std::uint32_t flags = 0;
-    std::vector<TTerrainVertex> vertices;
-    std::vector<std::uint16_t> indices;
+    std::unique_ptr<CTerrainNode::TGeometry> geometry;
 };
 
 TTerrainVertex ReadTerrainVertex(CByteReader& in) {
@@ -70,23 +71,26 @@ std::string ReadCookedPatch(CByteReader& in, std::uint32_t patch, TCookedPatch& 
     if (!in.Ok()) return "patch " + std::to_string(patch) + " is cut short";
     if (!in.HasItems(vertexCount, 32) || vertexCount > 65536u)
         return "patch " + std::to_string(patch) + " claims " + std::to_string(vertexCount) + " vertices";
-    out.vertices.reserve(vertexCount);
+    if (vertexCount > 0) out.geometry = std::make_unique<CTerrainNode::TGeometry>();
+    std::vector<TTerrainVertex>* vertices = out.geometry ? &out.geometry->vertices : nullptr;
+    if (vertices) vertices->reserve(vertexCount);
     for (std::uint32_t i = 0; i < vertexCount; ++i) {
-        out.vertices.push_back(ReadTerrainVertex(in));
-        const float* p = out.vertices.back().position;
+        vertices->push_back(ReadTerrainVertex(in));
+        const float* p = vertices->back().position;
         if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
             return "vertex " + std::to_string(i) + " of patch " + std::to_string(patch) + " lies nowhere";
     }
     const std::uint32_t triangleCount = in.U32();
     if (!in.Ok() || !in.HasItems(triangleCount, 6))
         return "patch " + std::to_string(patch) + " claims " + std::to_string(triangleCount) + " triangles";
-    out.indices.reserve(static_cast<std::size_t>(triangleCount) * 3);
     for (std::uint32_t i = 0; i < triangleCount * 3u; ++i) {
         const std::uint16_t index = in.U16();
         if (index >= vertexCount)
             return "triangle " + std::to_string(i / 3) + " of patch " + std::to_string(patch) + " uses vertex " +
                    std::to_string(index) + " of " + std::to_string(vertexCount);
-        out.indices.push_back(index);
+        // A first index below the vertex count means there are vertices, hence geometry.
+        if (i == 0) out.geometry->indices.reserve(static_cast<std::size_t>(triangleCount) * 3);
+        out.geometry->indices.push_back(index);
     }
     return {};
 }
@@ -166,32 +170,69 @@ IDirect3DVertexDeclaration9* TerrainVertexDeclaration() { return vdTerrain.Get()
 
 // ---- CTerrainNode ----
 
+namespace {
+// Slabs of 2 MB, a large page each: some 2,400 patches. Never destroyed: a patch may be deleted during the
+// program's exit, after the statics of this file are gone.
+CSlabStore& PatchStore() {
+    static CSlabStore* store = new CSlabStore(sizeof(CTerrainNode), std::size_t{1} << 21);
+    return *store;
+}
+}  // namespace
+
+void* CTerrainNode::operator new(std::size_t size) {
+    static_assert(alignof(CTerrainNode) <= alignof(std::max_align_t));
+    return size == sizeof(CTerrainNode) ? PatchStore().Take() : ::operator new(size);
+}
+
+void CTerrainNode::operator delete(void* node, std::size_t size) noexcept {
+    if (size == sizeof(CTerrainNode))
+        PatchStore().Give(node);
+    else
+        ::operator delete(node);
+}
+
+std::size_t CTerrainNode::LivePatchSlots() { return PatchStore().LiveSlots(); }
+std::size_t CTerrainNode::PatchSlabCount() { return PatchStore().SlabCount(); }
+
 CTerrainNode::CTerrainNode() { name = "terrainNode"; }
 
 CTerrainNode::~CTerrainNode() = default;
 
+CTerrainNode::TGeometry& CTerrainNode::Geometry() {
+    if (!geometry) geometry = std::make_unique<TGeometry>();
+    return *geometry;
+}
+
 std::int32_t CTerrainNode::UnCreate() {
-    vertexBuffer.reset();
-    indexBuffer.reset();
+    if (geometry) {
+        geometry->vertexBuffer.reset();
+        geometry->indexBuffer.reset();
+    }
     return 0;
 }
 
 void CTerrainNode::ComputeLayerFlags() {
     layerFlags = 0;
-    for (const TTerrainVertex& v : vertices)
+    if (!geometry) return;
+    for (const TTerrainVertex& v : geometry->vertices)
         for (std::int32_t i = 0; i < kTerrainLayerSlots; ++i)
             if (TerrainVertexUsesLayer(v, i)) layerFlags |= 1u << i;
 }
 
 std::int32_t CTerrainNode::Create() {
     UnCreate();
-    for (TLayerSlot& slot : layerSlots) slot = TLayerSlot{};
     holdsReadGeometry = false;
-    if (vertexCount == 0 || vertices.empty()) return 0;
+    if (!geometry) return 0;
+    for (TLayerSlot& slot : geometry->layerSlots) slot = TLayerSlot{};
+    if (vertexCount == 0 || geometry->vertices.empty()) return 0;
+    const std::vector<TTerrainVertex>& vertices = geometry->vertices;
+    const std::vector<std::uint16_t>& indices = geometry->indices;
+    TVertexBufferPtr& vertexBuffer = geometry->vertexBuffer;
+    std::array<TLayerSlot, kTerrainLayerSlots>& layerSlots = geometry->layerSlots;
 
     vertexBuffer.reset(new CVertexBuffer(static_cast<std::uint32_t>(vertices.size() * sizeof(TTerrainVertex)), false));
     FillBuffer(*vertexBuffer, vertices.data(), vertices.size() * sizeof(TTerrainVertex));
-    if (!indices.empty()) indexBuffer = MakeIndexBuffer(indices);
+    if (!indices.empty()) geometry->indexBuffer = MakeIndexBuffer(indices);
 
     ComputeLayerFlags();
     std::vector<std::uint16_t> layerIndices;
@@ -221,9 +262,11 @@ std::int32_t CTerrainNode::Create() {
 }
 
 bool CTerrainNode::RayIntersect(TRayHit& hit, const D3DXVECTOR3& origin, const D3DXVECTOR3& direction) {
-    if (!holdsReadGeometry || vertices.empty()) return false;
+    if (!holdsReadGeometry || !geometry || geometry->vertices.empty()) return false;
     if (hasBox && !box.IntersectsSegment(nullptr, origin, direction)) return false;
-    const auto position = [this](std::uint16_t i) {
+    const std::vector<TTerrainVertex>& vertices = geometry->vertices;
+    const std::vector<std::uint16_t>& indices = geometry->indices;
+    const auto position = [&vertices](std::uint16_t i) {
         const TTerrainVertex& v = vertices[i];
         return D3DXVECTOR3(v.position[0], v.position[1], v.position[2]);
     };
@@ -248,6 +291,8 @@ bool CTerrainNode::RayIntersect(TRayHit& hit, const D3DXVECTOR3& origin, const D
 
 std::int32_t CTerrainNode::Render(std::int32_t pass, const TRenderQueueEntry* entry) {
     IDirect3DDevice9* dev = ei.pd3dDevice;
+    const CVertexBuffer* vertexBuffer = VertexBuffer();
+    const CIndexBuffer* indexBuffer = IndexBuffer();
     if (!dev || !vertexBuffer || !vertexBuffer->buffer || !indexBuffer || !indexBuffer->buffer) return 0;
     if (!vdTerrain) CreateTerrainVertexDeclaration();
     if (pass == 1) return RenderTerrainShadow(*this, entry);
@@ -264,7 +309,7 @@ std::int32_t CTerrainNode::Render(std::int32_t pass, const TRenderQueueEntry* en
     const bool simple = pass != 0 || (gAppTerrain && gAppTerrain->DisableTerrainNM());
     const std::int32_t layers = std::min<std::int32_t>(terrain->layerCount, kTerrainLayerSlots);
     for (std::int32_t i = 0; i < layers; ++i) {
-        const TLayerSlot& slot = layerSlots[i];
+        const TLayerSlot& slot = geometry->layerSlots[i];
         if ((layerFlags & (1u << i)) == 0 || !slot.indexBuffer || !slot.indexBuffer->buffer) continue;
         // c24/c25 pick the layer's own weight, c26/c27 mark the layers drawn before it.
         float c24[4], c25[4], c26[4], c27[4];
@@ -300,6 +345,8 @@ std::int32_t CTerrainNode::Render(std::int32_t pass, const TRenderQueueEntry* en
 
 std::int32_t CTerrainNode::DrawGeometry(const TRenderQueueEntry* entry) {
     IDirect3DDevice9* dev = ei.pd3dDevice;
+    const CVertexBuffer* vertexBuffer = VertexBuffer();
+    const CIndexBuffer* indexBuffer = IndexBuffer();
     if (!dev || !vertexBuffer || !vertexBuffer->buffer || !indexBuffer || !indexBuffer->buffer) return 0;
     if (!vdTerrain) CreateTerrainVertexDeclaration();
     dev->SetStreamSource(0, vertexBuffer->buffer.Get(), 0, sizeof(TTerrainVertex));
@@ -315,11 +362,12 @@ std::int32_t CTerrainNode::DrawGeometry(const TRenderQueueEntry* entry) {
 std::int32_t RenderTerrainShadow(CTerrainNode& node, const TRenderQueueEntry* entry) {
     IDirect3DDevice9* dev = ei.pd3dDevice;
     if (!entry || !entry->Has(ENTRY_CASTS_SHADOWS)) return 0;
-    if (!dev || !node.vertexBuffer || !node.vertexBuffer->buffer || !node.indexBuffer || !node.indexBuffer->buffer)
-        return 0;
+    const CVertexBuffer* vertexBuffer = node.VertexBuffer();
+    const CIndexBuffer* indexBuffer = node.IndexBuffer();
+    if (!dev || !vertexBuffer || !vertexBuffer->buffer || !indexBuffer || !indexBuffer->buffer) return 0;
     dev->SetVertexDeclaration(vdTerrain.Get());
-    dev->SetStreamSource(0, node.vertexBuffer->buffer.Get(), 0, sizeof(TTerrainVertex));
-    dev->SetIndices(node.indexBuffer->buffer.Get());
+    dev->SetStreamSource(0, vertexBuffer->buffer.Get(), 0, sizeof(TTerrainVertex));
+    dev->SetIndices(indexBuffer->buffer.Get());
     D3DXMATRIX wvp = entry->world, t;
     if (ei.frameData && ei.frameData->camera) D3DXMatrixMultiply(&wvp, &entry->world, &ei.frameData->camera->viewProj);
     D3DXMatrixTranspose(&t, &wvp);
@@ -621,12 +669,15 @@ void BuildTerrainNodesFromMesh(CTerrain& terrain, float levelWidth, float levelH
             kept.push_back(t);
         }
         const std::vector<std::int32_t> used(vertexSet.begin(), vertexSet.end());
-        for (std::int32_t i : used) node->vertices.push_back(terrain.meshVertices[static_cast<std::size_t>(i)]);
-        for (std::size_t t : kept)
-            for (std::int32_t i : terrain.meshTriangles[t])
-                node->indices.push_back(
-                    static_cast<std::uint16_t>(std::lower_bound(used.begin(), used.end(), i) - used.begin()));
-        node->vertexCount = static_cast<std::int32_t>(node->vertices.size());
+        if (!used.empty()) {
+            CTerrainNode::TGeometry& geometry = node->Geometry();
+            for (std::int32_t i : used) geometry.vertices.push_back(terrain.meshVertices[static_cast<std::size_t>(i)]);
+            for (std::size_t t : kept)
+                for (std::int32_t i : terrain.meshTriangles[t])
+                    geometry.indices.push_back(
+                        static_cast<std::uint16_t>(std::lower_bound(used.begin(), used.end(), i) - used.begin()));
+        }
+        node->vertexCount = static_cast<std::int32_t>(used.size());
         node->triangleCount = static_cast<std::int32_t>(kept.size());
         if (node->vertexCount > 0) {
             node->Create();
@@ -735,11 +786,10 @@ bool CTerrain::LoadCookedImage(const std::string& fileName, const std::uint8_t* 
         auto* node = new CTerrainNode();
         (SOFT_CHECK_SITE(REPORT_CRITICAL, patch.version == 0, "version==0", "terrain", 3330)).Verify();
         node->layerFlags = patch.flags;
-        node->vertexCount = static_cast<std::int32_t>(patch.vertices.size());
+        node->vertexCount = patch.geometry ? static_cast<std::int32_t>(patch.geometry->vertices.size()) : 0;
         (SOFT_CHECK_SITE(REPORT_CRITICAL, node->vertexCount, "numVerts", "terrain", 3337)).Verify();
-        node->triangleCount = static_cast<std::int32_t>(patch.indices.size() / 3);
-        node->vertices = std::move(patch.vertices);
-        node->indices = std::move(patch.indices);
+        node->triangleCount = patch.geometry ? static_cast<std::int32_t>(patch.geometry->indices.size() / 3) : 0;
+        node->geometry = std::move(patch.geometry);
         node->holdsReadGeometry = true;
         node->Create();
         node->terrain = this;

@@ -91,10 +91,18 @@ struct TIndexBufferRelease {
 using TVertexBufferPtr = std::unique_ptr<CVertexBuffer, TVertexBufferRelease>;
 using TIndexBufferPtr = std::unique_ptr<CIndexBuffer, TIndexBufferRelease>;
 
-class CTerrainNode : public CSceneNode {
+// Patches come from slabs of their own (a load makes them by the ten thousand, and they go together):
+// operator new and delete of the class take and give slots of the terrain's store.
+class CTerrainNode final : public CSceneNode {
 public:
     CTerrainNode();
     ~CTerrainNode() override;
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* node, std::size_t size) noexcept;
+    // Patches alive, and slabs holding them (for the tests and the benchmark).
+    static std::size_t LivePatchSlots();
+    static std::size_t PatchSlabCount();
 
     CSceneNode* CreateInstance() const override { return new CTerrainNode(); }
     std::int32_t GetType() const override { return NODE_TERRAIN; }
@@ -117,22 +125,36 @@ public:
     // Recomputes the layer flags from the vertex weights.
     void ComputeLayerFlags();
 
-    // Bit i set when some vertex has a non-zero weight for layer i.
-    std::uint32_t layerFlags = 0;
-    std::vector<TTerrainVertex> vertices;
-    std::vector<std::uint16_t> indices;  // three per triangle, each below the vertex count
-    std::int32_t vertexCount = 0;
-    std::int32_t triangleCount = 0;
-    TVertexBufferPtr vertexBuffer;
-    TIndexBufferPtr indexBuffer;  // all triangles
     struct TLayerSlot {
         TIndexBufferPtr indexBuffer;  // null when no triangle of the patch touches the layer
         std::int32_t triangleCount = 0;
     };
-    std::array<TLayerSlot, kTerrainLayerSlots> layerSlots;
-    CTerrain* terrain = nullptr;
+    // What a patch with vertices holds. A patch without vertices has none: a large terrain's many empty
+    // patches then cost only their nodes.
+    struct TGeometry {
+        std::vector<TTerrainVertex> vertices;
+        std::vector<std::uint16_t> indices;  // three per triangle, each below the vertex count
+        TVertexBufferPtr vertexBuffer;
+        TIndexBufferPtr indexBuffer;  // all triangles
+        std::array<TLayerSlot, kTerrainLayerSlots> layerSlots;
+    };
+    // The geometry, made empty when the patch has none yet.
+    TGeometry& Geometry();
+    // The device buffers, null while there are none (no vertices, or between UnCreate and Create).
+    CVertexBuffer* VertexBuffer() const { return geometry ? geometry->vertexBuffer.get() : nullptr; }
+    CIndexBuffer* IndexBuffer() const { return geometry ? geometry->indexBuffer.get() : nullptr; }
+    const TLayerSlot* LayerSlot(std::int32_t layer) const {
+        return geometry && layer >= 0 && layer < kTerrainLayerSlots ? &geometry->layerSlots[layer] : nullptr;
+    }
+
+    // Bit i set when some vertex has a non-zero weight for layer i.
+    std::uint32_t layerFlags = 0;
+    std::int32_t vertexCount = 0;
+    std::int32_t triangleCount = 0;
     // Set between reading and the first Create: what RayIntersect may test.
     bool holdsReadGeometry = false;
+    std::unique_ptr<TGeometry> geometry;
+    CTerrain* terrain = nullptr;
 };
 
 // Draws a patch into the shadow map (pass 1).

@@ -172,6 +172,21 @@ TEST_F(GuiControls, TextsAreDrawnLiterally) {
     EXPECT_EQ(GuiLiteralText(u"a%"), u"a%");
 }
 
+// A menu drawn frame after frame queues its texts in the storage the last frame's commands gave back.
+TEST_F(GuiControls, ATextDrawnAgainReusesTheLastFramesStorage) {
+    AddButton(u"Sound, music and voice volumes: 100%% of the mix");
+    Draw();
+    ASSERT_EQ(Texts().size(), 1u);
+    const std::u16string first = Texts()[0]->text;
+    EXPECT_NE(first.find(u"100% of the mix"), std::u16string::npos);
+    const char16_t* storage = Texts()[0]->text.data();
+    sink.Clear();
+    Draw();
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0]->text, first);
+    EXPECT_EQ(Texts()[0]->text.data(), storage);
+}
+
 TEST_F(GuiControls, FontIndexOutsideTheListSkipsTheText) {
     CGuiButton* button = AddButton(u"Hi");
     CLogCapture capture;

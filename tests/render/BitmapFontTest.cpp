@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <thread>
 
 #include "RenderFixture.h"
 #include "render/DeviceBuffers.h"
@@ -162,6 +163,34 @@ TEST(GlyphLayout, WrappingJustifiesAllButAShortLastLine) {
 
     q = Layout(t, "AB AB", 0, 2, 100, 100, kTextWordWrap | kTextJustify);
     EXPECT_EQ(q[3].x0, 19);  // the only line is the last: 68 per gap would be more than 3 spaces
+}
+
+// The lines of a layout keep their storage from one text to the next: a text laid out after a longer one,
+// with more lines, gaps and justification, comes out as on a thread that never laid out anything.
+TEST(GlyphLayout, ATextLaidOutAfterAnotherMatchesAFreshLayout) {
+    const TGlyphTable t = Table(GlyphFile());
+    struct Case {
+        const char* text;
+        int flags;
+    };
+    const std::array<Case, 3> cases = {{
+        {"AB AB", kTextWordWrap | kTextJustify},
+        {"A\nB", kTextRight},
+        {"B", 0},
+    }};
+    for (const Case& c : cases) {
+        std::vector<Quad> fresh;
+        std::thread([&] { fresh = Layout(t, c.text, 0, 2, 100, 100, c.flags); }).join();
+        Layout(t, "AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB", 0, 2, 40, 100, kTextWordWrap | kTextJustify);
+        Layout(t, "A\nB\nA\nB\nA\r\nB", 0, 2, 40, 100, kTextBottom);
+        const std::vector<Quad> after = Layout(t, c.text, 0, 2, 100, 100, c.flags);
+        ASSERT_EQ(after.size(), fresh.size()) << c.text;
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            EXPECT_EQ(after[i].x0, fresh[i].x0) << c.text << " " << i;
+            EXPECT_EQ(after[i].y0, fresh[i].y0) << c.text << " " << i;
+            EXPECT_EQ(after[i].x1, fresh[i].x1) << c.text << " " << i;
+        }
+    }
 }
 
 class FontTest : public RenderTest {

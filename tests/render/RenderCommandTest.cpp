@@ -204,3 +204,33 @@ TEST(RenderCommandBlocks, KeptListsComeBackEmptyWithTheirCapacity) {
     while (Kept::Take().capacity() > 0) ++taken;
     EXPECT_EQ(taken, Kept::kKeptLists);
 }
+
+// A text command's text goes back to the kept texts when the command goes, drawn or not; a request is
+// served by a kept text long enough for it where there is one, and a short text held in place is not kept.
+TEST(RenderCommandBlocks, TextCommandsGiveTheirTextsBackForTheLengthThatFits) {
+    while (CKeptWideTexts::Take().capacity() > std::u16string().capacity()) {}
+    std::u16string longText = CKeptWideTexts::Take(100);
+    longText.assign(100, u'x');
+    const char16_t* longStorage = longText.data();
+    std::u16string shortText(30, u'y');
+    const char16_t* shortStorage = shortText.data();
+    {
+        CWTextRenderCommand first(0, 0, 10, 10, std::move(longText), 0, 1, 1, 1, 1, nullptr);
+        CWTextRenderCommand second(0, 0, 10, 10, std::move(shortText), 0, 1, 1, 1, 1, nullptr);
+        second.Execute();  // without a font nothing is drawn
+        CWTextRenderCommand inPlace(0, 0, 10, 10, u"ok", 0, 1, 1, 1, 1, nullptr);
+    }
+    // The short one went last, but only the long one holds 80.
+    std::u16string taken = CKeptWideTexts::Take(80);
+    EXPECT_TRUE(taken.empty());
+    EXPECT_EQ(taken.data(), longStorage);
+    std::u16string next = CKeptWideTexts::Take(10);
+    EXPECT_EQ(next.data(), shortStorage);
+    EXPECT_LE(CKeptWideTexts::Take().capacity(), std::u16string().capacity()) << "the in-place text was not kept";
+
+    while (CKeptTexts::Take().capacity() > std::string().capacity()) {}
+    std::string narrow(64, 'n');
+    const char* narrowStorage = narrow.data();
+    { CTextRenderCommand command(0, 0, 10, 10, 0, std::move(narrow), 1, 1, 1, 1, nullptr); }
+    EXPECT_EQ(CKeptTexts::Take(64).data(), narrowStorage);
+}

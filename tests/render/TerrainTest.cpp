@@ -169,8 +169,8 @@ TEST_F(TerrainTest, TwoPatchFileLoadsPatchesQuadtreeAndBothOutlineSets) {
     EXPECT_EQ(patches[1]->terrain, terrain.get());
     EXPECT_EQ(patches[1]->GetTypeName(), "TERRAIN_NODE");
     EXPECT_EQ(patches[1]->name, "terrainNode");
-    EXPECT_NE(patches[1]->layerSlots[5].indexBuffer, nullptr);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(patches[1]->layerSlots[i].indexBuffer, nullptr) << i;
+    EXPECT_NE(patches[1]->LayerSlot(5)->indexBuffer, nullptr);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(patches[1]->LayerSlot(i)->indexBuffer, nullptr) << i;
 
     EXPECT_EQ(terrain->LayerCount(), 6);
     EXPECT_EQ(terrain->materialFileName, "level1.materials");
@@ -200,7 +200,7 @@ TEST_F(TerrainTest, ALayerFivePatchDrawsOnceWithItsSelectors) {
     EXPECT_EQ(draws[0].draw.primitiveCount, 2u);
     EXPECT_EQ(draws[0].draw.stride, 32u);
     EXPECT_EQ(draws[0].draw.declaration, TerrainVertexDeclaration());
-    EXPECT_EQ(draws[0].draw.indices, patch->layerSlots[5].indexBuffer->buffer.Get());
+    EXPECT_EQ(draws[0].draw.indices, patch->LayerSlot(5)->indexBuffer->buffer.Get());
     EXPECT_EQ(Constant(log, D3DCall::SetVertexShaderConstantF, 25), (std::vector<float>{0, 1, 0, 0}));
     EXPECT_EQ(Constant(log, D3DCall::SetVertexShaderConstantF, 24), (std::vector<float>{0, 0, 0, 0}));
     EXPECT_EQ(Constant(log, D3DCall::SetPixelShaderConstantF, 26), (std::vector<float>{1, 1, 1, 1}));
@@ -229,9 +229,9 @@ TEST_F(TerrainTest, LayerBuffersHoldTheTrianglesThatTouchTheirLayer) {
     ASSERT_TRUE(Load(file));
     CTerrainNode* node = Patches().at(0);
     EXPECT_EQ(node->layerFlags, (1u << 1) | (1u << 6));
-    EXPECT_EQ(node->layerSlots[1].triangleCount, 2);
-    EXPECT_EQ(node->layerSlots[6].triangleCount, 1);
-    EXPECT_EQ(HeadlessReadBuffer(node->layerSlots[6].indexBuffer->buffer.Get()), (std::vector<BYTE>{0, 0, 1, 0, 2, 0}));
+    EXPECT_EQ(node->LayerSlot(1)->triangleCount, 2);
+    EXPECT_EQ(node->LayerSlot(6)->triangleCount, 1);
+    EXPECT_EQ(HeadlessReadBuffer(node->LayerSlot(6)->indexBuffer->buffer.Get()), (std::vector<BYTE>{0, 0, 1, 0, 2, 0}));
     EXPECT_EQ(node->triangleCount, 3);
 
     // The depth and shadow passes draw every triangle, the weightless one too.
@@ -257,7 +257,7 @@ TEST_F(TerrainTest, PatchesDrawAgainAfterTheirDeviceObjectsAreRecreated) {
     ASSERT_TRUE(Load(TwoPatches()));
     terrain->root->UnCreateTree();
     CTerrainNode* patch = Patches()[1];
-    EXPECT_EQ(patch->vertexBuffer, nullptr);
+    EXPECT_EQ(patch->VertexBuffer(), nullptr);
     terrain->root->CreateTree();
     TRenderQueueEntry entry;
     D3DXMatrixIdentity(&entry.world);
@@ -488,13 +488,52 @@ TEST_F(TerrainTest, OddPatchesAreReportedAndReadPast) {
     const std::vector<CTerrainNode*> patches = Patches();
     ASSERT_EQ(patches.size(), 3u);
     EXPECT_EQ(terrain->columns, 2);  // the empty patch has no box and takes no part in the count
+    TRayHit hit;
+    CSceneNode::ResetHit(hit);
     for (CTerrainNode* patch : patches) {
         if (patch->vertexCount != 0) continue;
-        EXPECT_EQ(patch->vertexBuffer, nullptr);
+        EXPECT_EQ(patch->geometry, nullptr);  // an empty patch costs only its node
+        EXPECT_EQ(patch->VertexBuffer(), nullptr);
+        EXPECT_EQ(patch->Create(), 0);
+        EXPECT_FALSE(patch->RayIntersect(hit, D3DXVECTOR3(0, 0, 100), D3DXVECTOR3(0, 0, -1)));
         control->ClearLog();
         patch->Render(0, nullptr);
         EXPECT_TRUE(control->Log().empty());
     }
+}
+
+// A load's patches come from the patch store side by side and go back to it when the terrain and the
+// deferred deletions are done; a reload takes the same slots again.
+TEST_F(TerrainTest, PatchesLiveSideBySideInTheirStore) {
+    const std::size_t before = CTerrainNode::LivePatchSlots();
+    CookFile file = TwoPatches();
+    file.patches.insert(file.patches.begin() + 1, CookPatch{});
+    ASSERT_TRUE(Load(file));
+    EXPECT_EQ(CTerrainNode::LivePatchSlots(), before + 3);
+    std::vector<std::uintptr_t> at;
+    for (CSceneNode* node : terrain->root->children)
+        if (dynamic_cast<CTerrainNode*>(node)) at.push_back(reinterpret_cast<std::uintptr_t>(node));
+    for (CSceneNode* cell : terrain->root->children)
+        for (CSceneNode* node : cell->children)
+            if (dynamic_cast<CTerrainNode*>(node)) at.push_back(reinterpret_cast<std::uintptr_t>(node));
+    ASSERT_EQ(at.size(), 3u);
+    std::sort(at.begin(), at.end());
+    EXPECT_LT(at.back() - at.front(), 3 * (sizeof(CTerrainNode) + alignof(std::max_align_t)));
+
+    // A copy made through the prototype path is a patch of the store as well.
+    CSceneNode* copy = Patches().at(0)->CreateInstance();
+    EXPECT_EQ(CTerrainNode::LivePatchSlots(), before + 4);
+    copy->DeleteNow();
+
+    std::unique_ptr<CTerrainCollision> other;
+    const std::vector<std::uint8_t> image = BuildCook(file);
+    ASSERT_TRUE(terrain->LoadCookedImage("again.cook", image.data(), image.size(), other));
+    engine->ProcessDeferredDeletes(0);
+    EXPECT_EQ(CTerrainNode::LivePatchSlots(), before + 3);
+    terrain.reset();
+    EXPECT_EQ(CTerrainNode::LivePatchSlots(), before + 3);  // released, not yet deleted
+    engine->ProcessDeferredDeletes(0);
+    EXPECT_EQ(CTerrainNode::LivePatchSlots(), before);
 }
 
 TEST_F(TerrainTest, MaterialSectionsBecomeLayers) {
@@ -680,10 +719,10 @@ TEST_F(TerrainTest, RawMeshIsCutIntoPatchesByTriangleCentroids) {
     ASSERT_EQ(drawn.size(), 6u);
     CTerrainNode* right = drawn.back();
     ASSERT_EQ(right->vertexCount, 3);
-    EXPECT_EQ(right->vertices[0].position[0], 1100.0f);  // source 3, 4, 5 become 0, 1, 2
-    EXPECT_EQ(right->indices, (std::vector<std::uint16_t>{0, 1, 2, 2, 0, 1}));
+    EXPECT_EQ(right->geometry->vertices[0].position[0], 1100.0f);  // source 3, 4, 5 become 0, 1, 2
+    EXPECT_EQ(right->geometry->indices, (std::vector<std::uint16_t>{0, 1, 2, 2, 0, 1}));
     EXPECT_EQ(right->layerFlags, 1u << 1);
-    EXPECT_NE(right->vertexBuffer, nullptr);
+    EXPECT_NE(right->VertexBuffer(), nullptr);
 
     // A level too large to cut is refused and the terrain left as it was.
     CTerrainNode* before = right;

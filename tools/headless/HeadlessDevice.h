@@ -1,12 +1,16 @@
 #pragma once
 
-// One headless device for a fuzz target, made on first use and published in ei.
+// The process's one headless device for the fuzz targets and the benchmarks: 64 by 64, windowed, made on
+// first use with its call log off (a long run must not grow with the calls it makes), and published in ei
+// together with its Direct3D object. Each call publishes the device again, in case a run cleared ei.
 
 #include "platform/d3d/D3D9.h"
 #include "platform/d3d/D3D9Headless.h"
 #include "scene/EngInterface.h"
 
-inline IDirect3DDevice9* FuzzDevice() {
+namespace skerrow::headless {
+
+inline IDirect3DDevice9* SharedDevice() {
     static IDirect3DDevice9* device = [] {
         HeadlessSettings().printLeaks = false;
         IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
@@ -18,14 +22,15 @@ inline IDirect3DDevice9* FuzzDevice() {
         pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
         pp.Windowed = 1;
         static int window;
-        IDirect3DDevice9* dev = nullptr;
+        IDirect3DDevice9* made = nullptr;
         d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(&window),
-                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev);
-        HeadlessControl(dev)->SetLogging(false);
-        ei.pd3dDevice = dev;
+                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &made);
+        HeadlessControl(made)->SetLogging(false);
         ei.d3d = d3d;
-        return dev;
+        return made;
     }();
     ei.pd3dDevice = device;
     return device;
 }
+
+}  // namespace skerrow::headless
