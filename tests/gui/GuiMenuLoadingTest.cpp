@@ -119,7 +119,9 @@ TEST_F(GuiMenuLoadingTest, StartUpShowsLogoTitleAndShipSceneOnTheProgramClockAnd
         screen.loadingFinished = m.finished;
         screen.Tick();
         EXPECT_EQ(screen.step, m.step);
-        if (m.fader >= 0) EXPECT_NEAR(screen.fader->alpha, m.fader, 1e-4f);
+        if (m.fader >= 0) {
+            EXPECT_NEAR(screen.fader->alpha, m.fader, 1e-4f);
+        }
         EXPECT_EQ(screen.fader->targetAlpha, screen.fader->alpha);
         EXPECT_EQ(screen.deleted, m.deleted);
         EXPECT_EQ(screen.logoFrame->hidden, m.step != 0);
@@ -308,7 +310,9 @@ TEST_F(GuiMenuLoadingTest, ThePictureVariantIgnoresInputUntilItsPromptThenEndsOn
         host.keyDown = c.key;
         host.actionDown = c.action;
         host.padConfirm = c.pad;
-        if (c.close) ASSERT_TRUE(PostMessageA(nullptr, WM_CLOSE, 0, 0));
+        if (c.close) {
+            ASSERT_TRUE(PostMessageA(nullptr, WM_CLOSE, 0, 0));
+        }
         CGuiMenuLoading screen;
         screen.Init();
         for (int i = 0; i < 3; ++i) {
