@@ -23,6 +23,7 @@
 #include "ossel/ValueArrays.h"
 #include "ossel/VirtualMachine.h"
 #include "render/TextureManager.h"
+#include "render/Tide.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
 #include "scene/NodeLoader.h"
@@ -189,6 +190,13 @@ void CGame::TearDownMission() {
     KillAllTimers();
     delete pathGraph;
     pathGraph = nullptr;
+    std::vector<CTide*> strips;
+    strips.swap(tides);
+    for (CTide* tide : strips) {
+        tide->Detach();
+        tide->DeleteTree();
+    }
+    islandEmitters.clear();
     grid.Clear();
     storedIslands.clear();
     // Each list is taken out whole before its references go: a script that an OnDestroy runs may add or

@@ -58,6 +58,8 @@ class CAIModule;
 class CIsland;
 class CScriptRand;
 class CGameGuiView;
+class CConfigSection;
+class CTide;
 
 inline constexpr std::int32_t kTeamCount = 16;
 inline constexpr std::int32_t kMaxPlayers = 4;
@@ -70,6 +72,14 @@ struct TGameClassEntry {
     std::string nativeClassName;  // actors only, lower-cased
 };
 using TGameClassRegistry = std::map<std::string, TGameClassEntry>;
+
+// An island particle emitter of the mission configuration, started once the mission script has run.
+struct TIslandEmitterRecord {
+    std::string particleName;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float rotation = 0.0f, angle1 = 0.0f, angle2 = 0.0f;
+    float scaleX = 1.0f, scaleY = 1.0f, scaleZ = 1.0f;
+};
 
 struct TSecondaryMission {
     std::string name;
@@ -289,6 +299,17 @@ public:
     // Refiles the moved actors in the grid and empties movedObjects (the physics step's last part).
     void RefileMovedObjects();
 
+    // --- The mission configuration file (MissionConfig.cpp) ---
+    // Reads the file (found through the directory loader) into the game's islands, stored islands, island
+    // emitters, markers, placed actors and tides. 0 when it is not found, else 1 whatever its sections
+    // reported; a syntax error throws CConfigParseError naming the file.
+    std::int32_t LoadMissionConfig(const std::string& name);
+    // Writes the current mission's objects in the same form, every x and y moved by the level's offset
+    // (stored in `offset`) so that its border points centre on the origin. The name must be a plain file
+    // name: a file the loader knows of that name is rewritten, otherwise it is made beside the mission
+    // script "<base>.sc". 1 when written, 0 (reported) when it could not be.
+    std::int32_t SaveMissionConfig(D3DXVECTOR2& offset, const std::string& name);
+
     // --- Mission markers, islands and stored objects ---
     CNavPoint* CreateNavPoint(float x, float y, float z, float rotation, const std::string& name) {
         return markers.CreateNavPoint(x, y, z, rotation, name);
@@ -413,6 +434,10 @@ public:
     std::vector<CIsland*> islands;                               // with references
     std::map<std::string, std::vector<CIsland*>> islandsByName;  // lower-cased names
     std::vector<std::unique_ptr<TStoredIsland>> storedIslands;
+    // The island particle emitters of the configuration until the load starts them.
+    std::vector<TIslandEmitterRecord> islandEmitters;
+    // The tide strips of the configuration, owned; under the level once the load has ended.
+    std::vector<CTide*> tides;
     CMissionLoadingTips loadingTips;
     std::unique_ptr<CStringArray> mpMissionNames;
     std::unique_ptr<CIntArray> mpMissionFlags;
@@ -424,6 +449,11 @@ private:
     // Hooks of the frame that the scene settings and the mission loading fill.
     void BlendSceneSettings(float dt);
     void LoadMissionInternal();
+    // Sections of the mission configuration.
+    void ReadIslandSection(const CConfigSection& section);
+    void ReadActorSection(const CConfigSection& section);
+    void ReadTideSection(const CConfigSection& section);
+    void ApplyActorSize(CActor& actor, float radius, float width, float length);
     // Parts of a frame of play.
     void TransformStickAngles();
     template <class Taken>
