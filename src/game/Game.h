@@ -24,6 +24,7 @@
 #include "ossel/ScriptableClass.h"
 #include "game/ContactBuffer.h"
 #include "particles/ZelmParticleManager.h"
+#include "render/Terrain.h"
 #include "render/TerrainCollision.h"
 #include "render/WorldValues.h"
 #include "scene/Camera.h"
@@ -90,7 +91,8 @@ class CGame : public CScriptableClass,
               public IGameWorld,
               public IParticleGameHost,
               public IGameWaterValues,
-              public IGameCollisionValues {
+              public IGameCollisionValues,
+              public IGameTerrainValues {
     OSSEL_SCRIPT_CLASS(CGame)
 
 public:
@@ -137,6 +139,8 @@ public:
     // count or grid entry: the water calls it in the middle of its update.
     void VisitGridObjects(const D3DXVECTOR3& centre, float radius,
                           const std::function<void(IWaveSourceObject&)>& visit) override;
+    // The mission being loaded or run names the terrain's material file.
+    std::string CurrentMissionName() const override { return missionLoaded; }
     // The extra slot is never filled; the second grid is the mission's.
     const CTerrainCollision* ExtraCollision() const override { return nullptr; }
     const CTerrainCollision* SecondCollision() const override { return terrainCollision; }
@@ -299,6 +303,16 @@ public:
     // Refiles the moved actors in the grid and empties movedObjects (the physics step's last part).
     void RefileMovedObjects();
 
+    // --- Secondary missions and the terrain (MissionLoad.cpp) ---
+    // The new id is the number of secondary missions before it: 0, 1, 2 within one mission.
+    std::int32_t AddSecondaryMission(const std::string& name);
+    // An open entry becomes failed (-1) or successful (1); a decided one keeps its state; an unknown id is
+    // reported.
+    void SecondaryMissionFailed(std::int32_t id);
+    void SecondaryMissionSuccessfull(std::int32_t id);
+    // The terrain's height under (x, y) by a ray cast down from 10000; 0 without terrain or a hit.
+    float GetTerrainHeight(float x, float y);
+
     // --- The mission configuration file (MissionConfig.cpp) ---
     // Reads the file (found through the directory loader) into the game's islands, stored islands, island
     // emitters, markers, placed actors and tides. 0 when it is not found, else 1 whatever its sections
@@ -448,7 +462,17 @@ public:
 private:
     // Hooks of the frame that the scene settings and the mission loading fill.
     void BlendSceneSettings(float dt);
+    // The load's steps after the old mission's teardown (MissionLoad.cpp); `t0` is the load's start on the
+    // loading timer.
     void LoadMissionInternal();
+    void BuildMission(double t0);
+    void LoadTerrain(double t0);
+    void SizeLevelFromBorders();
+    void BuildCollisionGrids();
+    void BindMissionActors();
+    void StartIslandEmitters();
+    void DropIslandScripts();
+    void DecideSecondaryMission(std::int32_t id, std::int32_t state);
     // Sections of the mission configuration.
     void ReadIslandSection(const CConfigSection& section);
     void ReadActorSection(const CConfigSection& section);
@@ -464,6 +488,9 @@ private:
     void ReleasePlayers();
     void ReportAndReleaseStoredObjects();
     void ReleaseIslandsAndMarkers();
+    void ResetPostProcessing();
+    void ClearMissionOverlays();
+    void StopMissionSounds();
     // The render target, tide material, arrow texture, physics world and sky callback (construction's and
     // destruction's common end).
     void ReleaseEngineResources();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "actors/GameObjects.h"
+#include "app/Multithreading.h"
 #include "core/DirLoader.h"
 #include "core/LogFile.h"
 #include "game/Game.h"
@@ -68,6 +69,8 @@ protected:
         gameScript = game->GetGameScript();
     }
     void TearDown() override {
+        // A mission load starts the loading screen, which the application's frame would end.
+        if (LoadingScreenExists()) StopLoadingScreen();
         game.reset();
         ei.dirLoader = previousLoader;
         ossel::CollectGarbage(skerrow::test::SharedScriptMachine());

@@ -240,6 +240,7 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     ASSERT_NE(gGame, nullptr);
     EXPECT_EQ(GameWaterValues(), static_cast<IGameWaterValues*>(gGame));
     EXPECT_EQ(GameCollisionValues(), static_cast<const IGameCollisionValues*>(gGame));
+    EXPECT_EQ(GameTerrainValues(), static_cast<const IGameTerrainValues*>(gGame));
     // The game answers the sound engine whether a cutscene is being skipped.
     ASSERT_TRUE(TheSoundEngine().HasCutsceneSkipQuery());
     // The game start-up made is what the GUI reads.
@@ -266,7 +267,6 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     // installed, it moves to the checks above.
     const std::pair<const char*, bool> waiting[] = {
         {"render: the game's render values", GameRenderValues() != nullptr},
-        {"render: the game's terrain values", GameTerrainValues() != nullptr},
         {"input: the mouse aim of weapons", HasMouseAim()},
         {"input: the weapon cast of script objects", HasWeaponCast()},
     };
@@ -279,6 +279,7 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     EXPECT_EQ(AppTerrainValues(), nullptr);
     EXPECT_EQ(GameWaterValues(), nullptr);
     EXPECT_EQ(GameCollisionValues(), nullptr);
+    EXPECT_EQ(GameTerrainValues(), nullptr);
 }
 
 TEST_F(ProgramTest, TheApplicationsShowWaterDecidesWhetherTheWaterDraws) {
