@@ -1,9 +1,44 @@
 #include "actors/Volumes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
 
+#include "actors/Shape2DNode.h"
+#include "core/ByteStream.h"
+#include "game/ObjectTransform.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
+#include "scene/EngInterface.h"
+#include "scene/Engine3D.h"
+#include "scene/NodeLoader.h"
+
+namespace {
+
+// The rectangle's outline node, read back from its own record so that it is built exactly as a model's
+// shape node is (outline, polygons, radius). The layer name only matters until the caller sets the mask.
+CShape2DNode* NewRectangleOutline(float width, float length) {
+    const float w = width / 2.0f;
+    const float l = length / 2.0f;
+    CShape2DNode source;
+    source.name = "shape2D";
+    source.vertices = {{w, l}, {w, -l}, {-w, l}, {-w, -l}};
+    source.faces = {TShapeFace{0, 2, 1}, TShapeFace{1, 2, 3}};
+    source.layerName = "highland";
+    source.dataChunks.push_back(TDataChunk{1, 0, {}});  // the compact payload form
+    CByteWriter out;
+    if (!SaveNodeRecord(&source, out, {})) return nullptr;
+    const std::vector<std::uint8_t> bytes = out.Take();
+    CByteReader reader(bytes.data(), bytes.size());
+    CSceneNode* node = nullptr;
+    if (LoadNodeRecord(&node, reader) < 0 || !node) return nullptr;
+    auto* shape = dynamic_cast<CShape2DNode*>(node);
+    if (!shape) DeleteSubtreeNow(node);
+    return shape;
+}
+
+}  // namespace
 
 CVolume::CVolume(const std::string& scriptName) : CActor(scriptName) {
     staticActor = 1;
@@ -24,6 +59,48 @@ CBlockVolume::CBlockVolume(const std::string& scriptName) : CRectVolumeWithColli
     tickable = false;
 }
 
+void CRectVolumeWithCollision::CreateCollision() {
+    // The earlier outline is this volume's model: it goes with it, so that a rebuilt volume never leaves
+    // a stray outline under the root.
+    shapeNodes.clear();
+    DeleteModel();
+    CShape2DNode* shape = NewRectangleOutline(width, length);
+    if (!shape) return;
+    shapeNodes.push_back(shape);
+    model = shape;
+    SetPosition(position.x, position.y);
+    SetRotation(rotation);
+    if (ei.eng && ei.eng->root) ei.eng->root->AddChild(shape);
+    // The outline stands where the volume stands from now on, not only after the game's next sync.
+    SyncObjectTransform(this, false);
+    shape->layerMask = static_cast<std::int32_t>(heightLayer);
+    if (ei.eng) ei.eng->UpdateNode(shape, false, false);
+
+    float minX = std::numeric_limits<float>::max(), minY = minX;
+    float maxX = -minX, maxY = -minX;
+    for (const D3DXVECTOR2& v : shape->vertices) {
+        minX = std::min(minX, v.x);
+        maxX = std::max(maxX, v.x);
+        minY = std::min(minY, v.y);
+        maxY = std::max(maxY, v.y);
+    }
+    width = maxX - minX;
+    length = maxY - minY;
+    centerOffsetX = (minX + maxX) / 2.0f;
+    centerOffsetY = (minY + maxY) / 2.0f;
+    radius = std::sqrt(width * width / 4.0f + length * length / 4.0f);
+}
+
+void CBlockVolume::AddIgnoredActor(CActor* actor) {
+    if (actor && std::find(ignoredActors.begin(), ignoredActors.end(), actor) == ignoredActors.end())
+        ignoredActors.push_back(actor);
+}
+
+void CBlockVolume::RemoveIgnoredActor(CActor* actor) {
+    const auto found = std::find(ignoredActors.begin(), ignoredActors.end(), actor);
+    if (found != ignoredActors.end()) ignoredActors.erase(found);
+}
+
 bool CBlockVolume::Blocks(const CActor& actor) const {
     if (!enabled || !actor.isUnit) return false;
     const std::string& gameClass = actor.gameClassName;
@@ -33,8 +110,12 @@ bool CBlockVolume::Blocks(const CActor& actor) const {
     return std::find(ignoredActors.begin(), ignoredActors.end(), &actor) == ignoredActors.end();
 }
 
-// No members of their own yet: each only takes its place under its base.
 void CVolume::DefineScriptInterface() {
+    ossel::CInterfaceDefinition<CVolume> def;
+    def.Property("enabled", &CVolume::enabled, "ci je volume enablovany");
+    def.Method("Enable", &CVolume::Enable, "no hadaj");
+    def.Method("Disable", &CVolume::Disable, "");
+    def.WriteDocXml(ossel::CClassStatics<CVolume>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CVolume>(), ossel::ClassIndexOf<CActor>());
 }
 void CRectangleVolume::DefineScriptInterface() {
@@ -47,6 +128,16 @@ void CRectVolumeWithCollision::DefineScriptInterface() {
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CRectVolumeWithCollision>(), ossel::ClassIndexOf<CRectangleVolume>());
 }
 void CBlockVolume::DefineScriptInterface() {
+    using B = CBlockVolume;
+    ossel::CInterfaceDefinition<B> def;
+    def.Method("AddIgnoredActor", &B::AddIgnoredActor, "");
+    def.Method("RemoveIgnoredActor", &B::RemoveIgnoredActor, "");
+    def.Method("CreateCollision", &B::CreateCollision, "run this function when rotation, width and lenght are set");
+    def.Property("allowPlayer", &B::allowPlayer, "can player pass?");
+    def.Property("allowProjectiles", &B::allowProjectiles, "can projectiles pass?");
+    def.Property("allowSquadShips", &B::allowSquadShips, "can squadships pass?");
+    def.Property("allowAIShips", &B::allowAIShips, "if checked, all ships except player and squads");
+    def.WriteDocXml(ossel::CClassStatics<B>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CBlockVolume>(), ossel::ClassIndexOf<CRectVolumeWithCollision>());
 }
 

@@ -19,6 +19,13 @@ public:
     explicit CVolume(const std::string& scriptName);
     std::int32_t GetTypeCode() override { return TYPE_VOLUME; }
 
+    // Sized by width and length (true) or by radius (false); the mission loader reads it to know which
+    // of the file's sizes to store.
+    virtual bool IsRectangular() { return false; }
+    // Only set or clear `enabled`: a trigger reports the consequences at its next evaluation.
+    virtual void Enable() { enabled = true; }
+    virtual void Disable() { enabled = false; }
+
     // Whether the volume acts; triggers and blocking volumes read it.
     bool enabled = false;
 
@@ -32,6 +39,9 @@ class CRectangleVolume : public CVolume {
 
 public:
     explicit CRectangleVolume(const std::string& scriptName);
+    bool IsRectangular() override { return true; }
+    // A rectangle has no tick of its own, not even its script's.
+    void Tick(float /*dt*/) override {}
 
 protected:
     CActor* NewOfKind(const std::string& scriptName) override { return new CRectangleVolume(scriptName); }
@@ -60,6 +70,11 @@ class CRectVolumeWithCollision : public CRectangleVolume {
 public:
     explicit CRectVolumeWithCollision(const std::string& scriptName) : CRectangleVolume(scriptName) {}
 
+    // Builds the volume's rectangle as a 2D collision outline on the layers of heightLayer and makes it
+    // the model, under the engine's root; width, length and radius then follow the outline. Run it once
+    // rotation, width and length are set. Building again frees the earlier outline.
+    void CreateCollision();
+
 protected:
     CActor* NewOfKind(const std::string& scriptName) override { return new CRectVolumeWithCollision(scriptName); }
 };
@@ -76,6 +91,12 @@ public:
     // only units, and not those that a rule or the ignored list lets through. The game class is compared
     // without case for "player"; the "squadron" rules compare with case.
     bool Blocks(const CActor& actor) const;
+    // Whether a projectile flies through: the volume lets projectiles through or is disabled.
+    bool ProjectilePasses(const CActor& /*projectile*/) const { return allowProjectiles || !enabled; }
+
+    // Once per actor; removing one that is not listed does nothing.
+    void AddIgnoredActor(CActor* actor);
+    void RemoveIgnoredActor(CActor* actor);
 
     // Actors that always pass; no references held.
     std::vector<CActor*> ignoredActors;

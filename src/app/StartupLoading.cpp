@@ -91,10 +91,6 @@ constexpr TScriptConstant kAppConstants[] = {
 // Images shown only by the code that shows them (cut scenes, loading screens) are not preloaded.
 constexpr std::string_view kNotPreloaded[] = {"cutscene", "loading_screen_", "loading_initial_"};
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 // The file's text and size, or nothing (a null buffer) when it cannot be read.
 std::pair<std::unique_ptr<std::uint8_t[]>, std::int32_t> ReadWhole(CDirLoader& loader, CFileHandle fh) {
     void* raw = nullptr;

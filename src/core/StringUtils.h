@@ -30,6 +30,10 @@ constexpr bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+constexpr bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
 // Case-insensitive comparison folding only A..Z, bytes compared unsigned: <0, 0, >0.
 int StrICmp(std::string_view a, std::string_view b);
 

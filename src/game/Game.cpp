@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include <atomic>
 #include <unordered_set>
 
 #include <ode/ode.h>
@@ -125,7 +126,7 @@ CGame::CGame()
     SetGameCollisionValues(this);
     SetGameTerrainValues(this);
     // The sound engine stays silent while a cutscene is being skipped.
-    TheSoundEngine().SetCutsceneSkipQuery([this] { return skippingCutscene; });
+    TheSoundEngine().SetCutsceneSkipQuery([this] { return std::atomic_ref<bool>(skippingCutscene).load(); });
     guiView = std::make_unique<CGameGuiView>(*this);
     SetGuiGameView(guiView.get());
 }

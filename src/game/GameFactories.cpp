@@ -256,6 +256,10 @@ CInventoryItem* CGame::CreateInventoryItem(const std::string& gameClass, CInvent
 
 void CGame::AddActor(CActor* actor) {
     if (!actor) return;
+    // A script may add an actor twice: a second entry would tick it twice a frame and outlive its removal.
+    if (actor->allActorsIndex >= 0 && static_cast<std::size_t>(actor->allActorsIndex) < allActors.size() &&
+        allActors[static_cast<std::size_t>(actor->allActorsIndex)] == actor)
+        return;
     actor->AddRef();
     allActors.push_back(actor);
     if (actor->tickable) tickableActors.push_back(actor);

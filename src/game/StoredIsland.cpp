@@ -20,10 +20,6 @@ namespace {
 
 constexpr float kHalfPi = 1.57079632679f;
 
-bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsNoCase(std::string_view(text).substr(0, prefix.size()), prefix);
-}
-
 // Pre-order, the root included.
 template <class Test>
 void CollectNodes(CSceneNode* node, Test test, std::vector<CSceneNode*>& out) {

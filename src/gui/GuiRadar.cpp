@@ -46,10 +46,6 @@ float Distance(const D3DXVECTOR3& p, const D3DXVECTOR2& centre) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 // A convex polygon as a strip: vertices 0, n-1, 1, n-2, 2, ...
 void AppendPolygon(CRadarVertexRing& ring, const CPolygon2D& polygon, const D3DXVECTOR2& centre, std::uint32_t colour) {
     const std::vector<D3DXVECTOR2>& world = polygon.worldVertices;

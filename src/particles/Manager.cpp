@@ -61,19 +61,6 @@ void CrossProduct(const float a[3], const float b[3], float out[3]) {
     out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-// A sort key that orders non-negative floats like the floats themselves.
-std::uint32_t DistanceKey(float distanceSquared) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &distanceSquared, sizeof bits);
-    return bits;
-}
-
-void SortFarthestFirst(std::vector<SortedDrawRecord>& list) {
-    std::sort(list.begin(), list.end(), [](const SortedDrawRecord& a, const SortedDrawRecord& b) {
-        return DistanceKey(a.distanceSquared) > DistanceKey(b.distanceSquared);
-    });
-}
-
 float DistanceSquared(const float a[3], const float b[3]) {
     const float dx = a[0] - b[0];
     const float dy = a[1] - b[1];

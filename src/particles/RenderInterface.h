@@ -24,6 +24,12 @@ struct SortedDrawRecord {
     DrawRecord* record;
 };
 
+// Orders non-negative floats like the floats themselves: their bit patterns as unsigned integers.
+std::uint32_t DistanceKey(float distanceSquared);
+
+// Far to near, the order transparent particles are drawn in.
+void SortFarthestFirst(std::vector<SortedDrawRecord>& list);
+
 class RenderInterface {
 public:
     RenderInterface();

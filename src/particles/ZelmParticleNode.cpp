@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "core/Check.h"
 #include "particles/ZelmParticleManager.h"
@@ -20,13 +19,6 @@ namespace {
 
 // The step a new instance's parameters are first written with.
 constexpr float kFirstStep = 0.016666668f;
-
-// Orders non-negative floats like the floats themselves: their bit patterns as signed integers.
-std::int32_t DistanceKey(float distanceSquared) {
-    std::int32_t bits;
-    std::memcpy(&bits, &distanceSquared, sizeof bits);
-    return bits;
-}
 
 float Length(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
@@ -209,11 +201,7 @@ std::int32_t CZelmParticleNode::Render(std::int32_t pass, const TRenderQueueEntr
             pairs.push_back({dx * dx + dy * dy + dz * dz, r});
         }
         if (pairs.empty()) continue;
-        if (pairs.size() > 1) {
-            std::sort(pairs.begin(), pairs.end(), [](const SortedDrawRecord& a, const SortedDrawRecord& b) {
-                return DistanceKey(a.distanceSquared) > DistanceKey(b.distanceSquared);
-            });
-        }
+        SortFarthestFirst(pairs);
         if (renderer) renderer->Draw(pairs, 0, static_cast<int>(pairs.size()));
         drawn += static_cast<int>(pairs.size());
     }

@@ -195,13 +195,9 @@ void LoadObjectNodes(const std::string& name, CSceneNode** out) {
     CSceneNode* root = nullptr;
     LoadNodeFile(&root, name, false, 0);
     if (!root) return;
-    std::vector<CSceneNode*> models;
-    while (root->NumChildren() > 0) {
-        CSceneNode* c = root->children.front();
-        root->RemoveFirstChild();
-        if (c) models.push_back(c);
-    }
-    for (CSceneNode* c : models) {
+    // All at once: taking the first child one at a time is quadratic in a file of many models.
+    for (CSceneNode* c : root->TakeChildren()) {
+        if (!c) continue;
         auto* object = new CObjectNode();
         object->name = c->name + "_root";
         object->AddChild(c);

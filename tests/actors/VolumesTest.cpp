@@ -5,16 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
+#include "actors/Shape2DNode.h"
 #include "game/GameWorldFixture.h"
+#include "ActorWorld.h"
 #include "ossel/CPPExports.h"
 
 namespace {
 
 using gametest::GameWorld;
 using Volumes = GameWorld;
+// Volumes that move go on the game's moved list, so they live on the heap.
+using VolumeWorld = actortest::ActorWorld;
 
 // The names of a script class and its bases up to CActor.
 template <class X>
@@ -110,6 +115,76 @@ TEST_F(Volumes, ABlockVolumeStopsTheUnitsItsRulesDoNotLetThrough) {
     volume.ignoredActors.push_back(&ship);
     EXPECT_FALSE(volume.Blocks(ship));
     EXPECT_TRUE(volume.Blocks(other));
+}
+
+TEST_F(Volumes, OnlyRectanglesAreRectangularAndEnableOnlySetsTheFlag) {
+    CVolume volume("");
+    CTriggerRect trigger("");
+    CBlockVolume block("");
+    EXPECT_FALSE(volume.IsRectangular());
+    EXPECT_TRUE(trigger.IsRectangular());
+    EXPECT_TRUE(block.IsRectangular());
+    for (CVolume* v : {&volume, static_cast<CVolume*>(&trigger), static_cast<CVolume*>(&block)}) {
+        v->Enable();
+        EXPECT_TRUE(v->enabled);
+        v->Disable();
+        EXPECT_FALSE(v->enabled);
+    }
+}
+
+TEST_F(VolumeWorld, CreateCollisionBuildsTheRectangleOutlineOnTheVolumesLayers) {
+    CBlockVolume& volume = *Hold(new CBlockVolume(""));
+    volume.SetPosition(1000, 500);
+    volume.SetRotation(0.5f);  // turned: length runs along (cos 0.5, sin 0.5)
+    volume.CreateCollision();
+    ASSERT_EQ(volume.shapeNodes.size(), 1u);
+    auto* shape = dynamic_cast<CShape2DNode*>(volume.shapeNodes[0]);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(volume.model, shape);
+    EXPECT_EQ(shape->name, "shape2D");
+    EXPECT_EQ(shape->layerMask, 7);
+    EXPECT_FLOAT_EQ(volume.width, 100);
+    EXPECT_FLOAT_EQ(volume.length, 200);
+    EXPECT_FLOAT_EQ(volume.centerOffsetX, 0);
+    EXPECT_NEAR(volume.radius, 111.803f, 1e-3);
+
+    // 95 ahead along the heading is inside, 95 to the side is not; another layer never meets it.
+    const float c = std::cos(0.5f), s = std::sin(0.5f);
+    EXPECT_TRUE(volume.HitTestPoint(1000 + 95 * c, 500 + 95 * s, 7, 0));
+    EXPECT_FALSE(volume.HitTestPoint(1000 - 95 * s, 500 + 95 * c, 7, 0));
+    EXPECT_FALSE(volume.HitTestPoint(1000, 500, 8, 0));
+
+    // A second build replaces the first (the sanitizer sees the earlier node freed).
+    volume.width = 40;
+    volume.length = 60;
+    volume.CreateCollision();
+    ASSERT_EQ(volume.shapeNodes.size(), 1u);
+    EXPECT_EQ(volume.model, volume.shapeNodes[0]);
+    EXPECT_NEAR(volume.radius, std::sqrt(20.0f * 20 + 30 * 30), 1e-3);
+    EXPECT_FALSE(volume.HitTestPoint(1000 + 95 * c, 500 + 95 * s, 7, 0));
+}
+
+TEST_F(Volumes, ABlockVolumeStopsProjectilesOnlyWhenEnabledAndSetToStopThem) {
+    CBlockVolume volume("");
+    CActor shell("");
+    EXPECT_TRUE(volume.ProjectilePasses(shell));
+    volume.allowProjectiles = false;
+    EXPECT_FALSE(volume.ProjectilePasses(shell));
+    volume.Disable();
+    EXPECT_TRUE(volume.ProjectilePasses(shell));
+}
+
+TEST_F(Volumes, IgnoringTwiceAndUnignoringOnceLeavesTheActorBlocked) {
+    CBlockVolume volume("");
+    CActorSimple ship("");
+    ship.isUnit = true;
+    volume.AddIgnoredActor(&ship);
+    volume.AddIgnoredActor(&ship);
+    EXPECT_FALSE(volume.Blocks(ship));
+    volume.RemoveIgnoredActor(&ship);
+    EXPECT_TRUE(volume.Blocks(ship));
+    volume.RemoveIgnoredActor(&ship);  // absent: nothing
+    EXPECT_TRUE(volume.ignoredActors.empty());
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ TEST(StringUtils, LowerCaseFoldsOnlyAsciiLetters) {
     EXPECT_TRUE(EqualsNoCase("Boat.DDS", "bOAT.dds"));
     EXPECT_FALSE(EqualsNoCase("\xE4", "\xC4"));  // only A..Z fold
     EXPECT_FALSE(EqualsNoCase("boat", "boats"));
+    EXPECT_TRUE(StartsWithNoCase("LOGO_small", "logo"));
+    EXPECT_FALSE(StartsWithNoCase("log", "logo"));  // shorter than the prefix
     EXPECT_EQ(AsciiToLower(u'\u00C4'), u'\u00C4');
 }
 

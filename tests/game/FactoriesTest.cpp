@@ -140,6 +140,13 @@ TEST_F(GameWorld, AddActorChoosesTheTeamListByRelationToThePlayers) {
     // Every one is tickable and destroyable from its constructor.
     EXPECT_EQ(game->tickableActors.size(), std::size(cases));
     EXPECT_EQ(game->destroyableActors.size(), std::size(cases));
+    // Adding a listed actor again changes nothing.
+    CActor* again = game->allActors.front();
+    const std::int32_t before = again->GetRefCount();
+    game->AddActor(again);
+    EXPECT_EQ(game->allActors.size(), std::size(cases));
+    EXPECT_EQ(game->tickableActors.size(), std::size(cases));
+    EXPECT_EQ(again->GetRefCount(), before);
 }
 
 TEST_F(GameWorld, FreezingGoesByNameAndIgnoresUnknownNames) {

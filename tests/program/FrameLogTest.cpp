@@ -9,13 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "ChildProcess.h"
 #include "ProgramFolder.h"
 #include "app/App.h"
 #include "app/Multithreading.h"
@@ -105,20 +104,17 @@ protected:
     // script machine's classes are registered once per process.
     std::vector<std::string> RunFrames(bool renderThread, int frames) {
         const fs::path out = userData.Path() / (renderThread ? "threaded.log" : "unthreaded.log");
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) _exit(RunFramesHere(renderThread, frames, out));
-        int status = -1;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        const std::string text =
+            RunInChild(out, renderThread ? "threaded frames" : "unthreaded frames",
+                       [&](std::ofstream& file) { return RunFramesHere(renderThread, frames, file); });
         std::vector<std::string> lines;
-        std::ifstream in(out);
+        std::istringstream in(text);
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
 
     // In the child: 0 when the frames ran and their calls are written, else the step that failed.
-    static int RunFramesHere(bool renderThread, int frames, const fs::path& out) {
+    static int RunFramesHere(bool renderThread, int frames, std::ofstream& file) {
         SetRenderThreadSwitch(renderThread);
         if (!StartProgram(nullptr)) return 2;
         HeadlessDeviceControl* control = ei.pd3dDevice ? HeadlessControl(ei.pd3dDevice) : nullptr;
@@ -144,7 +140,6 @@ protected:
         ShutdownApp();
         if (threadRan != renderThread) return 4;
 
-        std::ofstream file(out);
         CallWriter writer;
         for (const D3DCallRecord& r : log) file << writer.Line(r) << '\n';
         return file ? 0 : 5;
