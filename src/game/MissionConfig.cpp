@@ -452,13 +452,21 @@ void CGame::ReadActorSection(const CConfigSection& section) {
 }
 
 void CGame::ApplyActorSize(CActor& actor, float radius, float width, float length) {
-    // Volumes and triggers take their size from the file, round ones by radius and rectangles by width and
-    // length, and block volumes build their outline. The volume kinds do not yet tell whether they are
-    // rectangular nor build an outline, so the sizes are left as the class set them until they do.
-    (void)actor;
-    (void)radius;
-    (void)width;
-    (void)length;
+    const std::int32_t kind = actor.GetTypeCode();
+    if (kind == TYPE_VOLUME || kind == TYPE_TRIGGER) {
+        auto* volume = dynamic_cast<CVolume*>(&actor);
+        if (volume && volume->IsRectangular()) {
+            actor.width = width;
+            actor.length = length;
+            actor.radius = std::sqrt((width / 2.0f) * (width / 2.0f) + (length / 2.0f) * (length / 2.0f));
+        } else {
+            actor.radius = radius;
+        }
+    } else if (kind == TYPE_BLOCKVOLUME || kind == TYPE_AIBLOCKVOLUME) {
+        actor.width = width;
+        actor.length = length;
+        if (auto* block = dynamic_cast<CRectVolumeWithCollision*>(&actor)) block->CreateCollision();
+    }
 }
 
 void CGame::ReadTideSection(const CConfigSection& section) {
@@ -551,6 +559,19 @@ std::int32_t CGame::SaveMissionConfig(D3DXVECTOR2& offset, const std::string& na
         AddProperty(*s, "y", {FloatValue(record.y + offset.y)});
         AddProperty(*s, "z", {FloatValue(record.z)});
         AddProperty(*s, "rotation", {FloatValue(record.rotation)});
+        const std::int32_t kind = actor->GetTypeCode();
+        if (kind == TYPE_VOLUME || kind == TYPE_TRIGGER) {
+            auto* volume = dynamic_cast<CVolume*>(actor);
+            if (volume && volume->IsRectangular()) {
+                AddProperty(*s, "width", {FloatValue(actor->width)});
+                AddProperty(*s, "length", {FloatValue(actor->length)});
+            } else {
+                AddProperty(*s, "radius", {FloatValue(actor->radius)});
+            }
+        } else if (kind == TYPE_BLOCKVOLUME || kind == TYPE_AIBLOCKVOLUME) {
+            AddProperty(*s, "width", {FloatValue(actor->width)});
+            AddProperty(*s, "length", {FloatValue(actor->length)});
+        }
         AddEditorVariables(*s, actor->GetScript());
     }
     for (CIsland* island : islands) {

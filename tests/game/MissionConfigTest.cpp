@@ -1,7 +1,10 @@
 #include <array>
 #include <sstream>
+#include <tuple>
 
 #include "actors/Island.h"
+#include "actors/Shape2DNode.h"
+#include "actors/Volumes.h"
 #include "app/App.h"
 #include "core/Exceptions.h"
 #include "game/GameWorldFixture.h"
@@ -260,6 +263,47 @@ TEST_F(MissionConfig, ActorSectionsSetTypedVariablesAndReportTheRest) {
     Load("b.msn", "actor { name = \"ghost\" edCount = 1 }\n");
     EXPECT_TRUE(game->allActors.empty());
     EXPECT_TRUE(game->markers.missionActors.empty());
+}
+
+TEST_F(MissionConfig, VolumesTakeTheirSizesByKind) {
+    // The volume kinds become game classes here; the registries keep the prototypes until the end.
+    static const bool registered = [] {
+        RegisterPrototype(EPrototypeKind::Actor, "CVolume", new CVolume(""));
+        RegisterPrototype(EPrototypeKind::Actor, "CTriggerRect", new CTriggerRect(""));
+        RegisterPrototype(EPrototypeKind::Actor, "CBlockVolume", new CBlockVolume(""));
+        return true;
+    }();
+    (void)registered;
+    RegisterShape2DNodes();  // the outline of a block volume is one
+    for (const auto& [file, native, game] :
+         {std::tuple{"_pool.sc", "CVolume", "pool"}, std::tuple{"_gate.sc", "CTriggerRect", "gate"},
+          std::tuple{"_wall.sc", "CBlockVolume", "wall"}})
+        AddClassScript(file, std::string("string GetCPPClassName() { return \"") + native +
+                                 "\"; }\nstring GetGameClassName() { return \"" + game + "\"; }\n");
+    Load("v.msn",
+         "actor { class = \"pool\" name = \"pool\" radius = 7 width = 6 length = 8 }\n"
+         "actor { class = \"gate\" name = \"gate\" radius = 7 width = 6 length = 8 }\n"
+         "actor { class = \"wall\" name = \"wall\" x = 100 width = 10 length = 20 }\n");
+    CActor* pool = game->GetActor("pool");
+    CActor* gate = game->GetActor("gate");
+    CActor* wall = game->GetActor("wall");
+    ASSERT_TRUE(pool && gate && wall);
+    EXPECT_FLOAT_EQ(pool->radius, 7.0f);
+    EXPECT_FLOAT_EQ(gate->width, 6.0f);
+    EXPECT_FLOAT_EQ(gate->radius, 5.0f);
+    ASSERT_NE(wall->model, nullptr);  // its outline
+    EXPECT_EQ(wall->model->GetType(), NODE_SHAPE2D);
+    EXPECT_FLOAT_EQ(wall->width, 10.0f);
+    EXPECT_FLOAT_EQ(wall->length, 20.0f);
+    // Written back by the same rule.
+    gameDir.Write("game/v.sc", "");
+    loader.AddFile((gameDir.Path() / "game/v.sc").string(), -1);
+    D3DXVECTOR2 offset(0.0f, 0.0f);
+    ASSERT_EQ(game->SaveMissionConfig(offset, "v.msn"), 1);
+    const std::string written = skerrow::test::ReadFile(gameDir.Path() / "game/v.msn");
+    EXPECT_NE(written.find("\trotation = 0\n\tradius = 7\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\trotation = 0\n\twidth = 6\n\tlength = 8\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\twidth = 10\n\tlength = 20\n"), std::string::npos) << written;
 }
 
 TEST_F(MissionConfig, TidesAreBuiltWithTheirPointsAndDefaults) {
