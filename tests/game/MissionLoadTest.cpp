@@ -249,6 +249,28 @@ TEST_F(MissionLoad, ATeardownAfterAFullLoadEmptiesEveryListAndScriptsForgetItsOb
     EXPECT_EQ(MissionString("name"), "");
 }
 
+TEST_F(MissionLoad, TheMissionSaysWhetherItRunsOnlyBehindMenusAndTheLoadShowsTheLoadingScreen) {
+    File("menu.sc", "bool MenuOnlyMission() { return true; }\n");
+    File("play.sc", "void InitMission() {}\n");
+    struct Row {
+        const char* mission;
+        bool menuOnly;
+    };
+    for (const Row& row : {Row{"menu.sc", true}, Row{"play.sc", false}, Row{"menu.sc", true}}) {
+        SCOPED_TRACE(row.mission);
+        LoadAndTick(row.mission, "");
+        EXPECT_EQ(game->menuOnlyMission, row.menuOnly);
+        // The application asks the game, so the GUI's pause rule follows the mission.
+        EXPECT_EQ(app.IsMenuOnlyMission(), row.menuOnly);
+        // The load's loading screen runs until the frame that ran the load ends it.
+        EXPECT_TRUE(game->loadingScreen);
+        EXPECT_TRUE(LoadingScreenExists());
+        StopLoadingScreen();
+        game->ClearLoadingScreenFlag();
+        EXPECT_FALSE(game->loadingScreen);
+    }
+}
+
 TEST_F(MissionLoad, AMissionScriptThatFailsLeavesNoMissionBehind) {
     File("m1.msn", "navpoint {\n name = \"border1\"\n}\nactor {\n class = \"boat\"\n name = \"ship1\"\n}\n");
     File("bad.sc", "void InitMission( {\n");
