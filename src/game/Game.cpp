@@ -192,8 +192,9 @@ CGame::~CGame() {
 }
 
 void CGame::TearDownMission() {
+    // The application's pool of frame cameras stays: the frame that runs this load still draws through
+    // the copies it took from the pool, and the pool ages unused ones out itself.
     StopRenderThread();
-    if (gApp) gApp->cameraPool.ReleasePoolCameras();
     KillAllTimers();
     for (TSkyTexture* sky : {&sceneSettings.skyTop, &sceneSettings.skySide}) {
         ReleaseTexture(sky->texture);
