@@ -6,6 +6,7 @@
 #include "actors/Shape2DNode.h"
 #include "actors/Volumes.h"
 #include "app/App.h"
+#include "app/LoadingTimes.h"
 #include "core/Exceptions.h"
 #include "game/GameWorldFixture.h"
 #include "render/Tide.h"
@@ -153,8 +154,13 @@ TEST_F(MissionConfig, MissingFileAndSyntaxErrors) {
     } catch (const CConfigParseError& error) {
         EXPECT_EQ(error.fileName, "broken.msn");
     }
+    ClearLoadingTimes();
     EXPECT_EQ(Load("empty.msn", ""), 1);
     EXPECT_TRUE(game->islands.empty());
+    // The label is text, never a format.
+    const std::vector<TLoadingTime> times = GetLoadingTimes();
+    ASSERT_EQ(times.size(), 1u);
+    EXPECT_EQ(times[0].name, "   - mission config load%parse");
 }
 
 TEST_F(MissionConfig, IslandSectionsBecomeIslandObjectsStoredIslandsOrEmitters) {
