@@ -29,10 +29,12 @@ const CPPExports& Exports() {
 // n int globals, and a function that reads every tenth of them.
 std::string ManyGlobals(std::int64_t n) {
     std::string source;
-    for (std::int64_t i = 0; i < n; ++i) source += "int g" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    // Appended piece by piece: g++ 12 misjudges the copies of `"text" + std::string` chains.
+    for (std::int64_t i = 0; i < n; ++i)
+        source.append("int g").append(std::to_string(i)).append(" = ").append(std::to_string(i)).append(";\n");
     source += "int Sum() { int s = 0;\n";
-    for (std::int64_t i = 0; i < n; i += 10) source += " s += g" + std::to_string(i) + ";\n";
-    return source + " return s; }\n";
+    for (std::int64_t i = 0; i < n; i += 10) source.append(" s += g").append(std::to_string(i)).append(";\n");
+    return source.append(" return s; }\n");
 }
 
 void BM_CompileManyGlobals(benchmark::State& state) {
@@ -52,15 +54,18 @@ BENCHMARK(BM_CompileManyGlobals)->Arg(6'000)->Arg(60'000)->Unit(benchmark::kMill
 std::string ManyFunctions(std::int64_t n) {
     std::string source = "int g_total;\n";
     for (std::int64_t f = 0; f < n; ++f) {
-        const std::string name = "f" + std::to_string(f);
-        source += "int " + name +
-                  "(int a, int b) {\n"
-                  "  int x = a + b * 2;\n  int y = 0;\n  int i;\n"
-                  "  for (i = 0; i < a; i++) {\n    if (i % 3 == 0) {\n      y += i;\n    } else {\n"
-                  "      y -= 1;\n    }\n  }\n  while (y > 100) {\n    y = y / 2;\n  }\n"
-                  "  float q = float(x) * 0.5 + 1.25;\n  string s = \"v\" + string(y);\n"
-                  "  g_total = g_total + y;\n";
-        source += f > 0 ? "  return x + y + f" + std::to_string(f - 1) + "(1, 2);\n}\n\n" : "  return x + y;\n}\n\n";
+        source.append("int f").append(std::to_string(f));
+        source +=
+            "(int a, int b) {\n"
+            "  int x = a + b * 2;\n  int y = 0;\n  int i;\n"
+            "  for (i = 0; i < a; i++) {\n    if (i % 3 == 0) {\n      y += i;\n    } else {\n"
+            "      y -= 1;\n    }\n  }\n  while (y > 100) {\n    y = y / 2;\n  }\n"
+            "  float q = float(x) * 0.5 + 1.25;\n  string s = \"v\" + string(y);\n"
+            "  g_total = g_total + y;\n";
+        if (f > 0)
+            source.append("  return x + y + f").append(std::to_string(f - 1)).append("(1, 2);\n}\n\n");
+        else
+            source += "  return x + y;\n}\n\n";
     }
     return source;
 }

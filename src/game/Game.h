@@ -146,6 +146,10 @@ public:
     const CTerrainCollision* SecondCollision() const override { return terrainCollision; }
 
     // ---- the frame: what the main loop asks of the game (GameFrame.cpp; Tick is the game's own) ----
+    // The frame's physics (GamePhysics.cpp): the world's parameters; unless the step is below 0.00001 s,
+    // the riders of moved actors, the sub-steps of 1/50 s until the physics time passes the game time, the
+    // bodies set back to the game time and read into their actors, physicsActors released, and the moved
+    // objects synced into their models and refiled in the grid.
     void StepPhysics(float step) override;
     void UpdateCamera() override;
     void UpdateSunLight() override;
@@ -166,6 +170,9 @@ public:
     // CallContactCallbacks then tells. A sleeping actor that is touched wakes ("WakeUpPhysics", once its
     // pair is done). GamePhysics.cpp.
     void FindContacts();
+    // The whole contact pass of a sub-step: FindContacts, then each queued event reaches its actor's
+    // "ContactCallback" (GamePhysics.cpp).
+    void RunContactPass();
 
     // Where the game camera stands and the point it looks at, refreshed by UpdateCamera.
     D3DXVECTOR3 cameraPosition{0, 0, 0};
@@ -494,6 +501,10 @@ private:
     // The render target, tide material, arrow texture, physics world and sky callback (construction's and
     // destruction's common end).
     void ReleaseEngineResources();
+    // The physics step's parts (GamePhysics.cpp): the riders of moved actors follow their sockets; the
+    // fixed sub-steps over the simulated actors, which end with the bodies set back to the game time.
+    void MoveSocketRidersOfMovedActors();
+    void StepWorld(const std::vector<CActor*>& simulated, float stepsPerSecond);
 
     CNodeLoaderMaterialCallBack* skyCallBack_ = nullptr;  // owned by the node loader while installed
     CVector screenCornerBottomRight_;

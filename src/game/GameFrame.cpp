@@ -1,5 +1,6 @@
 // The game's side of the main loop's frame, in its least form: the camera is a fixed look over the sample
-// islands and the sun a fixed direction. Missions, actors and physics fill these in as they come.
+// islands and the sun a fixed direction. Missions and actors fill these in as they come; the physics step
+// is GamePhysics.cpp's.
 
 #include "game/Game.h"
 #include "scene/Engine3D.h"
@@ -16,13 +17,6 @@ const D3DXVECTOR3 kViewFromCentre(0.0f, -0.6f, 0.8f);
 const D3DXVECTOR3 kSunDirection(0.4f, 0.5f, -0.7681146f);
 
 }  // namespace
-
-// The bodies are not simulated yet; what moved is refiled in the spatial grid as after the sub-steps.
-// The sub-steps go before the refiling once the actors push and read their bodies: each one pushes the
-// bodies, runs the contact pass (whose pairs end in FinishContacts, CreateContactJoints and, at the pass's
-// end, CallContactCallbacks on contactBuffer) and steps the world; then the bodies are set back to the
-// game time and the simulated actors released.
-void CGame::StepPhysics(float /*step*/) { RefileMovedObjects(); }
 
 void CGame::UpdateCamera() {
     cameraTargetPoint = kIslandsCentre;

@@ -1,6 +1,8 @@
-// The contact pass of a physics sub-step: which actors meet, their outline contacts, the contact joints
-// and the queued contact events. The game finds contacts itself, in the sea plane, with the outlines of
-// the actors' shape nodes and of the islands; ODE only solves the joints.
+// The frame's physics: fixed sub-steps of the ODE world until the physics time passes the game time, the
+// bodies set back to the game time, and the contact pass of each sub-step (which actors meet, their
+// outline contacts, the contact joints and the queued contact events). The game finds contacts itself,
+// in the sea plane, with the outlines of the actors' shape nodes and of the islands; ODE only solves the
+// joints and integrates the bodies.
 
 #include <ode/ode.h>
 
@@ -13,11 +15,85 @@
 #include "actors/Shape2DNode.h"
 #include "actors/Volumes.h"
 #include "game/Game.h"
+#include "game/ObjectTransform.h"
 #include "ossel/Args.h"
 #include "ossel/HostCalls.h"
 #include "render/Terrain.h"
+#include "scene/EngInterface.h"
+#include "scene/Engine3D.h"
+#include "scene/SceneNode.h"
 
 namespace {
+
+// Sub-steps per simulated second; every frame's physics advances in steps of exactly 1/50 s.
+constexpr float kStepsPerSecond = 50.0f;
+// A frame step below this moves nothing.
+constexpr float kShortestFrameStep = 0.00001f;
+// The most simulated time one call catches up. The frame step is bounded, but a script may move the game
+// time ahead by any amount; beyond this the physics time jumps, rather than the frame stalling on
+// millions of sub-steps.
+constexpr float kLongestCatchUp = 10.0f;
+
+// ODE keeps quaternions as (w, x, y, z), the math library as (x, y, z, w).
+D3DXQUATERNION FromBodyQuaternion(const dReal* q) {
+    return D3DXQUATERNION(static_cast<float>(q[1]), static_cast<float>(q[2]), static_cast<float>(q[3]),
+                          static_cast<float>(q[0]));
+}
+void ToBodyQuaternion(const D3DXQUATERNION& q, dQuaternion out) {
+    out[0] = q.w;
+    out[1] = q.x;
+    out[2] = q.y;
+    out[3] = q.z;
+}
+D3DXVECTOR3 ToVector(const dReal* v) {
+    return D3DXVECTOR3(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
+}
+
+// The body's state as the last sub-step of a frame starts it: where the interpolation back to the game
+// time starts from.
+void SaveBodyState(CActor& actor, float physicsTime) {
+    dBodyID body = actor.odeBody;
+    TBodyState& state = actor.lastBodyState;
+    state.physicsTime = physicsTime;
+    state.position = ToVector(dBodyGetPosition(body));
+    state.orientation = FromBodyQuaternion(dBodyGetQuaternion(body));
+    state.linearVelocity = ToVector(dBodyGetLinearVel(body));
+    state.angularVelocity = ToVector(dBodyGetAngularVel(body));
+    dVector3 axis;
+    dBodyGetFiniteRotationAxis(body, axis);
+    state.finiteRotationAxis = ToVector(axis);
+}
+
+// Sets the body to its saved state moved on by t of the way to its state now.
+void InterpolateBody(CActor& actor, float t) {
+    dBodyID body = actor.odeBody;
+    const TBodyState& saved = actor.lastBodyState;
+    const auto lerp = [t](const D3DXVECTOR3& from, const dReal* now) { return from + (ToVector(now) - from) * t; };
+    const D3DXVECTOR3 position = lerp(saved.position, dBodyGetPosition(body));
+    const D3DXVECTOR3 linear = lerp(saved.linearVelocity, dBodyGetLinearVel(body));
+    const D3DXVECTOR3 angular = lerp(saved.angularVelocity, dBodyGetAngularVel(body));
+    dVector3 axisNow;
+    dBodyGetFiniteRotationAxis(body, axisNow);
+    const D3DXVECTOR3 axis = lerp(saved.finiteRotationAxis, axisNow);
+    const D3DXQUATERNION now = FromBodyQuaternion(dBodyGetQuaternion(body));
+    D3DXQUATERNION orientation;
+    D3DXQuaternionSlerp(&orientation, &saved.orientation, &now, t);
+    dBodySetPosition(body, position.x, position.y, position.z);
+    dBodySetLinearVel(body, linear.x, linear.y, linear.z);
+    dBodySetAngularVel(body, angular.x, angular.y, angular.z);
+    dBodySetFiniteRotationAxis(body, axis.x, axis.y, axis.z);
+    dQuaternion q;
+    ToBodyQuaternion(orientation, q);
+    dBodySetQuaternion(body, q);
+}
+
+// The actor takes its body's place in the plane and its heading about the vertical axis.
+void ReadBodyIntoActor(CActor& actor) {
+    const dReal* p = dBodyGetPosition(actor.odeBody);
+    const dReal* r = dBodyGetRotation(actor.odeBody);
+    actor.SetPosition(static_cast<float>(p[0]), static_cast<float>(p[1]));
+    actor.SetRotation(static_cast<float>(std::atan2(-r[1], r[0])));
+}
 
 // The grid walk around each moving actor.
 constexpr float kContactSearchRadius = 440.0f;
@@ -70,6 +146,102 @@ bool MayCollide(CActor& i, CActor& m) {
 }
 
 }  // namespace
+
+void CGame::StepPhysics(float step) {
+    dWorldSetCFM(odeWorld, odeCFM);
+    dWorldSetERP(odeWorld, odeERP);
+    dWorldSetContactMaxCorrectingVel(odeWorld, odeMaxVel);
+    // The actors of the tick wait in physicsActors for the next call; the tick releases them.
+    if (!(step >= kShortestFrameStep)) return;
+
+    MoveSocketRidersOfMovedActors();
+    // The list's references are the sub-steps' own: a script that a contact runs may release any actor,
+    // which lives on until the bodies are done with. What a script adds meanwhile waits for the tick.
+    std::vector<CActor*> simulated;
+    simulated.swap(physicsActors);
+    StepWorld(simulated, kStepsPerSecond);
+    for (CActor* actor : simulated) actor->Release();
+
+    // Indexed: the sync runs no script, but stays correct should the list grow.
+    for (std::size_t k = 0; k < movedObjects.size(); ++k) SyncObjectTransform(movedObjects[k], false);
+    RefileMovedObjects();
+}
+
+void CGame::MoveSocketRidersOfMovedActors() {
+    // Indexed, as the riders moved here join the list and carry their own riders in turn.
+    for (std::size_t k = 0; k < movedObjects.size(); ++k) {
+        auto* actor = dynamic_cast<CActor*>(movedObjects[k]);
+        if (!actor || actor->attachments.empty()) continue;
+        // The sockets' world places come from the parent's model, brought up to date first.
+        SyncObjectTransform(actor, true);
+        for (CActor* rider : actor->attachments)
+            if (CSceneNode* socket = rider->CurrentAttachNode())
+                rider->SetPosition3(socket->world._41, socket->world._42, socket->world._43);
+    }
+}
+
+void CGame::StepWorld(const std::vector<CActor*>& simulated, float stepsPerSecond) {
+    const float h = 1.0f / stepsPerSecond;
+    // A physics time that is no number would never be passed again: it starts over at the game time.
+    if (!std::isfinite(physicsTime))
+        physicsTime = time;
+    else if (time - physicsTime > kLongestCatchUp)
+        physicsTime = time - kLongestCatchUp;
+    // The body whose state each actor's lastBodyState took in the last sub-step; null for an actor whose
+    // body came, went or was replaced since (a contact script may do either), which keeps its state.
+    std::vector<dBodyID> saved(simulated.size(), nullptr);
+    float saveTime = physicsTime;
+    bool stepped = false;
+    while (time > physicsTime) {
+        const float next = physicsTime + h;
+        // Far enough from zero a float no longer counts in steps of h.
+        if (!(next > physicsTime)) break;
+        physicsStepped = true;
+        const bool last = time <= next;
+        if (last) saveTime = physicsTime;
+        for (std::size_t k = 0; k < simulated.size(); ++k) {
+            CActor& actor = *simulated[k];
+            if (!actor.odeBody) continue;
+            for (const TPendingForce& f : actor.pendingForces)
+                dBodyAddForceAtPos(actor.odeBody, 0.5f * f.fx, 0.5f * f.fy, 0, f.px, f.py, 0);
+            // A move that game logic made since the last sub-step overrides the simulated place.
+            if (actor.moved) SyncObjectTransform(&actor, true);
+            if (last) {
+                SaveBodyState(actor, physicsTime);
+                saved[k] = actor.odeBody;
+            }
+            actor.PhysicsStep(h, stepsPerSecond);
+        }
+        physicsTime = next;
+        RunContactPass();
+        dWorldQuickStep(odeWorld, h);
+        for (CActor* actor : simulated) {
+            if (!actor->odeBody) continue;
+            ReadBodyIntoActor(*actor);
+            if (actor->model && ei.eng) ei.eng->UpdateNode(actor->model, false, true);
+        }
+        stepped = true;
+    }
+
+    // Back to the game time: the bodies stand where the time between the last sub-step's start and its
+    // end puts them.
+    const float t = stepped ? (time - saveTime) / h : 0.0f;
+    physicsTime = time;
+    for (std::size_t k = 0; k < simulated.size(); ++k) {
+        CActor& actor = *simulated[k];
+        actor.pendingForces.clear();
+        if (stepped && actor.odeBody && actor.odeBody == saved[k]) InterpolateBody(actor, t);
+    }
+    for (CActor* actor : simulated)
+        if (actor->odeBody) ReadBodyIntoActor(*actor);
+}
+
+void CGame::RunContactPass() {
+    FindContacts();
+    CallContactCallbacks(contactBuffer, [](const TContactCallback& event) {
+        event.actor->CallContactCallback(event.position, event.other, event.normal, event.depth);
+    });
+}
 
 void CGame::FindContacts() {
     dJointGroupEmpty(contactGroup);

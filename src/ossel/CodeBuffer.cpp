@@ -25,6 +25,19 @@ void CCodeBuffer::Grow(std::int32_t count) {
         capacity_ = grown;
     }
 }
+void CCodeBuffer::Reserve(std::int32_t bytes, std::int32_t labels) {
+    if (bytes > capacity_) {
+        auto* data = static_cast<std::uint8_t*>(std::realloc(data_, static_cast<std::size_t>(bytes)));
+        if (!data) throw std::bad_alloc();
+        data_ = data;
+        capacity_ = bytes;
+    }
+    if (labels > 0) {
+        labels_.reserve(labels_.size() + static_cast<std::size_t>(labels));
+        labelRefs_.reserve(labelRefs_.size() + static_cast<std::size_t>(labels));
+    }
+}
+
 void CCodeBuffer::EmitType(const CType* type) {
     static_assert(sizeof type == kTypeOperandSize);
     Write(&type, kTypeOperandSize);

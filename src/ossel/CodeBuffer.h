@@ -41,6 +41,9 @@ public:
         EmitInt32(operand);
     }
 
+    // Room for `bytes` of code and `labels` labels and references to them without growing.
+    void Reserve(std::int32_t bytes, std::int32_t labels);
+
     // Labels: jump targets written as placeholders and patched by ResolveLabels.
     std::int32_t NewLabel();
     // Throws CScriptInternalError "Outputting uninitialized label." for a negative number.

@@ -86,25 +86,32 @@ void DiscardAll(Values... values) {
 }
 
 // NEST(every value of the rule's right-hand side): refuses an expression nested deeper than
-// kMaxNesting like a full parser stack.
+// kMaxNesting like a full parser stack, and otherwise leaves the deepest of those values in `nest`
+// for AtDepth.
 #define NEST(...)                                                               \
+  const std::int32_t nest = MaxDepth(__VA_ARGS__);                              \
   do {                                                                          \
-    if (MaxDepth(__VA_ARGS__) >= kMaxNesting) {                                 \
+    if (nest >= kMaxNesting) {                                                  \
       state->Fail(ParseState::kCompileError, "memory exhausted", state->line);  \
       DiscardAll(__VA_ARGS__);                                                  \
       YYABORT;                                                                  \
     }                                                                           \
   } while (0)
 
-// Sets a node's lines and its depth (one more than its deepest child).
+// Sets a node's lines. A node's depth is one more than its deepest child: AtDepth is given the
+// depth of the deepest child (the values NEST weighed are the node's children); a node made by At
+// has no expression below it (a literal, a name) or is a statement, whose depth no rule reads.
 template <class Node>
 Node* At(Node* node, const OsselLines& lines) {
   node->firstLine_ = lines.first_line;
   node->lastLine_ = lines.last_line;
-  std::int32_t depth = 0;
-  for (int i = 0, n = node->ChildCount(); i < n; ++i) depth = std::max(depth, DepthOf(node->Child(i)));
-  node->depth_ = depth + 1;
   return node;
+}
+
+template <class Node>
+Node* AtDepth(Node* node, const OsselLines& lines, std::int32_t childDepth) {
+  node->depth_ = childDepth + 1;
+  return At(node, lines);
 }
 
 std::string_view TakeText(OsselText text) { return {text.data, text.size}; }
@@ -208,55 +215,55 @@ exp
   | T_STRING                                { $$ = At(new (*state->arena) STString(TakeText($1)), @1); }
   | T_NULL                                  { $$ = At(new (*state->arena) STNullObject(), @1); }
   | T_IDENT                                 { $$ = At(new (*state->arena) STVar(TakeText($1)), @1); }
-  | exp '+' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 0, $3), @2); }
-  | exp '-' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 1, $3), @2); }
-  | exp '*' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 2, $3), @2); }
-  | exp '/' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 3, $3), @2); }
-  | exp '%' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 4, $3), @2); }
-  | exp T_POW exp                           { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 5, $3), @2); }
-  | exp '|' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 6, $3), @2); }
-  | exp '^' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 7, $3), @2); }
-  | exp '&' exp                             { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 8, $3), @2); }
-  | exp T_SHL exp                           { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 9, $3), @2); }
-  | exp T_SHR exp                           { NEST($1, $3); $$ = At(new (*state->arena) STBinaryArithOp($1, 10, $3), @2); }
-  | exp T_ADD_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 0, $3), @2); }
-  | exp T_SUB_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 1, $3), @2); }
-  | exp T_MUL_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 2, $3), @2); }
-  | exp T_DIV_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 3, $3), @2); }
-  | exp T_MOD_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 4, $3), @2); }
-  | exp T_POW_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 5, $3), @2); }
-  | exp T_OR_ASSIGN exp                     { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 6, $3), @2); }
-  | exp T_XOR_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 7, $3), @2); }
-  | exp T_AND_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 8, $3), @2); }
-  | exp T_SHL_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 9, $3), @2); }
-  | exp T_SHR_ASSIGN exp                    { NEST($1, $3); $$ = At(new (*state->arena) STArithAssignment($1, 10, $3), @2); }
-  | exp T_LT exp                            { NEST($1, $3); $$ = At(new (*state->arena) STBinaryCompOp($1, 0, $3), @2); }
-  | exp T_GT exp                            { NEST($1, $3); $$ = At(new (*state->arena) STBinaryCompOp($1, 1, $3), @2); }
-  | exp T_LEQ exp                           { NEST($1, $3); $$ = At(new (*state->arena) STBinaryCompOp($1, 2, $3), @2); }
-  | exp T_GEQ exp                           { NEST($1, $3); $$ = At(new (*state->arena) STBinaryCompOp($1, 3, $3), @2); }
-  | exp T_EQ exp                            { NEST($1, $3); $$ = At(new (*state->arena) STBinaryCompOp($1, 4, $3), @2); }
-  | exp T_NEQ exp                           { NEST($1, $3); $$ = At(new (*state->arena) STBinaryCompOp($1, 5, $3), @2); }
-  | T_LOGICAL_NOT exp                       { NEST($2); $$ = At(new (*state->arena) STLogicalNot($2), @1); }
-  | exp T_LOGICAL_OR exp                    { NEST($1, $3); $$ = At(new (*state->arena) STLogicalOr($1, $3), @2); }
-  | exp T_LOGICAL_AND exp                   { NEST($1, $3); $$ = At(new (*state->arena) STLogicalAnd($1, $3), @2); }
-  | '+' exp %prec T_NEG                     { NEST($2); $$ = At(new (*state->arena) STUnarySign(0, $2), @1); }
-  | '-' exp %prec T_NEG                     { NEST($2); $$ = At(new (*state->arena) STUnarySign(1, $2), @1); }
-  | T_INC exp                               { NEST($2); $$ = At(new (*state->arena) STIncDec(0, false, $2), @1); }
-  | T_DEC exp                               { NEST($2); $$ = At(new (*state->arena) STIncDec(1, false, $2), @1); }
-  | exp T_INC %prec T_POST                  { NEST($1); $$ = At(new (*state->arena) STIncDec(0, true, $1), @2); }
-  | exp T_DEC %prec T_POST                  { NEST($1); $$ = At(new (*state->arena) STIncDec(1, true, $1), @2); }
+  | exp '+' exp                             { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryArithOp($1, 0, $3), @2, nest); }
+  | exp '-' exp                             { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryArithOp($1, 1, $3), @2, nest); }
+  | exp '*' exp                             { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryArithOp($1, 2, $3), @2, nest); }
+  | exp '/' exp                             { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryArithOp($1, 3, $3), @2, nest); }
+  | exp '%' exp                             { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryArithOp($1, 4, $3), @2, nest); }
+  | exp T_POW exp                           { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryArithOp($1, 5, $3), @2, nest); }
+  | exp '|' exp                             { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryArithOp($1, 6, $3), @2, nest); }
+  | exp '^' exp                             { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryArithOp($1, 7, $3), @2, nest); }
+  | exp '&' exp                             { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryArithOp($1, 8, $3), @2, nest); }
+  | exp T_SHL exp                           { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryArithOp($1, 9, $3), @2, nest); }
+  | exp T_SHR exp                           { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryArithOp($1, 10, $3), @2, nest); }
+  | exp T_ADD_ASSIGN exp                    { NEST($1, $3); $$ = AtDepth(new (*state->arena) STArithAssignment($1, 0, $3), @2, nest); }
+  | exp T_SUB_ASSIGN exp                    { NEST($1, $3); $$ = AtDepth(new (*state->arena) STArithAssignment($1, 1, $3), @2, nest); }
+  | exp T_MUL_ASSIGN exp                    { NEST($1, $3); $$ = AtDepth(new (*state->arena) STArithAssignment($1, 2, $3), @2, nest); }
+  | exp T_DIV_ASSIGN exp                    { NEST($1, $3); $$ = AtDepth(new (*state->arena) STArithAssignment($1, 3, $3), @2, nest); }
+  | exp T_MOD_ASSIGN exp                    { NEST($1, $3); $$ = AtDepth(new (*state->arena) STArithAssignment($1, 4, $3), @2, nest); }
+  | exp T_POW_ASSIGN exp                    { NEST($1, $3); $$ = AtDepth(new (*state->arena) STArithAssignment($1, 5, $3), @2, nest); }
+  | exp T_OR_ASSIGN exp                     { NEST($1, $3); $$ = AtDepth(new (*state->arena) STArithAssignment($1, 6, $3), @2, nest); }
+  | exp T_XOR_ASSIGN exp                    { NEST($1, $3); $$ = AtDepth(new (*state->arena) STArithAssignment($1, 7, $3), @2, nest); }
+  | exp T_AND_ASSIGN exp                    { NEST($1, $3); $$ = AtDepth(new (*state->arena) STArithAssignment($1, 8, $3), @2, nest); }
+  | exp T_SHL_ASSIGN exp                    { NEST($1, $3); $$ = AtDepth(new (*state->arena) STArithAssignment($1, 9, $3), @2, nest); }
+  | exp T_SHR_ASSIGN exp                    { NEST($1, $3); $$ = AtDepth(new (*state->arena) STArithAssignment($1, 10, $3), @2, nest); }
+  | exp T_LT exp                            { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryCompOp($1, 0, $3), @2, nest); }
+  | exp T_GT exp                            { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryCompOp($1, 1, $3), @2, nest); }
+  | exp T_LEQ exp                           { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryCompOp($1, 2, $3), @2, nest); }
+  | exp T_GEQ exp                           { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryCompOp($1, 3, $3), @2, nest); }
+  | exp T_EQ exp                            { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryCompOp($1, 4, $3), @2, nest); }
+  | exp T_NEQ exp                           { NEST($1, $3); $$ = AtDepth(new (*state->arena) STBinaryCompOp($1, 5, $3), @2, nest); }
+  | T_LOGICAL_NOT exp                       { NEST($2); $$ = AtDepth(new (*state->arena) STLogicalNot($2), @1, nest); }
+  | exp T_LOGICAL_OR exp                    { NEST($1, $3); $$ = AtDepth(new (*state->arena) STLogicalOr($1, $3), @2, nest); }
+  | exp T_LOGICAL_AND exp                   { NEST($1, $3); $$ = AtDepth(new (*state->arena) STLogicalAnd($1, $3), @2, nest); }
+  | '+' exp %prec T_NEG                     { NEST($2); $$ = AtDepth(new (*state->arena) STUnarySign(0, $2), @1, nest); }
+  | '-' exp %prec T_NEG                     { NEST($2); $$ = AtDepth(new (*state->arena) STUnarySign(1, $2), @1, nest); }
+  | T_INC exp                               { NEST($2); $$ = AtDepth(new (*state->arena) STIncDec(0, false, $2), @1, nest); }
+  | T_DEC exp                               { NEST($2); $$ = AtDepth(new (*state->arena) STIncDec(1, false, $2), @1, nest); }
+  | exp T_INC %prec T_POST                  { NEST($1); $$ = AtDepth(new (*state->arena) STIncDec(0, true, $1), @2, nest); }
+  | exp T_DEC %prec T_POST                  { NEST($1); $$ = AtDepth(new (*state->arena) STIncDec(1, true, $1), @2, nest); }
   | '(' exp ')' %prec T_PARENTHESIS         { $$ = $2; }
-  | exp '?' exp ':' exp %prec T_CONDITION_OP { NEST($1, $3, $5); $$ = At(new (*state->arena) STConditionalOp($1, $3, $5), @5); }
-  | exp '[' exp ']'                         { NEST($1, $3); $$ = At(new (*state->arena) STArraySubscript($1, $3), @4); }
-  | value_type '(' exp ')' %prec T_CAST     { NEST($1, $3); $$ = At(new (*state->arena) STCast($1, $3), @1); }
-  | exp T_ASSIGN exp                        { NEST($1, $3); $$ = At(new (*state->arena) STAssignment($1, $3), @1); }
+  | exp '?' exp ':' exp %prec T_CONDITION_OP { NEST($1, $3, $5); $$ = AtDepth(new (*state->arena) STConditionalOp($1, $3, $5), @5, nest); }
+  | exp '[' exp ']'                         { NEST($1, $3); $$ = AtDepth(new (*state->arena) STArraySubscript($1, $3), @4, nest); }
+  | value_type '(' exp ')' %prec T_CAST     { NEST($1, $3); $$ = AtDepth(new (*state->arena) STCast($1, $3), @1, nest); }
+  | exp T_ASSIGN exp                        { NEST($1, $3); $$ = AtDepth(new (*state->arena) STAssignment($1, $3), @1, nest); }
   | function_call
-  | exp '.' T_IDENT                         { NEST($1, $3); $$ = At(new (*state->arena) STObjProp($1, TakeText($3)), @1); }
-  | exp '.' T_IDENT '(' function_call_args ')' { NEST($1, $3, $5); $$ = At(new (*state->arena) STObjMethod($1, TakeText($3), $5), @1); }
+  | exp '.' T_IDENT                         { NEST($1, $3); $$ = AtDepth(new (*state->arena) STObjProp($1, TakeText($3)), @1, nest); }
+  | exp '.' T_IDENT '(' function_call_args ')' { NEST($1, $3, $5); $$ = AtDepth(new (*state->arena) STObjMethod($1, TakeText($3), $5), @1, nest); }
   ;
 
 function_call
-  : T_IDENT '(' function_call_args ')'      { NEST($1, $3); $$ = At(new (*state->arena) STFunction(TakeText($1), $3), @1); }
+  : T_IDENT '(' function_call_args ')'      { NEST($1, $3); $$ = AtDepth(new (*state->arena) STFunction(TakeText($1), $3), @1, nest); }
   ;
 
 function_call_args

@@ -1,8 +1,10 @@
 // State shared by the scanner and the parser during one parse. Internal to the compiler.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory_resource>
 #include <string>
 #include <string_view>
@@ -38,13 +40,28 @@ struct ParseState {
         bodyArena->Release();
     }
 
-    void* scanner = nullptr;  // the flex scanner of this parse
-    STArena* arena;           // where nodes and literal texts go now
-    STArena* mainArena;       // the tree that outlives the parse
-    STArena* bodyArena;       // the bodies of the first pass, or null
+    // Copies the next bytes of the input into the scanner's buffer: how many, 0 at the end.
+    std::size_t ReadInput(char* buffer, std::size_t capacity) {
+        std::size_t n = std::min(capacity, inputSize - inputPos);
+        if (n) std::memcpy(buffer, input + inputPos, n);
+        inputPos += n;
+        return n;
+    }
+
+    void* scanner = nullptr;      // the flex scanner of this parse
+    const char* input = nullptr;  // the text scanned, read where it lies
+    std::size_t inputSize = 0;
+    std::size_t inputPos = 0;  // bytes of it handed to the scanner so far
+    STArena* arena;            // where nodes and literal texts go now
+    STArena* mainArena;        // the tree that outlives the parse
+    STArena* bodyArena;        // the bodies of the first pass, or null
     STIdentifiers* identifiers;
-    std::int32_t offset = 0;       // bytes of the input scanned so far
-    std::int32_t braceDepth = 0;   // "{" not yet closed
+    std::int32_t offset = 0;      // bytes of the input scanned so far
+    std::int32_t braceDepth = 0;  // "{" not yet closed
+    // Function bodies are stepped over by their braces instead of parsed (skipBody: the opening
+    // brace was just read); the definition then holds an empty body and where its text lies.
+    bool skimBodies = false;
+    bool skipBody = false;
     int line = 1;                  // current source line, counted by the scanner
     std::string stringBuffer;      // characters of the string literal being scanned
     STProgram* program = nullptr;  // the root, once the last reduction has run
@@ -63,10 +80,14 @@ struct ParseState {
     }
 };
 
-// Scanner over a copy of text[0..length), whose first byte lies on `firstLine`; the parse reads
-// tokens from state->scanner.
+// Scanner over text[0..length) (up to a NUL byte), which must outlive the parse and whose first byte
+// lies on `firstLine`; the parse reads tokens from state->scanner. A scanner already in the state
+// (one of an earlier parse, handed over) is reused with its buffer; otherwise one is made.
 void ScannerBegin(ParseState* state, const char* text, std::size_t length, int firstLine = 1);
+// Destroys the state's scanner.
 void ScannerEnd(ParseState* state);
+// Destroys a scanner (null does nothing).
+void DeleteScanner(void* scanner);
 
 // Runs the grammar to the end of the input: 0 on success with state->program set.
 int RunParser(ParseState* state);

@@ -264,23 +264,28 @@ void CScript::UnlinkFrom(CScript* script) {
 
 void CScript::IndexFunctions() const {
     // Functions are only ever appended: index the ones added since the last lookup. emplace keeps the
-    // first of equal names, as the ordered scans would find it.
+    // first of equal names, as the ordered scans would find it. The keys are views of the records'
+    // names, which the deque keeps in place and which do not change once a function is added.
     for (std::size_t i = code->indexedCount_; i < code->functions.size(); ++i) {
         const CScriptFunction& function = code->functions[i];
         code->byName_.emplace(function.name, &function);
-        code->byLowerName_.emplace(ToLowerCopy(function.name), &function);
     }
     code->indexedCount_ = code->functions.size();
 }
 
 const CScriptFunction* CScript::FindFunction(std::string_view name) const {
     IndexFunctions();
-    auto it = code->byName_.find(std::string(name));
+    auto it = code->byName_.find(name);
     return it == code->byName_.end() ? nullptr : it->second;
 }
 
 const CScriptFunction* CScript::FindFunctionNoCase(std::string_view name) const {
-    IndexFunctions();
+    // Only the host asks without case, and seldom: the compiler's lookups do not pay for this index.
+    for (std::size_t i = code->lowerIndexedCount_; i < code->functions.size(); ++i) {
+        const CScriptFunction& function = code->functions[i];
+        code->byLowerName_.emplace(ToLowerCopy(function.name), &function);
+    }
+    code->lowerIndexedCount_ = code->functions.size();
     auto it = code->byLowerName_.find(ToLowerCopy(name));
     return it == code->byLowerName_.end() ? nullptr : it->second;
 }

@@ -133,10 +133,12 @@ public:
 
 private:
     friend class CScript;
-    // Name -> function, extended with the functions added since the last lookup.
-    std::unordered_map<std::string, const CScriptFunction*> byName_;
+    // Name -> function, extended with the functions added since the last lookup; the lower-case
+    // index only when a lookup without case asks.
+    std::unordered_map<std::string_view, const CScriptFunction*> byName_;
     std::unordered_map<std::string, const CScriptFunction*> byLowerName_;
     std::size_t indexedCount_ = 0;
+    std::size_t lowerIndexedCount_ = 0;
     // Global name -> position in `globals`; every copy of the script has the same globals in the
     // same order, so one index serves them all.
     std::unordered_map<std::string, std::size_t> globalIndex_;

@@ -3,11 +3,13 @@
 
 #include "ossel/Semantic.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ossel/CPPExports.h"
 #include "ossel/Exceptions.h"
 #include "ossel/Limits.h"
+#include "ossel/ParserState.h"
 #include "ossel/Script.h"
 #include "ossel/ScriptArray.h"
 
@@ -63,18 +65,17 @@ void CompileInternalError(const char* expression, int line, const std::string& m
 STContext::STContext(CScript* script, const CPPExports* exports, std::vector<const CClassHeader*> baseDeclarations)
     : script_(script), exports_(exports), baseDecls_(std::move(baseDeclarations)) {}
 
-STContext::~STContext() = default;
+STContext::~STContext() { DeleteScanner(bodyScanner_); }
 
 CCodeBuffer& STContext::Code() const { return script_->code->code; }
 
 std::int32_t STContext::AddString(std::string_view text, const STNode* at) {
-    auto it = stringIndex_.find(text);
-    if (it != stringIndex_.end()) return it->second;
+    if (const std::int32_t* known = stringIndex_.Find(text)) return *known;
     if (static_cast<std::int64_t>(script_->code->stringConstants.size()) >= kMaxStringConstants)
         CompileError(
             at, "Too many constants in one script, at most " + std::to_string(kMaxStringConstants) + " are allowed.");
     std::int32_t index = script_->AddString(text);
-    stringIndex_.emplace(arena_.CopyView(text), index);
+    stringIndex_.FindOrEnter(text, [&] { return index; });
     return index;
 }
 
@@ -99,11 +100,10 @@ STContext::VarLoc STContext::LocateVariable(std::string_view name, const STNode*
             }
         }
     }
-    auto known = globalRefIndex_.find(name);
-    if (known != globalRefIndex_.end()) {
+    if (const std::int32_t* known = globalRefIndex_.Find(name)) {
         loc.vl = VarLoc::vlGlobal;
-        loc.index = known->second;
-        loc.type = script_->globalRefs[static_cast<size_t>(known->second)].type;
+        loc.index = *known;
+        loc.type = script_->globalRefs[static_cast<size_t>(*known)].type;
         return loc;
     }
     GlobalRef newRef;
@@ -123,16 +123,15 @@ STContext::VarLoc STContext::LocateVariable(std::string_view name, const STNode*
     loc.vl = VarLoc::vlGlobal;
     loc.index = script_->AddGlobalRef(newRef);
     loc.type = newRef.type;
-    globalRefIndex_.emplace(arena_.CopyView(name), loc.index);
+    globalRefIndex_.FindOrEnter(name, [&] { return loc.index; });
     return loc;
 }
 
 STContext::FunLoc STContext::LocateFunction(std::string_view name, const STNode* at) {
     FunLoc loc;
-    auto known = functionRefIndex_.find(name);
-    if (known != functionRefIndex_.end()) {
-        loc.first = known->second;
-        loc.second = script_->functionRefs[static_cast<size_t>(known->second)].function;
+    if (const std::int32_t* known = functionRefIndex_.Find(name)) {
+        loc.first = *known;
+        loc.second = script_->functionRefs[static_cast<size_t>(*known)].function;
         return loc;
     }
     FunctionRef newRef;
@@ -151,7 +150,7 @@ STContext::FunLoc STContext::LocateFunction(std::string_view name, const STNode*
     newRef.nameIndex = AddString(name, at);
     loc.first = script_->AddFunctionRef(newRef);
     loc.second = newRef.function;
-    functionRefIndex_.emplace(arena_.CopyView(name), loc.first);
+    functionRefIndex_.FindOrEnter(name, [&] { return loc.first; });
     return loc;
 }
 
@@ -398,6 +397,7 @@ void STFunctionDefinition::Register() {
     if (pFun == nullptr)
         CompileCheckFailed(this, "pFun != 0", 2139, "Multiple definitions of function \"" + std::string(name_) + "\"");
     functionIndex_ = static_cast<std::int32_t>(script->code->functions.size()) - 1;
+    pFun->params.reserve(std::min<std::size_t>(params_.size(), kMaxParameters));
     for (auto& init : params_) {
         // A void parameter would be a slot that no expression of type void ever pops.
         if (GetBaseType(init->type_) == CTypes::Void)

@@ -51,6 +51,8 @@ public:
     STArena& Arena() { return arena_; }
     STArena& BodyArena() { return bodyArena_; }
     STIdentifiers& Identifiers() { return identifiers_; }
+    // The scanner that reads the function bodies one after another (null before the first).
+    void*& BodyScanner() { return bodyScanner_; }
     // The script's text, while CompileProgram runs (deferred bodies are parsed again from it).
     std::string_view Source() const { return source_; }
     void SetSource(std::string_view source) { source_ = source; }
@@ -125,6 +127,7 @@ private:
     std::string_view source_;
     STIdentifiers identifiers_{arena_};
     std::unique_ptr<STProgram> program_;
+    void* bodyScanner_ = nullptr;
 
     STFunctionDefinition* currentDef_ = nullptr;
     const CScriptFunction* currentFun_ = nullptr;
@@ -139,9 +142,9 @@ private:
     // Name lookups of one compilation. The script's own tables are searched linearly, which large
     // scripts cannot afford per use; every entry the compiler adds goes through these maps as well.
     // Their keys are copies in the context's arena: the texts of a body go with the body.
-    std::unordered_map<std::string_view, std::int32_t> stringIndex_;
-    std::unordered_map<std::string_view, std::int32_t> globalRefIndex_;
-    std::unordered_map<std::string_view, std::int32_t> functionRefIndex_;
+    STNameTable<std::int32_t> stringIndex_{arena_};
+    STNameTable<std::int32_t> globalRefIndex_{arena_};
+    STNameTable<std::int32_t> functionRefIndex_{arena_};
 };
 
 // A failed check at a node raises CCompileError with the message, two line feeds and the failure

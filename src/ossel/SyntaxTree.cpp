@@ -12,13 +12,11 @@ char* STArena::CopyText(std::string_view text) {
 }
 
 std::pair<std::string_view, CType*> STIdentifiers::Enter(std::string_view name) {
-    auto found = table_.find(name);
-    if (found == table_.end()) {
-        CType* type = FindType(name);
-        if (type && type->kind != tkObject) type = nullptr;
-        found = table_.emplace(arena_.CopyView(name), type).first;
-    }
-    return {found->first, found->second};
+    auto [text, type] = table_.FindOrEnter(name, [&] {
+        CType* found = FindType(name);
+        return found && found->kind == tkObject ? found : nullptr;
+    });
+    return {text, *type};
 }
 
 void STNode::ApplyPreOrder(STNodeOperator& op) {

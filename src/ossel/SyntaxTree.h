@@ -10,6 +10,7 @@
 #include <memory_resource>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -48,18 +49,98 @@ private:
     std::pmr::monotonic_buffer_resource resource_;
 };
 
+// Names of one compilation to values: open addressing over a power-of-two table of pointers with a
+// cheap hash of the text, since the scanner enters every identifier it reads and the compiler looks
+// up every name it meets. Each entry is one arena allocation with a NUL-terminated copy of its name
+// behind it; nothing is ever removed.
+template <class V>
+class STNameTable {
+public:
+    explicit STNameTable(STArena& arena) : arena_(arena), slots_(kFirstSize) {}
+
+    // The value entered for the name, or null.
+    V* Find(std::string_view name) {
+        Entry* entry = *Probe(name, Hash(name));
+        return entry ? &entry->value : nullptr;
+    }
+    // Enters a copy of the name with the value make() returns unless the name is there; returns the
+    // entered copy and its value.
+    template <class Make>
+    std::pair<std::string_view, V*> FindOrEnter(std::string_view name, Make make) {
+        const std::uint32_t hash = Hash(name);
+        Entry** slot = Probe(name, hash);
+        if (!*slot) {
+            if ((used_ + 1) * 4 > slots_.size() * 3) {
+                Grow();
+                slot = Probe(name, hash);
+            }
+            auto* entry = static_cast<Entry*>(arena_.Allocate(sizeof(Entry) + name.size() + 1));
+            char* text = entry->Text();
+            name.copy(text, name.size());
+            text[name.size()] = '\0';
+            entry->size = static_cast<std::uint32_t>(name.size());
+            entry->hash = hash;
+            new (&entry->value) V(make());
+            *slot = entry;
+            ++used_;
+        }
+        return {std::string_view((*slot)->Text(), (*slot)->size), &(*slot)->value};
+    }
+
+private:
+    static constexpr std::size_t kFirstSize = 256;
+    struct Entry {
+        V value;  // trivially destructible: the arena never runs destructors
+        std::uint32_t size;
+        std::uint32_t hash;
+        char* Text() { return reinterpret_cast<char*>(this + 1); }
+    };
+    static_assert(std::is_trivially_destructible_v<V>);
+
+    // FNV-1a: names are short, and most differ in their last bytes.
+    static std::uint32_t Hash(std::string_view name) {
+        std::uint32_t h = 2166136261u;
+        for (char c : name) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
+        return h;
+    }
+    // The slot of the name, or the empty slot where it would go.
+    Entry** Probe(std::string_view name, std::uint32_t hash) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Entry* entry = slots_[i];
+            if (!entry || (entry->hash == hash && entry->size == name.size() &&
+                           std::char_traits<char>::compare(entry->Text(), name.data(), name.size()) == 0))
+                return &slots_[i];
+        }
+    }
+    void Grow() {
+        std::vector<Entry*> old(slots_.size() * 2);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (Entry* entry : old) {
+            if (!entry) continue;
+            std::size_t i = entry->hash & mask;
+            while (slots_[i]) i = (i + 1) & mask;
+            slots_[i] = entry;
+        }
+    }
+
+    STArena& arena_;
+    std::vector<Entry*> slots_;
+    std::size_t used_ = 0;
+};
+
 // Each distinct identifier of a compilation once: its text, kept by the compilation's arena, and the
 // host class of that name (null when the name is no class). Both passes over the text share it, so a
 // name is copied and looked up in the type table once; the table does not change while a script
 // compiles.
 class STIdentifiers {
 public:
-    explicit STIdentifiers(STArena& arena) : arena_(arena), table_(arena.Resource()) {}
+    explicit STIdentifiers(STArena& arena) : table_(arena) {}
     std::pair<std::string_view, CType*> Enter(std::string_view name);
 
 private:
-    STArena& arena_;
-    std::pmr::unordered_map<std::string_view, CType*> table_;
+    STNameTable<CType*> table_;
 };
 
 // Tree objects are placed in an arena (new (arena) T(...)) and never on the heap. Deleting one runs

@@ -125,11 +125,11 @@ std::int32_t ClipPolygon(std::vector<D3DXVECTOR2>& out, const CPolygon2D& subjec
             if (inside != prevInside) {
                 const D3DXVECTOR2 e = p - prev;
                 const float d = PolyDot(n, e);
-                if (std::fabs(d) < kPolygonEpsilon) {
-                    out.clear();
-                    return 0;
-                }
-                output.push_back(prev + e * ((c - PolyDot(n, prev)) / d));
+                // An edge that crosses almost along the clipping line has both ends within the epsilon of
+                // it: its midpoint is the crossing, where the division would be noise. Giving up here left
+                // outlines that share an edge line up to rounding (ships side by side) without a contact.
+                output.push_back(std::fabs(d) < kPolygonEpsilon ? prev + e * 0.5f
+                                                                : prev + e * ((c - PolyDot(n, prev)) / d));
             }
             if (inside) output.push_back(p);
             prev = p;

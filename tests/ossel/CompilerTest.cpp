@@ -145,9 +145,11 @@ TEST_F(CompilerTest, PropertiesAndVariadicMethods) {
     EXPECT_EQ(CallInt(script.get(), "Variadic"), 42);
 }
 
-// Function bodies are parsed twice (once for the syntax, again when each is compiled): the second
-// reading must start where the first found the body, on the same line, whatever braces, comments and
-// line ends come before it, and nothing of one body may be needed after the next is read.
+// The first reading steps over each function body by its braces and the body is parsed when its
+// function is compiled: the body must end where the scanner's rules end it, the lines after it must
+// be counted as the scanner counts them, whatever braces, quotes, comments and line ends come before
+// and inside it, and nothing of one body may be needed after the next is read. Should compiling fail,
+// the first syntax error of the text, in a body or not, is the one reported.
 TEST(CompilerBodiesTest, BodiesReadAgainKeepTheirLinesAndOrder) {
     struct Case {
         const char* what;
@@ -173,9 +175,33 @@ TEST(CompilerBodiesTest, BodiesReadAgainKeepTheirLinesAndOrder) {
          "Could not locate variable \"y\"", 2},
         {"missing return", "int f() {\n int a;\n}\nint g() { return 1; }",
          "Not all paths in function 'f' return a value!", 2},
+        // Inside a body: the closing brace found must be the scanner's, and the next definition
+        // (with its error) must start on the line the scanner counts.
+        {"braces in strings inside the body",
+         "int f() {\n string s = \"}}\\\"}\";\n string t = \"{\";\n return 1;\n}\nint g() { return a; }",
+         "Could not locate variable \"a\"", 6},
+        {"braces in comments inside the body",
+         "int f() { // }\n # }\n /* } { */ string s = \"/* //\"; /* \" */\n return 1; }\nint g() { return b; }",
+         "Could not locate variable \"b\"", 5},
+        {"nested blocks and a quote in a comment",
+         "void f() { if (true) { while (false) { } } // \"\n}\nint g() {\n return c; }",
+         "Could not locate variable \"c\"", 4},
+        {"an escaped line end in a string inside the body",
+         "void f() { string s = \"a\\\nb\"; }\nint g() { return d; }", "Could not locate variable \"d\"", 2},
+        {"a body that closes at a block comment's end", "void f() { /* a **/ }\nint g() {\n return e; }",
+         "Could not locate variable \"e\"", 3},
         // A syntax error anywhere comes before any body is compiled.
         {"syntax error after a compile error", "int f() { return v; }\nint g() { return 1 }",
          "syntax error, unexpected '}'", 2},
+        {"syntax error in a body before one at the top level", "int f() {\n return 1 }\nint g(;",
+         "syntax error, unexpected '}'", 2},
+        {"unrecognised character in a body after a compile error", "int f() { return v; }\nint g() {\n return $; }",
+         "Unrecognized character 0x24.", 3},
+        {"array too large in a later body", "int f() { return v; }\nvoid g() {\n int[2147483647] a; }",
+         "Array too large: 2147483647 elements, at most 16777216 are allowed.", 3},
+        {"body without its closing brace", "int f() { return v; }\nint g() {\n if (true) { return 1; }\n",
+         "syntax error, unexpected $end", 4},
+        {"a brace at the top level", "int f() { return v; }\n{ }", "syntax error, unexpected '{', expecting $end", 2},
     };
     for (const Case& c : cases) {
         Outcome o = TryCompile(c.source);

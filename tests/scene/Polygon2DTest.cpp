@@ -183,15 +183,22 @@ TEST(Polygon2D, CollideOnAFullListDropsTheContact) {
     EXPECT_EQ(list.count, TPolygonContacts::kCapacity);
 }
 
-// The bottom edge of a crosses the line of b's bottom edge almost parallel to it: the clip gives up, and
-// Collide still reports the overlap, without a contact built from a half-clipped region.
-TEST(Polygon2D, CollideWhoseClipGivesUpReportsTheOverlapWithoutAContact) {
+// The bottom edge of a crosses the line of b's bottom edge almost along it (the outlines share an edge
+// line up to rounding, as ships standing side by side do): the crossing is taken on the line, and the
+// overlap still gets its contact.
+TEST(Polygon2D, ClipAlmostAlongAnEdgeLineKeepsTheOverlap) {
     const CPolygon2D a = MakePolygon({{0.2f, -0.00001f}, {0.8f, 0.00001f}, {0.8f, 0.5f}, {0.2f, 0.5f}});
     const CPolygon2D b = Square(0, 0);
     std::vector<D3DXVECTOR2> region;
-    ASSERT_EQ(ClipPolygon(region, a, b), 0) << "the fixture must make the clip give up";
-    ASSERT_TRUE(CPolygon2D::Overlaps(a, b));
+    ASSERT_GE(ClipPolygon(region, a, b), 4);
+    for (const D3DXVECTOR2& p : region) {
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        EXPECT_GE(p.y, -0.00001f);
+    }
     TPolygonContacts list;
-    EXPECT_TRUE(a.Collide(b, list));
-    EXPECT_EQ(list.count, 0);
+    ASSERT_TRUE(a.Collide(b, list));
+    ASSERT_EQ(list.count, 1);
+    EXPECT_NEAR(list.contacts[0].geom.depth, 0.5, 1e-4);
+    const dContactGeom& geom = list.contacts[0].geom;
+    EXPECT_TRUE(geom.pos[0] > 0.2 && geom.pos[0] < 0.8 && geom.pos[1] > 0.0 && geom.pos[1] < 0.5);
 }

@@ -11,11 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ossel/CPPExports.h"
 #include "ossel/Collector.h"
@@ -42,17 +46,54 @@ int Usage() {
     return 2;
 }
 
-bool ReadFile(const std::string& file, std::string& text) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "osselc: cannot read %s\n", file.c_str());
-        return false;
+// A script file's text, mapped where the file system keeps it instead of copied into fresh memory:
+// compile times of large scripts are measured with this tool. Files that cannot be mapped (a pipe,
+// an empty file) are read.
+class SourceFile {
+public:
+    SourceFile() = default;
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    ~SourceFile() {
+        if (mapped_) munmap(mapped_, size_);
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return true;
-}
+
+    bool Open(const std::string& file) {
+        int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            std::fprintf(stderr, "osselc: cannot read %s\n", file.c_str());
+            return false;
+        }
+        struct stat info {};
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+            size_ = static_cast<std::size_t>(info.st_size);
+            void* at = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (at != MAP_FAILED) {
+                mapped_ = at;
+                close(fd);
+                return true;
+            }
+        }
+        char chunk[65536];
+        ssize_t n;
+        while ((n = read(fd, chunk, sizeof chunk)) > 0) text_.append(chunk, static_cast<std::size_t>(n));
+        close(fd);
+        if (n < 0) {
+            std::fprintf(stderr, "osselc: cannot read %s\n", file.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    std::string_view Text() const {
+        return mapped_ ? std::string_view(static_cast<const char*>(mapped_), size_) : std::string_view(text_);
+    }
+
+private:
+    void* mapped_ = nullptr;
+    std::size_t size_ = 0;
+    std::string text_;
+};
 
 std::string BaseName(const std::string& file) { return file.substr(file.find_last_of('/') + 1); }
 
@@ -131,8 +172,8 @@ int main(int argc, char** argv) {
     if (!(command == "run" || command == "check" || command == "dis")) return Usage();
     if (positional.size() > (command == "run" ? 3u : 2u)) return Usage();
 
-    std::string text, baseText;
-    if (!ReadFile(file, text) || (!baseFile.empty() && !ReadFile(baseFile, baseText))) return 2;
+    SourceFile text, baseText;
+    if (!text.Open(file) || (!baseFile.empty() && !baseText.Open(baseFile))) return 2;
 
     ScriptSupport support;
     std::vector<std::unique_ptr<CScriptableClass>> lent;  // outlives the scripts
@@ -141,8 +182,8 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         if (!baseFile.empty())
-            base = ossel::CompileScript(BaseName(baseFile), baseText, nullptr, &support.vm, support.exports);
-        script = ossel::CompileScript(BaseName(file), text, base, &support.vm, support.exports);
+            base = ossel::CompileScript(BaseName(baseFile), baseText.Text(), nullptr, &support.vm, support.exports);
+        script = ossel::CompileScript(BaseName(file), text.Text(), base, &support.vm, support.exports);
         if (base) LendSupportObjects(base, lent);
         LendSupportObjects(script, lent);
         if (command == "dis") {
