@@ -15,8 +15,6 @@
 
 namespace {
 
-using gametest::GameWorld;
-
 // A section in the file's form from "key = value" items written on one line: an item begins at each word
 // followed by "=".
 std::string Section(const std::string& name, const std::string& items) {
@@ -53,24 +51,16 @@ std::string Expand(const std::string& text) {
 
 // A game whose application has the island models "rock" (with a grouped mesh of two groups) and
 // "island_borderline", an island class with editor variables and a boat class with typed globals.
-class MissionConfig : public GameWorld {
+class MissionConfig : public gametest::GameWorldWithApp {
 protected:
     void SetUp() override {
-        GameWorld::SetUp();
-        previous = gApp;
-        gApp = &app;
-        auto* rock = new CObjectNode();
-        rock->name = "rock_root";
+        GameWorldWithApp::SetUp();
         auto* group = new CGroupedMeshNode();
         group->name = "rock_group";
         group->groupData.assign(2, D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f));
         group->groupCount = 2;
-        rock->AddChild(group);
-        app.objectMeshes["rock_root"] = rock;
-        auto* border = new CObjectNode();
-        border->name = "island_borderline_root";
-        border->AddChild(new CSceneNode());
-        app.objectMeshes["island_borderline_root"] = border;
+        AddObjectMesh("rock_root", {group});
+        AddObjectMesh("island_borderline_root", {new CSceneNode()});
         AddClassScript("_island.sc",
                        "int edDepth = 0;\n"
                        "int updates = 0;\n"
@@ -89,13 +79,6 @@ protected:
                        "void OnMissionActorLoaded() { events = events + \"L\"; }\n"
                        "void OnEditorVariablesUpdate() { events = events + \"U\"; }\n");
     }
-    void TearDown() override {
-        game.reset();
-        for (auto& [key, mesh] : app.objectMeshes) mesh->DeleteTree();
-        app.objectMeshes.clear();
-        gApp = previous;
-        GameWorld::TearDown();
-    }
 
     // Writes the configuration beside the game script and reads it.
     std::int32_t Load(const std::string& name, const std::string& oneLineSections) {
@@ -111,9 +94,6 @@ protected:
     static std::string ScriptString(CGameClass* object, const char* global) {
         return ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(object->GetScript()->GetGlobal(global)));
     }
-
-    CApp app;
-    CApp* previous = nullptr;
 };
 
 TEST_F(MissionConfig, PointSectionsTakeKeysInAnyCaseAndReportUnknownOnes) {

@@ -10,8 +10,6 @@
 
 namespace {
 
-using gametest::GameWorld;
-
 // The game script hears the load's hooks; the island and boat classes let missions place things.
 constexpr const char* kLoadGameScript =
     "int destroyed = 0;\n"
@@ -24,21 +22,15 @@ constexpr const char* kLoadGameScript =
     "void OnMissionDestroy() { seen = seen + \"destroy,\"; }\n"
     "void OnActorSpawned(CActor a) { seen = seen + \"spawned \" + a.name + \",\"; }\n";
 
-class MissionLoad : public GameWorld {
+class MissionLoad : public gametest::GameWorldWithApp {
 protected:
     std::string GameScriptSource() const override { return kLoadGameScript; }
 
     void SetUp() override {
-        GameWorld::SetUp();
+        GameWorldWithApp::SetUp();
         gameScript->SetGlobalObject("game", game.get());
-        previous = gApp;
-        gApp = &app;
-        for (const char* model : {"rock_root", "island_borderline_root"}) {
-            auto* root = new CObjectNode();
-            root->name = model;
-            root->AddChild(new CSceneNode());
-            app.objectMeshes[model] = root;
-        }
+        AddObjectMesh("rock_root", {new CSceneNode()});
+        AddObjectMesh("island_borderline_root", {new CSceneNode()});
         AddClassScript("_island.sc",
                        "CIsland this;\n"
                        "string GetCPPClassName() { return \"CIsland\"; }\n"
@@ -48,13 +40,6 @@ protected:
         AddClassScript("_boat.sc",
                        "string GetCPPClassName() { return \"CActorSimple\"; }\n"
                        "string GetGameClassName() { return \"boat\"; }\n");
-    }
-    void TearDown() override {
-        game.reset();
-        for (auto& [key, mesh] : app.objectMeshes) mesh->DeleteTree();
-        app.objectMeshes.clear();
-        gApp = previous;
-        GameWorld::TearDown();
     }
 
     void File(const std::string& name, const std::string& text) {
@@ -70,9 +55,6 @@ protected:
     std::string MissionString(const char* global) {
         return ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(Mission()->GetGlobal(global)));
     }
-
-    CApp app;
-    CApp* previous = nullptr;
 };
 
 TEST_F(MissionLoad, TheLevelSizeComesFromTheBorderPoints) {
