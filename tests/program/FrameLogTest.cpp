@@ -89,15 +89,7 @@ protected:
         ResetHeadlessWindows();
         HeadlessWindows().printMessageBoxes = false;
         ResetHeadlessSettings();
-        // The sample game script without its mission: a mission load draws its loading screen on a thread
-        // of its own for as long as the load takes in real time, which no fake clock makes the same twice.
-        std::string game = ReadFile(ProgramFolder() / "skerrowData" / "scripts" / "game.sc");
-        const std::string load = "if (!missionRequested) game.LoadMission(\"mission01.sc\", \"mission01.msn\");";
-        const std::size_t at = game.find(load);
-        ASSERT_NE(at, std::string::npos);
-        game.erase(at, load.size());
-        fs::create_directories(ProgramFolder() / "update");
-        std::ofstream(ProgramFolder() / "update" / "game.sc", std::ios::binary) << game;
+        ASSERT_TRUE(UseSampleGameScriptWithoutMission());
     }
     void TearDown() override {
         DisableTestClock();
