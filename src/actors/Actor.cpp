@@ -4,8 +4,10 @@
 
 #include <ode/ode.h>
 
+#include "actors/ActorLink.h"
 #include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
+#include "actors/KeepAlive.h"
 #include "core/Check.h"
 #include "game/Game.h"
 #include "game/Prototypes.h"
@@ -13,6 +15,7 @@
 #include "ossel/Script.h"
 #include "ossel/StringObject.h"
 #include "ossel/VirtualMachine.h"
+#include "scene/SceneNode.h"
 
 namespace {
 
@@ -47,6 +50,7 @@ CActor::CActor(const std::string& scriptName)
 }
 
 CActor::~CActor() {
+    CActorLink::ActorGone(this);
     // Out of the list before their references go: a last release runs a script.
     KillAllScriptTimers(timers);
     // The game's plain lists hold no reference; none may keep naming a freed actor. The removal of the dead
@@ -217,19 +221,43 @@ void CActor::CreateUniqueCollisionID() { collisionID = ++gCollisionCounter; }
 
 void CActor::PlayAmbientAnimation() { SetModelAnimationCustom(modelName + "_Ambient.ani", -1.0f, 1.0f, true, 0.0f); }
 
-void CActor::MountWeapon(CWeapon*& slot, const std::string& weaponName) {
-    lastWeaponName = weaponName;
-    CWeapon* newWeapon = gGame ? gGame->CreateWeapon(weaponName) : nullptr;
-    if (newWeapon) {
-        newWeapon->AddRef();
-        newWeapon->owner = this;
-    }
-    CWeapon* old = slot;
-    slot = newWeapon;
-    if (old) {
-        old->owner = nullptr;
+void CActor::UnmountWeapon(CWeapon*& slot) {
+    // An "OnUnset" that mounts another weapon has that one unmounted in turn. A weapon whose "OnUnset" is
+    // running gets no second one from a nested unmount, and a script that mounts again every time is cut
+    // off after a few rounds, its last weapon released without its event.
+    for (int round = 0; slot; ++round) {
+        CWeapon* old = slot;
+        CKeepAlive hold(old);
+        if (round < 4 && !old->unmounting) {
+            old->unmounting = true;
+            CallWeaponEvent(old, "OnUnset");
+            old->unmounting = false;
+            // A nested mount already let this one go.
+            if (slot != old) continue;
+        }
+        slot = nullptr;
+        if (old->model) old->model->Detach();
         old->Release();
     }
+}
+
+void CActor::MountWeapon(CWeapon*& slot, const std::string& weaponName) {
+    lastWeaponName = weaponName;
+    CWeapon* fresh = gGame ? gGame->CreateWeapon(weaponName) : nullptr;
+    if (!fresh) {
+        UnmountWeapon(slot);
+        return;
+    }
+    // Held from here on: the old weapon's "OnUnset" may run any script.
+    fresh->AddRef();
+    const float offset = slot ? slot->rotation : -rotation;
+    fresh->owner = this;
+    UnmountWeapon(slot);
+    slot = fresh;
+    fresh->lastTimeFired = (gGame ? gGame->time : 0.0f) - fresh->fireDelay;
+    CallWeaponEvent(fresh, "OnSet");
+    // "OnSet" may have replaced or unmounted it; only a weapon still mounted is turned.
+    if (slot == fresh) fresh->SetRotation(offset + rotation);
 }
 
 void CActor::SetWeapon(const std::string& weaponName) { MountWeapon(weapon, weaponName); }
@@ -248,6 +276,34 @@ void CActor::SetController(CController* newController) {
         if (old != newController) old->owner = nullptr;
         old->Release();
     }
+}
+
+CAIController* CActor::GetAIController() {
+    auto* ai = dynamic_cast<CAIController*>(controller);
+    if (!ai) return nullptr;
+    for (const char* kind : {"controllerAI", "controllerAIAngelCraft", "controllerAIFixed"})
+        if (ai->IsGameClass(kind)) return ai;
+    return nullptr;
+}
+
+void CActor::EnableController() {
+    if (controller) controller->enabled = true;
+}
+
+void CActor::DisableController() {
+    if (controller) {
+        controller->enabled = false;
+        if (controller->owner) controller->owner->speedDesired = 0.0f;
+    }
+    volant = 0.0f;
+}
+
+void CActor::AddMainTarget(CLocatedNamedObject* target, std::int32_t type) {
+    if (CAIController* ai = GetAIController()) ai->AddMainTarget(target, type);
+}
+
+void CActor::AddIdleTarget(CLocatedNamedObject* target, std::int32_t type) {
+    if (CAIController* ai = GetAIController()) ai->AddIdleTarget(target, type);
 }
 
 void RegisterActorPrototypes() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/AIPath.h"
 #include "game/LocatedNamedObject.h"
 #include "game/ScriptTimer.h"
 #include "ossel/Types.h"
@@ -17,9 +18,12 @@ class CSceneNode;
 class CBoundingBox;
 class CWeapon;
 class CController;
+class CAIController;
 class CModifier;
 class CInventory;
 class CProjectile;
+class CAITarget;
+class CNavPoint;
 
 // The body state taken in the last physics sub-step of a frame.
 struct TBodyState {
@@ -55,8 +59,31 @@ public:
     // animation, the real speed, the controller, the weapons, steering, and the body's place in the
     // physics list. A frozen actor only clears hasBeenSlowedThisTick.
     virtual void Tick(float dt);
-    // Steering toward rotationDesired and speedDesired; the AI's steering fills it in.
-    virtual void UpdateMovement(float /*dt*/) {}
+
+    // ---- Steering (ActorSteering.cpp) ----
+    // Turns the wishes speedDesired and rotationDesired into speed and rotation: speed moves toward the
+    // wish at `acceleration`, the wheel (`volant`) turns the heading the short way round and comes to rest
+    // on the wanted heading. A plain CActor that is driven but does not move backs off for a while.
+    virtual void UpdateMovement(float dt);
+    // The wheel controller: wheel grows toward maximum at `rate`, and shrinks in time to stop after
+    // `distance` more radians.
+    static void Approach(float& wheel, float distance, float rate, float dt, float maximum);
+    // Full speed toward the point, swerving around the first actor met on the course within 2 seconds.
+    void CalculateDirectionToTarget(CVector* point);
+    void CalculateDirectionToPoint(const D3DXVECTOR3& point);
+    // The wishes toward an AI target: straight for aircraft, along the path graph with a controller, and
+    // around a moving target without one. The float is not read.
+    void CalculateDirectionToAITarget(CAITarget* target, float unused);
+    // Places the actor on the navigation point (position, heading, wanted heading); 0 for none.
+    std::int32_t LocateAtNavpoint(const std::string& pointName);
+    std::int32_t LocateAtNavpointByObject(CNavPoint* point);
+    // A new top speed that keeps the actual velocity: speed is rescaled. 0 changes nothing.
+    void ChangeMaxSpeed(float newMaximum);
+    // The first actor this one would meet on its course along dir within the horizon, and where that actor
+    // will then be; null when none.
+    CActor* FindFirstActorOnCourse(const D3DXVECTOR2& dir, D3DXVECTOR3& predicted);
+    // The route cache of the path following; made at the first query.
+    CAIPath& SteeringPath();
 
     // ---- The model and what is tested against it (ActorModel.cpp) ----
     // Loads the model ("_root" cut from the name) and takes from it the health anchor, the effect and
@@ -204,6 +231,14 @@ public:
     void SetWeapon(const std::string& weaponName);
     void SetWeaponSecondary(const std::string& weaponName);
     void SetController(CController* newController);
+    // The controller when it is an AI controller of one of the AI game classes, else null.
+    CAIController* GetAIController();
+    void EnableController();
+    // Also centres the wheel (volant 0), with or without a controller.
+    void DisableController();
+    // Forwarded to an AI controller; dropped for any other.
+    void AddMainTarget(CLocatedNamedObject* target, std::int32_t type);
+    void AddIdleTarget(CLocatedNamedObject* target, std::int32_t type);
 
     // The program's collision counter.
     static std::uint32_t LastCollisionID();
@@ -347,12 +382,16 @@ protected:
     virtual CActor* NewOfKind(const std::string& scriptName) { return new CActor(scriptName); }
     // Mounts into slot (the primary or secondary weapon).
     void MountWeapon(CWeapon*& slot, const std::string& weaponName);
+    // Unmounts what slot holds ("OnUnset", model unlinked, released), again while an "OnUnset" mounted
+    // another one into it.
+    void UnmountWeapon(CWeapon*& slot);
 
 private:
     // Moves the actors riding a socket to their socket.
     void MoveSocketChildren();
 
     CVector ownAttackedPoint_;
+    TAIPathRef steeringPath_;
     // The parent's model-change count when attachNode was looked up.
     std::uint32_t attachModelChange_ = 0;
     // Set while RemoveAllModifiers empties the list: an "OnDetach" that adds a modifier would keep it

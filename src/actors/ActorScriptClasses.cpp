@@ -2,11 +2,14 @@
 
 #include "actors/ActorScriptClasses.h"
 
+#include "actors/AITarget.h"
 #include "actors/Actor.h"
+#include "actors/BuildingTarget.h"
 #include "actors/GameObjects.h"
 #include "actors/Island.h"
 #include "actors/TerrainActor.h"
 #include "core/Check.h"
+#include "game/MissionMarkers.h"
 #include "ossel/Exceptions.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
@@ -96,6 +99,11 @@ void CActor::DefineScriptInterface() {
     def.Property("visibleOnRadar", &A::visibleOnRadar, "");
     def.Property("escortSocketsToShow", &A::escortSocketsToShow, "");
     // Movement and steering.
+    def.Method("ChangeMaxSpeed", &A::ChangeMaxSpeed, "Nova maximalna rychlost; skutocna rychlost ostane.");
+    def.Method("LocateAtNavpoint", &A::LocateAtNavpoint, "Postavi aktora na navigacny bod podla mena.");
+    def.Method("LocateAtNavpointByObject", &A::LocateAtNavpointByObject, "Postavi aktora na navigacny bod.");
+    def.Method("CalculateDirectionToTarget", &A::CalculateDirectionToTarget, "Smer k bodu s vyhybanim.");
+    def.Method("CalculateDirectionToAITarget", &A::CalculateDirectionToAITarget, "Smer k AI cielu.");
     def.Method("GetRotation", &A::GetRotation, "Natocenie aktora, s natocenim modelu rodica ked je pripojeny.");
     def.Method("GetParentRotation", &A::GetParentRotation, "Natocenie rodica, 0 bez rodica.");
     def.Method("GetModelRotation", &A::GetModelRotation, "Natocenie modelu.");
@@ -170,6 +178,11 @@ void CActor::DefineScriptInterface() {
     // Controller and AI.
     def.Method("SetController", &A::SetController, "");
     def.Method("GetController", &GetController, "");
+    def.Method("GetAIController", &A::GetAIController, "AI ovladac, inak NULL.");
+    def.Method("EnableController", &A::EnableController, "");
+    def.Method("DisableController", &A::DisableController, "Vypne ovladac a vycentruje volant.");
+    def.Method("AddMainTarget", &A::AddMainTarget, "Hlavny ciel pre AI ovladac.");
+    def.Method("AddIdleTarget", &A::AddIdleTarget, "Ciel necinnosti pre AI ovladac.");
     def.Property("leadership", &A::leadership, "");
     def.Property("leadershipMin", &A::leadershipMin, "");
     def.Property("leadershipMax", &A::leadershipMax, "");
@@ -261,4 +274,7 @@ void ProvideActorScriptClasses() {
     ProvideScriptClass<CIsland>("CIsland");
     ProvideScriptClass<CTerrainActor>("CTerrainActor");
     ProvideScriptClass<CWaver>("CWaver");
+    ProvideScriptClass<CAITarget>("CAITarget");
+    ProvideScriptClass<CBuildingTarget>("CBuildingTarget");
+    ProvideShotScriptClasses();
 }

@@ -102,7 +102,7 @@ void CActor::Tick(float dt) {
     lastTickDelta = dt;
 
     if (lifeStatus != 2) {
-        if (lifeStatus == 0 && controller) {
+        if (lifeStatus == 0 && controller && controller->enabled) {
             CController* ticked = controller;
             CKeepAlive holdController(ticked);
             ticked->Tick(dt);

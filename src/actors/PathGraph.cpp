@@ -211,7 +211,12 @@ std::int32_t CPathGraphNode::EdgeLink(std::size_t edge) const {
     return link >= 0 && static_cast<std::size_t>(link) < links.size() ? link : -1;
 }
 
-CPathGraph::CPathGraph() { Load(); }
+std::uint64_t CPathGraph::NextGeneration() {
+    static std::uint64_t counter = 0;
+    return ++counter;
+}
+
+CPathGraph::CPathGraph() : generation_(NextGeneration()) { Load(); }
 
 void CPathGraph::Load() {
     const std::string mission = gGame ? gGame->missionLoaded : std::string();
@@ -239,6 +244,7 @@ void CPathGraph::LoadText(const char* text, const std::string& fileName) {
         throw;
     }
     graphNodes.clear();
+    generation_ = NextGeneration();
     if (!root) return;
     const CConfigProperty* sizeProperty = root->FindProperty("graphNodesSize");
     if (!SOFT_CHECK_SITE(REPORT_CRITICAL, sizeProperty != nullptr, "nodeSize", "ai", 1625).Ok()) return;

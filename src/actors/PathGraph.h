@@ -69,7 +69,7 @@ public:
     CPathGraph();
     // An empty graph that loads nothing.
     struct TEmpty {};
-    explicit CPathGraph(TEmpty) {}
+    explicit CPathGraph(TEmpty) : generation_(NextGeneration()) {}
     ~CPathGraph() = default;
     CPathGraph(const CPathGraph&) = delete;
     CPathGraph& operator=(const CPathGraph&) = delete;
@@ -94,7 +94,16 @@ public:
     bool IsSegmentClear(float radius, float x0, float y0, float x1, float y1);
 
     std::size_t NodeCount() const { return graphNodes.size(); }
+    // Program-wide unique per graph and per content: a new graph, and every LoadText (which replaces the
+    // nodes), take a new value. What was computed over a graph (a ship's cached route) notes it and is
+    // dropped when it no longer matches, since a later graph may sit at the same address.
+    std::uint64_t Generation() const { return generation_; }
+
     const CPathGraphNode& Node(std::size_t i) const { return graphNodes[i]; }
 
     std::vector<CPathGraphNode> graphNodes;
+
+private:
+    static std::uint64_t NextGeneration();
+    std::uint64_t generation_ = 0;
 };

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "actors/Shape2DNode.h"
+#include "actors/Stream.h"
 #include "core/ByteStream.h"
+#include "core/Check.h"
 #include "game/ObjectTransform.h"
+#include "game/Prototypes.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
 #include "scene/EngInterface.h"
@@ -51,8 +54,6 @@ CRectangleVolume::CRectangleVolume(const std::string& scriptName) : CVolume(scri
     enabled = true;
 }
 
-CTriggerRect::CTriggerRect(const std::string& scriptName) : CRectangleVolume(scriptName) { heightLayer = 6; }
-
 CBlockVolume::CBlockVolume(const std::string& scriptName) : CRectVolumeWithCollision(scriptName) {
     heightLayer = 7;
     // A wall never acts by itself: no tick and no timers.
@@ -65,7 +66,11 @@ void CRectVolumeWithCollision::CreateCollision() {
     shapeNodes.clear();
     DeleteModel();
     CShape2DNode* shape = NewRectangleOutline(width, length);
-    if (!shape) return;
+    // Sizes that are not finite make no outline: the volume then blocks nothing, as before its first build.
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, shape != nullptr, "shape", "volume")
+          << "CreateCollision: no outline for " << name << " of width " << width << " and length " << length)
+             .Ok())
+        return;
     shapeNodes.push_back(shape);
     model = shape;
     SetPosition(position.x, position.y);
@@ -92,12 +97,13 @@ void CRectVolumeWithCollision::CreateCollision() {
 }
 
 void CBlockVolume::AddIgnoredActor(CActor* actor) {
-    if (actor && std::find(ignoredActors.begin(), ignoredActors.end(), actor) == ignoredActors.end())
-        ignoredActors.push_back(actor);
+    if (actor && std::find(ignoredActors.begin(), ignoredActors.end(), actor->serial) == ignoredActors.end())
+        ignoredActors.push_back(actor->serial);
 }
 
 void CBlockVolume::RemoveIgnoredActor(CActor* actor) {
-    const auto found = std::find(ignoredActors.begin(), ignoredActors.end(), actor);
+    if (!actor) return;
+    const auto found = std::find(ignoredActors.begin(), ignoredActors.end(), actor->serial);
     if (found != ignoredActors.end()) ignoredActors.erase(found);
 }
 
@@ -107,7 +113,7 @@ bool CBlockVolume::Blocks(const CActor& actor) const {
     if (allowPlayer && actor.IsGameClass("player")) return false;
     if (allowSquadShips && gameClass.starts_with("squadron")) return false;
     if (allowAIShips && gameClass.find("squadron") == std::string::npos && !actor.IsGameClass("player")) return false;
-    return std::find(ignoredActors.begin(), ignoredActors.end(), &actor) == ignoredActors.end();
+    return std::find(ignoredActors.begin(), ignoredActors.end(), actor.serial) == ignoredActors.end();
 }
 
 void CVolume::DefineScriptInterface() {
@@ -122,7 +128,22 @@ void CRectangleVolume::DefineScriptInterface() {
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CRectangleVolume>(), ossel::ClassIndexOf<CVolume>());
 }
 void CTriggerRect::DefineScriptInterface() {
+    using T = CTriggerRect;
+    ossel::CInterfaceDefinition<T> def;
+    def.Property("checkProjectiles", &T::checkProjectiles, "ci ma trigger kontrolovat aj projektily");
+    def.Property("playerOnly", &T::playerOnly, "ci reaguje len na hraca. defaultne TRUE");
+    def.Method("Enable", &T::Enable, "enabluje trigger s tym ze checkne ci je v nom niekto, ak hej tak zavola touch");
+    def.Method("Disable", &T::Disable,
+               "disabluje trigger s tym ze checkne ci je v nom niekto, ak hej tak zavola untouch");
+    def.Method("AddIgnoredActor", &T::AddIgnoredActor, "");
+    def.WriteDocXml(ossel::CClassStatics<T>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CTriggerRect>(), ossel::ClassIndexOf<CRectangleVolume>());
+}
+void CTrigger::DefineScriptInterface() {
+    ossel::CInterfaceDefinition<CTrigger> def;
+    def.Property("radius", &CTrigger::radius, "radius of trigger");
+    def.WriteDocXml(ossel::CClassStatics<CTrigger>::documentation);
+    ossel::SetBaseClassIndex(ossel::ClassIndexOf<CTrigger>(), ossel::ClassIndexOf<CTriggerRect>());
 }
 void CRectVolumeWithCollision::DefineScriptInterface() {
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CRectVolumeWithCollision>(), ossel::ClassIndexOf<CRectangleVolume>());
@@ -140,11 +161,28 @@ void CBlockVolume::DefineScriptInterface() {
     def.WriteDocXml(ossel::CClassStatics<B>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CBlockVolume>(), ossel::ClassIndexOf<CRectVolumeWithCollision>());
 }
+void CAIBlockVolume::DefineScriptInterface() {
+    ossel::SetBaseClassIndex(ossel::ClassIndexOf<CAIBlockVolume>(), ossel::ClassIndexOf<CRectVolumeWithCollision>());
+}
 
 void ProvideVolumeScriptClasses() {
     ossel::ProvideScriptClass<CVolume>("CVolume");
     ossel::ProvideScriptClass<CRectangleVolume>("CRectangleVolume");
     ossel::ProvideScriptClass<CTriggerRect>("CTriggerRect");
+    ossel::ProvideScriptClass<CTrigger>("CTrigger");
+    ossel::ProvideScriptClass<CVortex>("CVortex");
+    ossel::ProvideScriptClass<CStream>("CStream");
     ossel::ProvideScriptClass<CRectVolumeWithCollision>("CRectVolumeWithCollision");
     ossel::ProvideScriptClass<CBlockVolume>("CBlockVolume");
+    ossel::ProvideScriptClass<CAIBlockVolume>("CAIBlockVolume");
+}
+
+void RegisterVolumePrototypes() {
+    RegisterPrototype(EPrototypeKind::Actor, "CRectangleVolume", new CRectangleVolume(""));
+    RegisterPrototype(EPrototypeKind::Actor, "CTrigger", new CTrigger(""));
+    RegisterPrototype(EPrototypeKind::Actor, "CTriggerRect", new CTriggerRect(""));
+    RegisterPrototype(EPrototypeKind::Actor, "CVortex", new CVortex(""));
+    RegisterPrototype(EPrototypeKind::Actor, "CStream", new CStream(""));
+    RegisterPrototype(EPrototypeKind::Actor, "CBlockVolume", new CBlockVolume(""));
+    RegisterPrototype(EPrototypeKind::Actor, "CAIBlockVolume", new CAIBlockVolume(""));
 }

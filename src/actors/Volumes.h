@@ -7,6 +7,7 @@
 // CRectVolumeWithCollision.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,20 +48,69 @@ protected:
     CActor* NewOfKind(const std::string& scriptName) override { return new CRectangleVolume(scriptName); }
 };
 
+// Orders actors by creation, so that a trigger reports several actors in the same order in every run.
+struct TActorBySerial {
+    bool operator()(const CActor* a, const CActor* b) const { return a->serial < b->serial; }
+};
+using TActorSet = std::set<CActor*, TActorBySerial>;
+
+// A rectangle that reports the actors entering and leaving it: "ActorTouched" and "ActorUnTouched" on its
+// own script with the actor, then on the mission script with the trigger and the actor.
 class CTriggerRect : public CRectangleVolume {
     OSSEL_SCRIPT_CLASS(CTriggerRect)
 
 public:
     explicit CTriggerRect(const std::string& scriptName);
+    // Gives back the references of both sets without events (the events came with the last Release).
+    ~CTriggerRect() override;
     std::int32_t GetTypeCode() override { return TYPE_TRIGGER; }
 
-    // The contact pass's note that an actor touches the trigger, made before any distance test. Nothing
-    // is recorded yet: the trigger's evaluation, which would read the records, comes with the triggers'
-    // events.
-    void RegisterTouch(CActor* /*actor*/) {}
+    // The evaluation, only after a physics step has run since the last game tick: the script's "Tick",
+    // then the events of the actors that came and went since the last evaluation.
+    void Tick(float dt) override;
+    // The last reference first reports every actor still inside as untouched, while the trigger is
+    // whole; references that the scripts take and drop meanwhile never delete it early.
+    void Release() override;
+
+    // The contact pass's (and a projectile's) note that an actor touches the trigger, made before any
+    // distance test: an enabled trigger records, once until the next evaluation, an admitted actor that
+    // is inside.
+    void RegisterTouch(CActor* actor);
+    // The shape test: the rectangle, all four sides inclusive.
+    virtual bool IsActorInside(CActor* actor);
+    // The actor is never registered again; one already registered is let go, so that the next evaluation
+    // reports it untouched.
+    void AddIgnoredActor(CActor* actor);
+
+    // Registered since the last evaluation, and inside at the last evaluation; one reference each.
+    TActorSet touchers;
+    TActorSet touched;
+    // The ignored actors by serial: never a reference, and never a later actor at a freed one's address.
+    std::vector<std::int64_t> ignoredActors;
+    bool playerOnly = true;
+    bool checkProjectiles = false;
 
 protected:
     CActor* NewOfKind(const std::string& scriptName) override { return new CTriggerRect(scriptName); }
+
+private:
+    // Both events of one actor: on the trigger's script, then on the mission's.
+    void RaiseTouchEvent(const char* event, CActor* actor);
+    bool reportingRelease_ = false;
+};
+
+// The round trigger: its radius is the actor's radius.
+class CTrigger : public CTriggerRect {
+    OSSEL_SCRIPT_CLASS(CTrigger)
+
+public:
+    explicit CTrigger(const std::string& scriptName) : CTriggerRect(scriptName) {}
+    bool IsRectangular() override { return false; }
+    // Strictly closer than radius.
+    bool IsActorInside(CActor* actor) override;
+
+protected:
+    CActor* NewOfKind(const std::string& scriptName) override { return new CTrigger(scriptName); }
 };
 
 // A rectangle that builds a 2D collision outline of itself.
@@ -98,8 +148,9 @@ public:
     void AddIgnoredActor(CActor* actor);
     void RemoveIgnoredActor(CActor* actor);
 
-    // Actors that always pass; no references held.
-    std::vector<CActor*> ignoredActors;
+    // Actors that always pass, by serial: no references held, and a later actor at the address of a
+    // freed one is not let through.
+    std::vector<std::int64_t> ignoredActors;
     bool allowPlayer = false;
     bool allowProjectiles = true;
     bool allowSquadShips = false;
@@ -109,5 +160,19 @@ protected:
     CActor* NewOfKind(const std::string& scriptName) override { return new CBlockVolume(scriptName); }
 };
 
+// The same outline on no layer: neither ships nor projectiles meet it. Scripts find it by its type.
+class CAIBlockVolume : public CRectVolumeWithCollision {
+    OSSEL_SCRIPT_CLASS(CAIBlockVolume)
+
+public:
+    explicit CAIBlockVolume(const std::string& scriptName) : CRectVolumeWithCollision(scriptName) { heightLayer = 0; }
+    std::int32_t GetTypeCode() override { return TYPE_AIBLOCKVOLUME; }
+
+protected:
+    CActor* NewOfKind(const std::string& scriptName) override { return new CAIBlockVolume(scriptName); }
+};
+
 // Hands the volumes' script classes to the class registration.
 void ProvideVolumeScriptClasses();
+// Registers the prototypes of the volume kinds that class scripts may name.
+void RegisterVolumePrototypes();

@@ -277,6 +277,15 @@ public:
     CScriptRand* CreateRandGenerator(std::int32_t seed);
     void ReleaseRandGenerator(CScriptRand* generator);
 
+    // --- Free particle effects in the level (GameParticleEffects.cpp) ---
+    // Starts the effect at the point, turned about z and scaled; its key, 0 when the name is empty, the
+    // point is null, particles are off or no particle file has the name.
+    std::int32_t CreateParticlesNew(CVector* position, float rotation, float scale, const std::string& particleName);
+    // The first particle node with the key among the level's children stops emitting / fades off over the
+    // time; false when none does, for key 0, without a level, or while particles are off.
+    bool StopParticlesNew(std::int32_t key);
+    bool FadeOffParticles(std::int32_t key, float time);
+
     // --- Level models and the path graph ---
     // Replaces the level with the scene file (".zlm" appended unless the name ends with it, any case) and
     // hangs it under the engine's world root; a missing file leaves no level.

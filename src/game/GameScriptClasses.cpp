@@ -4,6 +4,7 @@
 
 #include "actors/ActorScriptClasses.h"
 #include "actors/Actor.h"
+#include "actors/Pickup.h"
 #include "actors/Volumes.h"
 #include "game/GameClass.h"
 #include "game/LocatedNamedObject.h"
@@ -183,6 +184,7 @@ void ProvideGameScriptClasses() {
     ProvideScriptClass<CLNOArray>("CLNOArray");
     ProvideActorScriptClasses();
     ProvideVolumeScriptClasses();
+    ProvidePickupScriptClass();
     ProvideScriptClass<CNavPoint>("CNavPoint");
     ProvideScriptClass<CScriptRand>("CScriptRand");
     ProvideScriptClass<CGridIterator>("CGridIterator");

@@ -58,4 +58,8 @@ void DefineGameWorldMembers(ossel::CInterfaceDefinition<CGame>& def) {
     def.Method("GetHeightOverFrustum", &CGame::GetHeightOverFrustum, "");
     def.Method("CreateRandGenerator", &CGame::CreateRandGenerator, "Novy generator nahodnych cisel.");
     def.Method("ReleaseRandGenerator", &CGame::ReleaseRandGenerator, "Zmaze generator.");
+    // Particle effects in the level.
+    def.Method("CreateParticlesNew", &CGame::CreateParticlesNew, "Spusti efekt na mieste; vrati jeho kluc.");
+    def.Method("StopParticlesNew", &CGame::StopParticlesNew, "Efekt s klucom prestane vypustat castice.");
+    def.Method("FadeOffParticles", &CGame::FadeOffParticles, "Efekt s klucom zhasne za dany cas.");
 }

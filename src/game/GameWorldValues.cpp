@@ -1,6 +1,7 @@
 // The game's answers to what the water, the rain and the collision grids read of it.
 
 #include "actors/Actor.h"
+#include "actors/GameObjects.h"
 #include "game/Game.h"
 
 namespace {
@@ -18,8 +19,11 @@ public:
     float RealSpeed() const override { return actor_->realSpeed; }
     std::int32_t LifeStatus() const override { return actor_->lifeStatus; }
     float Radius() const override { return actor_->radius; }
-    // Projectiles keep no wake point yet.
-    D3DXVECTOR3* LastWakePoint() override { return nullptr; }
+    // Only a projectile keeps a wake point of its own.
+    D3DXVECTOR3* LastWakePoint() override {
+        auto* projectile = dynamic_cast<CProjectile*>(actor_);
+        return projectile ? &projectile->lastWakePoint : nullptr;
+    }
 
 private:
     CActor* actor_;

@@ -20,12 +20,6 @@ std::int64_t gRefileCount = 0;
 // stay exact in 64 bits.
 constexpr double kCellBound = 1e12;
 
-std::int32_t NextWalkStamp() {
-    ++gWalkStamp;
-    if (gWalkStamp == 0) gWalkStamp = 1;
-    return static_cast<std::int32_t>(gWalkStamp);
-}
-
 // trunc(v) as a cell coordinate; NaN and values beyond the bound land far outside.
 std::int64_t ToCell(double v) {
     if (std::isnan(v)) return static_cast<std::int64_t>(kCellBound);
@@ -41,6 +35,12 @@ float Distance2D(float ax, float ay, float bx, float by) {
 }
 
 }  // namespace
+
+std::int32_t NextWalkStamp() {
+    ++gWalkStamp;
+    if (gWalkStamp == 0) gWalkStamp = 1;
+    return static_cast<std::int32_t>(gWalkStamp);
+}
 
 std::int32_t TeamMatrixRelation(const TTeamMatrix& matrix, std::int32_t a, std::int32_t b) {
     if (a < 0 || b < 0 || a >= 16 || b >= 16) return 0;

@@ -91,6 +91,10 @@ private:
     std::vector<std::vector<CActor*>> cells_;  // row-major by y
 };
 
+// The next stamp of the walks' common counter (never 0). A visit that marks actors' gridStamp with it
+// meets each actor once, even one filed in several cells, and never takes a walk's marks for its own.
+std::int32_t NextWalkStamp();
+
 // The program's count of refiled actors (a statistic).
 std::int64_t RefileCount();
 

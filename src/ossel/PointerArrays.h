@@ -86,19 +86,36 @@ protected:
 
 namespace ossel {
 
-// The seven script members of a pointer list class A (a CScriptableClass and a CPointerArrayForScript<T>),
-// with their documentation texts in member order: Size, AddItem, GetItem, GetItemIndex, RemoveItem,
-// Remove, Clear.
+// The five lookups and changes every pointer list offers scripts: Size, AddItem, GetItem, GetItemIndex,
+// RemoveItem, with their documentation texts.
 template <class A, class T>
-void DefinePointerArrayMembers(CInterfaceDefinition<A>& def, const char* const (&docs)[7]) {
+void DefinePointerArrayCommonMembers(CInterfaceDefinition<A>& def, const char* const* docs) {
     using Base = CPointerArrayForScript<T>;
     def.Method("Size", &Base::Size, docs[0]);
     def.Method("AddItem", &Base::Add, docs[1]);
     def.Method("GetItem", &Base::GetItem, docs[2]);
     def.Method("GetItemIndex", &Base::GetItemIndex, docs[3]);
     def.Method("RemoveItem", &Base::RemoveAt, docs[4]);
+}
+
+// The seven script members of a pointer list class A (a CScriptableClass and a CPointerArrayForScript<T>),
+// with their documentation texts in member order: Size, AddItem, GetItem, GetItemIndex, RemoveItem,
+// Remove, Clear.
+template <class A, class T>
+void DefinePointerArrayMembers(CInterfaceDefinition<A>& def, const char* const (&docs)[7]) {
+    using Base = CPointerArrayForScript<T>;
+    DefinePointerArrayCommonMembers<A, T>(def, docs);
     def.Method("Remove", &Base::Remove, docs[5]);
     def.Method("Clear", &Base::Clear, docs[6]);
+}
+
+// The six-member form, for lists that offer no removal by object: Size, AddItem, GetItem, GetItemIndex,
+// RemoveItem, Clear.
+template <class A, class T>
+void DefinePointerArrayMembers(CInterfaceDefinition<A>& def, const char* const (&docs)[6]) {
+    using Base = CPointerArrayForScript<T>;
+    DefinePointerArrayCommonMembers<A, T>(def, docs);
+    def.Method("Clear", &Base::Clear, docs[5]);
 }
 
 }  // namespace ossel

@@ -20,6 +20,7 @@
 #include "gui/GuiHost.h"
 #include "gui/GuiScriptClasses.h"
 #include "input/InputScriptClasses.h"
+#include "input/MouseAim.h"
 #include "ossel/RegisterClasses.h"
 #include "platform/input/InputReplay.h"
 #include "platform/windows/Shell.h"
@@ -69,6 +70,9 @@ void ProvideScriptClasses() {
     RegisterNativePrototypes();
     ProvideGuiScriptClasses();
     ProvideInputScriptClasses();
+    // The keyboard-and-mouse player aims with the weapon's mouse direction; input cannot name weapons.
+    SetMouseAimHook(&AimWeaponAtMouse);
+    SetWeaponCastHook(&WeaponOfScriptObject);
     ProvideSoundScriptClasses();
     ProvideTextScriptClasses();
 }

@@ -290,3 +290,29 @@ void RegisterMeshNodePrototypes() {
     SetNodePrototype(NODE_BONE, bone);
     SetNodePrototype(NODE_SKIN, new CSkinNode());
 }
+
+bool CMeshVodorovnyNode::UpdateWorldMatrix(bool force) {
+    CPhysics& m = Motion();
+    if (!m.changed && !force) {
+        ei.parentMatrix = world;
+        return false;
+    }
+    D3DXMATRIX w;
+    D3DXMatrixMultiply(&w, &m.GetMatrixForUpdate(), &ei.parentMatrix);
+    const D3DXVECTOR3 row0(w._11, w._12, w._13), row1(w._21, w._22, w._23), row2(w._31, w._32, w._33);
+    const float sx = D3DXVec3Length(&row0), sy = D3DXVec3Length(&row1), sz = D3DXVec3Length(&row2);
+    // The heading comes from the x axis; a node looking straight up or down has none and keeps heading 0.
+    D3DXVECTOR3 x(1, 0, 0);
+    if (sx > 0.0f) x = row0 / sx;
+    D3DXVECTOR3 y(-x.y, x.x, 0.0f);
+    const float yLength = D3DXVec3Length(&y);
+    y = yLength > 0.0f ? y / yLength : D3DXVECTOR3(0, 1, 0);
+    const D3DXVECTOR3 level(y.y, -y.x, 0.0f);
+    const D3DXMATRIX flat(level.x * sx, level.y * sx, 0.0f, 0.0f,  //
+                          y.x * sy, y.y * sy, 0.0f, 0.0f,          //
+                          0.0f, 0.0f, sz, 0.0f,                    //
+                          w._41, w._42, w._43, 1.0f);
+    ei.parentMatrix = flat;
+    SetWorldMatrix(flat);
+    return true;
+}

@@ -79,10 +79,13 @@ public:
     std::int32_t RenderShadow(const TRenderQueueEntry* /*entry*/) override { return 0; }
 };
 
+// A mesh that stays level: it keeps its parent's heading and scale but none of its pitch or roll, and its
+// children inherit the level matrix.
 class CMeshVodorovnyNode : public CMeshNode {
 public:
     CSceneNode* CreateInstance() const override { return new CMeshVodorovnyNode(); }
     std::string GetTypeName() const override { return "CMeshVodorovnyNode"; }
+    bool UpdateWorldMatrix(bool force) override;
 };
 
 // The sky: never culled by its box, follows the main camera horizontally at its sky height.

@@ -164,6 +164,8 @@ TEST_F(GameWorld, DestructionDetachesModifiersAndReleasesControllerAndWeapons) {
     actor->SetController(brain);  // the same again keeps it alive
     EXPECT_EQ(brain->GetRefCount(), 1);
     EXPECT_EQ(actor->GetControllerScript(), brain->GetScript());
+    // Mounting turned the weapon, which put it on the moved list until the next refile.
+    game->RefileMovedObjects();
     delete actor;
     EXPECT_EQ(GameInt("destroyed"), 1111);
 }

@@ -144,7 +144,8 @@ TEST_F(ActorTicks, BodiesJoinThePhysicsListAndWakeWhenTheyMove) {
         boat->LoadModel("boat");
         boat->Tick(0.1f);
         EXPECT_EQ(TakePhysicsList(boat), 0u);
-        boat->speed = 0.02f;
+        // Driven, so the steering step keeps the speed.
+        boat->speed = boat->speedDesired = 0.02f;
         boat->Tick(0.1f);
         boat->Tick(0.1f);
         EXPECT_EQ(GameInt("inits"), wokenBefore + 1);
@@ -178,6 +179,9 @@ TEST_F(ActorTicks, AttachedActorsFollowTheirSocketAndAnimatedOnesCountAsMoved) {
 
     CActor* animated = NewActor();
     animated->LoadModel("hull");
+    // The steering step turns the model every tick, which marks it moved whenever its orientation is not
+    // yet the model node's; with the model's own heading only the animation rule is left.
+    animated->dontUseFixedRotationForModel = 1;
     if (animated->moved) {
         animated->moved = false;
         std::erase(game->movedObjects, animated);
@@ -202,15 +206,16 @@ TEST_F(ActorTicks, WeaponsTickWithTheirActorAndRemountOnEveryModel) {
     actor->SetWeapon("gun");
     actor->SetWeaponSecondary("gun");
     ASSERT_NE(actor->weaponSecondary, nullptr);
+    EXPECT_EQ(GameInt("inits"), 2) << "mounting runs OnSet";
     actor->LoadModel("hull");
-    EXPECT_EQ(GameInt("inits"), 2);
+    EXPECT_EQ(GameInt("inits"), 4);
     actor->LoadModel("missing");
-    EXPECT_EQ(GameInt("inits"), 4) << "even when the model cannot be loaded";
+    EXPECT_EQ(GameInt("inits"), 6) << "even when the model cannot be loaded";
     actor->Tick(0.1f);
-    EXPECT_EQ(GameInt("inits"), 204);
+    EXPECT_EQ(GameInt("inits"), 206);
     actor->lifeStatus = 2;
     actor->Tick(0.1f);
-    EXPECT_EQ(GameInt("inits"), 204) << "the dead do not fire";
+    EXPECT_EQ(GameInt("inits"), 206) << "the dead do not fire";
 }
 
 TEST_F(ActorTicks, AWakeUpScriptThatTakesTheBodyLeavesTheActorOutOfTheList) {

@@ -4,21 +4,15 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "actors/PathFiles.h"
 #include "core/Exceptions.h"
 #include "core/LogFile.h"
 
 namespace {
 
-std::string ReadPathFile(const char* name) {
-    std::ifstream in(std::string(SKERROW_TEST_DIR) + "/pathfiles/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using actortest::ReadPathFile;
 
 bool Logged(const CLogCapture& log, const std::string& text) { return log.Joined().find(text) != std::string::npos; }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "actors/Actor.h"
 #include "core/StringUtils.h"
 #include "game/GameWorldFixture.h"
@@ -137,15 +139,18 @@ TEST_F(GameWorld, AddActorChoosesTheTeamListByRelationToThePlayers) {
         EXPECT_EQ(list.back(), actor) << c.team << " " << c.projectile;
         EXPECT_EQ(actor->allActorsIndex, static_cast<std::int32_t>(game->allActors.size()) - 1);
     }
-    // Every one is tickable and destroyable from its constructor.
+    // Every one is tickable from its constructor; projectiles alone start not destroyable.
     EXPECT_EQ(game->tickableActors.size(), std::size(cases));
-    EXPECT_EQ(game->destroyableActors.size(), std::size(cases));
+    const auto destroyable = static_cast<std::size_t>(
+        std::count_if(std::begin(cases), std::end(cases), [](const Case& c) { return !c.projectile; }));
+    EXPECT_EQ(game->destroyableActors.size(), destroyable);
     // Adding a listed actor again changes nothing.
     CActor* again = game->allActors.front();
     const std::int32_t before = again->GetRefCount();
     game->AddActor(again);
     EXPECT_EQ(game->allActors.size(), std::size(cases));
     EXPECT_EQ(game->tickableActors.size(), std::size(cases));
+    EXPECT_EQ(game->destroyableActors.size(), destroyable);
     EXPECT_EQ(again->GetRefCount(), before);
 }
 
@@ -192,7 +197,7 @@ TEST_F(GameWorld, TearingTheMissionDownStripsAndReleasesEveryActor) {
     armed->SetController(game->CreateController("pilot"));
     ASSERT_NE(armed->weapon, nullptr);
     armed->SetPosition(10, 20);  // on the moved list, with a reference of its own
-    ASSERT_EQ(game->movedObjects.size(), 1u);
+    ASSERT_EQ(game->movedObjects.size(), 2u) << "the boat and its weapon, turned when it was mounted";
     game->terrainActor = armed;
     game->TearDownMission();
     // The armed boat lets its controller and weapon go before it goes itself; each object once.

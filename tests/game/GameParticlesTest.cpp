@@ -1,6 +1,7 @@
 // Effects that game objects start through the real particle manager, with the game as its host.
 
 #include "actors/Actor.h"
+#include "actors/GameObjects.h"
 #include "game/GameWorldFixture.h"
 #include "game/LocatedNamedObject.h"
 #include "particles/ZelmParticleFixture.h"
@@ -20,6 +21,7 @@ protected:
         if (HasFatalFailure()) return;
         gametest::EnsureGameClasses();
         WriteSystem("fx/smoke.gdps", *ParticleTest::MakeSmoke(prototypes));
+        WriteSystem("fx/exp_WaterImpact.gdps", *ParticleTest::MakeSmoke(prototypes));
         Write("game.sc", "int unused = 0;\n");
         Start();
         manager->Initialize();
@@ -99,6 +101,58 @@ TEST_F(GameParticles, ADeathParticleStartsAtTheActorScaledByItsRadius) {
     game->particlesEnabled = false;
     actor.CreateDestructionParticle();
     EXPECT_EQ(engine->root->children.size(), before + 1);
+}
+
+TEST_F(GameParticles, FreeEffectsStartInTheLevelAndAKeyFindsThemAgain) {
+    auto* level = new CSceneNode();
+    engine->root->AddChild(level);
+    game->level = level;
+    CVector at;
+    at.x = 10;
+    at.y = 20;
+    at.z = 3;
+    EXPECT_EQ(game->CreateParticlesNew(&at, 0.0f, 5.0f, ""), 0);
+    EXPECT_EQ(game->CreateParticlesNew(&at, 0.0f, 5.0f, "nosuchfile"), 0);
+    EXPECT_EQ(game->CreateParticlesNew(nullptr, 0.0f, 5.0f, "smoke"), 0);
+    const std::int32_t key = game->CreateParticlesNew(&at, 0.0f, 5.0f, "smoke");
+    ASSERT_NE(key, 0);
+    auto* effect = dynamic_cast<CZelmParticleNode*>(level->children.back());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->id, key);
+    const D3DXMATRIX& m = effect->Motion().GetMatrix();
+    EXPECT_NEAR(m._11, 5.0f, 1e-4f);
+    EXPECT_EQ(m._41, 10.0f);
+    EXPECT_EQ(m._43, 3.0f);
+
+    EXPECT_FALSE(game->StopParticlesNew(0));
+    EXPECT_FALSE(game->StopParticlesNew(key + 1));
+    EXPECT_TRUE(game->FadeOffParticles(key, 2.0f));
+    EXPECT_EQ(effect->pendingFadeOut, 2.0f);
+    EXPECT_TRUE(game->StopParticlesNew(key));
+    EXPECT_EQ(effect->stopState.load(), 1);
+
+    game->particlesEnabled = false;
+    EXPECT_EQ(game->CreateParticlesNew(&at, 0.0f, 5.0f, "smoke"), 0);
+    EXPECT_FALSE(game->StopParticlesNew(key));
+    EXPECT_FALSE(game->FadeOffParticles(key, 1.0f));
+    game->particlesEnabled = true;
+    game->level = nullptr;
+    EXPECT_FALSE(game->StopParticlesNew(key)) << "without a level";
+}
+
+TEST_F(GameParticles, AProjectileAtTheEndOfItsLifeFallsIntoTheSea) {
+    CProjectile shell("");
+    shell.position.x = 40;
+    shell.lifeSpan = -2.0f;
+    const std::size_t before = engine->root->children.size();
+    shell.Tick(0.1f);
+    EXPECT_EQ(shell.lifeStatus, 2);
+    ASSERT_EQ(engine->root->children.size(), before + 1);
+    auto* effect = dynamic_cast<CZelmParticleNode*>(engine->root->children.back());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->name, "exp_WaterImpact");
+    EXPECT_NEAR(effect->Motion().GetMatrix()._11, 50.0f, 1e-4f);
+    EXPECT_EQ(effect->Motion().GetMatrix()._41, 40.0f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actors/Actor.h"
+#include "actors/GameObjects.h"
 #include "actors/TerrainActor.h"
 #include "game/GameWorldFixture.h"
 #include "render/RenderCommand.h"
@@ -108,6 +109,35 @@ TEST_F(GameWorldValues, ShipsWaversAndRainOfTheGameMakeWaves) {
     game->rainCount = 5;
     EXPECT_EQ(Step().quadCount, 5 * 6);
     ship->effectNodes.clear();
+}
+
+TEST_F(GameWorldValues, AProjectilesWakeJoinsItsLastPointToTheNext) {
+    game->cameraTargetPoint = D3DXVECTOR3(0, 0, 0);
+    CSceneNode source;
+    source.world._41 = 100;
+    source.world._42 = 50;
+    // A projectile is filed in the grid only with a wake node (or when it can be shot down).
+    auto* shell = new CProjectile("");
+    shell->effectNodes = {&source};
+    game->AddActor(shell);
+    shell->SetPosition(100, 50);
+    game->RefileMovedObjects();
+    EXPECT_EQ(Step().lineCount, 0) << "the first update has no earlier point";
+    source.world._41 = 150;
+    EXPECT_EQ(Step().lineCount, 2) << "one line, two vertices";
+    // A jump of the source draws nothing and starts again from there.
+    source.world._41 = 1000;
+    EXPECT_EQ(Step().lineCount, 0);
+    shell->effectNodes.clear();
+
+    // Other actors keep no wake point.
+    Place<CActorSimple>(-300, 0);
+    bool askedShip = false;
+    game->VisitGridObjects(D3DXVECTOR3(-300, 0, 0), 10, [&](IWaveSourceObject& object) {
+        askedShip = true;
+        EXPECT_EQ(object.LastWakePoint(), nullptr);
+    });
+    EXPECT_TRUE(askedShip);
 }
 
 // The render commands queued meanwhile.

@@ -254,6 +254,8 @@ TEST_F(ScriptHeldObjects, DeleteObjectGoesThroughWhatHoldsTheObject) {
     CActor* armed = game->CreateActor("boat");
     armed->SetWeapon("gun");
     ASSERT_NE(armed->weapon, nullptr);
+    // Mounting turned it: the moved list holds it until the next refile.
+    game->RefileMovedObjects();
     CLogCapture log;
     app.DeleteObject(armed->weapon);
     EXPECT_NE(log.Joined().find("is still held (1 references)"), std::string::npos) << log.Joined();

@@ -14,6 +14,7 @@
 #include "ChildProcess.h"
 #include "ProgramFolder.h"
 #include "SampleRunTest.h"
+#include "actors/GameObjects.h"
 #include "app/App.h"
 #include "app/Multithreading.h"
 #include "app/ProfileData.h"
@@ -23,6 +24,7 @@
 #include "game/GameGuiView.h"
 #include "gui/GuiGameView.h"
 #include "gui/GuiHost.h"
+#include "input/GameInputKeyboard.h"
 #include "input/MouseAim.h"
 #include "render/PostProcess.h"
 #include "render/RenderCommand.h"
@@ -289,12 +291,27 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     app.UnPause();
     EXPECT_FALSE(AppWaterValues()->Paused());
 
+    // The keyboard-and-mouse player aims with the weapon's own mouse direction, and scripts' objects turn
+    // into weapons only when they are weapons.
+    ASSERT_TRUE(HasMouseAim());
+    ASSERT_TRUE(HasWeaponCast());
+    {
+        CActor carrier("");
+        carrier.position.x = 40;
+        CWeapon aimed("");
+        aimed.owner = &carrier;
+        app.cursorX = 17;
+        app.cursorY = 400;
+        CGameInput_Keyboard keyboard(*app.inputHost);
+        EXPECT_EQ(keyboard.ComputeFireAngle(&aimed), aimed.GetDirectionToMouseCursor());
+        EXPECT_EQ(WeaponFromScriptObject(&aimed), &aimed);
+        EXPECT_EQ(WeaponFromScriptObject(&carrier), nullptr);
+    }
+
     // Their providers are the game world's and the actors', which come with later work: when one is
     // installed, it moves to the checks above.
     const std::pair<const char*, bool> waiting[] = {
         {"render: the game's render values", GameRenderValues() != nullptr},
-        {"input: the mouse aim of weapons", HasMouseAim()},
-        {"input: the weapon cast of script objects", HasWeaponCast()},
     };
     for (const auto& [seam, installed] : waiting) EXPECT_FALSE(installed) << seam << " is installed now";
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 
 #include "MeshFakes.h"
 #include "SceneTestUtil.h"
@@ -307,3 +308,49 @@ TEST_F(MeshNodeTest, ASkyBoxClonedFromItsPrototypeIsASkyThatRaysPassThrough) {
     EXPECT_EQ(Calls(D3DCall::DrawIndexedPrimitive).size(), 1u);
     loaded->DeleteTree();
 }
+
+namespace {
+
+TEST(LevelMeshNode, KeepsTheHeadingAndScaleOfARollingParentButNotItsTilt) {
+    CSceneNode ship;
+    CMeshVodorovnyNode sonar;
+    CSceneNode antenna;
+    ship.AddChild(&sonar);
+    sonar.AddChild(&antenna);
+    // The ship: scaled by 2, rolled, pitched and turned to heading 0.5, at (10, 20, 3).
+    D3DXMATRIX scale, roll, pitch, heading, m;
+    D3DXMatrixScaling(&scale, 2, 2, 2);
+    D3DXMatrixRotationX(&roll, 0.4f);
+    D3DXMatrixRotationYawPitchRoll(&pitch, 0.3f, 0.0f, 0.0f);
+    D3DXMatrixRotationZ(&heading, 0.5f);
+    m = scale * roll * pitch * heading;
+    m._41 = 10;
+    m._42 = 20;
+    m._43 = 3;
+    ship.Motion().SetMatrix(m, 1);
+    // The antenna stands 1 unit up the sonar's own z.
+    D3DXMATRIX up;
+    D3DXMatrixTranslation(&up, 0, 0, 1);
+    antenna.Motion().SetMatrix(up, 1);
+    D3DXMatrixIdentity(&ei.parentMatrix);
+    ship.UpdateTree(true, false);
+
+    const D3DXMATRIX& w = sonar.world;
+    EXPECT_NEAR(w._13, 0.0f, 1e-5f);
+    EXPECT_NEAR(w._23, 0.0f, 1e-5f);
+    EXPECT_NEAR(w._31, 0.0f, 1e-5f);
+    EXPECT_NEAR(w._32, 0.0f, 1e-5f);
+    EXPECT_NEAR(w._33, 2.0f, 1e-4f);
+    EXPECT_NEAR(std::hypot(w._11, w._12), 2.0f, 1e-4f);
+    EXPECT_NEAR(std::hypot(w._21, w._22), 2.0f, 1e-4f);
+    // The heading is the parent's x axis laid flat.
+    EXPECT_NEAR(std::atan2(w._12, w._11), std::atan2(ship.world._12, ship.world._11), 1e-5f);
+    EXPECT_EQ(w._41, 10.0f);
+    EXPECT_EQ(w._43, 3.0f);
+    // Children hang from the level matrix: straight up from the sonar.
+    EXPECT_NEAR(antenna.world._41, 10.0f, 1e-4f);
+    EXPECT_NEAR(antenna.world._42, 20.0f, 1e-4f);
+    EXPECT_NEAR(antenna.world._43, 5.0f, 1e-4f);
+}
+
+}  // namespace

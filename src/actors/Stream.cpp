@@ -1,0 +1,337 @@
+#include "actors/Stream.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "actors/KeepAlive.h"
+#include "game/Game.h"
+#include "game/MissionMarkers.h"
+#include "game/SpatialGrid.h"
+#include "ossel/HostCalls.h"
+#include "ossel/InterfaceDefinition.h"
+#include "ossel/RegisterClasses.h"
+#include "ossel/ScriptMath.h"
+
+namespace {
+
+// The vortex turns its pull by an eighth of a turn clockwise: ships circle in as they are drawn.
+const double kVortexTurn = static_cast<double>(-0.78539818525f);
+// Stream pushes are scaled by the ship's weight and this factor.
+constexpr float kStreamForceScale = 0.012f;
+// The aircraft layer: streams leave aircraft alone.
+constexpr std::uint32_t kAircraftLayer = 8;
+constexpr float kTopSearchStart = -100000000.0f;
+
+float Distance(float ax, float ay, float bx, float by) {
+    const float dx = ax - bx;
+    const float dy = ay - by;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// The point of `points` whose direction from the pivot is the most clockwise (mode 0) or the most
+// counter-clockwise (mode 1) seen from the pivot; -1 when there is none but the pivot.
+int ExtremeByAngle(const TStreamVertex& pivot, int mode, const std::vector<TStreamVertex>& points) {
+    int choice = -1;
+    float choiceAngle = 0.0f;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const TStreamVertex& q = points[i];
+        if (q.id == pivot.id) continue;
+        const float angle = std::atan2(pivot.y - q.y, pivot.x - q.x);
+        if (choice < 0) {
+            choice = static_cast<int>(i);
+            choiceAngle = angle;
+            continue;
+        }
+        const float delta = CScriptMath::rotationDistanceSigned(angle, choiceAngle);
+        if (mode == 1 ? delta >= 0.0f : delta < 0.0f) {
+            choice = static_cast<int>(i);
+            choiceAngle = angle;
+        }
+    }
+    return choice;
+}
+
+// The fan triangles of each peeled top point.
+void Peel(std::vector<TStreamVertex> points, std::vector<TFlowTriangle>& out) {
+    while (points.size() >= 3) {
+        int top = -1;
+        float topY = kTopSearchStart;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (points[i].y > topY) {
+                topY = points[i].y;
+                top = static_cast<int>(i);
+            }
+        if (top < 0) return;
+        const TStreamVertex t = points[static_cast<std::size_t>(top)];
+        const int ia = ExtremeByAngle(t, 1, points);
+        const int ig = ExtremeByAngle(t, 0, points);
+        if (ia < 0 || ig < 0) return;
+        const TStreamVertex a = points[static_cast<std::size_t>(ia)];
+        const TStreamVertex g = points[static_cast<std::size_t>(ig)];
+        points.erase(points.begin() + top);
+
+        // The hull chain from A to G below T. On coincident or collinear points the chain may circle
+        // without meeting either end: no chain is longer than the points left, so such a set ends here.
+        std::vector<TStreamVertex> chain;
+        TStreamVertex c = a;
+        bool reachedEnd = false;
+        for (std::size_t steps = 0; steps <= points.size(); ++steps) {
+            const int next = ExtremeByAngle(c, 0, points);
+            if (next < 0) break;
+            c = points[static_cast<std::size_t>(next)];
+            if (c.id == a.id || c.id == g.id) {
+                reachedEnd = true;
+                break;
+            }
+            chain.push_back(c);
+        }
+        if (!reachedEnd) return;
+        TStreamVertex previous = a;
+        for (const TStreamVertex& link : chain) {
+            out.push_back(TFlowTriangle{{t, previous, link}});
+            previous = link;
+        }
+        out.push_back(TFlowTriangle{{t, previous, g}});
+    }
+}
+
+bool SameVertex(const TStreamVertex& a, const TStreamVertex& b) { return a.id == b.id; }
+
+// Which side of the line from a to b the point lies on (the sign of the cross product).
+float Side(const TStreamVertex& a, const TStreamVertex& b, const TStreamVertex& p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+// The angle at o between the directions to s1 and s2.
+float AngleAt(const TStreamVertex& o, const TStreamVertex& s1, const TStreamVertex& s2) {
+    D3DXVECTOR2 u(s1.x - o.x, s1.y - o.y);
+    D3DXVECTOR2 v(s2.x - o.x, s2.y - o.y);
+    D3DXVec2Normalize(&u, &u);
+    D3DXVec2Normalize(&v, &v);
+    return std::fabs(std::acos(std::clamp(u.x * v.x + u.y * v.y, -1.0f, 1.0f)));
+}
+
+// When the two triangles share exactly one edge, its ends and the two opposite vertices.
+bool SharedEdge(const TFlowTriangle& p, const TFlowTriangle& q, TStreamVertex& s1, TStreamVertex& s2, TStreamVertex& o1,
+                TStreamVertex& o2) {
+    int shared = 0;
+    bool inQ[3] = {false, false, false};
+    bool inP[3] = {false, false, false};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (SameVertex(p.v[i], q.v[j])) {
+                inP[i] = inQ[j] = true;
+                (shared == 0 ? s1 : s2) = p.v[i];
+                ++shared;
+            }
+    if (shared != 2) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (!inP[i]) o1 = p.v[i];
+        if (!inQ[i]) o2 = q.v[i];
+    }
+    return true;
+}
+
+bool HasArea(const TFlowTriangle& t) {
+    const float e1x = t.v[1].x - t.v[0].x, e1y = t.v[1].y - t.v[0].y;
+    const float e2x = t.v[2].x - t.v[0].x, e2y = t.v[2].y - t.v[0].y;
+    return e1x * e2y - e1y * e2x != 0.0f;
+}
+
+void FlipToDelaunay(std::vector<TFlowTriangle>& triangles) {
+    // Flips converge on exact arithmetic; rounding on near-cocircular points could undo one flip with
+    // another, so the passes are bounded.
+    const std::size_t maxPasses = triangles.size() * triangles.size() + 8;
+    for (std::size_t pass = 0; pass < maxPasses; ++pass) {
+        bool flipped = false;
+        for (std::size_t i = 0; i < triangles.size(); ++i) {
+            for (std::size_t j = i + 1; j < triangles.size();) {
+                TStreamVertex s1, s2, o1, o2;
+                if (!SharedEdge(triangles[i], triangles[j], s1, s2, o1, o2)) {
+                    ++j;
+                    continue;
+                }
+                const bool convex =
+                    !(Side(s1, s2, o1) * Side(s1, s2, o2) > 0.0f) && !(Side(o1, o2, s1) * Side(o1, o2, s2) > 0.0f);
+                if (!convex || !(AngleAt(o1, s1, s2) + AngleAt(o2, s1, s2) > 3.1415927f)) {
+                    ++j;
+                    continue;
+                }
+                triangles.erase(triangles.begin() + static_cast<std::ptrdiff_t>(j));
+                triangles.erase(triangles.begin() + static_cast<std::ptrdiff_t>(i));
+                triangles.push_back(TFlowTriangle{{o1, o2, s1}});
+                triangles.push_back(TFlowTriangle{{o1, o2, s2}});
+                flipped = true;
+                if (i >= triangles.size()) break;
+            }
+        }
+        if (!flipped) return;
+    }
+}
+
+}  // namespace
+
+bool TFlowTriangle::ComputeMatrix() {
+    const float e1x = v[1].x - v[0].x, e1y = v[1].y - v[0].y;
+    const float e2x = v[2].x - v[0].x, e2y = v[2].y - v[0].y;
+    const float det = e1x * e2y - e1y * e2x;
+    if (det == 0.0f) return false;
+    m11 = e2y / det;
+    m12 = -e2x / det;
+    m21 = -e1y / det;
+    m22 = e1x / det;
+    return true;
+}
+
+bool TFlowTriangle::Contains(float x, float y, float& b, float& d) const {
+    const float dx = x - v[0].x;
+    const float dy = y - v[0].y;
+    b = m11 * dx + m12 * dy;
+    d = m21 * dx + m22 * dy;
+    return b >= 0.0f && d >= 0.0f && b + d <= 1.0f;
+}
+
+std::vector<TFlowTriangle> TriangulateStreamPoints(std::vector<TStreamVertex> points) {
+    std::vector<TFlowTriangle> triangles;
+    Peel(std::move(points), triangles);
+    // A triangle without area has no matrix and would make the flips' angles meaningless.
+    std::erase_if(triangles, [](const TFlowTriangle& t) { return !HasArea(t); });
+    FlipToDelaunay(triangles);
+    std::erase_if(triangles, [](TFlowTriangle& t) { return !t.ComputeMatrix(); });
+    return triangles;
+}
+
+CVortex::CVortex(const std::string& scriptName) : CVolume(scriptName) { radius = 500.0f; }
+
+void CVortex::Tick(float /*dt*/) {
+    if (!gGame) return;
+    CKeepAlive hold(this);
+    const double c = std::cos(kVortexTurn);
+    const double s = std::sin(kVortexTurn);
+    CGridIterator walk(gGame->grid, position.x, position.y, radius);
+    while (CActor* actor = walk.GetCurrent()) {
+        walk.Advance();
+        if (actor->GetTypeCode() != TYPE_ACTOR || actor->lifeStatus != 0) continue;
+        D3DXVECTOR2 v(position.x - actor->position.x, position.y - actor->position.y);
+        const float dist = D3DXVec2Length(&v);
+        D3DXVec2Normalize(&v, &v);
+        const auto tx = static_cast<float>(c * v.x - s * v.y);
+        const auto ty = static_cast<float>(s * v.x + c * v.y);
+        if (!(radius > dist)) continue;
+        const float strength = (radius - dist) / radius * power + power * 0.25f;
+        actor->AddImpulse(actor->position.x, actor->position.y, tx, ty, strength, true);
+    }
+    ossel::CallScriptFunction(script, "Tick", ossel::NoArgs, true);
+}
+
+CStream::CStream(const std::string& scriptName) : CVolume(scriptName) {}
+
+bool CStream::BuildFlowField() {
+    if (!gGame) return false;
+    streamPoints.clear();
+    std::vector<TStreamVertex> work;
+    for (const auto& point : gGame->markers.streamPoints)
+        work.push_back(TStreamVertex{point->position.x, point->position.y, point->rotation, point->strength, 0});
+
+    // Flood fill from the stream's position, each step shorter than radius.
+    for (bool found = true; found && !work.empty();) {
+        found = false;
+        for (std::size_t i = 0; i < work.size() && !found; ++i) {
+            const TStreamVertex& p = work[i];
+            bool near = Distance(p.x, p.y, position.x, position.y) < radius;
+            for (std::size_t k = 0; k < streamPoints.size() && !near; ++k)
+                near = Distance(p.x, p.y, streamPoints[k].x, streamPoints[k].y) < radius;
+            if (!near) continue;
+            streamPoints.push_back(p);
+            streamPoints.back().id = static_cast<std::int32_t>(streamPoints.size() - 1);
+            work.erase(work.begin() + static_cast<std::ptrdiff_t>(i));
+            found = true;
+        }
+    }
+
+    // The cells the points fall in, kept inside the grid: points beyond it bring no cell to walk.
+    const CSpatialGrid& grid = gGame->grid;
+    cellMinX = cellMinY = 999999;
+    cellMaxX = cellMaxY = -999999;
+    for (const TStreamVertex& p : streamPoints) {
+        const auto cx = static_cast<std::int32_t>(std::clamp<std::int64_t>(grid.ColumnOf(p.x), -1, grid.Width()));
+        const auto cy = static_cast<std::int32_t>(std::clamp<std::int64_t>(grid.RowOf(p.y), -1, grid.Height()));
+        cellMinX = std::min(cellMinX, cx);
+        cellMaxX = std::max(cellMaxX, cx);
+        cellMinY = std::min(cellMinY, cy);
+        cellMaxY = std::max(cellMaxY, cy);
+    }
+    if (!streamPoints.empty()) {
+        cellMinX = std::max(cellMinX, 0);
+        cellMinY = std::max(cellMinY, 0);
+        cellMaxX = std::min(cellMaxX, grid.Width() - 1);
+        cellMaxY = std::min(cellMaxY, grid.Height() - 1);
+    }
+
+    flowTriangles = TriangulateStreamPoints(streamPoints);
+    for (const auto& disabler : gGame->markers.streamDisablers) {
+        std::erase_if(flowTriangles, [&](const TFlowTriangle& t) {
+            float b = 0.0f, d = 0.0f;
+            return t.Contains(disabler->position.x, disabler->position.y, b, d);
+        });
+    }
+    return true;
+}
+
+void CStream::Tick(float /*dt*/) {
+    if (!flowBuilt) flowBuilt = BuildFlowField();
+    if (!active || !gGame || flowTriangles.empty()) return;
+    CKeepAlive hold(this);
+    const CSpatialGrid& grid = gGame->grid;
+    const std::int32_t stamp = NextWalkStamp();
+    for (std::int32_t x = cellMinX; x <= cellMaxX; ++x) {
+        for (std::int32_t y = cellMinY; y <= cellMaxY; ++y) {
+            if (!grid.Inside(x, y)) continue;
+            // A push may wake a ship whose script moves actors between cells: walk a held copy.
+            std::vector<CActor*> cell = grid.Cell(x, y);
+            for (CActor* actor : cell) actor->AddRef();
+            for (CActor* actor : cell) {
+                if (actor->GetTypeCode() != TYPE_ACTOR || actor->gridStamp == stamp || actor->staticActor != 0 ||
+                    actor->heightLayer == kAircraftLayer)
+                    continue;
+                const float ax = actor->position.x;
+                const float ay = actor->position.y;
+                const float heading = actor->rotation;
+                for (const TFlowTriangle& t : flowTriangles) {
+                    float b = 0.0f, d = 0.0f;
+                    if (!t.Contains(ax, ay, b, d)) continue;
+                    actor->gridStamp = stamp;
+                    const float strength =
+                        TFlowTriangle::Interpolate(t.v[0].strength, t.v[1].strength, t.v[2].strength, b, d);
+                    const float flow =
+                        TFlowTriangle::Interpolate(t.v[0].rotation, t.v[1].rotation, t.v[2].rotation, b, d);
+                    actor->AddImpulse(ax, ay, std::cos(flow), std::sin(flow),
+                                      power * strength * actor->weight * kStreamForceScale, true);
+                    // The bow is pushed aside in proportion to how far it reaches ahead; a ship of no length
+                    // has no bow to push.
+                    if (actor->length == 0.0f) continue;
+                    const float bow = actor->centerOffsetY + actor->length;
+                    actor->AddImpulse(ax + bow * std::cos(heading), ay + bow * std::sin(heading), 0.0f, -1.0f,
+                                      2.0f * 0.6f * power * bow / actor->length * actor->weight * kStreamForceScale,
+                                      true);
+                }
+            }
+            for (CActor* actor : cell) actor->Release();
+        }
+    }
+}
+
+void CVortex::DefineScriptInterface() {
+    ossel::CInterfaceDefinition<CVortex> def;
+    def.Property("power", &CVortex::power, "sila viru");
+    def.WriteDocXml(ossel::CClassStatics<CVortex>::documentation);
+    ossel::SetBaseClassIndex(ossel::ClassIndexOf<CVortex>(), ossel::ClassIndexOf<CVolume>());
+}
+
+void CStream::DefineScriptInterface() {
+    ossel::CInterfaceDefinition<CStream> def;
+    def.Property("active", &CStream::active, "is water flowing?");
+    def.Property("power", &CStream::power, "power multiplier for entire stream");
+    def.WriteDocXml(ossel::CClassStatics<CStream>::documentation);
+    ossel::SetBaseClassIndex(ossel::ClassIndexOf<CStream>(), ossel::ClassIndexOf<CVolume>());
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// Water that moves ships without touching their steering: the vortex pulls every living ship within its
+// radius round and into its centre, and the stream pushes ships along a field of flow headings and
+// strengths spanned by the mission's stream points. Both only queue pushes on the ships' bodies; the
+// physics sub-steps of the frame apply them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "actors/Volumes.h"
+
+class CVortex : public CVolume {
+    OSSEL_SCRIPT_CLASS(CVortex)
+
+public:
+    explicit CVortex(const std::string& scriptName);
+    // The pull of every living plain actor strictly within radius, then the script's "Tick"; the actor's
+    // own tick does not run.
+    void Tick(float dt) override;
+
+    float power = 5.0f;
+
+protected:
+    CActor* NewOfKind(const std::string& scriptName) override { return new CVortex(scriptName); }
+};
+
+// A stream point as the flow field keeps it: the values, not the marker, so that a field built once
+// never reads a marker that the mission has let go since.
+struct TStreamVertex {
+    float x = 0.0f, y = 0.0f;
+    float rotation = 0.0f;
+    float strength = 0.0f;
+    std::int32_t id = 0;  // its place in the stream's points: identity, whatever the coordinates
+};
+
+// A triangle of the flow field and the inverse of the matrix of its edges from v[0].
+struct TFlowTriangle {
+    TStreamVertex v[3];
+    float m11 = 0.0f, m12 = 0.0f, m21 = 0.0f, m22 = 0.0f;
+
+    // The inverse; false (and nothing set) for a triangle without area.
+    bool ComputeMatrix();
+    // The point's coordinates along the two edges; inside when both are >= 0 and their sum <= 1.
+    bool Contains(float x, float y, float& b, float& d) const;
+    // A value carried by the vertices at the edge coordinates, linear (angles are not wrapped).
+    static float Interpolate(float at0, float at1, float at2, float b, float d) {
+        return at0 + b * (at1 - at0) + d * (at2 - at0);
+    }
+};
+
+class CStream : public CVolume {
+    OSSEL_SCRIPT_CLASS(CStream)
+
+public:
+    explicit CStream(const std::string& scriptName);
+    // Builds the field at the first tick, then, while active, pushes every moving plain actor in the
+    // field along the flow (and turns its bow). No script "Tick".
+    void Tick(float dt) override;
+    // Collects the game's stream points reachable from the stream in steps shorter than radius,
+    // triangulates them and removes the triangles over stream disablers. False without a game.
+    bool BuildFlowField();
+
+    bool active = true;
+    bool flowBuilt = false;
+    std::vector<TStreamVertex> streamPoints;
+    // The grid cells of the points, within the grid; empty (min > max) without points.
+    std::int32_t cellMinX = 999999, cellMaxX = -999999, cellMinY = 999999, cellMaxY = -999999;
+    std::vector<TFlowTriangle> flowTriangles;
+    float power = 3000.0f;
+
+protected:
+    CActor* NewOfKind(const std::string& scriptName) override { return new CStream(scriptName); }
+};
+
+// The triangulation of the flow field: peeling from the top point by extreme angles, then edge flips
+// until every pair meets the empty-circle rule. Degenerate input (coincident or collinear points) ends
+// the peeling and yields no triangle without area. Exposed for the tests.
+std::vector<TFlowTriangle> TriangulateStreamPoints(std::vector<TStreamVertex> points);

@@ -1,0 +1,247 @@
+// Vortices and streams: which actors they push, where, along which direction and how hard, and the flow
+// field a stream builds from the mission's stream points.
+
+#include <ode/ode.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "actors/Stream.h"
+#include "game/Game.h"
+#include "game/GameWorldFixture.h"
+
+namespace {
+
+class Water : public gametest::GameWorld {
+protected:
+    void SetUp() override {
+        GameWorld::SetUp();
+        game->SetLevelSize(10000, 10000);
+    }
+
+    // A plain actor with a body, awake, filed in the grid at (x, y).
+    CActor* Ship(float x, float y) {
+        auto* ship = new CActor("");
+        ship->physicsSleeping = 0;
+        ship->odeBody = dBodyCreate(game->odeWorld);
+        ship->length = 0;  // no bow push unless a case asks for it
+        game->AddActor(ship);
+        ship->SetPosition(x, y);
+        game->RefileMovedObjects();
+        return ship;
+    }
+    template <class Kind>
+    Kind* Volume(float x, float y, float radius) {
+        auto* volume = new Kind("");
+        game->AddActor(volume);
+        volume->position.x = x;
+        volume->position.y = y;
+        volume->radius = radius;
+        return volume;
+    }
+};
+
+TEST_F(Water, AVortexPullsLivingShipsRoundAndInStrongerTowardItsCentre) {
+    struct Case {
+        const char* what;
+        float x, y;
+        void (*setUp)(CActor&);
+        bool pulled;
+        float strength;  // with power 5 and radius 500
+    };
+    const Case cases[] = {
+        {"half way", 250, 0, [](CActor&) {}, true, 3.75f},
+        {"near the rim", 499, 0, [](CActor&) {}, true, 1.26f},
+        {"near the centre", 1, 0, [](CActor&) {}, true, 6.24f},
+        {"on the rim", 500, 0, [](CActor&) {}, false, 0},
+        {"dying", 250, 0, [](CActor& a) { a.lifeStatus = 1; }, false, 0},
+        {"above the water's physics", 250, 0, [](CActor& a) { a.physicsPriority = 1; }, false, 0},
+    };
+    for (const Case& c : cases) {
+        game->TearDownMission();
+        game->SetLevelSize(10000, 10000);
+        CActor* ship = Ship(1000 + c.x, 1000 + c.y);
+        c.setUp(*ship);
+        CVortex* vortex = Volume<CVortex>(1000, 1000, 500);
+        vortex->Tick(1.0f / 60);
+        ASSERT_EQ(ship->pendingForces.size(), c.pulled ? 1u : 0u) << c.what;
+        if (!c.pulled) continue;
+        const TPendingForce& f = ship->pendingForces[0];
+        EXPECT_FLOAT_EQ(f.px, ship->position.x) << c.what;
+        // Toward the centre (-x), turned an eighth of a turn clockwise.
+        EXPECT_NEAR(f.fx, -0.70710677f * c.strength, 1e-2) << c.what;
+        EXPECT_NEAR(f.fy, 0.70710677f * c.strength, 1e-2) << c.what;
+    }
+}
+
+// Three or four stream points whose heading and strength are linear in the position, so that what the
+// field interpolates does not depend on how the points were ordered into triangles.
+float HeadingAt(float x, float y) { return x / 1000 + y / 2000; }
+float StrengthAt(float x, float) { return 1 + x / 1000; }
+
+class Streams : public Water {
+protected:
+    void Point(float x, float y) { game->CreateStreamPoint(x, y, 0, HeadingAt(x, y), StrengthAt(x, y)); }
+    // The pushes of one tick: the flow pushes at the ship's position.
+    static int FlowPushes(const CActor& ship) {
+        return static_cast<int>(std::count_if(ship.pendingForces.begin(), ship.pendingForces.end(),
+                                              [&](const TPendingForce& f) { return f.px == ship.position.x; }));
+    }
+};
+
+TEST_F(Streams, AShipInATriangleIsPushedAlongTheInterpolatedFlow) {
+    Point(0, 0);
+    Point(1000, 0);
+    Point(0, 1000);
+    CActor* ship = Ship(250, 250);
+    ship->weight = 50;
+    CStream* stream = Volume<CStream>(0, 0, 1200);
+    stream->power = 10;
+    stream->Tick(1.0f / 60);
+    EXPECT_TRUE(stream->flowBuilt);
+    ASSERT_EQ(stream->flowTriangles.size(), 1u);
+    ASSERT_EQ(ship->pendingForces.size(), 1u);
+    const TPendingForce& f = ship->pendingForces[0];
+    const float strength = 10 * StrengthAt(250, 250) * 50 * 0.012f;
+    EXPECT_NEAR(f.fx, std::cos(HeadingAt(250, 250)) * strength, 1e-3);
+    EXPECT_NEAR(f.fy, std::sin(HeadingAt(250, 250)) * strength, 1e-3);
+
+    // A ship with a bow gets its bow pushed aside too.
+    ship->pendingForces.clear();
+    ship->length = 40;
+    ship->centerOffsetY = 10;
+    ship->SetRotation(0);
+    stream->Tick(1.0f / 60);
+    ASSERT_EQ(ship->pendingForces.size(), 2u);
+    const TPendingForce& bow = ship->pendingForces[1];
+    EXPECT_FLOAT_EQ(bow.px, 250 + 50);
+    EXPECT_FLOAT_EQ(bow.py, 250);
+    EXPECT_FLOAT_EQ(bow.fx, 0);
+    EXPECT_NEAR(bow.fy, -2 * 0.6f * 10 * 50 / 40.0f * 50 * 0.012f, 1e-3);
+}
+
+TEST_F(Streams, OnlyMovingPlainShipsOffTheAircraftLayerAreDrivenAndOnlyWhileActive) {
+    Point(0, 0);
+    Point(1000, 0);
+    Point(0, 1000);
+    struct Case {
+        const char* what;
+        void (*setUp)(CActor&, CStream&);
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"plain ship", [](CActor&, CStream&) {}, true},
+        {"aircraft layer", [](CActor& a, CStream&) { a.heightLayer = 8; }, false},
+        {"another layer with the aircraft bit", [](CActor& a, CStream&) { a.heightLayer = 9; }, true},
+        {"static", [](CActor& a, CStream&) { a.staticActor = 1; }, false},
+        {"above the water's physics", [](CActor& a, CStream&) { a.physicsPriority = 1; }, false},
+        {"stream stopped", [](CActor&, CStream& s) { s.active = false; }, false},
+        {"stream disabled: it ignores the flag", [](CActor&, CStream& s) { s.Disable(); }, true},
+    };
+    for (const Case& c : cases) {
+        CActor* ship = Ship(250, 250);
+        CStream* stream = Volume<CStream>(0, 0, 1200);
+        c.setUp(*ship, *stream);
+        stream->Tick(1.0f / 60);
+        EXPECT_EQ(FlowPushes(*ship), c.pushed ? 1 : 0) << c.what;
+        ship->SetPosition(5000, 5000);  // out of the next case's way
+        game->RefileMovedObjects();
+    }
+}
+
+TEST_F(Streams, BothTrianglesOfASharedEdgePushAndADisablerRemovesItsTriangle) {
+    // The flips choose the diagonal from (0, 0) to (900, 900): the other one has opposite angles of more
+    // than half a turn.
+    Point(0, 0);
+    Point(1000, 0);
+    Point(0, 1000);
+    Point(900, 900);
+    CActor* onEdge = Ship(450, 450);
+    CActor* below = Ship(600, 200);
+    CActor* above = Ship(200, 600);
+    CStream* stream = Volume<CStream>(0, 0, 1200);
+    stream->Tick(1.0f / 60);
+    ASSERT_EQ(stream->flowTriangles.size(), 2u);
+    for (const TFlowTriangle& t : stream->flowTriangles) {
+        const auto has = [&](float x, float y) {
+            return std::any_of(std::begin(t.v), std::end(t.v),
+                               [&](const TStreamVertex& v) { return v.x == x && v.y == y; });
+        };
+        EXPECT_TRUE(has(0, 0) && has(900, 900));
+    }
+    EXPECT_EQ(FlowPushes(*onEdge), 2);
+    EXPECT_EQ(FlowPushes(*below), 1);
+    EXPECT_EQ(FlowPushes(*above), 1);
+
+    // A disabler under the lower triangle: a new stream builds without it.
+    game->CreateStreamDisabler(700, 100, 0);
+    for (CActor* ship : {onEdge, below, above}) ship->pendingForces.clear();
+    CStream* disabled = Volume<CStream>(0, 0, 1200);
+    disabled->Tick(1.0f / 60);
+    EXPECT_EQ(disabled->flowTriangles.size(), 1u);
+    EXPECT_EQ(FlowPushes(*below), 0);
+    EXPECT_EQ(FlowPushes(*above), 1);
+    EXPECT_EQ(FlowPushes(*onEdge), 1);
+}
+
+TEST_F(Streams, HeadingsInterpolateOnTheirRawValues) {
+    game->CreateStreamPoint(0, 0, 0, -3.1f, 1);
+    game->CreateStreamPoint(1000, 0, 0, 3.1f, 1);
+    game->CreateStreamPoint(0, 1000, 0, -3.1f, 1);
+    CActor* ship = Ship(500, 100);
+    CStream* stream = Volume<CStream>(0, 0, 1200);
+    stream->Tick(1.0f / 60);
+    ASSERT_EQ(ship->pendingForces.size(), 1u);
+    EXPECT_GT(ship->pendingForces[0].fx, 0);  // heading 0, not pi
+    EXPECT_NEAR(ship->pendingForces[0].fy, 0, 1e-2);
+}
+
+TEST_F(Streams, PointsAreCollectedInStepsShorterThanTheRadius) {
+    Point(0, 0);
+    Point(900, 0);      // reached from the first
+    Point(1800, 0);     // reached from the second
+    Point(5000, 5000);  // out of every reach
+    CStream* stream = Volume<CStream>(0, 0, 1000);
+    ASSERT_TRUE(stream->BuildFlowField());
+    EXPECT_EQ(stream->streamPoints.size(), 3u);
+    // Cells of 220 from the grid's origin.
+    const auto cell = [](float v, float offset) { return static_cast<std::int32_t>((v + offset) / 220); };
+    const float ox = game->grid.OffsetX(), oy = game->grid.OffsetY();
+    EXPECT_EQ(stream->cellMinX, cell(0, ox));
+    EXPECT_EQ(stream->cellMaxX, cell(1800, ox));
+    EXPECT_EQ(stream->cellMinY, cell(0, oy));
+    EXPECT_EQ(stream->cellMaxY, cell(0, oy));
+    EXPECT_TRUE(stream->flowTriangles.empty());  // collinear
+}
+
+TEST_F(Streams, DegenerateAndFarPointsBuildWithoutHangingOrLeavingTheGrid) {
+    // Coincident points, and points far beyond the level.
+    for (int i = 0; i < 4; ++i) game->CreateStreamPoint(100, 100, 0, 0, 1);
+    game->CreateStreamPoint(-1e9f, 0, 0, 0, 1);
+    game->CreateStreamPoint(1e9f, 0, 0, 0, 1);
+    game->CreateStreamPoint(0, 1e9f, 0, 0, 1);
+    CActor* ship = Ship(100, 200);
+    CStream* stream = Volume<CStream>(100, 100, 3e9f);
+    stream->Tick(1.0f / 60);
+    EXPECT_EQ(stream->streamPoints.size(), 7u);
+    EXPECT_GE(stream->cellMinX, 0);
+    EXPECT_LT(stream->cellMaxX, game->grid.Width());
+    EXPECT_GE(stream->cellMinY, 0);
+    EXPECT_LT(stream->cellMaxY, game->grid.Height());
+    for (const TFlowTriangle& t : stream->flowTriangles) {
+        const float det = (t.v[1].x - t.v[0].x) * (t.v[2].y - t.v[0].y) - (t.v[1].y - t.v[0].y) * (t.v[2].x - t.v[0].x);
+        EXPECT_NE(det, 0.0f);
+    }
+    EXPECT_LE(ship->pendingForces.size(), 2u);
+
+    // Only coincident and collinear points: no triangle at all.
+    std::vector<TStreamVertex> points;
+    for (int i = 0; i < 5; ++i) points.push_back({10, 10, 0, 1, i});
+    for (int i = 0; i < 4; ++i) points.push_back({100.0f * static_cast<float>(i), 50, 0, 1, 5 + i});
+    EXPECT_TRUE(TriangulateStreamPoints(points).empty());
+}
+
+}  // namespace
