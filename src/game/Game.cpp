@@ -10,6 +10,7 @@
 #include "actors/PathGraph.h"
 #include "app/App.h"
 #include "app/LoadingTimes.h"
+#include "app/Multithreading.h"
 #include "core/Check.h"
 #include "core/LogFile.h"
 #include "game/GameGuiView.h"
@@ -24,6 +25,8 @@
 #include "ossel/ValueArrays.h"
 #include "ossel/VirtualMachine.h"
 #include "render/TextureManager.h"
+#include "render/Terrain.h"
+#include "render/Tide.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
 #include "scene/NodeLoader.h"
@@ -121,6 +124,7 @@ CGame::CGame()
     SetParticleGameHost(this);
     SetGameWaterValues(this);
     SetGameCollisionValues(this);
+    SetGameTerrainValues(this);
     // The sound engine stays silent while a cutscene is being skipped.
     TheSoundEngine().SetCutsceneSkipQuery([this] { return std::atomic_ref<bool>(skippingCutscene).load(); });
     guiView = std::make_unique<CGameGuiView>(*this);
@@ -153,6 +157,7 @@ CGame::~CGame() {
     if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);
     if (GameWaterValues() == this) SetGameWaterValues(nullptr);
     if (GameCollisionValues() == this) SetGameCollisionValues(nullptr);
+    if (GameTerrainValues() == this) SetGameTerrainValues(nullptr);
     for (CActor*& player : players) {
         if (!player) continue;
         CActor* ship = player;
@@ -187,9 +192,25 @@ CGame::~CGame() {
 }
 
 void CGame::TearDownMission() {
+    // The application's pool of frame cameras stays: the frame that runs this load still draws through
+    // the copies it took from the pool, and the pool ages unused ones out itself.
+    StopRenderThread();
     KillAllTimers();
+    for (TSkyTexture* sky : {&sceneSettings.skyTop, &sceneSettings.skySide}) {
+        ReleaseTexture(sky->texture);
+        sky->texture = nullptr;
+        sky->fileName.clear();
+    }
     delete pathGraph;
     pathGraph = nullptr;
+    std::vector<CTide*> strips;
+    strips.swap(tides);
+    for (CTide* tide : strips) {
+        tide->Detach();
+        tide->DeleteTree();
+    }
+    islandEmitters.clear();
+    ResetPostProcessing();
     grid.Clear();
     storedIslands.clear();
     // Each list is taken out whole before its references go: a script that an OnDestroy runs may add or
@@ -204,6 +225,12 @@ void CGame::TearDownMission() {
     simulated.swap(physicsActors);
     for (CActor* actor : simulated) actor->Release();
     contactBuffer.ClearCallbacks();
+    ClearMissionOverlays();
+    if (cameraTarget) {
+        CLocatedNamedObject* target = cameraTarget;
+        cameraTarget = nullptr;
+        target->Release();
+    }
 
     ReleasePlayers();
     // The level goes before the actors: their particle effects, detached below, then die at once
@@ -251,7 +278,47 @@ void CGame::TearDownMission() {
     enemyActors.clear();
     enemyProjectiles.clear();
     neutralActors.clear();
+    StopMissionSounds();
     ReleaseIslandsAndMarkers();
+    if (missionScript) {
+        ossel::CScript* script = missionScript;
+        missionScript = nullptr;
+        ossel::DeleteScript(script);
+    }
+    delete terrain;
+    terrain = nullptr;
+    delete terrainCollision;
+    terrainCollision = nullptr;
+    if (gApp) gApp->EraseIslandObjects();
+    if (ei.eng) ei.eng->ProcessDeferredDeletes(0);
+}
+
+void CGame::ResetPostProcessing() {
+    noise = 0.0f;
+    desaturation = 0.0f;
+    postProcessColorR = postProcessColorG = postProcessColorB = 1.0f;
+    const TSceneSettings defaults;
+    sceneSettings.rain = defaults.rain;
+    sceneSettings.desaturation = defaults.desaturation;
+    std::copy(std::begin(defaults.startColor), std::end(defaults.startColor), sceneSettings.startColor);
+    std::copy(std::begin(defaults.endColor), std::end(defaults.endColor), sceneSettings.endColor);
+    sceneSettings.glowMin = defaults.glowMin;
+    sceneSettings.glowIntensity = defaults.glowIntensity;
+    std::copy(std::begin(defaults.glowColor), std::end(defaults.glowColor), sceneSettings.glowColor);
+    CopySceneSettingsValues(sceneSettings, sceneSettingsTarget);
+}
+
+// The cutscene camera, the radar objects and the mission arrows belong to the overlays, which keep no
+// mission state of their own yet.
+void CGame::ClearMissionOverlays() {}
+
+void CGame::StopMissionSounds() {
+    ZelmSoundEngine& sound = TheSoundEngine();
+    sound.Update();
+    IXACT3Engine* engine = sound.GetXactEngine();
+    if (!engine) return;
+    for (const char* category : {"ComicsMusic", "Sounds", "UISounds", "Voices"})
+        engine->Stop(engine->GetCategory(category), XACT_FLAG_ENGINE_STOP_IMMEDIATE);
 }
 
 void CGame::LoadScripts() {

@@ -24,6 +24,7 @@
 #include "ossel/ScriptableClass.h"
 #include "game/ContactBuffer.h"
 #include "particles/ZelmParticleManager.h"
+#include "render/Terrain.h"
 #include "render/TerrainCollision.h"
 #include "render/WorldValues.h"
 #include "scene/Camera.h"
@@ -58,6 +59,8 @@ class CAIModule;
 class CIsland;
 class CScriptRand;
 class CGameGuiView;
+class CConfigSection;
+class CTide;
 
 inline constexpr std::int32_t kTeamCount = 16;
 inline constexpr std::int32_t kMaxPlayers = 4;
@@ -71,6 +74,14 @@ struct TGameClassEntry {
 };
 using TGameClassRegistry = std::map<std::string, TGameClassEntry>;
 
+// An island particle emitter of the mission configuration, started once the mission script has run.
+struct TIslandEmitterRecord {
+    std::string particleName;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float rotation = 0.0f, angle1 = 0.0f, angle2 = 0.0f;
+    float scaleX = 1.0f, scaleY = 1.0f, scaleZ = 1.0f;
+};
+
 struct TSecondaryMission {
     std::string name;
     std::int32_t state = 0;
@@ -80,7 +91,8 @@ class CGame : public CScriptableClass,
               public IGameWorld,
               public IParticleGameHost,
               public IGameWaterValues,
-              public IGameCollisionValues {
+              public IGameCollisionValues,
+              public IGameTerrainValues {
     OSSEL_SCRIPT_CLASS(CGame)
 
 public:
@@ -127,6 +139,8 @@ public:
     // count or grid entry: the water calls it in the middle of its update.
     void VisitGridObjects(const D3DXVECTOR3& centre, float radius,
                           const std::function<void(IWaveSourceObject&)>& visit) override;
+    // The mission being loaded or run names the terrain's material file.
+    std::string CurrentMissionName() const override { return missionLoaded; }
     // The extra slot is never filled; the second grid is the mission's.
     const CTerrainCollision* ExtraCollision() const override { return nullptr; }
     const CTerrainCollision* SecondCollision() const override { return terrainCollision; }
@@ -305,6 +319,27 @@ public:
     // Refiles the moved actors in the grid and empties movedObjects (the physics step's last part).
     void RefileMovedObjects();
 
+    // --- Secondary missions and the terrain (MissionLoad.cpp) ---
+    // The new id is the number of secondary missions before it: 0, 1, 2 within one mission.
+    std::int32_t AddSecondaryMission(const std::string& name);
+    // An open entry becomes failed (-1) or successful (1); a decided one keeps its state; an unknown id is
+    // reported.
+    void SecondaryMissionFailed(std::int32_t id);
+    void SecondaryMissionSuccessfull(std::int32_t id);
+    // The terrain's height under (x, y) by a ray cast down from 10000; 0 without terrain or a hit.
+    float GetTerrainHeight(float x, float y);
+
+    // --- The mission configuration file (MissionConfig.cpp) ---
+    // Reads the file (found through the directory loader) into the game's islands, stored islands, island
+    // emitters, markers, placed actors and tides. 0 when it is not found, else 1 whatever its sections
+    // reported; a syntax error throws CConfigParseError naming the file.
+    std::int32_t LoadMissionConfig(const std::string& name);
+    // Writes the current mission's objects in the same form, every x and y moved by the level's offset
+    // (stored in `offset`) so that its border points centre on the origin. The name must be a plain file
+    // name: a file the loader knows of that name is rewritten, otherwise it is made beside the mission
+    // script "<base>.sc". 1 when written, 0 (reported) when it could not be.
+    std::int32_t SaveMissionConfig(D3DXVECTOR2& offset, const std::string& name);
+
     // --- Mission markers, islands and stored objects ---
     CNavPoint* CreateNavPoint(float x, float y, float z, float rotation, const std::string& name) {
         return markers.CreateNavPoint(x, y, z, rotation, name);
@@ -429,6 +464,10 @@ public:
     std::vector<CIsland*> islands;                               // with references
     std::map<std::string, std::vector<CIsland*>> islandsByName;  // lower-cased names
     std::vector<std::unique_ptr<TStoredIsland>> storedIslands;
+    // The island particle emitters of the configuration until the load starts them.
+    std::vector<TIslandEmitterRecord> islandEmitters;
+    // The tide strips of the configuration, owned; under the level once the load has ended.
+    std::vector<CTide*> tides;
     CMissionLoadingTips loadingTips;
     std::unique_ptr<CStringArray> mpMissionNames;
     std::unique_ptr<CIntArray> mpMissionFlags;
@@ -439,7 +478,22 @@ public:
 private:
     // Hooks of the frame that the scene settings and the mission loading fill.
     void BlendSceneSettings(float dt);
+    // The load's steps after the old mission's teardown (MissionLoad.cpp); `t0` is the load's start on the
+    // loading timer.
     void LoadMissionInternal();
+    void BuildMission(double t0);
+    void LoadTerrain(double t0);
+    void SizeLevelFromBorders();
+    void BuildCollisionGrids();
+    void BindMissionActors();
+    void StartIslandEmitters();
+    void DropIslandScripts();
+    void DecideSecondaryMission(std::int32_t id, std::int32_t state);
+    // Sections of the mission configuration.
+    void ReadIslandSection(const CConfigSection& section);
+    void ReadActorSection(const CConfigSection& section);
+    void ReadTideSection(const CConfigSection& section);
+    void ApplyActorSize(CActor& actor, float radius, float width, float length);
     // Parts of a frame of play.
     void TransformStickAngles();
     template <class Taken>
@@ -450,6 +504,9 @@ private:
     void ReleasePlayers();
     void ReportAndReleaseStoredObjects();
     void ReleaseIslandsAndMarkers();
+    void ResetPostProcessing();
+    void ClearMissionOverlays();
+    void StopMissionSounds();
     // The render target, tide material, arrow texture, physics world and sky callback (construction's and
     // destruction's common end).
     void ReleaseEngineResources();

@@ -2,6 +2,7 @@
 // calls, and the mission teardown's steps that let them go.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "actors/Actor.h"
 #include "actors/Island.h"
@@ -10,6 +11,7 @@
 #include "core/LogFile.h"
 #include "core/StringUtils.h"
 #include "game/Game.h"
+#include "ossel/HostHelpers.h"
 #include "ossel/VirtualMachine.h"
 
 CIsland* CGame::CreateIsland(float x, float y, float z, const std::string& modelName, const std::string& islandName,
@@ -131,6 +133,10 @@ void CGame::ReleaseIslandsAndMarkers() {
     std::vector<CIsland*> held;
     held.swap(islands);
     islandsByName.clear();
+    // Scripts hold islands as plain pointers, which no count keeps: none may name one that is about to go.
+    std::unordered_set<ossel::Slot> named;
+    for (CIsland* island : held) named.insert(ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(island)));
+    ossel::ForgetObjectsInScripts(ossel::GetVirtualMachine(), named);
     for (CIsland* island : held) island->Release();
     markers.DeleteMarkers();
 }

@@ -87,13 +87,6 @@ std::int32_t CGame::Tick(float dt) {
 // The scene settings' blend comes with the level setups; until then the current settings stay as set.
 void CGame::BlendSceneSettings(float) {}
 
-// The mission load proper comes with the mission files; the request is taken as done.
-void CGame::LoadMissionInternal() {
-    StrToLower(pendingMission);
-    missionLoaded = pendingMission;
-    pendingMission.clear();
-}
-
 void CGame::LoadMission(const std::string& mission, const std::string& configuration) {
     if (mission.empty()) return;
     pendingMission = mission;

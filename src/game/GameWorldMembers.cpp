@@ -26,6 +26,9 @@ void DefineGameWorldMembers(ossel::CInterfaceDefinition<CGame>& def) {
     def.Method("AddMissionLoadingTip", &CGame::AddMissionLoadingTip, "Tip pri nahravani misie.");
     def.Method("CalculatePaths", &CGame::CalculatePaths, "Znova nacita AI cesty misie.");
     def.Method("CheckMem", &CGame::CheckMem, "");
+    def.Method("AddSecondaryMission", &CGame::AddSecondaryMission, "Prida vedlajsiu misiu, vrati jej id.");
+    def.Method("SecondaryMissionFailed", &CGame::SecondaryMissionFailed, "Vedlajsia misia zlyhala.");
+    def.Method("SecondaryMissionSuccessfull", &CGame::SecondaryMissionSuccessfull, "Vedlajsia misia sa podarila.");
     // Calling the mission script.
     def.Method("CallMissionFunction", &CGame::CallMissionFunction, "Zavola funkciu misie s aktorom.");
     def.VarMethod("MissionFuncInt", &CGame::MissionFunc, "Zavola funkciu misie, vrati int.");
@@ -51,6 +54,7 @@ void DefineGameWorldMembers(ossel::CInterfaceDefinition<CGame>& def) {
     def.Method("GetClosestLivingMobileEnemyActor", &CGame::GetClosestLivingMobileEnemyActor, "");
     def.Method("GetClosestLivingActorInCone", &CGame::GetClosestLivingActorInCone, "");
     def.Method("CreateGridIterator", &CGame::CreateGridIterator, "Prechadza aktorov okolo bodu.");
+    def.Method("GetTerrainHeight", &CGame::GetTerrainHeight, "Vyska terenu pod bodom.");
     def.Method("GetHeightOverFrustum", &CGame::GetHeightOverFrustum, "");
     def.Method("CreateRandGenerator", &CGame::CreateRandGenerator, "Novy generator nahodnych cisel.");
     def.Method("ReleaseRandGenerator", &CGame::ReleaseRandGenerator, "Zmaze generator.");

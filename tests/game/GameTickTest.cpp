@@ -343,20 +343,27 @@ TEST_F(GameTick, PlayerSlotsMoveDownWhenOneIsEmptied) {
 }
 
 TEST_F(GameTick, ALoadRequestTakesTheNextTickInsteadOfPlay) {
-    UseMission("void MissionTick() { log = log + \"M\"; }\n");
+    const auto path =
+        gameDir.Write("game/mission01.sc", "string log = \"\";\nvoid MissionTick() { log = log + \"M\"; }\n");
+    loader.AddFile(path.string(), -1);
     game->LoadMission("", "nothing.msn");
     EXPECT_EQ(game->navPointFileName, "");  // the empty name requests nothing
-    game->LoadMission("Missions\\Mission01.sc", "mission01.msn");
+    game->LoadMission("Mission01.sc", "");
     game->AddMissionLoadingTip("MISSION01", "tip");
     EXPECT_EQ(game->GetMissionLoadingTip(), "tip");
     game->time = 3.0f;
     EXPECT_EQ(game->Tick(0.1f), 1);
-    EXPECT_EQ(MissionLog(), "");
+    ossel::CScript* loaded = game->missionScript;
+    ASSERT_NE(loaded, nullptr);
+    const auto log = [loaded] {
+        return ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(loaded->GetGlobal("log")));
+    };
+    EXPECT_EQ(log(), "");
     EXPECT_FLOAT_EQ(game->time, 0.0f);
-    EXPECT_EQ(game->missionLoaded, "missions\\mission01.sc");
-    EXPECT_EQ(game->navPointFileName, "mission01.msn");
+    EXPECT_EQ(game->missionLoaded, "mission01.sc");
+    EXPECT_TRUE(game->pendingMission.empty());
     EXPECT_EQ(game->Tick(0.1f), 0);
-    EXPECT_EQ(MissionLog(), "M");
+    EXPECT_EQ(log(), "M");
 }
 
 TEST_F(GameTick, MissionCallsGiveTheirResultsOrTheFailureValues) {

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "actors/GameObjects.h"
+#include "app/App.h"
+#include "app/Multithreading.h"
 #include "core/DirLoader.h"
 #include "core/LogFile.h"
 #include "game/Game.h"
@@ -21,6 +24,7 @@
 #include "ossel/HostCalls.h"
 #include "ossel/StringObject.h"
 #include "scene/EngInterface.h"
+#include "scene/ObjectNode.h"
 #include "support/ScriptMachine.h"
 #include "support/TempDir.h"
 
@@ -68,6 +72,8 @@ protected:
         gameScript = game->GetGameScript();
     }
     void TearDown() override {
+        // A mission load starts the loading screen, which the application's frame would end.
+        if (LoadingScreenExists()) StopLoadingScreen();
         game.reset();
         ei.dirLoader = previousLoader;
         ossel::CollectGarbage(skerrow::test::SharedScriptMachine());
@@ -93,6 +99,34 @@ protected:
     CDirLoader* previousLoader = nullptr;
     std::unique_ptr<CGame> game;
     ossel::CScript* gameScript = nullptr;  // the game's
+};
+
+// The game world with an application installed as gApp, whose object meshes the test adds (islands,
+// stored islands and models are made from them); the meshes go with the test.
+class GameWorldWithApp : public GameWorld {
+protected:
+    void SetUp() override {
+        GameWorld::SetUp();
+        previousApp = gApp;
+        gApp = &app;
+    }
+    void TearDown() override {
+        game.reset();
+        for (auto& [key, mesh] : app.objectMeshes) mesh->DeleteTree();
+        app.objectMeshes.clear();
+        gApp = previousApp;
+        GameWorld::TearDown();
+    }
+    // An object mesh under its lower-cased "<model>_root" key, with `children` beneath it.
+    void AddObjectMesh(const std::string& key, std::initializer_list<CSceneNode*> children) {
+        auto* root = new CObjectNode();
+        root->name = key;
+        for (CSceneNode* child : children) root->AddChild(child);
+        app.objectMeshes[key] = root;
+    }
+
+    CApp app;
+    CApp* previousApp = nullptr;
 };
 
 }  // namespace gametest

@@ -53,6 +53,13 @@ protected:
         mission.reset();
         GameWorld::TearDown();
     }
+    // The mission script is the test's, lent to the game: a teardown would delete it with the mission.
+    static void TearDownKeepingScript(CGame& g) {
+        ossel::CScript* lent = g.missionScript;
+        g.missionScript = nullptr;
+        g.TearDownMission();
+        g.missionScript = lent;
+    }
 
     static constexpr const char* kMission =
         "CGame game;\n"
@@ -141,7 +148,7 @@ TEST_F(ScriptHeldObjects, ATimerErasedAnyOtherWayGivesItsTargetBack) {
     const std::vector<std::pair<const char*, std::function<void(CGame&, std::int32_t)>>> ways = {
         {"KillTimer", [](CGame& g, std::int32_t id) { g.KillTimer(id); }},
         {"KillAllTimers", [](CGame& g, std::int32_t) { g.KillAllTimers(); }},
-        {"teardown", [](CGame& g, std::int32_t) { g.TearDownMission(); }},
+        {"teardown", [](CGame& g, std::int32_t) { TearDownKeepingScript(g); }},
     };
     std::int32_t ended = 0;
     for (const auto& [way, erase] : ways) {
@@ -305,7 +312,7 @@ TEST_F(ScriptHeldObjects, ScriptsForgetMarkersWhenTheMissionGoesAndListsKeepThem
     game->CreateNavPoint(1.0f, 2.0f, 3.0f, 0.0f, "dock");
     MissionCall("Remember");
     EXPECT_EQ(MissionInt("Forgotten"), 0);
-    game->TearDownMission();
+    TearDownKeepingScript(*game);
     EXPECT_EQ(game->GetNavigationPoint("dock"), nullptr);
     EXPECT_EQ(MissionInt("Forgotten"), 1);
     std::string name;

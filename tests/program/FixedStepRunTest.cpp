@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "ProgramFolder.h"
 #include "SampleRunTest.h"
 #include "app/App.h"
 #include "platform/d3d/D3D9Headless.h"
@@ -34,6 +35,10 @@ const double kShortestStep = static_cast<double>(1.0f / 60.0f);
 
 class FixedStepRunTest : public SampleRunTest {
 protected:
+    void SetUp() override {
+        SampleRunTest::SetUp();
+        ASSERT_TRUE(UseSampleGameScriptWithoutMission());
+    }
     void TearDown() override {
         unsetenv("SKERROW_FIXED_STEP");
         ReadFixedStepSetting();

@@ -89,6 +89,7 @@ protected:
         ResetHeadlessWindows();
         HeadlessWindows().printMessageBoxes = false;
         ResetHeadlessSettings();
+        ASSERT_TRUE(UseSampleGameScriptWithoutMission());
     }
     void TearDown() override {
         DisableTestClock();

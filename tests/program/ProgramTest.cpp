@@ -91,16 +91,42 @@ bool InOrder(const std::string& text, const std::vector<std::string>& wanted) {
 }
 
 TEST_F(ProgramTest, TheSampleDataStartsRunsToTheCloseAndShutsDown) {
+    // Frames enough for the sample mission's timer to log the boat twice.
+    setenv("SKERROW_CLOSE_AFTER_FRAMES", "40", 1);
     CLogCapture log;
     EXPECT_EQ(WinMain(nullptr, nullptr, "-x 1", 0), 0);
     EXPECT_TRUE(ReachedMainLoop());
     EXPECT_STREQ(StoredCommandLine(), "-x 1");
 
     const std::string text = log.Joined();
-    EXPECT_TRUE(InOrder(text, {"*   - LoadConfig", "*   - texts loading", "* - InitApp", "* - InitWnd", "* - ShowLogo",
-                               "* - InitRenderer", "* - LoadFonts", "* - LoadTextures", "* - Init ", "* - new CGame",
-                               "* - game.Init", "* - Create game", "\nGAME RUN\n", "\nGAME SHUT-DOWN\n"}))
+    EXPECT_TRUE(InOrder(text, {"*   - LoadConfig",
+                               "*   - texts loading",
+                               "* - InitApp",
+                               "* - InitWnd",
+                               "* - ShowLogo",
+                               "* - InitRenderer",
+                               "* - LoadFonts",
+                               "* - LoadTextures",
+                               "* - Init ",
+                               "* - new CGame",
+                               "* - game.Init",
+                               "* - Create game",
+                               "\nGAME RUN\n",
+                               "LoadMission: mission01.sc",
+                               "InitMission finished\n",
+                               "*   - remove old mission",
+                               "*   - load new mission config",
+                               "*   - load mission script",
+                               "*   - load ai",
+                               "*   - InitMission",
+                               "* - LoadMissionInternal",
+                               "ship1 x -1996\n",
+                               "ship1 x -1992\n",
+                               "\nGAME SHUT-DOWN\n"}))
         << text;
+    // The game's teardown at the end finds nothing stored.
+    EXPECT_NE(text.rfind("GREAT !!! THERE ARE NO STORED OBJECTS :)"), std::string::npos);
+    EXPECT_GT(text.rfind("GREAT !!! THERE ARE NO STORED OBJECTS :)"), text.find("\nGAME SHUT-DOWN\n"));
     EXPECT_EQ(text.find("Critical error"), std::string::npos);
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
 
@@ -242,6 +268,7 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     ASSERT_NE(gGame, nullptr);
     EXPECT_EQ(GameWaterValues(), static_cast<IGameWaterValues*>(gGame));
     EXPECT_EQ(GameCollisionValues(), static_cast<const IGameCollisionValues*>(gGame));
+    EXPECT_EQ(GameTerrainValues(), static_cast<const IGameTerrainValues*>(gGame));
     // The game answers the sound engine whether a cutscene is being skipped.
     ASSERT_TRUE(TheSoundEngine().HasCutsceneSkipQuery());
     // The game start-up made is what the GUI reads.
@@ -285,7 +312,6 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     // installed, it moves to the checks above.
     const std::pair<const char*, bool> waiting[] = {
         {"render: the game's render values", GameRenderValues() != nullptr},
-        {"render: the game's terrain values", GameTerrainValues() != nullptr},
     };
     for (const auto& [seam, installed] : waiting) EXPECT_FALSE(installed) << seam << " is installed now";
 
@@ -296,6 +322,7 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     EXPECT_EQ(AppTerrainValues(), nullptr);
     EXPECT_EQ(GameWaterValues(), nullptr);
     EXPECT_EQ(GameCollisionValues(), nullptr);
+    EXPECT_EQ(GameTerrainValues(), nullptr);
 }
 
 TEST_F(ProgramTest, TheApplicationsShowWaterDecidesWhetherTheWaterDraws) {
@@ -434,9 +461,9 @@ TEST_F(ProgramTest, TheMissionOptionReachesTheSampleGameScript) {
     const Case cases[] = {
         {"-m mission01", "mission01.sc", "mission01.msn"},
         {"stray -x 1 -m m2 -window", "m2.sc", "m2.msn"},
-        // Without the option the script is not called; a lone option hands over the empty name.
-        {"", "", ""},
-        {"-x mission01", "", ""},
+        // Without the option the sample mission is asked for; a lone option hands over the empty name.
+        {"", "mission01.sc", "mission01.msn"},
+        {"-x mission01", "mission01.sc", "mission01.msn"},
         {"-m", ".sc", ".msn"},
     };
     for (const Case& c : cases) {

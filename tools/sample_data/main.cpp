@@ -8,12 +8,16 @@
 //                               pictures of its title and ship scene
 //   LOADING_SCREEN_01..06.tga,  the mission loading screen's pictures, logos and wheel, each a small
 //   logo_ZELM_small.tga, ...    banded picture of its own colour
+//   mission01.cook              the sample mission's cooked terrain: the sea floor round the rock in the
+//                               middle of the level, with the rock's outline in both outline sets
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/ByteStream.h"
+#include "writers/CookWriter.h"
 #include "writers/GlyphWriter.h"
 #include "writers/PackageWriter.h"
 #include "writers/ZlmWriter.h"
@@ -189,6 +193,23 @@ bool WriteLoadingScreens(const std::string& folder) {
     return ok;
 }
 
+bool WriteMissionTerrain(const std::string& folder) {
+    CookFile cook;
+    // Four patches of sea floor meeting under the rock.
+    for (float y0 : {-1000.0f, 0.0f})
+        for (float x0 : {-1000.0f, 0.0f}) cook.patches.push_back(CookSquarePatch(x0, y0, 1000.0f, 0, -30.0f));
+    // The rock's outline, an octagon of radius 200, counter-clockwise; ships keep out of it in both grids.
+    CookOutline rock;
+    for (int i = 0; i < 8; ++i) {
+        const float a = static_cast<float>(i) * 0.785398163f;
+        rock.emplace_back(200.0f * std::cos(a), 200.0f * std::sin(a));
+    }
+    cook.outlines.push_back(rock);
+    cook.hasSecondSet = true;
+    cook.secondOutlines.push_back(rock);
+    return Save(folder + "/mission01.cook", BuildCook(cook));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +224,7 @@ int main(int argc, char** argv) {
     ok = WriteIslands(folder) && ok;
     ok = WriteGroup(folder) && ok;
     ok = WriteLoadingScreens(folder) && ok;
+    ok = WriteMissionTerrain(folder) && ok;
     if (!ok) std::fprintf(stderr, "sample_data: cannot write into %s\n", folder.c_str());
     return ok ? 0 : 1;
 }

@@ -1,0 +1,4 @@
+// The sample's boat: a plain actor that sails where its speed takes it.
+
+string GetCPPClassName() { return "CActorSimple"; }
+string GetGameClassName() { return "boat"; }

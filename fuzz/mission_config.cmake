@@ -1,0 +1,1 @@
+skerrow_fuzz(mission_config SOURCES mission_config.cpp DEPENDS game actors)
