@@ -93,3 +93,11 @@ void CAITarget::DefineScriptInterface() {
     def.WriteDocXml(CClassStatics<T>::documentation);
     SetBaseClassIndex(ClassIndexOf<T>(), ClassIndexOf<CScriptableClass>());
 }
+
+void CTargetArray::DefineScriptInterface() {
+    using namespace ossel;
+    CInterfaceDefinition<CTargetArray> def;
+    DefinePointerArrayMembers<CTargetArray, CAITarget>(def, {"", "", "", "", "", ""});
+    def.WriteDocXml(CClassStatics<CTargetArray>::documentation);
+    SetBaseClassIndex(ClassIndexOf<CTargetArray>(), ClassIndexOf<CScriptableClass>());
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ossel/PointerArrays.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
 
@@ -64,4 +65,11 @@ private:
 
     CLocatedNamedObject* object_ = nullptr;
     std::int32_t refCount_ = 0;
+};
+
+// A script list of target records; each entry holds one count of its record. Scripts remove by index only.
+// Like every pointer list it gives nothing back when it goes: the AI controller that embeds one clears it
+// first.
+class CTargetArray : public CScriptableClass, public CPointerArrayForScript<CAITarget> {
+    OSSEL_SCRIPT_CLASS(CTargetArray)
 };

@@ -275,6 +275,7 @@ void ProvideActorScriptClasses() {
     ProvideScriptClass<CTerrainActor>("CTerrainActor");
     ProvideScriptClass<CWaver>("CWaver");
     ProvideScriptClass<CAITarget>("CAITarget");
+    ProvideScriptClass<CTargetArray>("CTargetArray");
     ProvideScriptClass<CBuildingTarget>("CBuildingTarget");
     ProvideShotScriptClasses();
 }

@@ -4,6 +4,7 @@
 
 #include "actors/ActorWorld.h"
 #include "core/LogFile.h"
+#include "ossel/RegisterClasses.h"
 #include "scene/SceneNode.h"
 
 namespace {
@@ -141,6 +142,47 @@ TEST_F(AITargetTest, ScriptsReachTheMembers) {
         EXPECT_NE(target->FindProperty(property), nullptr) << property;
     EXPECT_EQ(target->FindMethod("Remove"), nullptr);
     target->Release();
+}
+
+TEST_F(AITargetTest, ARecordInTwoListsGoesWithTheSecondRemovalAndReleasesItsObject) {
+    const std::int32_t before = leader->GetRefCount();
+    auto* target = new CAITarget(leader, CAITarget::ATTACK);
+    auto* other = new CAITarget(nullptr, CAITarget::GOTO);
+    CTargetArray mainList;
+    CTargetArray idleList;
+    mainList.Add(other);
+    mainList.Add(target);
+    idleList.Add(target);
+    EXPECT_EQ(target->GetRefCount(), 2);
+    EXPECT_EQ(mainList.GetItemIndex(target), 1);
+    EXPECT_EQ(mainList.GetItem(2), nullptr);
+
+    mainList.RemoveAt(1);
+    EXPECT_EQ(target->GetRefCount(), 1) << "the idle list still holds it";
+    EXPECT_EQ(leader->GetRefCount(), before + 1);
+    EXPECT_EQ(idleList.GetItem(0)->GetTarget(), leader);
+
+    idleList.RemoveAt(0);
+    EXPECT_EQ(leader->GetRefCount(), before) << "the record went and gave its object back";
+    EXPECT_EQ(idleList.Size(), 0);
+
+    CLogCapture log;
+    mainList.Add(nullptr);
+    EXPECT_NE(log.Joined().find("Array: adding item which is NULL"), std::string::npos);
+    EXPECT_EQ(mainList.Size(), 1);
+    mainList.Clear();
+    EXPECT_EQ(mainList.Size(), 0);
+}
+
+TEST_F(AITargetTest, TargetListsOfferScriptsNoRemovalByRecord) {
+    const ossel::TScriptClassRow* row = ossel::FindScriptClassRow("CTargetArray");
+    ASSERT_NE(row, nullptr);
+    for (const char* member : {"Size", "AddItem", "GetItem", "GetItemIndex", "RemoveItem", "Clear"})
+        EXPECT_NE(row->methods->Find(member), nullptr) << member;
+    EXPECT_EQ(row->methods->Find("Remove"), nullptr);
+    CTargetArray list;
+    EXPECT_NE(list.FindMethod("Clear"), nullptr);
+    EXPECT_EQ(list.FindMethod("Remove"), nullptr);
 }
 
 }  // namespace
