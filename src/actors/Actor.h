@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "actors/AIPath.h"
 #include "game/LocatedNamedObject.h"
 #include "game/ScriptTimer.h"
 #include "ossel/Types.h"
@@ -82,8 +81,6 @@ public:
     // The first actor this one would meet on its course along dir within the horizon, and where that actor
     // will then be; null when none.
     CActor* FindFirstActorOnCourse(const D3DXVECTOR2& dir, D3DXVECTOR3& predicted);
-    // The route cache of the path following; made at the first query.
-    CAIPath& SteeringPath();
 
     // ---- The model and what is tested against it (ActorModel.cpp) ----
     // Loads the model ("_root" cut from the name) and takes from it the health anchor, the effect and
@@ -391,7 +388,6 @@ private:
     void MoveSocketChildren();
 
     CVector ownAttackedPoint_;
-    TAIPathRef steeringPath_;
     // The parent's model-change count when attachNode was looked up.
     std::uint32_t attachModelChange_ = 0;
     // Set while RemoveAllModifiers empties the list: an "OnDetach" that adds a modifier would keep it

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "actors/AIPath.h"
 #include "actors/AITarget.h"
 #include "actors/Actor.h"
 #include "actors/EventArgs.h"
+#include "actors/GameObjects.h"
 #include "game/Game.h"
 #include "game/MissionMarkers.h"
 #include "ossel/ScriptMath.h"
@@ -212,7 +212,7 @@ void CActor::CalculateDirectionToAITarget(CAITarget* target, float /*unused*/) {
     CLocatedNamedObject* object = target->GetTarget();
     const float objectSpeed = object ? object->maximumSpeed * object->realSpeed : 0.0f;
     if (controller) {
-        if (SteeringPath().Waypoint(gGame ? gGame->pathGraph : nullptr, radius, goal, position, goal)) {
+        if (CController::GetPathWaypoint(controller, goal, position, goal)) {
             CalculateDirectionToPoint(goal);
             return;
         }
@@ -231,11 +231,6 @@ void CActor::CalculateDirectionToAITarget(CAITarget* target, float /*unused*/) {
         return;
     }
     CalculateDirectionToPoint(D3DXVECTOR3(goal.x, goal.y, 0.0f));
-}
-
-CAIPath& CActor::SteeringPath() {
-    if (!steeringPath_) steeringPath_.reset(new CAIPath());
-    return *steeringPath_;
 }
 
 std::int32_t CActor::LocateAtNavpointByObject(CNavPoint* point) {

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "actors/AIPath.h"
 #include "actors/Actor.h"
 #include "actors/ActorLink.h"
 #include "game/GameClass.h"
 #include "game/LocatedNamedObject.h"
+#include "game/ObjectLink.h"
+#include "ossel/PointerArrays.h"
 
 inline constexpr int kWeaponSpawnPoints = 32;
 
@@ -165,19 +168,54 @@ protected:
     void Plunge(float dt);
 };
 
+// The steering brain of one actor. Its class script does most of the work through these fields and the
+// owner's steering fields; the native side keeps the route cache and the counted main target.
 class CController : public CGameClass {
     OSSEL_SCRIPT_CLASS(CController)
 
 public:
-    explicit CController(const std::string& scriptName) : CGameClass(scriptName) {}
+    explicit CController(const std::string& scriptName);
+    // Gives back the route cache, the embedded main-target list's entries and the target. A list a script
+    // stored in `targets` is the script's: it is left alone.
+    ~CController() override;
     CGameClass* CreateFromPrototype(const std::string& scriptName) override;
     std::int32_t GetTypeCode() override { return TYPE_CONTROLLER; }
     // The controller's part of its actor's tick; path following and the AI fill it in. The actor does not
     // tick a controller that is not enabled.
     virtual void Tick(float /*dt*/) {}
 
-    CActor* owner = nullptr;
+    // Takes a reference on the new target, then gives back the old one; null clears it.
+    void SetTarget(CLocatedNamedObject* newTarget);
+    void Enable() { enabled = true; }
+    // Also stops the owner.
+    void Disable();
+    // The point the owner should steer at now on its way from `from` to `target` over the mission's path
+    // graph, written to out; true when it is the target itself. Without a controller the target.
+    static bool GetPathWaypoint(CController* controller, D3DXVECTOR3& out, const D3DXVECTOR3& from,
+                                const D3DXVECTOR3& target);
+
     bool enabled = true;
+    // The route cache; lives as long as the controller.
+    TAIPathRef path;
+    // The actor steered; set by the actor when it takes the controller, null when it lets it go.
+    CActor* owner = nullptr;
+    // The controller script's data; nothing native reads them.
+    float seeRange = 0.0f;
+    float lostRange = 0.0f;
+    float attackRange = 0.0f;
+    float targetRange = 0.0f;
+    float sleepTime = 0.0f;
+    // The main targets: the embedded list unless a script stored another one.
+    CLNOArray* targets;
+    // No reference, so scripts may only compare it; null once its object is gone.
+    CObjectLink lastReachedTarget;
+    // 0 random roaming, 1 circle, 2 line.
+    std::int32_t targetsChoosing = 0;
+    CLocatedNamedObject* target = nullptr;  // with a reference
+    float targetOffsetAngle = 0.0f;
+
+private:
+    CLNOArray ownTargets_;
 };
 
 // The controller of AI ships. Only what the actors hand it so far: the targets, each held with a

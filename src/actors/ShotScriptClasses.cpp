@@ -136,6 +136,7 @@ void ProvideShotScriptClasses() {
     ProvideScriptClass<CProjectile>("CProjectile");
     ProvideScriptClass<CProjectileBasic>("CProjectileBasic");
     ProvideScriptClass<CBeamActor>("CBeamActor");
+    ProvideScriptClass<CController>("CController");
     ProvideScriptClass<CAIController>("CAIController");
     ProvideScriptClass<CWeaponArray>("CWeaponArray");
 }

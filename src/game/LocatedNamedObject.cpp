@@ -8,6 +8,7 @@
 #include "core/StringUtils.h"
 #include "game/Game.h"
 #include "game/HeightPointReach.h"
+#include "game/ObjectLink.h"
 #include "app/App.h"
 #include "core/LogFile.h"
 #include "ossel/HostCalls.h"
@@ -91,6 +92,7 @@ CLocatedNamedObject::CLocatedNamedObject(const std::string& scriptName)
 }
 
 CLocatedNamedObject::~CLocatedNamedObject() {
+    CObjectLink::ObjectGone(this);
     DetachAllParticles();
     DeleteModel();
 }

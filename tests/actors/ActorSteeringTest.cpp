@@ -338,7 +338,7 @@ TEST_F(Avoidance, WithAControllerTheShipFollowsThePathGraph) {
     me->CalculateDirectionToAITarget(target, 0.0f);
     EXPECT_NEAR(me->rotationDesired, std::atan2(50.0f, 100.0f), 1e-5f);
     EXPECT_FLOAT_EQ(me->speedDesired, 1.0f);
-    EXPECT_EQ(me->SteeringPath().nodeId, (std::vector<std::int32_t>{0, 1, 4}));
+    EXPECT_EQ(controller->path->nodeId, (std::vector<std::int32_t>{0, 1, 4})) << "the controller keeps the route";
     me->SetController(nullptr);
     target->Release();
 }

@@ -1,0 +1,139 @@
+// The controller base: its counted target, its main-target list, the uncounted last reached target, and
+// the members scripts use.
+
+#include <string>
+
+#include "ActorWorld.h"
+#include "actors/EventArgs.h"
+#include "actors/GameObjects.h"
+#include "ossel/Args.h"
+#include "ossel/RegisterClasses.h"
+#include "ossel/Script.h"
+#include "ossel/VirtualMachine.h"
+
+namespace {
+
+class ControllerTest : public actortest::ActorWorld {};
+
+TEST_F(ControllerTest, SetTargetCountsTheNewTargetAndGivesBackTheOld) {
+    CActor* first = NewActor();
+    CActor* second = NewActor();
+    const std::int32_t before = first->GetRefCount();
+    auto* controller = new CController("");
+    controller->AddRef();
+    controller->SetTarget(first);
+    controller->SetTarget(first);
+    EXPECT_EQ(first->GetRefCount(), before + 1) << "the current target again keeps one reference";
+    controller->SetTarget(second);
+    EXPECT_EQ(first->GetRefCount(), before);
+    EXPECT_EQ(second->GetRefCount(), before + 1);
+    controller->Release();
+    EXPECT_EQ(second->GetRefCount(), before) << "the controller's end gives its target back";
+}
+
+TEST_F(ControllerTest, AScriptWritingTheTargetKeepsTheCountsBalanced) {
+    CActor* ship = ScriptedActor("pilot",
+                                 "void Aim(CActor x, CActor y) {\n"
+                                 "  CController c = this.GetController();\n"
+                                 "  c.target = x;\n"
+                                 "  c.target = y;\n"
+                                 "  if (c.target == y) seen = seen + \"y\";\n"
+                                 "}\n");
+    ASSERT_NE(ship, nullptr);
+    ship->SetController(new CController(""));
+    CActor* x = NewActor();
+    CActor* y = NewActor();
+    const std::int32_t before = x->GetRefCount();
+    ASSERT_TRUE(ossel::CallScriptFunction(ship->GetScript(), "Aim",
+                                          ossel::CArgsImpl2<CActor*, CActor*>(ossel::GetVirtualMachine(), x, y), true));
+    EXPECT_EQ(GameString("seen"), "y");
+    EXPECT_EQ(x->GetRefCount(), before);
+    EXPECT_EQ(y->GetRefCount(), before + 1);
+    EXPECT_EQ(ship->controller->target, y);
+    ship->SetController(nullptr);
+    EXPECT_EQ(y->GetRefCount(), before);
+}
+
+TEST_F(ControllerTest, TheEndClearsOnlyTheEmbeddedList) {
+    CActor* listed = NewActor();
+    CActor* foreign = NewActor();
+    const std::int32_t before = listed->GetRefCount();
+    CLNOArray scriptList;
+    scriptList.Add(foreign);
+    auto* controller = new CController("");
+    controller->AddRef();
+    CLNOArray* embedded = controller->targets;
+    embedded->Add(listed);
+    embedded->Add(listed);
+    EXPECT_EQ(listed->GetRefCount(), before + 2);
+    controller->Release();
+    EXPECT_EQ(listed->GetRefCount(), before);
+
+    // A script stored its own list: that one stays as it is.
+    controller = new CController("");
+    controller->AddRef();
+    controller->targets = &scriptList;
+    controller->Release();
+    EXPECT_EQ(scriptList.Size(), 1);
+    EXPECT_EQ(foreign->GetRefCount(), before + 1);
+    scriptList.Clear();
+}
+
+TEST_F(ControllerTest, TheLastReachedTargetReadsNullOnceItsObjectIsGone) {
+    auto* controller = new CController("");
+    controller->AddRef();
+    auto* point = new CActor("");
+    point->AddRef();
+    const std::int32_t before = point->GetRefCount();
+    controller->lastReachedTarget = point;
+    EXPECT_EQ(point->GetRefCount(), before) << "no reference is held";
+    EXPECT_EQ(controller->lastReachedTarget.Get(), point);
+    point->Release();
+    EXPECT_EQ(controller->lastReachedTarget.Get(), nullptr);
+    controller->Release();
+}
+
+TEST_F(ControllerTest, DisableStopsTheOwnerAndEnableSwitchesBackOn) {
+    CActor* ship = NewActor();
+    ship->SetController(new CController(""));
+    ship->speedDesired = 0.8f;
+    ship->controller->Disable();
+    EXPECT_FALSE(ship->controller->enabled);
+    EXPECT_FLOAT_EQ(ship->speedDesired, 0.0f);
+    ship->controller->Enable();
+    EXPECT_TRUE(ship->controller->enabled);
+    ship->SetController(nullptr);
+
+    // Without an owner only the flag changes.
+    auto* loose = new CController("");
+    loose->AddRef();
+    loose->Disable();
+    EXPECT_FALSE(loose->enabled);
+    loose->Release();
+}
+
+TEST_F(ControllerTest, WithoutAControllerOrAGraphTheWaypointIsTheTarget) {
+    const D3DXVECTOR3 from(0.0f, 0.0f, 0.0f);
+    const D3DXVECTOR3 target(30.0f, 40.0f, 5.0f);
+    D3DXVECTOR3 out;
+    EXPECT_TRUE(CController::GetPathWaypoint(nullptr, out, from, target));
+    EXPECT_EQ(out, target);
+    auto* controller = new CController("");
+    controller->AddRef();
+    out = D3DXVECTOR3();
+    EXPECT_TRUE(CController::GetPathWaypoint(controller, out, from, target));
+    EXPECT_EQ(out, target);
+    controller->Release();
+}
+
+TEST_F(ControllerTest, ScriptsSeeTheMembers) {
+    const ossel::TScriptClassRow* row = ossel::FindScriptClassRow("CController");
+    ASSERT_NE(row, nullptr);
+    for (const char* method : {"Enable", "Disable", "SetTarget"})
+        EXPECT_NE(row->methods->Find(method), nullptr) << method;
+    for (const char* property : {"enabled", "owner", "seeRange", "lostRange", "attackRange", "targetRange", "sleepTime",
+                                 "target", "lastReachedTarget", "targets", "targetsChoosing", "targetOffsetAngle"})
+        EXPECT_NE(row->properties->Find(property), nullptr) << property;
+}
+
+}  // namespace
