@@ -3,6 +3,7 @@
 #include "actors/GameObjects.h"
 #include "game/Game.h"
 #include "ossel/Exceptions.h"
+#include "ossel/HostCalls.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
 
@@ -14,6 +15,10 @@ CController::~CController() {
     // release runs may still read the list.
     while (ownTargets_.Size() > 0) ownTargets_.RemoveAt(0);
     SetTarget(nullptr);
+}
+
+void CController::Tick(float /*dt*/) {
+    if (enabled) ossel::CallScriptFunction(script, "Tick", ossel::NoArgs, true);
 }
 
 void CController::SetTarget(CLocatedNamedObject* newTarget) {

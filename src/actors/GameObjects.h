@@ -180,9 +180,8 @@ public:
     ~CController() override;
     CGameClass* CreateFromPrototype(const std::string& scriptName) override;
     std::int32_t GetTypeCode() override { return TYPE_CONTROLLER; }
-    // The controller's part of its actor's tick; path following and the AI fill it in. The actor does not
-    // tick a controller that is not enabled.
-    virtual void Tick(float /*dt*/) {}
+    // The controller's part of its actor's tick: the script's "Tick" (no arguments), while enabled.
+    virtual void Tick(float dt);
 
     // Takes a reference on the new target, then gives back the old one; null clears it.
     void SetTarget(CLocatedNamedObject* newTarget);

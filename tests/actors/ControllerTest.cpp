@@ -112,6 +112,24 @@ TEST_F(ControllerTest, DisableStopsTheOwnerAndEnableSwitchesBackOn) {
     loose->Release();
 }
 
+TEST_F(ControllerTest, TheTickRunsTheScriptOnlyWhileEnabled) {
+    AddClassScript("_brain.sc",
+                   "string GetCPPClassName() { return \"CController\"; }\n"
+                   "string GetGameClassName() { return \"brain\"; }\n"
+                   "void Tick() { seen = seen + \"t\"; }\n");
+    CActor* ship = NewActor();
+    ship->SetController(game->CreateController("brain"));
+    ASSERT_NE(ship->controller, nullptr);
+    ship->controller->Tick(0.1f);
+    ship->controller->Disable();
+    ship->controller->Tick(0.1f);
+    EXPECT_EQ(GameString("seen"), "t");
+    ship->controller->Enable();
+    ship->controller->Tick(0.1f);
+    EXPECT_EQ(GameString("seen"), "tt");
+    ship->SetController(nullptr);
+}
+
 TEST_F(ControllerTest, WithoutAControllerOrAGraphTheWaypointIsTheTarget) {
     const D3DXVECTOR3 from(0.0f, 0.0f, 0.0f);
     const D3DXVECTOR3 target(30.0f, 40.0f, 5.0f);
