@@ -1,6 +1,10 @@
 // The controller base: its counted target, the route cache and its script members.
 
+#include <algorithm>
+#include <string>
+
 #include "actors/GameObjects.h"
+#include "core/Check.h"
 #include "game/Game.h"
 #include "ossel/Exceptions.h"
 #include "ossel/HostCalls.h"
@@ -45,6 +49,115 @@ bool CController::GetPathWaypoint(CController* controller, D3DXVECTOR3& out, con
 
 namespace {
 
+constexpr std::int32_t kMaxEscortSlots = 20;
+
+// The AI target an escort's controller steers by, or null (no controller, no AI controller, no target).
+CAITarget* EscortAITarget(CActor* escort) {
+    auto* ai = escort ? dynamic_cast<CAIController*>(escort->controller) : nullptr;
+    return ai ? ai->aiTarget : nullptr;
+}
+
+// Whether the escort's AI target aims at its leader, as the assignment expects.
+bool AimsAtLeader(CAITarget* target, const CLocatedNamedObject* leader) { return target->GetTarget() == leader; }
+
+}  // namespace
+
+void CController::AssignEscortSlots(std::int32_t numSlots, CLocatedNamedObject* leader, CActorArray* escorts) {
+    if (numSlots <= 0 || !leader || !escorts) return;
+    (SOFT_CHECK_SITE(REPORT_CRITICAL, escorts->Size() <= kMaxEscortSlots && numSlots <= kMaxEscortSlots,
+                     "escorts->Size()<=20 && numSlots<=20", "controller", 833)
+     << escorts->Size() << " escorts for " << numSlots << " slots")
+        .Verify();
+    const std::int32_t escortCount = std::min(escorts->Size(), kMaxEscortSlots);
+    std::int32_t wanted = std::min({numSlots, escortCount, kMaxEscortSlots});
+
+    // Squared distances from every slot to every escort; a slot without its socket takes no part.
+    float distance[kMaxEscortSlots][kMaxEscortSlots] = {};
+    bool slotFree[kMaxEscortSlots] = {};
+    bool placed[kMaxEscortSlots] = {};
+    const std::int32_t slotCount = wanted;
+    for (std::int32_t s = 0; s < slotCount; ++s) {
+        const std::string socketName = "escort" + std::to_string(s + 1);
+        const std::int32_t socketIndex = leader->GetSocketIndex(socketName);
+        const bool found = socketIndex >= 0 && static_cast<std::size_t>(socketIndex) < leader->sockets.size() &&
+                           leader->sockets[static_cast<std::size_t>(socketIndex)];
+        if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, found, "socketIndex!=-1", "controller", 848)
+              << "the leader " << leader->name << " has no socket " << socketName)
+                 .Ok()) {
+            --wanted;
+            continue;
+        }
+        slotFree[s] = true;
+        const D3DXMATRIX& world = leader->sockets[static_cast<std::size_t>(socketIndex)]->world;
+        for (std::int32_t e = 0; e < escortCount; ++e) {
+            const CActor* escort = escorts->GetItem(e);
+            if (!escort) continue;
+            const float dx = escort->position.x - world._41;
+            const float dy = escort->position.y - world._42;
+            const float dz = escort->position.z - world._43;
+            distance[s][e] = dx * dx + dy * dy + dz * dz;
+        }
+    }
+
+    std::int32_t used = 0;
+    while (used < wanted) {
+        std::int32_t bestSlot = -1;
+        std::int32_t bestEscort = -1;
+        std::int32_t freeSeen = 0;
+        for (std::int32_t s = 0; s < slotCount; ++s) {
+            if (!slotFree[s]) continue;
+            ++freeSeen;
+            for (std::int32_t e = 0; e < escortCount; ++e) {
+                if (placed[e] || !escorts->GetItem(e)) continue;
+                if (bestSlot == -1 || distance[s][e] < distance[bestSlot][bestEscort]) {
+                    bestSlot = s;
+                    bestEscort = e;
+                }
+            }
+        }
+        if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, bestEscort != -1, "minEscort!=-1", "controller", 887)
+              << "no escort left for " << wanted - used << " slot(s)")
+                 .Ok())
+            break;
+        (SOFT_CHECK_SITE(REPORT_CRITICAL, freeSeen == wanted - used, "checkCounter == usedSlots-numFound", "controller",
+                         888)
+         << freeSeen << " free slots for " << wanted - used << " to fill")
+            .Verify();
+        CAITarget* target = EscortAITarget(escorts->GetItem(bestEscort));
+        if (!target) {
+            // It gives up its slot to nobody.
+            --wanted;
+            continue;
+        }
+        (SOFT_CHECK_SITE(REPORT_CRITICAL, AimsAtLeader(target, leader), "targetActor==actor", "controller", 896)
+         << "an escort's AI target is not its leader")
+            .Verify();
+        target->socketName = "escort" + std::to_string(bestSlot + 1);
+        target->useSocket = true;
+        target->socketIndex = -1;
+        target->socketModelChange = -1;
+        placed[bestEscort] = true;
+        slotFree[bestSlot] = false;
+        ++used;
+    }
+
+    for (std::int32_t e = 0; e < escortCount; ++e) {
+        if (placed[e]) continue;
+        if (CAITarget* target = EscortAITarget(escorts->GetItem(e))) {
+            (SOFT_CHECK_SITE(REPORT_CRITICAL, AimsAtLeader(target, leader), "targetActor==actor", "controller", 919)
+             << "an escort's AI target is not its leader")
+                .Verify();
+            target->useSocket = false;
+        }
+    }
+}
+
+void CController::ReorganizeEscorts(CActorArray* escorts, std::int32_t numSlots) {
+    if (owner) AssignEscortSlots(numSlots, owner, escorts);
+}
+
+namespace {
+
 // The main target as scripts write it: counted like SetTarget, so the destructor's release stays balanced.
 class CControllerTargetProperty : public ossel::interface_property {
 public:
@@ -71,6 +184,7 @@ void CController::DefineScriptInterface() {
     using namespace ossel;
     using C = CController;
     CInterfaceDefinition<C> def;
+    def.Method("ReorganizeEscorts", &C::ReorganizeEscorts, "pourcuje aktorom na ktory slot sa maju nasmerovat");
     def.Method("Enable", &C::Enable, "");
     def.Method("Disable", &C::Disable, "");
     def.Property("enabled", &C::enabled, "ak je false, tak sa tick nevola");

@@ -30,6 +30,10 @@ CGameClass* CAIController::CreateFromPrototype(const std::string& scriptName) {
 }
 
 CAIController::~CAIController() {
+    if (CAITarget* held = aiTarget) {
+        aiTarget = nullptr;
+        held->Release();
+    }
     std::vector<TTarget> released;
     released.swap(mainTargets);
     released.insert(released.end(), idleTargets.begin(), idleTargets.end());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actors/AIPath.h"
+#include "actors/AITarget.h"
 #include "actors/Actor.h"
 #include "actors/ActorLink.h"
 #include "game/GameClass.h"
@@ -192,6 +193,12 @@ public:
     // graph, written to out; true when it is the target itself. Without a controller the target.
     static bool GetPathWaypoint(CController* controller, D3DXVECTOR3& out, const D3DXVECTOR3& from,
                                 const D3DXVECTOR3& target);
+    // Assigns the escorts to the leader's sockets "escort1".. "escort<numSlots>", nearest pair first, by
+    // aiming each placed escort's AI target at its slot; escorts left over steer at the leader itself. At
+    // most 20 slots and 20 escorts; a slot the leader's model lacks is left out.
+    static void AssignEscortSlots(std::int32_t numSlots, CLocatedNamedObject* leader, CActorArray* escorts);
+    // AssignEscortSlots with the owner as leader; nothing without an owner.
+    void ReorganizeEscorts(CActorArray* escorts, std::int32_t numSlots);
 
     bool enabled = true;
     // The route cache; lives as long as the controller.
@@ -237,6 +244,8 @@ public:
 
     std::vector<TTarget> mainTargets;
     std::vector<TTarget> idleTargets;
+    // The current AI target, holding one count of the record.
+    CAITarget* aiTarget = nullptr;
 };
 
 // A scripted effect that sits on one actor for a while; its class script does the work through owner.

@@ -6,6 +6,8 @@
 #include "ActorWorld.h"
 #include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
+#include "core/LogFile.h"
+#include "scene/SceneNode.h"
 #include "ossel/Args.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/Script.h"
@@ -152,6 +154,120 @@ TEST_F(ControllerTest, ScriptsSeeTheMembers) {
     for (const char* property : {"enabled", "owner", "seeRange", "lostRange", "attackRange", "targetRange", "sleepTime",
                                  "target", "lastReachedTarget", "targets", "targetsChoosing", "targetOffsetAngle"})
         EXPECT_NE(row->properties->Find(property), nullptr) << property;
+}
+
+// A leader whose model has escort sockets at given places, and escorts steered by AI controllers.
+class EscortSlots : public actortest::ActorWorld {
+protected:
+    void TearDown() override {
+        escorts.Clear();
+        ActorWorld::TearDown();
+    }
+    void MakeLeader(const std::vector<std::pair<const char*, D3DXVECTOR3>>& slots) {
+        std::vector<CSceneNode*> nodes;
+        for (const auto& slot : slots) nodes.push_back(Named(slot.first));
+        AddModel("leader", nodes);
+        leader = NewActor();
+        leader->LoadModel("leader");
+        for (const auto& [socketName, at] : slots) {
+            CSceneNode* node = leader->FindModelNode(socketName);
+            ASSERT_NE(node, nullptr);
+            node->world._41 = at.x;
+            node->world._42 = at.y;
+            node->world._43 = at.z;
+        }
+    }
+    // An escort at (x, y); with an AI target on the leader unless told otherwise.
+    CActor* Escort(float x, float y, bool withTarget = true) {
+        CActor* escort = NewActor();
+        escort->SetPosition3(x, y, 0.0f);
+        auto* ai = new CAIController("");
+        escort->SetController(ai);
+        if (withTarget) {
+            ai->aiTarget = new CAITarget(leader, CAITarget::FOLLOW);
+            ai->aiTarget->AddRef();
+        }
+        escorts.Add(escort);
+        return escort;
+    }
+    static CAITarget* TargetOf(CActor* escort) { return static_cast<CAIController*>(escort->controller)->aiTarget; }
+    static void ExpectSlot(CActor* escort, const char* slot) {
+        CAITarget* target = TargetOf(escort);
+        ASSERT_NE(target, nullptr);
+        EXPECT_TRUE(target->useSocket) << slot;
+        EXPECT_EQ(target->socketName, slot);
+    }
+
+    CActor* leader = nullptr;
+    CActorArray escorts;
+};
+
+TEST_F(EscortSlots, MoreSlotsThanEscortsFillOneEachNearestFirst) {
+    MakeLeader({{"escort1", {100, 0, 0}}, {"escort2", {0, 100, 0}}, {"escort3", {-100, 0, 0}}});
+    CActor* north = Escort(0, 90);
+    CActor* east = Escort(95, 0);
+    CController::AssignEscortSlots(3, leader, &escorts);
+    ExpectSlot(north, "escort2");
+    ExpectSlot(east, "escort1");
+    // The socket is looked up again at the next position query.
+    EXPECT_EQ(TargetOf(east)->socketModelChange, -1);
+    EXPECT_FLOAT_EQ(TargetOf(east)->GetTargetPosition()->x, 100.0f);
+}
+
+TEST_F(EscortSlots, AnEscortWithoutAnAITargetShrinksTheCount) {
+    MakeLeader({{"escort1", {100, 0, 0}}, {"escort2", {0, 100, 0}}});
+    CActor* placedFirst = Escort(99, 0);
+    CActor* idle = Escort(0, 80, false);
+    CActor* late = Escort(0, 60);
+    TargetOf(late)->SetSocket("escort2");
+    CController::AssignEscortSlots(2, leader, &escorts);
+    ExpectSlot(placedFirst, "escort1");
+    EXPECT_EQ(TargetOf(idle), nullptr);
+    // The idle escort was picked for escort2 and gave the slot up: nobody takes it, the last one steers at
+    // the leader itself.
+    EXPECT_FALSE(TargetOf(late)->useSocket);
+    EXPECT_EQ(TargetOf(late)->GetTargetPosition(), &leader->position);
+}
+
+TEST_F(EscortSlots, AMissingSocketIsReportedAndTheOtherSlotsFilled) {
+    MakeLeader({{"escort1", {100, 0, 0}}, {"escort3", {-100, 0, 0}}});
+    CActor* east = Escort(90, 0);
+    CActor* west = Escort(-90, 0);
+    CActor* spare = Escort(0, 90);
+    TargetOf(spare)->SetSocket("escort1");
+    CLogCapture log;
+    CController::AssignEscortSlots(3, leader, &escorts);
+    EXPECT_NE(log.Joined().find("socketIndex!=-1"), std::string::npos);
+    ExpectSlot(east, "escort1");
+    ExpectSlot(west, "escort3");
+    EXPECT_FALSE(TargetOf(spare)->useSocket);
+}
+
+TEST_F(EscortSlots, OutsideTheLimitsNothingBreaks) {
+    MakeLeader({{"escort1", {100, 0, 0}}});
+    CActor* east = Escort(90, 0);
+    {
+        CLogCapture log;
+        CController::AssignEscortSlots(25, leader, &escorts);
+        EXPECT_NE(log.Joined().find("numSlots<=20"), std::string::npos);
+    }
+    ExpectSlot(east, "escort1");
+
+    // A controller without owner, and an escort steered by a plain controller, change nothing.
+    TargetOf(east)->useSocket = false;
+    auto* loose = new CController("");
+    loose->AddRef();
+    loose->ReorganizeEscorts(&escorts, 1);
+    EXPECT_FALSE(TargetOf(east)->useSocket);
+    loose->Release();
+    CActor* plain = NewActor();
+    plain->SetController(new CController(""));
+    CActorArray others;
+    others.Add(plain);
+    CController::AssignEscortSlots(1, leader, &others);
+    CController::AssignEscortSlots(0, leader, &escorts);
+    EXPECT_FALSE(TargetOf(east)->useSocket);
+    others.Clear();
 }
 
 }  // namespace
