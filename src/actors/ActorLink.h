@@ -2,9 +2,10 @@
 
 // A plain, uncounted pointer to an actor that reads null once the actor is destroyed. Scripts may write
 // such pointers (a weapon's owner, the actor a shell is aimed at) to any actor; holding no reference, they
-// must never hand out an actor that is gone. Every link that names an actor is listed under it, and the
-// actor's destructor nulls them all. Main thread only.
+// must never hand out an actor that is gone: it is an object link (game/ObjectLink.h) that only ever names
+// an actor. Main thread only.
 
+#include "game/ObjectLink.h"
 #include "ossel/InterfaceImpl.h"
 #include "ossel/Exceptions.h"
 #include "ossel/ObjectInterface.h"
@@ -13,55 +14,27 @@ class CActor;
 
 class CActorLink {
 public:
-    CActorLink() = default;
-    ~CActorLink() { Set(nullptr); }
-    // A copy names the same actor and is listed on its own.
-    CActorLink(const CActorLink& other) { Set(other.actor_); }
-    CActorLink& operator=(const CActorLink& other) {
-        Set(other.actor_);
-        return *this;
-    }
     CActorLink& operator=(CActor* actor) {
         Set(actor);
         return *this;
     }
 
-    CActor* Get() const { return actor_; }
-    operator CActor*() const { return actor_; }
-    CActor* operator->() const { return actor_; }
+    CActor* Get() const;
+    operator CActor*() const { return Get(); }
+    CActor* operator->() const { return Get(); }
     void Set(CActor* actor);
 
-    // Nulls every link that names the actor; its destructor calls it.
+    // Nulls every link that names the actor; its destructor calls it, before the object part goes.
     static void ActorGone(CActor* actor);
 
 private:
-    CActor* actor_ = nullptr;
+    // Only ever names an actor: Set is the one way in.
+    CObjectLink link_;
 };
 
 namespace ossel {
 
-// A script property of type CActor over a CActorLink member of C: reads the actor or null, writes any actor
-// or null (another object is the script's wrong-type error).
 template <class C>
-class CActorLinkProperty : public interface_property {
-public:
-    CActorLinkProperty(const char* name, CActorLink C::*link)
-        : interface_property(name, CClassStatics<CActor>::type), link_(link) {}
-
-    intptr_t Get(CVirtualMachine* vm, CObjectInterface* object) const override {
-        return detail::ResultConv<CActor*>::To(vm, (Owner(object)->*link_).Get());
-    }
-    void Set(CObjectInterface* object, intptr_t value) const override {
-        (Owner(object)->*link_).Set(detail::ArgConv<CActor*>::From(value, GetName(), 0));
-    }
-
-private:
-    static C* Owner(CObjectInterface* object) {
-        auto* owner = dynamic_cast<C*>(object);
-        if (!owner) throw CScriptRuntimeError("property used on an object of another class", "");
-        return owner;
-    }
-    CActorLink C::*link_;
-};
+using CActorLinkProperty = CLinkProperty<C, CActorLink, CActor>;
 
 }  // namespace ossel

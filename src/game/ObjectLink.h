@@ -38,18 +38,18 @@ private:
 
 namespace ossel {
 
-// A script property of type CLocatedNamedObject over a CObjectLink member of C.
-template <class C>
-class CObjectLinkProperty : public interface_property {
+// A script property of type T over a link member of C (a CObjectLink, or a link kind with the same Get and
+// Set): reads the object or null, writes any T or null (another object is the script's wrong-type error).
+template <class C, class Link, class T>
+class CLinkProperty : public interface_property {
 public:
-    CObjectLinkProperty(const char* name, CObjectLink C::*link)
-        : interface_property(name, CClassStatics<CLocatedNamedObject>::type), link_(link) {}
+    CLinkProperty(const char* name, Link C::*link) : interface_property(name, CClassStatics<T>::type), link_(link) {}
 
     intptr_t Get(CVirtualMachine* vm, CObjectInterface* object) const override {
-        return detail::ResultConv<CLocatedNamedObject*>::To(vm, (Owner(object)->*link_).Get());
+        return detail::ResultConv<T*>::To(vm, (Owner(object)->*link_).Get());
     }
     void Set(CObjectInterface* object, intptr_t value) const override {
-        (Owner(object)->*link_).Set(detail::ArgConv<CLocatedNamedObject*>::From(value, GetName(), 0));
+        (Owner(object)->*link_).Set(detail::ArgConv<T*>::From(value, GetName(), 0));
     }
 
 private:
@@ -58,7 +58,10 @@ private:
         if (!owner) throw CScriptRuntimeError("property used on an object of another class", "");
         return owner;
     }
-    CObjectLink C::*link_;
+    Link C::*link_;
 };
+
+template <class C>
+using CObjectLinkProperty = CLinkProperty<C, CObjectLink, CLocatedNamedObject>;
 
 }  // namespace ossel

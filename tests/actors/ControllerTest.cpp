@@ -149,7 +149,7 @@ TEST_F(ControllerTest, WithoutAControllerOrAGraphTheWaypointIsTheTarget) {
 TEST_F(ControllerTest, ScriptsSeeTheMembers) {
     const ossel::TScriptClassRow* row = ossel::FindScriptClassRow("CController");
     ASSERT_NE(row, nullptr);
-    for (const char* method : {"Enable", "Disable", "SetTarget"})
+    for (const char* method : {"ReorganizeEscorts", "Enable", "Disable", "SetTarget"})
         EXPECT_NE(row->methods->Find(method), nullptr) << method;
     for (const char* property : {"enabled", "owner", "seeRange", "lostRange", "attackRange", "targetRange", "sleepTime",
                                  "target", "lastReachedTarget", "targets", "targetsChoosing", "targetOffsetAngle"})
@@ -206,7 +206,9 @@ TEST_F(EscortSlots, MoreSlotsThanEscortsFillOneEachNearestFirst) {
     MakeLeader({{"escort1", {100, 0, 0}}, {"escort2", {0, 100, 0}}, {"escort3", {-100, 0, 0}}});
     CActor* north = Escort(0, 90);
     CActor* east = Escort(95, 0);
-    CController::AssignEscortSlots(3, leader, &escorts);
+    // The leader's controller, as its script would ask.
+    leader->SetController(new CController(""));
+    leader->controller->ReorganizeEscorts(&escorts, 3);
     ExpectSlot(north, "escort2");
     ExpectSlot(east, "escort1");
     // The socket is looked up again at the next position query.
