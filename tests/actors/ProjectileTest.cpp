@@ -14,17 +14,11 @@
 #include "ossel/HostCalls.h"
 #include "render/TerrainCollision.h"
 #include "scene/Polygon2D.h"
+#include "support/SquareOutline.h"
 
 namespace {
 
-std::unique_ptr<CPolygon2D> Square(float x, float y, float h) {
-    auto square = std::make_unique<CPolygon2D>();
-    for (const D3DXVECTOR2& p :
-         {D3DXVECTOR2(x - h, y - h), D3DXVECTOR2(x + h, y - h), D3DXVECTOR2(x + h, y + h), D3DXVECTOR2(x - h, y + h)})
-        square->AddVertex(p, 0);
-    square->Close();
-    return square;
-}
+std::unique_ptr<CPolygon2D> Square(float x, float y, float h) { return skerrow::test::SquareOutline(x, y, h); }
 
 class Projectiles : public shottest::ShotWorld {
 protected:

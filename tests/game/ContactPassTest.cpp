@@ -12,21 +12,13 @@
 #include "actors/Volumes.h"
 #include "game/GameWorldFixture.h"
 #include "render/Terrain.h"
+#include "support/SquareOutline.h"
 
 namespace {
 
 using gametest::GameWorld;
 
-// A square outline of half-size h around (x, y), in world space (a polygon never transformed keeps its
-// local lists as its world lists).
-std::unique_ptr<CPolygon2D> Square(float x, float y, float h) {
-    auto square = std::make_unique<CPolygon2D>();
-    for (const D3DXVECTOR2& p :
-         {D3DXVECTOR2(x - h, y - h), D3DXVECTOR2(x + h, y - h), D3DXVECTOR2(x + h, y + h), D3DXVECTOR2(x - h, y + h)})
-        square->AddVertex(p, 0);
-    square->Close();
-    return square;
-}
+std::unique_ptr<CPolygon2D> Square(float x, float y, float h) { return skerrow::test::SquareOutline(x, y, h); }
 
 class ContactPass : public GameWorld {
 protected:
