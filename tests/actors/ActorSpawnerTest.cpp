@@ -32,7 +32,7 @@ TEST_F(GameWorld, ANewSpawnerStartsAtFullSpeedAndDisabled) {
 
 TEST_F(GameWorld, SpawnerCommandsReachItsScriptUnderTheirOwnNames) {
     AddClassScript("_spawner.sc",
-                   std::string(kDrive) +
+                   std::string(kDrive).append(
                        "string GetGameClassName() { return \"spawner\"; }\n"
                        "void Enable() { seen = seen + \"E\"; }\n"
                        "void Disable() { seen = seen + \"X\"; }\n"
@@ -42,9 +42,9 @@ TEST_F(GameWorld, SpawnerCommandsReachItsScriptUnderTheirOwnNames) {
                        "void ResetUnitsSpawnedCount() { seen = seen + \"R\"; }\n"
                        "void RemoveAllSpawningPoints() { seen = seen + \"A\"; }\n"
                        "void KillAllUnits() { seen = seen + \"K\"; }\n"
-                       "void SetSeed(int s) { seen = seen + \"S\" + string(s); }\n");
+                       "void SetSeed(int s) { seen = seen + \"S\" + string(s); }\n"));
     // Without a single forward, every command is still accepted.
-    AddClassScript("_bare.sc", std::string(kDrive) + "string GetGameClassName() { return \"bare\"; }\n");
+    AddClassScript("_bare.sc", std::string(kDrive).append("string GetGameClassName() { return \"bare\"; }\n"));
     for (const char* gameClass : {"spawner", "bare"}) {
         auto* spawner = dynamic_cast<CActorSpawner*>(game->CreateActor(gameClass));
         ASSERT_NE(spawner, nullptr) << gameClass;
