@@ -123,6 +123,7 @@ CGame::CGame()
     SetGameWorld(this);
     SetParticleGameHost(this);
     SetGameWaterValues(this);
+    SetGameRenderValues(this);
     SetGameCollisionValues(this);
     SetGameTerrainValues(this);
     // The sound engine stays silent while a cutscene is being skipped.
@@ -156,6 +157,7 @@ CGame::~CGame() {
     if (GameWorld() == this) SetGameWorld(nullptr);
     if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);
     if (GameWaterValues() == this) SetGameWaterValues(nullptr);
+    if (GameRenderValues() == this) SetGameRenderValues(nullptr);
     if (GameCollisionValues() == this) SetGameCollisionValues(nullptr);
     if (GameTerrainValues() == this) SetGameTerrainValues(nullptr);
     for (CActor*& player : players) {
@@ -225,6 +227,7 @@ void CGame::TearDownMission() {
     simulated.swap(physicsActors);
     for (CActor* actor : simulated) actor->Release();
     contactBuffer.ClearCallbacks();
+    DisableCutsceneCamera();
     ClearMissionOverlays();
     if (cameraTarget) {
         CLocatedNamedObject* target = cameraTarget;
@@ -351,6 +354,7 @@ void CGame::DefineScriptInterface() {
     def.Method("SetTeamRelation", &CGame::SetTeamRelation, "Vztah dvoch timov oboma smermi.");
     def.Method("SetTeamRelationAsymetric", &CGame::SetTeamRelationAsymetric, "Vztah timu a k timu b.");
     DefineGameObjectMembers(def);
+    DefineGameCameraMembers(def);
     def.WriteDocXml(ossel::CClassStatics<CGame>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CGame>(), ossel::ClassIndexOf<CScriptableClass>());
 }

@@ -269,6 +269,7 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     EXPECT_EQ(GameWaterValues(), static_cast<IGameWaterValues*>(gGame));
     EXPECT_EQ(GameCollisionValues(), static_cast<const IGameCollisionValues*>(gGame));
     EXPECT_EQ(GameTerrainValues(), static_cast<const IGameTerrainValues*>(gGame));
+    EXPECT_EQ(GameRenderValues(), static_cast<const IGameRenderValues*>(gGame));
     // The game answers the sound engine whether a cutscene is being skipped.
     ASSERT_TRUE(TheSoundEngine().HasCutsceneSkipQuery());
     // The game start-up made is what the GUI reads.
@@ -308,19 +309,13 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
         EXPECT_EQ(WeaponFromScriptObject(&carrier), nullptr);
     }
 
-    // Their providers are the game world's and the actors', which come with later work: when one is
-    // installed, it moves to the checks above.
-    const std::pair<const char*, bool> waiting[] = {
-        {"render: the game's render values", GameRenderValues() != nullptr},
-    };
-    for (const auto& [seam, installed] : waiting) EXPECT_FALSE(installed) << seam << " is installed now";
-
     ShutdownApp();
     EXPECT_EQ(GuiGameView(), nullptr);
     EXPECT_EQ(AppRenderValues(), nullptr);
     EXPECT_EQ(AppWaterValues(), nullptr);
     EXPECT_EQ(AppTerrainValues(), nullptr);
     EXPECT_EQ(GameWaterValues(), nullptr);
+    EXPECT_EQ(GameRenderValues(), nullptr);
     EXPECT_EQ(GameCollisionValues(), nullptr);
     EXPECT_EQ(GameTerrainValues(), nullptr);
 }
