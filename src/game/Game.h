@@ -125,7 +125,8 @@ public:
     void ReleaseActorArray(ossel::CObjectInterface* array) override;
     void ReleaseLNOArray(ossel::CObjectInterface* array) override;
     // No players until the mission's player objects exist.
-    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
+    // The slot's player when it is a CPlayer; null outside 0..3 and for an empty slot or another kind.
+    IProfilePlayer* GetProfilePlayer(std::int32_t slot) override;
 
     // Spawned effects hang under the level; the debug bounds (of particle nodes and of the collision
     // grids) follow showActorBounds.
