@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "actors/Actor.h"
+#include "actors/Player.h"
 #include "app/App.h"
 #include "game/Game.h"
 #include "ossel/InterfaceDefinition.h"
@@ -160,7 +161,28 @@ void CGame::BlendToCameraTarget(float dt) {
     cameraFocus = D3DXVECTOR3(goal.x, goal.y, 0.0f);
 }
 
-float CGame::RotateWithLonePlayer(float) { return 0.0f; }
+float CGame::RotateWithLonePlayer(float dt) {
+    CActor* lone = nullptr;
+    for (std::int32_t i = 0; i < std::min(numPlayers, kMaxPlayers); ++i) {
+        if (!players[i]) continue;
+        if (lone) return 0.0f;
+        lone = players[i];
+    }
+    // The camera's heading lives on the player object; another actor in the slot does not turn it.
+    auto* player = dynamic_cast<CPlayer*>(lone);
+    if (!player || !player->cameraRotatesWithPlayer) return 0.0f;
+    const float wanted = player->rotation - kHalfPi;
+    if (!std::isfinite(wanted)) return 0.0f;
+    float heading = player->cameraHeading;
+    // Whole turns bring the stored heading within a turn of the wanted one, so the turn below is short.
+    if (!std::isfinite(heading)) heading = wanted;
+    heading = wanted + std::remainder(heading - wanted, kTwoPi);
+    heading += cameraRotationSpeed * dt * CScriptMath::rotationDistanceSigned(heading, wanted);
+    player->cameraHeading = heading;
+    const float h = (1.0f - rotatedCameraOffsetType) * (heading + kHalfPi) + rotatedCameraOffsetType * player->rotation;
+    cameraFocus = player->position + D3DXVECTOR3(std::cos(h), std::sin(h), 0.0f) * (100.0f * rotatedCameraOffset);
+    return heading;
+}
 
 void CGame::ShakeCamera(float dt) {
     if (shake.duration <= 0.0) return;

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "actors/GameObjects.h"
+#include "actors/Player.h"
 #include "game/GameWorldFixture.h"
 #include "scene/Camera.h"
 #include "scene/EngInterface.h"
@@ -257,6 +258,41 @@ TEST_F(GameCamera, AnExportedCameraPlaysWhileTheLevelHasIt) {
     ei.cameraGroup = saved;
     gViewTangentVertical = vertical;
     gViewTangentHorizontal = horizontal;
+}
+
+TEST_F(GameCamera, ALonePlayerTurnsTheCameraTowardsItsHeading) {
+    constexpr float kPi = std::numbers::pi_v<float>;
+    auto* player = new CPlayer("");
+    game->AddActor(player);
+    game->SetPlayer(0, player);
+    player->rotation = kPi / 2;  // the camera's heading wants 0
+    player->cameraRotatesWithPlayer = true;
+    game->cameraRotationSpeed = 1.0f;
+    game->rotatedCameraOffset = 2.0f;
+    struct Row {
+        float heading, expected;
+        const char* why;
+    };
+    const Row rows[] = {
+        {0.5f, 0.45f, "a tenth of the way at speed 1 in 0.1 s"},
+        {0.5f + 2 * kPi, 0.45f, "whole turns are taken off first"},
+        {-0.5f, -0.45f, "from the other side"},
+    };
+    for (const Row& row : rows) {
+        player->cameraHeading = row.heading;
+        Frames(1, 0.1);
+        EXPECT_NEAR(std::remainder(player->cameraHeading - row.expected, 2 * kPi), 0.0f, 1e-4f) << row.why;
+    }
+    // The offset points along the ship (offset type 1), and the eye swings round by the heading.
+    ExpectNear(game->cameraFocus, D3DXVECTOR3(0, 200, 0));
+    const D3DXVECTOR3 eye = game->camera.eye - game->cameraFocus;
+    const float back = 1000.0f * std::cos(1.0f);
+    ExpectNear(eye, D3DXVECTOR3(back * std::sin(-0.45f), -back * std::cos(-0.45f), 1000.0f * std::sin(1.0f)), 0.05f);
+
+    // Another actor in the only slot has no camera heading: the camera does not turn.
+    game->SetPlayer(0, Ship(0, 0));
+    Frames(1, 0.1);
+    EXPECT_NEAR(game->camera.eye.x - game->cameraFocus.x, 0.0f, kNear);
 }
 
 }  // namespace
