@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "actors/GameObjects.h"
 #include "core/DirLoader.h"
 #include "core/Exceptions.h"
 #include "game/Game.h"

@@ -128,6 +128,7 @@ TEST_F(ProgramTest, TheSampleDataStartsRunsToTheCloseAndShutsDown) {
     EXPECT_NE(text.rfind("GREAT !!! THERE ARE NO STORED OBJECTS :)"), std::string::npos);
     EXPECT_GT(text.rfind("GREAT !!! THERE ARE NO STORED OBJECTS :)"), text.find("\nGAME SHUT-DOWN\n"));
     EXPECT_EQ(text.find("Critical error"), std::string::npos);
+    EXPECT_EQ(text.find("level setup file not found"), std::string::npos);
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
 
     // Shut down whole: the quit posted, no window, no device object, no application.
@@ -321,7 +322,11 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
 }
 
 TEST_F(ProgramTest, TheApplicationsShowWaterDecidesWhetherTheWaterDraws) {
+    WriteUpdate("sea.lvl", "water {\n\tsunColor = 0.9 0.8 0.7\n\tseaFloorDeep = 0.1 0.2 0.3\n}\n");
     ASSERT_TRUE(StartProgram(nullptr));
+    // The game's level setup colours the sea that the next frame draws.
+    ASSERT_NE(gGame, nullptr);
+    gGame->LoadLevelSetup("sea.lvl", 0.0f);
     // Nothing else draws on the device from here.
     StopLoadingScreen();
     StopRenderThread();
@@ -358,6 +363,13 @@ TEST_F(ProgramTest, TheApplicationsShowWaterDecidesWhetherTheWaterDraws) {
             for (const D3DCallRecord& r : log) draws += r.call == D3DCall::DrawIndexedPrimitive ? 1 : 0;
             EXPECT_EQ(draws, show ? 1u : 0u) << show;
             EXPECT_EQ(log.empty(), !show) << show;
+            std::vector<std::vector<float>> seaColours;
+            for (const D3DCallRecord& r : log)
+                if (r.call == D3DCall::SetPixelShaderConstantF && (r.index == 1 || r.index == 16))
+                    seaColours.push_back(r.floats);
+            if (show)
+                EXPECT_EQ(seaColours,
+                          (std::vector<std::vector<float>>{{0.9f, 0.8f, 0.7f, 0.0f}, {0.1f, 0.2f, 0.3f, 0.0f}}));
         }
         ei.eng->mats->Release(sea);
     }
