@@ -4,78 +4,19 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
-#include <unistd.h>
-
-#include "actors/GameObjects.h"
-#include "core/DirLoader.h"
 #include "core/Exceptions.h"
-#include "game/Game.h"
-#include "game/GameScriptClasses.h"
-#include "game/Prototypes.h"
-#include "ossel/Collector.h"
-#include "ossel/RegisterClasses.h"
-#include "ossel/StringObject.h"
-#include "ossel/Types.h"
-#include "ossel/VirtualMachine.h"
-#include "scene/EngInterface.h"
+#include "game_fuzz_world.h"
 
 namespace {
 
-struct TFuzzWorld {
-    std::filesystem::path folder;
-    CDirLoader loader;
-    std::unique_ptr<CGame> game;
-
-    TFuzzWorld() {
-        static ossel::CVirtualMachine vm;
-        ossel::CreateBasicTypes();
-        ProvideGameObjectScriptClass();
-        ProvideGameScriptClasses();
-        ossel::RegisterScriptClasses();
-        RegisterNativePrototypes();
-        folder = std::filesystem::temp_directory_path() / ("skerrow-level-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        Write("game.sc", "int unused = 0;\n");
-        Write("fuzz.lvl", "");
-        loader.AddDirectory(folder.string(), false);
-        ei.dirLoader = &loader;
-        game = std::make_unique<CGame>();
-    }
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream(folder / name, std::ios::binary) << text;
-    }
-};
-
-TFuzzWorld* gWorld = nullptr;
-
-// The game and the prototypes go at exit, so that the leak check sees only what an input left behind.
-void EndWorld() {
-    gWorld->game.reset();
-    ei.dirLoader = nullptr;
-    std::filesystem::remove_all(gWorld->folder);
-    DestroyClassRegistries();
-    ClosePhysicsLibrary();
-    ossel::CollectGarbage(ossel::GetVirtualMachine());
-    ossel::ClearStringLiteralTable();
-}
-
-TFuzzWorld& World() {
-    if (!gWorld) {
-        gWorld = new TFuzzWorld();
-        std::atexit(EndWorld);
-    }
-    return *gWorld;
-}
+TGameFuzzWorld& World() { return GameFuzzWorld("level", {{"game.sc", "int unused = 0;\n"}, {"fuzz.lvl", ""}}); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    TFuzzWorld& world = World();
+    TGameFuzzWorld& world = World();
     world.Write("fuzz.lvl", std::string(reinterpret_cast<const char*>(data), size));
     if (const CFileHandle fh = world.loader.FindFile("fuzz.lvl"); fh.Valid()) fh->size = -1;
     CGame& game = *world.game;
