@@ -278,4 +278,5 @@ void ProvideActorScriptClasses() {
     ProvideScriptClass<CTargetArray>("CTargetArray");
     ProvideScriptClass<CBuildingTarget>("CBuildingTarget");
     ProvideShotScriptClasses();
+    ProvideAIScriptClasses();
 }
