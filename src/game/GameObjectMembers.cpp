@@ -139,4 +139,9 @@ void DefineGameObjectMembers(ossel::CInterfaceDefinition<CGame>& def) {
     // Queries.
     def.Method("GetScreenPosition", &GetScreenPosition, "Bod premietnuty hlavnou kamerou.");
     def.Method("ShowAI", &ShowAI, "");
+    def.Method("ForgetScript", &CGame::ForgetScript,
+               "Zabudne skompilovany skript triedy; dalsie pouzitie ho skompiluje znova.");
+    // Stains.
+    def.Method("LockStainHeight", &CGame::LockStainHeight, "Vyska pre flaku oleja alebo kyseliny.");
+    def.Method("UnlockStainHeight", &CGame::UnlockStainHeight, "Uvolni vysku flaky.");
 }
