@@ -12,6 +12,7 @@
 #include "actors/AITarget.h"
 #include "actors/Actor.h"
 #include "actors/ActorLink.h"
+#include "actors/Inventory.h"
 #include "game/GameClass.h"
 #include "game/LocatedNamedObject.h"
 #include "game/ObjectLink.h"
@@ -269,35 +270,6 @@ public:
     CActor* owner = nullptr;
     // 0 living, 2 dead: the owner's next tick detaches a dead one.
     std::int32_t lifeStatus = 0;
-};
-
-class CInventory : public CScriptableClass {
-    OSSEL_SCRIPT_CLASS(CInventory)
-
-public:
-    explicit CInventory(CActor* ownerActor) : owner(ownerActor) {}
-    ~CInventory() override;
-    CInventory(const CInventory&) = delete;
-    CInventory& operator=(const CInventory&) = delete;
-
-    // Adds an item of that game class, made by the game; false when the game cannot make it.
-    bool AddItem(const std::string& itemName);
-    // Its actor owns it: a script's DeleteObject is refused with a report.
-    void DeleteByScript() override;
-
-    CActor* owner;
-    std::vector<class CInventoryItem*> items;  // with references
-};
-
-class CInventoryItem : public CGameClass {
-    OSSEL_SCRIPT_CLASS(CInventoryItem)
-
-public:
-    explicit CInventoryItem(const std::string& scriptName) : CGameClass(scriptName) {}
-    CGameClass* CreateFromPrototype(const std::string& scriptName) override;
-    std::int32_t GetTypeCode() override { return TYPE_INVENTORYITEM; }
-
-    CInventory* owner = nullptr;
 };
 
 // One behaviour of an AI controller. It owns a copy of a class script but is no CGameClass.

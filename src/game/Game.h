@@ -56,6 +56,8 @@ class CProjectile;
 class CController;
 class CModifier;
 class CInventory;
+class CPlayer;
+class CPlayerShip;
 class CInventoryItem;
 class CAIModule;
 class CIsland;
@@ -125,7 +127,8 @@ public:
     void ReleaseActorArray(ossel::CObjectInterface* array) override;
     void ReleaseLNOArray(ossel::CObjectInterface* array) override;
     // No players until the mission's player objects exist.
-    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
+    // The slot's player when it is a CPlayer; null outside 0..3 and for an empty slot or another kind.
+    IProfilePlayer* GetProfilePlayer(std::int32_t slot) override;
 
     // Spawned effects hang under the level; the debug bounds (of particle nodes and of the collision
     // grids) follow showActorBounds.
@@ -135,7 +138,7 @@ public:
     // ---- what the water, the tides, the rain and the collision grids read (GameWorldValues.cpp) ----
     const TWaterEnvironment& WaterEnvironment() const override { return waterEnvironment; }
     std::int32_t RainCount() const override { return rainCount; }
-    D3DXVECTOR3 CameraTarget() const override { return cameraTargetPoint; }
+    D3DXVECTOR3 CameraTarget() const override { return cameraFocus; }
     TMaterialAndShader TideMaterial() const override { return {tideMaterial, tideShader}; }
     // Hands each actor of the grid walk once, as a wave source. Runs no script and touches no reference
     // count or grid entry: the water calls it in the middle of its update.
@@ -177,8 +180,8 @@ public:
     void RunContactPass();
 
     // Where the game camera stands and the point it looks at, refreshed by UpdateCamera.
-    D3DXVECTOR3 cameraPosition{0, 0, 0};
-    D3DXVECTOR3 cameraTargetPoint{0, 0, 0};
+    D3DXVECTOR3 cameraEyePoint{0, 0, 0};
+    D3DXVECTOR3 cameraFocus{0, 0, 0};
     // Set while a mission load's loading screen runs.
     bool loadingScreen = false;
     // ---- end of the frame ----
@@ -498,6 +501,14 @@ public:
     // Drops the compiled class script of that name (any case) from the cache, so that its next use
     // compiles it again; false when it was not cached. Objects keep their copies.
     bool ForgetScript(const std::string& name);
+    // The player in the slot; null outside 0..3, for an empty slot or an actor that is no player.
+    CPlayer* GetPlayer(std::int32_t index);
+    // A new ship for the player in the slot, its script by kind (0 flipper, 1 default, 2 juggernaut,
+    // otherwise none), appended to the player's ships; null when GetPlayer gives none.
+    CPlayerShip* AddShip(std::int32_t playerIndex, std::int32_t kind);
+    // The first player's test outfit: three gatling items and three ships, the second made active.
+    // Nothing without a first player.
+    void CreateBasicTestPlayerSetup();
 
 private:
     // Hooks of the frame that the scene settings and the mission loading fill.

@@ -54,7 +54,7 @@ void CGame::PreRender() {
     if (ei.mainCamera) {
         frame.viewProj = &ei.mainCamera->viewProj;
         frame.view = &ei.mainCamera->view;
-        D3DXVec3TransformCoord(&frame.focus, &cameraTargetPoint, frame.viewProj);
+        D3DXVec3TransformCoord(&frame.focus, &cameraFocus, frame.viewProj);
     }
     frame.step = static_cast<float>(ei.gameTimeDelta);
     frame.gameTime = time;

@@ -1,7 +1,11 @@
-// The game's remaining small services to scripts: stain heights and forgetting a compiled class script.
+// The game's remaining small services to scripts: the players and their ships, stain heights, and
+// forgetting a compiled class script.
 
 #include <cmath>
+#include <iterator>
 
+#include "actors/Inventory.h"
+#include "actors/Player.h"
 #include "core/StringUtils.h"
 #include "game/Game.h"
 #include "ossel/Script.h"
@@ -10,6 +14,17 @@ namespace {
 
 constexpr float kStainBase = 2.0f;
 constexpr float kStainSlotsPerUnit = 4.0f;
+
+// The ship scripts by kind; other kinds get none.
+constexpr const char* kShipScripts[] = {"playerFlipper.sc", "playerDefault.sc", "playerJuggernaut.sc"};
+
+CPlayerShip* NewShip(CPlayer& player, const char* script, const char* weapon) {
+    auto* ship = new CPlayerShip();
+    ship->scriptFileName = script;
+    if (weapon) ship->EquipWeapon(weapon);
+    player.AddShip(ship);
+    return ship;
+}
 
 }  // namespace
 
@@ -36,4 +51,29 @@ bool CGame::ForgetScript(const std::string& name) {
     scriptCache.erase(it);
     ossel::DeleteScript(script);
     return true;
+}
+
+CPlayer* CGame::GetPlayer(std::int32_t index) {
+    if (index < 0 || index >= kMaxPlayers) return nullptr;
+    return AsPlayer(players[index]);
+}
+
+CPlayerShip* CGame::AddShip(std::int32_t playerIndex, std::int32_t kind) {
+    CPlayer* player = GetPlayer(playerIndex);
+    if (!player) return nullptr;
+    const bool known = kind >= 0 && kind < static_cast<std::int32_t>(std::size(kShipScripts));
+    return NewShip(*player, known ? kShipScripts[kind] : "", nullptr);
+}
+
+void CGame::CreateBasicTestPlayerSetup() {
+    CPlayer* player = GetPlayer(0);
+    if (!player) return;
+    if (player->inventory) {
+        for (const char* item : {"ItemWGatlingMedium", "ItemWGatlingLight", "ItemWGatlingHeavy"})
+            player->inventory->AddItem(item);
+    }
+    NewShip(*player, kShipScripts[0], "WGatlingLight");
+    CPlayerShip* active = NewShip(*player, kShipScripts[1], "WGatlingMedium");
+    player->SetActiveShip(active);
+    NewShip(*player, kShipScripts[2], "WGatlingHeavy");
 }

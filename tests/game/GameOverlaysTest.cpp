@@ -36,7 +36,7 @@ protected:
     }
     void SetUp() override {
         GameWorldWithApp::SetUp();
-        game->cameraTargetPoint = {0.0f, 0.0f, 0.5f};
+        game->cameraFocus = {0.0f, 0.0f, 0.5f};
     }
     void TearDown() override {
         game->arrowTexture = nullptr;
