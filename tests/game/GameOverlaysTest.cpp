@@ -32,7 +32,28 @@ protected:
     std::string GameScriptSource() const override {
         return std::string(gametest::kGameScript) +
                "int arrowsRemoved = 0;\n"
-               "void RemoveMissionArrowObject() { arrowsRemoved = arrowsRemoved + 1; }\n";
+               "void RemoveMissionArrowObject() { arrowsRemoved = arrowsRemoved + 1; }\n"
+               "CGame game;\n"
+               "CActor target;\n"
+               "int group = 0;\n"
+               "float stain = 0.0;\n"
+               "void Mark() {\n"
+               "  group = game.AddRadarObject(target, 5);\n"
+               "  game.AddRadarObjectToGroup(target, group);\n"
+               "  game.AddArrowObject(target, \"FIND_IT\", -1, 2.0, true);\n"
+               "  game.AddNonDestroyableWithHealth(target);\n"
+               "  stain = game.LockStainHeight();\n"
+               "  game.UnlockStainHeight(stain);\n"
+               "}\n"
+               "void Unmark() {\n"
+               "  game.RemoveRadarObject(target);\n"
+               "  game.RemoveRadarObjectGroup(group);\n"
+               "  game.RemoveAllRadarObjects();\n"
+               "  game.SetCurrentArrowText(NULL);\n"
+               "  game.RemoveAllArrowObjects();\n"
+               "  if (game.GetPlayer(-1) != NULL || game.AddShip(0, 1) != NULL) seen = \"player\";\n"
+               "  if (game.ForgetScript(\"_none.sc\")) seen = \"forgot\";\n"
+               "}\n";
     }
     void SetUp() override {
         GameWorldWithApp::SetUp();
@@ -319,6 +340,28 @@ TEST_F(Overlays, TheRadarDropsDeadMembersAndEmptyGroups) {
     EXPECT_EQ(b->GetRefCount(), 1);
     EXPECT_FALSE(GuiGameView()->CollectRadarGroups(9, views));
     EXPECT_TRUE(views.empty());
+}
+
+TEST_F(Overlays, ScriptsReachTheOverlaysThroughTheGame) {
+    CActor* target = NewActor(0, 0, 0.5f);
+    gameScript->SetGlobalObject("game", game.get());
+    gameScript->SetGlobalObject("target", target);
+    ASSERT_TRUE(ossel::CallScriptFunction(gameScript, "Mark", ossel::NoArgs, true));
+    EXPECT_GT(GameInt("group"), 0);
+    EXPECT_EQ(game->radarGroups.Groups().at(GameInt("group")).size(), 2u);
+    EXPECT_EQ(game->arrows.Entries().size(), 1u);
+    EXPECT_EQ(game->healthBarActors, std::vector<CActor*>{target});
+    EXPECT_EQ(game->stainLayers, std::vector<std::int32_t>{0});
+    CLogCapture log;
+    ASSERT_TRUE(ossel::CallScriptFunction(gameScript, "Unmark", ossel::NoArgs, true));
+    EXPECT_TRUE(game->radarGroups.Groups().empty());
+    EXPECT_TRUE(game->arrows.Entries().empty());
+    EXPECT_EQ(GameInt("arrowsRemoved"), 1);
+    EXPECT_EQ(GameString("seen"), "");
+    game->PreRender();
+    EXPECT_EQ(target->GetRefCount(), 1);
+    gameScript->SetGlobalObject("target", nullptr);
+    gameScript->SetGlobalObject("game", nullptr);
 }
 
 // The cues of the radar and the arrows, through the program's sound engine.
