@@ -346,10 +346,10 @@ void CGame::DefineScriptInterface() {
     def.Method("FreezeAllActors", &CGame::FreezeAllActors, "");
     def.Method("UnfreezeAllActors", &CGame::UnfreezeAllActors, "");
     DefineGameWorldMembers(def);
+    DefineGameOverlayMembers(def);
     def.Method("SetTeamRelation", &CGame::SetTeamRelation, "Vztah dvoch timov oboma smermi.");
     def.Method("SetTeamRelationAsymetric", &CGame::SetTeamRelationAsymetric, "Vztah timu a k timu b.");
     DefineGameObjectMembers(def);
-    DefineGameOverlayMembers(def);
     def.WriteDocXml(ossel::CClassStatics<CGame>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CGame>(), ossel::ClassIndexOf<CScriptableClass>());
 }

@@ -2,6 +2,7 @@
 // their captions, queued after the scene and before the GUI; and the script members that fill the radar
 // groups, the arrow list and the one-frame list of bars.
 
+#include <mutex>
 #include <string>
 
 #include "actors/Actor.h"
@@ -77,9 +78,13 @@ void CGame::AddArrowObject(CLocatedNamedObject* object, const std::string& textI
         if (gApp) gApp->ErrorCritical("No object provided for AddArrowObject()");
         return;
     }
-    const char16_t* text = gApp && gApp->textDb ? gApp->textDb->GetText(textId.c_str()) : nullptr;
-    arrows.Add(object, text ? std::u16string(text) : std::u16string(), static_cast<std::uint32_t>(colour), duration,
-               time, hideWhenNear);
+    std::u16string caption;
+    if (gApp && gApp->textDb) {
+        // The result is one of the database's rotating buffers, which the loading screen's thread uses too.
+        std::lock_guard lock(gApp->textLock);
+        if (const char16_t* text = gApp->textDb->GetText(textId.c_str())) caption = text;
+    }
+    arrows.Add(object, std::move(caption), static_cast<std::uint32_t>(colour), duration, time, hideWhenNear);
     ZelmSoundEngine& sound = TheSoundEngine();
     if (!sound.soundDisabled && !skippingCutscene) sound.PlayCueByName("UI:ArrowShown", false, nullptr, false);
 }
