@@ -280,4 +280,5 @@ void ProvideActorScriptClasses() {
     ProvideScriptClass<CBuildingTarget>("CBuildingTarget");
     ProvideShotScriptClasses();
     ProvidePlayerScriptClasses();
+    ProvideAIScriptClasses();
 }
