@@ -251,6 +251,9 @@ void CPlayer::ApplyScriptChange() {
     loaded->baseFallback = 1;
     script = loaded;
     ownsScript = true;
+    // What the actor learnt of the old script's functions does not hold for the new one.
+    tickFunctionState = -1;
+    hasContactCallback = -1;
     if (script->FindGlobal("this")) script->SetGlobalObject("this", this);
     ossel::CallScriptFunction(script, "Init", ossel::NoArgs, true);
     ossel::CallScriptFunction(script, "OnScriptChanged", ossel::NoArgs, true);
