@@ -34,6 +34,11 @@ class PlayerWorld : public actortest::ActorWorld {
 protected:
     void SetUp() override {
         ActorWorld::SetUp();
+        AddWorldClasses();
+    }
+
+    // The weapon, upgrade and item classes, offered to the current game.
+    void AddWorldClasses() {
         gameScript->SetGlobalObject("game", game.get());
         for (const char* gun : {"gun", "cannon", "mortar", "mine", "torpedo", "torpedoBig"})
             AddClassScript(std::string("_") + gun + ".sc",
@@ -65,10 +70,9 @@ protected:
                 "; this.equipName = \"" + equipName + "\"; this.itemNameID = \"name_" + itemClass + "\"; }\n");
     }
 
-    // A player of a new class ("hero", "hero1", ...) with the body in its first script, listed in the game.
+    // A player of a new class ("hero0", "hero1", ...) with the body in its first script, listed in the game.
     CPlayer* MakePlayer(const std::string& body = "") {
-        const std::string heroClass = heroes_ == 0 ? std::string("hero") : "hero" + std::to_string(heroes_);
-        ++heroes_;
+        const std::string heroClass = "hero" + std::to_string(heroes_++);
         AddClassScript("_" + heroClass + ".sc", HeroScript(body, heroClass));
         CPlayer* player = AsPlayer(game->CreateActor(heroClass));
         EXPECT_NE(player, nullptr);
