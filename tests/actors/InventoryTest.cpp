@@ -131,6 +131,19 @@ TEST_F(Inventories, RemovedItemsStayValidAndEveryItemIsFreedOnce) {
     // The items taken out earlier go with the inventory; the sanitizer sees a second free.
 }
 
+TEST_F(Inventories, ScriptsReachTheInventoryThroughItsActorButCannotReplaceIt) {
+    CPlayer* scripted = MakePlayer(
+        "void AddByScript() { inits = this.inventory.AddItem(\"ItemWCannon\"); }\n"
+        "void Replace() { this.inventory = NULL; }\n");
+    ossel::CallScriptFunction(scripted->GetScript(), "AddByScript", ossel::NoArgs, true);
+    EXPECT_EQ(GameInt("inits"), scripted->inventory->GetWeaponID("itemwcannon"));
+    CInventory* own = scripted->inventory;
+    CLogCapture log;
+    ossel::CallScriptFunction(scripted->GetScript(), "Replace", ossel::NoArgs, true);
+    EXPECT_NE(log.Joined().find("the assignment to inventory"), std::string::npos) << log.Joined();
+    EXPECT_EQ(scripted->inventory, own);
+}
+
 TEST_F(Inventories, AnOwnerThatIsNoPlayerOnlyChangesTheItemFlags) {
     CActorWithInventory* carrier = Hold(new CActorWithInventory(""));
     CInventory* own = carrier->inventory;

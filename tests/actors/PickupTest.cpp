@@ -19,7 +19,7 @@ protected:
         GameWorld::SetUp();
         game->SetLevelSize(10000, 10000);
         AddClassScript("_player.sc",
-                       "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                       "string GetCPPClassName() { return \"CPlayer\"; }\n"
                        "string GetGameClassName() { return \"player\"; }\n");
         // "bonus" stays where it is when offered; "gift" is taken by the first player offered it.
         for (const char* kind : {"bonus", "gift"})
@@ -29,7 +29,7 @@ protected:
                                        "string GetGameClassName() { return \"") +
                                kind +
                                "\"; }\n"
-                               "void PickedUpByPlayer(CActor p) { seen = seen + p.name; " +
+                               "void PickedUpByPlayer(CPlayer p) { seen = seen + p.name; " +
                                (kind == std::string("gift") ? "this.Remove(); " : "") + "}\n");
     }
 

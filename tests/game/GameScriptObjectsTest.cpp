@@ -1,6 +1,7 @@
 // The application makes and lets go of the game's script arrays through the game object.
 
 #include "actors/Actor.h"
+#include "actors/Player.h"
 #include "app/App.h"
 #include "core/DirLoader.h"
 #include "game/Game.h"
@@ -59,8 +60,11 @@ TEST_F(GameScriptObjects, TheApplicationsArraysComeFromTheGameAndGiveTheirRefere
     app.ReleaseActorArray(actors);
     app.ReleaseLNOArray(objects);
     EXPECT_EQ(boat->GetRefCount(), references);
-    // No player-ship record exists before the player does.
-    EXPECT_EQ(app.CreatePlayerShip(), nullptr);
+    // A player ship belongs to nobody until a player takes it: a script may delete it until then.
+    auto* ship = dynamic_cast<CPlayerShip*>(app.CreatePlayerShip());
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(ship->ownerPlayer, nullptr);
+    app.DeleteObject(ship);
 }
 
 }  // namespace
