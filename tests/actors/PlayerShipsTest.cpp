@@ -9,7 +9,7 @@
 
 namespace {
 
-// Every ship script sets up a pilot that reports the squad type it is told.
+// Every ship script sets up a pilot, which reports the squad type it is told.
 std::string ShipScript(const std::string& tag) {
     return "void Init() { seen = seen + \"" + tag +
            ";\"; this.SetController(game.CreateController(\"pilot\")); }\n"
@@ -20,11 +20,6 @@ class PlayerShips : public playertest::PlayerWorld {
 protected:
     void SetUp() override {
         PlayerWorld::SetUp();
-        AddClassScript("_pilot.sc",
-                       "string GetCPPClassName() { return \"CController\"; }\n"
-                       "string GetGameClassName() { return \"pilot\"; }\n"
-                       "void TurnOffBoost() { seen = seen + \"boostOff;\"; }\n"
-                       "void SetActiveSquadType(string t) { seen = seen + \"squad:\" + t + \";\"; }\n");
         for (const char* tag : {"ship0", "ship1", "ship2", "ship3"})
             WriteScript(std::string(tag) + ".sc", ShipScript(tag));
     }

@@ -19,18 +19,7 @@ namespace {
 
 using playertest::PlayerWorld;
 
-class Players : public PlayerWorld {
-protected:
-    void SetUp() override {
-        PlayerWorld::SetUp();
-        AddClassScript("_pilot.sc",
-                       "string GetCPPClassName() { return \"CController\"; }\n"
-                       "string GetGameClassName() { return \"pilot\"; }\n"
-                       "void EnableBoost() { seen = seen + \"pilot:enable;\"; }\n"
-                       "void DisableBoost() { seen = seen + \"pilot:disable;\"; }\n"
-                       "void ProjectileHit(CProjectile p) { seen = seen + \"pilot:hit;\"; }\n");
-    }
-};
+class Players : public PlayerWorld {};
 
 TEST_F(Players, StartWithTheirDefaultsAndListTheirMembersInOrder) {
     CPlayer player("");

@@ -56,6 +56,15 @@ protected:
         AddItemClass("ItemUArmor", 4, "armor");
         AddItemClass("ItemUEngine", 4, "engine");
         AddItemClass("ItemOdd", 7, "gun");
+        // The controller of the player scripts, which notes the events the player sends it.
+        AddClassScript("_pilot.sc",
+                       "string GetCPPClassName() { return \"CController\"; }\n"
+                       "string GetGameClassName() { return \"pilot\"; }\n"
+                       "void EnableBoost() { seen = seen + \"pilot:enable;\"; }\n"
+                       "void DisableBoost() { seen = seen + \"pilot:disable;\"; }\n"
+                       "void ProjectileHit(CProjectile p) { seen = seen + \"pilot:hit;\"; }\n"
+                       "void TurnOffBoost() { seen = seen + \"boostOff;\"; }\n"
+                       "void SetActiveSquadType(string t) { seen = seen + \"squad:\" + t + \";\"; }\n");
     }
     std::string GameScriptSource() const override {
         return std::string(actortest::kActorGameScript) + kPlayerGameScript;
