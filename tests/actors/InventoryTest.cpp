@@ -6,6 +6,7 @@
 #include "PlayerWorld.h"
 #include "core/LogFile.h"
 #include "game/Game.h"
+#include "ossel/RegisterClasses.h"
 
 namespace {
 
@@ -24,6 +25,25 @@ protected:
     CPlayer* player = nullptr;
     CInventory* inventory = nullptr;
 };
+
+TEST_F(Inventories, ListTheirMembersInOrder) {
+    const std::string& itemDoc = ossel::CClassStatics<CInventoryItem>::documentation;
+    EXPECT_EQ(playertest::MemberNames(itemDoc, "prop"),
+              (std::vector<std::string>{"owner", "type", "itemNameID", "itemDescID", "image", "equiped", "equipName",
+                                        "cost", "ID", "inventoryPosition", "textureOffsetXshop", "textureOffsetYshop",
+                                        "textureOffsetXplayer", "textureOffsetYplayer", "textureOffsetXequiped",
+                                        "textureOffsetYequiped"}));
+    const std::string& doc = ossel::CClassStatics<CInventory>::documentation;
+    EXPECT_EQ(playertest::MemberNames(doc, "prop"), std::vector<std::string>{"owner"});
+    EXPECT_EQ(playertest::MemberNames(doc, "method"),
+              (std::vector<std::string>{
+                  "AddItem", "AddSecretItem", "RemoveItem", "RemoveAllItems", "RemoveWeaponByID", "RemoveUpgradeByID",
+                  "GetWeaponsCount", "GetUpgradesCount", "GetSecretItemsCount", "GetWeapon", "GetUpgrade",
+                  "GetSecretItem", "GetWeaponID", "GetUpgradeID", "GetSecretItemID", "GetWeaponOnPos",
+                  "GetUpgradeOnPos", "GetSecretItemOnPos", "GetItemByName", "EquipWeapon", "EquipWeaponByName",
+                  "UnequipWeapon", "EquipUpgrade", "EquipUpgradeByName", "UnequipUpgrade", "UnequipAll",
+                  "IsWeaponSlotTypeFree"}));
+}
 
 TEST_F(Inventories, AnItemIsAddedOnceWhateverTheLetterCaseButLookedUpExactly) {
     const std::int32_t id = inventory->AddItem("ItemWGatlingLight");

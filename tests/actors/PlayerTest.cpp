@@ -367,6 +367,24 @@ TEST_F(Players, HitsAndDamageReachOnlyThePlayersOwnScriptsWhileItLives) {
     EXPECT_EQ(Seen(), "");
 }
 
+TEST_F(Players, SwitchingTheControllerTellsItsScriptAndStopsTheShip) {
+    CPlayer* player = MakePlayer();
+    player->volant = 0.4f;
+    player->DisableController();
+    EXPECT_EQ(player->volant, 0.0f) << "centred also without a controller";
+    player->SetController(game->CreateController("pilot"));
+    player->speedDesired = 1.0f;
+    ClearSeen();
+    // Through the actor's operation, as the game calls it.
+    CActor* actor = player;
+    actor->DisableController();
+    EXPECT_FALSE(player->controller->enabled);
+    EXPECT_EQ(player->speedDesired, 0.0f);
+    actor->EnableController();
+    EXPECT_TRUE(player->controller->enabled);
+    EXPECT_EQ(Seen(), "pilot:off;pilot:on;");
+}
+
 class PlayerEngine : public Players {
 protected:
     void SetUp() override {

@@ -60,6 +60,8 @@ protected:
         AddClassScript("_pilot.sc",
                        "string GetCPPClassName() { return \"CController\"; }\n"
                        "string GetGameClassName() { return \"pilot\"; }\n"
+                       "void EnableController() { seen = seen + \"pilot:on;\"; }\n"
+                       "void DisableController() { seen = seen + \"pilot:off;\"; }\n"
                        "void EnableBoost() { seen = seen + \"pilot:enable;\"; }\n"
                        "void DisableBoost() { seen = seen + \"pilot:disable;\"; }\n"
                        "void ProjectileHit(CProjectile p) { seen = seen + \"pilot:hit;\"; }\n"
