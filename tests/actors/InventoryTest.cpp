@@ -35,14 +35,15 @@ TEST_F(Inventories, ListTheirMembersInOrder) {
                                         "textureOffsetYequiped"}));
     const std::string& doc = ossel::CClassStatics<CInventory>::documentation;
     EXPECT_EQ(playertest::MemberNames(doc, "prop"), std::vector<std::string>{"owner"});
-    EXPECT_EQ(playertest::MemberNames(doc, "method"),
-              (std::vector<std::string>{
-                  "AddItem", "AddSecretItem", "RemoveItem", "RemoveAllItems", "RemoveWeaponByID", "RemoveUpgradeByID",
-                  "GetWeaponsCount", "GetUpgradesCount", "GetSecretItemsCount", "GetWeapon", "GetUpgrade",
-                  "GetSecretItem", "GetWeaponID", "GetUpgradeID", "GetSecretItemID", "GetWeaponOnPos",
-                  "GetUpgradeOnPos", "GetSecretItemOnPos", "GetItemByName", "EquipWeapon", "EquipWeaponByName",
-                  "UnequipWeapon", "EquipUpgrade", "EquipUpgradeByName", "UnequipUpgrade", "UnequipAll",
-                  "IsWeaponSlotTypeFree"}));
+    EXPECT_EQ(
+        playertest::MemberNames(doc, "method"),
+        (std::vector<std::string>{
+            "AddItem",           "AddSecretItem",       "RemoveItem",         "RemoveAllItems",      "RemoveWeaponByID",
+            "RemoveUpgradeByID", "GetWeaponsCount",     "GetUpgradesCount",   "GetSecretItemsCount", "GetWeapon",
+            "GetUpgrade",        "GetSecretItem",       "GetWeaponID",        "GetUpgradeID",        "GetSecretItemID",
+            "GetWeaponOnPos",    "GetUpgradeOnPos",     "GetSecretItemOnPos", "GetItemByName",       "EquipWeapon",
+            "EquipWeaponByName", "UnequipWeapon",       "EquipUpgrade",       "EquipUpgradeByName",  "UnequipUpgrade",
+            "UnequipAll",        "IsWeaponSlotTypeFree"}));
 }
 
 TEST_F(Inventories, AnItemIsAddedOnceWhateverTheLetterCaseButLookedUpExactly) {
@@ -143,9 +144,15 @@ TEST_F(Inventories, RemovedItemsStayValidAndEveryItemIsFreedOnce) {
     EXPECT_EQ(inventory->GetUpgradesCount(), 0);
     EXPECT_EQ(inventory->GetSecretItemsCount(), 1) << "a removed item stays secret";
 
-    inventory->AddItem("ItemWCannon");
+    const std::int32_t cannon = inventory->AddItem("ItemWCannon");
     inventory->EquipWeaponByName("cannon");
+    // A script holding an item keeps it past the inventory's release, no longer owned.
+    CInventoryItem* held = inventory->GetWeapon(cannon);
+    held->ScriptAddRef();
     inventory->RemoveAllItems();
+    EXPECT_EQ(held->owner, nullptr);
+    EXPECT_FALSE(held->equiped);
+    held->ScriptRelease();
     EXPECT_EQ(inventory->GetWeaponsCount() + inventory->GetUpgradesCount() + inventory->GetSecretItemsCount(), 0);
     EXPECT_EQ(player->mainWeapons->strings, std::vector<std::string>{"gun"});
     // The items taken out earlier go with the inventory; the sanitizer sees a second free.
