@@ -309,4 +309,5 @@ void ProvideActorScriptClasses() {
     ProvideScriptClass<CBuildingTarget>("CBuildingTarget");
     ProvideShotScriptClasses();
     ProvidePlayerScriptClasses();
+    ProvideAIScriptClasses();
 }

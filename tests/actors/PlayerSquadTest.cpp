@@ -4,6 +4,7 @@
 #include <string>
 
 #include "PlayerWorld.h"
+#include "actors/AIController.h"
 #include "core/LogFile.h"
 #include "game/Game.h"
 
@@ -37,11 +38,11 @@ TEST_F(PlayerSquad, MembersFillTheFourSlotsAndADeadOnesSlotIsTakenOver) {
     for (int i = 0; i < 4; ++i) player->AddSquadMember(boats[i]);
     EXPECT_EQ(boats[0]->GetRefCount(), before + 1) << "the slot holds its member";
     EXPECT_EQ(player->lastSquadType, "cutter");
-    CAIController* ai = boats[0]->GetAIController();
+    auto* ai = dynamic_cast<CAIController*>(boats[0]->controller);
     ASSERT_NE(ai, nullptr);
-    ASSERT_EQ(ai->mainTargets.size(), 1u);
-    EXPECT_EQ(ai->mainTargets[0].object, player);
-    EXPECT_EQ(ai->mainTargets[0].type, 3);
+    ASSERT_EQ(ai->mainTargets->Size(), 1);
+    EXPECT_EQ(ai->mainTargets->GetItem(0)->GetTarget(), player);
+    EXPECT_EQ(ai->mainTargets->GetItem(0)->targetType, 3);
 
     player->AddSquadMember(boats[4]);
     EXPECT_FALSE(player->IsSquadMember(boats[4])) << "all four slots taken";
