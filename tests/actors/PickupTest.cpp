@@ -74,10 +74,11 @@ TEST_F(Pickups, ALimitedPickupShowsThenBlinksSlowlyThenFastAndGoes) {
     for (std::size_t k = 1; k < toggles.size(); ++k) {
         const float gap = toggles[k] - toggles[k - 1];
         const float remaining = 10 - toggles[k - 1];
-        if (remaining > 3.01f)
+        if (remaining > 3.01f) {
             EXPECT_NEAR(gap, 0.34f, 0.011f) << "slow blink at " << toggles[k];
-        else if (remaining < 2.99f)
+        } else if (remaining < 2.99f) {
             EXPECT_NEAR(gap, 0.16f, 0.011f) << "fast blink at " << toggles[k];
+        }
     }
     EXPECT_NEAR(removedAt, 10.0f, 0.011f);
 
