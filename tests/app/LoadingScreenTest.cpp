@@ -211,7 +211,9 @@ TEST_F(LoadingScreenTest, TheGuisOwnScreensEndOnTheThreadWhenTheirTermsAreMet) {
             EXPECT_GE(app.GetProgramTime(), 100.0);
         }
         const bool close = std::string(step) == "tip";
-        if (close) ASSERT_TRUE(PostMessageA(nullptr, WM_CLOSE, 0, 0));
+        if (close) {
+            ASSERT_TRUE(PostMessageA(nullptr, WM_CLOSE, 0, 0));
+        }
         StopLoadingScreen();
         EXPECT_FALSE(LoadingScreenExists());
         EXPECT_EQ(gRenderThreadID.load(), 0u);
