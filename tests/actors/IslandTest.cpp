@@ -98,6 +98,11 @@ TEST_F(Islands, BorderPieceDropsRootTicksAndKeepsItsScript) {
     CIsland* bare = NewIsland();
     bare->LoadModel("_root");
     EXPECT_EQ(bare->modelName, "_root");
+    // One ending only: a name that ends in it twice keeps the first and is no border piece.
+    CIsland* doubled = NewIsland();
+    doubled->LoadModel("island_borderline_root_root");
+    EXPECT_EQ(doubled->modelName, "island_borderline_root");
+    EXPECT_FALSE(doubled->isBorderLine);
     plain->Tick(0.1f);
     EXPECT_EQ(GameInt("destroyed"), 121) << "Tick alone";
 }
