@@ -179,6 +179,17 @@ TEST_F(Islands, TickTakesTheRadiusFromShapesAndPlacesTheBodyOnce) {
     EXPECT_FLOAT_EQ(bare->radius, 33);
 }
 
+TEST_F(Islands, APlacedIslandsModelFollowsAtTheNextPhysicsStep) {
+    // Not tickable, so only the moved-object list carries the new place to the model.
+    CIsland* reef = NewIsland();
+    reef->LoadModel("reef");
+    ASSERT_NE(reef->model, nullptr);
+    reef->SetPosition(100, 50);
+    game->StepPhysics(0.1f);
+    EXPECT_FLOAT_EQ(reef->model->world._41, 100);
+    EXPECT_FLOAT_EQ(reef->model->world._42, 50);
+}
+
 TEST_F(Islands, DebugRenderQueuesTheBarOfADamagedDestroyableIsland) {
     skerrow::test::ScreenCapture screen(1280, 720);
     CIsland island("");
