@@ -137,7 +137,8 @@ void CActor::DefineScriptInterface() {
     // Physics.
     def.Method("WakeUp", &A::WakeUp, "Zobudi fyziku aktora.");
     def.Method("AddImpulse", &A::AddImpulse, "Posunie aktora: bod, smer, sila a ci sa ma pridavat v kazdom kroku.");
-    def.Method("GetVelocityInPoint", &A::GetVelocityInPoint, "Novy vektor s rychlostou tela v bode.");
+    def.Method("GetVelocityInPoint", &A::GetVelocityInPoint,
+               "Vektor s rychlostou tela v bode (vlastny vektor aktora, dalsie volanie ho prepise).");
     def.Method("ConvertToStaticActor", &A::ConvertToStaticActor, "Zrusi fyzicke telo aktora.");
     def.Property("softPhysics", &A::softPhysics, "");
     def.Property("physicsPriority", &A::physicsPriority, "");

@@ -17,6 +17,7 @@
 #include "game/GameGuiView.h"
 #include "game/Prototypes.h"
 #include "game/SkyMaterialCallBack.h"
+#include "game/WorldSettled.h"
 #include "ossel/Args.h"
 #include "ossel/HostCalls.h"
 #include "ossel/HostHelpers.h"
@@ -29,6 +30,7 @@
 #include "render/Terrain.h"
 #include "render/Tide.h"
 #include "scene/EngInterface.h"
+#include "scene/GroupedMeshNode.h"
 #include "scene/Engine3D.h"
 #include "scene/NodeLoader.h"
 #include "scene/RenderServices.h"
@@ -127,6 +129,7 @@ CGame::CGame()
     SetGameRenderValues(this);
     SetGameCollisionValues(this);
     SetGameTerrainValues(this);
+    SetWorldSettledQuery(&GameWorldSettled);
     // The sound engine stays silent while a cutscene is being skipped.
     TheSoundEngine().SetCutsceneSkipQuery([this] { return std::atomic_ref<bool>(skippingCutscene).load(); });
     guiView = std::make_unique<CGameGuiView>(*this);
@@ -161,6 +164,7 @@ CGame::~CGame() {
     if (GameRenderValues() == this) SetGameRenderValues(nullptr);
     if (GameCollisionValues() == this) SetGameCollisionValues(nullptr);
     if (GameTerrainValues() == this) SetGameTerrainValues(nullptr);
+    if (WorldSettledQuery() == &GameWorldSettled) SetWorldSettledQuery(nullptr);
     for (CActor*& player : players) {
         if (!player) continue;
         CActor* ship = player;

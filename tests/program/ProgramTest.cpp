@@ -22,6 +22,7 @@
 #include "app/LoadingMenus.h"
 #include "app/StartupSteps.h"
 #include "game/GameGuiView.h"
+#include "game/WorldSettled.h"
 #include "gui/GuiGameView.h"
 #include "gui/GuiHost.h"
 #include "input/GameInputKeyboard.h"
@@ -38,6 +39,7 @@
 #include "core/ByteStream.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
+#include "scene/GroupedMeshNode.h"
 #include "core/LogFile.h"
 #include "game/Game.h"
 #include "platform/d3d/D3D9Headless.h"
@@ -271,6 +273,7 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     EXPECT_EQ(GameCollisionValues(), static_cast<const IGameCollisionValues*>(gGame));
     EXPECT_EQ(GameTerrainValues(), static_cast<const IGameTerrainValues*>(gGame));
     EXPECT_EQ(GameRenderValues(), static_cast<const IGameRenderValues*>(gGame));
+    EXPECT_EQ(WorldSettledQuery(), &GameWorldSettled);
     // The game answers the sound engine whether a cutscene is being skipped.
     ASSERT_TRUE(TheSoundEngine().HasCutsceneSkipQuery());
     // The game start-up made is what the GUI reads.
@@ -319,6 +322,7 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     EXPECT_EQ(GameRenderValues(), nullptr);
     EXPECT_EQ(GameCollisionValues(), nullptr);
     EXPECT_EQ(GameTerrainValues(), nullptr);
+    EXPECT_EQ(WorldSettledQuery(), nullptr);
 }
 
 TEST_F(ProgramTest, TheApplicationsShowWaterDecidesWhetherTheWaterDraws) {
