@@ -124,6 +124,7 @@ CGame::CGame()
     SetGameWorld(this);
     SetParticleGameHost(this);
     SetGameWaterValues(this);
+    SetGameRenderValues(this);
     SetGameCollisionValues(this);
     SetGameTerrainValues(this);
     // The sound engine stays silent while a cutscene is being skipped.
@@ -157,6 +158,7 @@ CGame::~CGame() {
     if (GameWorld() == this) SetGameWorld(nullptr);
     if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);
     if (GameWaterValues() == this) SetGameWaterValues(nullptr);
+    if (GameRenderValues() == this) SetGameRenderValues(nullptr);
     if (GameCollisionValues() == this) SetGameCollisionValues(nullptr);
     if (GameTerrainValues() == this) SetGameTerrainValues(nullptr);
     for (CActor*& player : players) {
@@ -227,6 +229,7 @@ void CGame::TearDownMission() {
     simulated.swap(physicsActors);
     for (CActor* actor : simulated) actor->Release();
     contactBuffer.ClearCallbacks();
+    DisableCutsceneCamera();
     ClearMissionOverlays();
     if (cameraTarget) {
         CLocatedNamedObject* target = cameraTarget;
@@ -350,6 +353,7 @@ void CGame::DefineScriptInterface() {
     def.Method("SetTeamRelation", &CGame::SetTeamRelation, "Vztah dvoch timov oboma smermi.");
     def.Method("SetTeamRelationAsymetric", &CGame::SetTeamRelationAsymetric, "Vztah timu a k timu b.");
     DefineGameObjectMembers(def);
+    DefineGameCameraMembers(def);
     def.WriteDocXml(ossel::CClassStatics<CGame>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CGame>(), ossel::ClassIndexOf<CScriptableClass>());
 }
