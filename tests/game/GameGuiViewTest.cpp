@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "GameWorldFixture.h"
 #include "actors/Actor.h"
+#include "actors/Shape2DNode.h"
 #include "gui/GuiRadar.h"
 
 namespace {
@@ -90,6 +93,58 @@ TEST_F(GameWorld, TheRadarDrawsAnEnemyOfTheGameAsARedTriangle) {
     radar.PreRender();
     EXPECT_TRUE(game->radarGroups.Groups().empty());
     EXPECT_EQ(enemy->GetRefCount(), references);
+}
+
+// An island of the game is land on the radar: its shape's polygon joins the strip in the island's radar
+// colour, read through the game's view of the actor, beside the enemy's triangle.
+TEST_F(GameWorld, TheRadarDrawsAnIslandOfTheGameFromItsShape) {
+    AddClassScript("_island.sc",
+                   "string GetCPPClassName() { return \"CIsland\"; }\n"
+                   "string GetGameClassName() { return \"island\"; }\n");
+    AddClassScript("_boat.sc",
+                   "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                   "string GetGameClassName() { return \"boat\"; }\n");
+    game->SetLevelSize(4000.0f, 4000.0f);
+    CActor* island = game->CreateActor("island");
+    CActor* enemy = game->CreateActor("boat");
+    ASSERT_NE(island, nullptr);
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_EQ(island->GetTypeCode(), 8);
+    enemy->teamID = 5;
+    game->teamRelation[5][1] = -1;
+    enemy->SetPosition(1000.0f, 0.0f);
+    island->SetPosition(0.0f, 500.0f);
+    island->radarColor = static_cast<std::int32_t>(0xFF00FF00u);
+
+    // A square of 200 around the island's place, as its model's shape node would carry it.
+    CShape2DNode shape;
+    auto square = std::make_unique<CPolygon2D>();
+    for (const D3DXVECTOR2 corner :
+         {D3DXVECTOR2(-100, 400), D3DXVECTOR2(100, 400), D3DXVECTOR2(100, 600), D3DXVECTOR2(-100, 600)})
+        square->AddVertex(corner, 0);
+    square->Close();
+    shape.polygons.push_back(std::move(square));
+    island->shapeNodes.push_back(&shape);
+    game->RefileMovedObjects();
+    game->cameraFocus = {0, 0, 0};
+
+    CGuiRadar radar;
+    radar.PreRender();
+    const CRadarVertexRing& ring = RadarVertexRing();
+    std::int32_t land = 0, ship = 0;
+    for (std::int32_t i = 0; i < ring.Count(); ++i) {
+        // Land is drawn with alpha 0.
+        if (ring.Block()[i].colour == 0x0000FF00u) ++land;
+        if (ring.Block()[i].colour == 0xFFFF0000u) ++ship;
+    }
+    // The four corners and the repeated last one that joins the ship behind them into one strip.
+    EXPECT_EQ(land, 5);
+    // The square's first corner, 400 north and 100 west of the focus, in the picture's pixels.
+    EXPECT_NEAR(ring.Block()[0].x, 256.0f - 256.0f * 100.0f / CGuiRadar::kRange, 1e-3f);
+    EXPECT_NEAR(ring.Block()[0].y, 256.0f - 256.0f * 400.0f / CGuiRadar::kRange, 1e-3f);
+    EXPECT_GE(ship, 3);
+    EXPECT_EQ(island->radarStamp, ring.Stamp());
+    island->shapeNodes.clear();
 }
 
 }  // namespace
