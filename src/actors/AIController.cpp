@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "actors/AIShared.h"
 #include "actors/KeepAlive.h"
 #include "app/App.h"
 #include "core/Check.h"
@@ -127,20 +128,21 @@ void CAIController::TellLeader(CLocatedNamedObject* leader, const char* event) {
 
 void CAIController::SetAITarget(CAITarget* record) {
     CKeepAlive keepSelf(this);
+    // aiTarget's count, then a hold for the length of the escort events.
     if (record) record->AddRef();
+    ai::CTargetHold keepRecord(record);
     SetTarget(record ? record->GetTarget() : nullptr);
     CAITarget* old = aiTarget;
     const std::int32_t oldType = targetType;
     aiTarget = record;
     if (record) targetType = record->targetType;
     if (old) {
-        // The old record stays alive until the leader has been told.
-        if (oldType == CAITarget::FOLLOW) TellLeader(old->GetTarget(), "RemoveEscort");
+        ai::CTargetHold keepOld(old);
         old->Release();
+        if (oldType == CAITarget::FOLLOW) TellLeader(old->GetTarget(), "RemoveEscort");
     }
-    // A script run by "RemoveEscort" may have set another target meanwhile.
-    if (aiTarget == record && record && targetType == CAITarget::FOLLOW) TellLeader(record->GetTarget(), "AddEscort");
-    if (record) record->Release();
+    // "RemoveEscort" may have set another target meanwhile.
+    if (record && aiTarget == record && targetType == CAITarget::FOLLOW) TellLeader(record->GetTarget(), "AddEscort");
 }
 
 void CAIController::WriteAITarget(CAITarget* record) {
@@ -166,6 +168,12 @@ void CAIController::SetModule(EModuleSlot slot, CAIModule* module) {
         return;
     }
     CAIModule* old = modules_[slot];
+    if (old && old->IsRunning()) {
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "!module->IsRunning()", "ai")
+         << "an AI module cannot be replaced while it runs")
+            .Verify();
+        return;
+    }
     modules_[slot] = nullptr;
     delete old;
     if (module) module->owner = this;
@@ -175,12 +183,6 @@ void CAIController::SetModule(EModuleSlot slot, CAIModule* module) {
 CLocatedNamedObject* CAIController::GetLeader() {
     if (!aiTarget || aiTarget->targetType != CAITarget::FOLLOW) return nullptr;
     return aiTarget->GetTarget();
-}
-
-CGameClass* CAIControllerFixed::CreateFromPrototype(const std::string& scriptName) {
-    auto* object = new CAIControllerFixed(scriptName.empty() ? scriptFileName : scriptName);
-    object->FinishCreation();
-    return object;
 }
 
 void RegisterAIPrototypes() {
