@@ -7,6 +7,7 @@
 #include "actors/BuildingTarget.h"
 #include "actors/GameObjects.h"
 #include "actors/Island.h"
+#include "actors/Player.h"
 #include "actors/TerrainActor.h"
 #include "core/Check.h"
 #include "game/MissionMarkers.h"
@@ -279,4 +280,5 @@ void ProvideActorScriptClasses() {
     ProvideScriptClass<CBuildingTarget>("CBuildingTarget");
     ProvideShotScriptClasses();
     ProvideAIScriptClasses();
+    ProvidePlayerScriptClasses();
 }

@@ -4,6 +4,7 @@
 #include "actors/Beam.h"
 #include "actors/Island.h"
 #include "actors/Pickup.h"
+#include "actors/Player.h"
 #include "actors/Volumes.h"
 #include "actors/TerrainActor.h"
 #include "app/App.h"
@@ -34,30 +35,6 @@ CGameClass* CModifier::CreateFromPrototype(const std::string& scriptName) {
 
 void CModifier::Tick(float) { ossel::CallScriptFunction(script, "Tick", ossel::NoArgs, true); }
 
-CInventory::~CInventory() {
-    std::vector<CInventoryItem*> held;
-    held.swap(items);
-    for (CInventoryItem* item : held) item->Release();
-}
-
-void CInventory::DeleteByScript() {
-    (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "app") << "DeleteObject: an inventory belongs to its actor").Verify();
-}
-
-bool CInventory::AddItem(const std::string& itemName) {
-    CInventoryItem* item = gGame ? gGame->CreateInventoryItem(itemName, this) : nullptr;
-    if (!item) return false;
-    item->AddRef();
-    items.push_back(item);
-    return true;
-}
-
-CGameClass* CInventoryItem::CreateFromPrototype(const std::string& scriptName) {
-    auto* object = new CInventoryItem(scriptName.empty() ? scriptFileName : scriptName);
-    object->FinishCreation();
-    return object;
-}
-
 void RegisterNativePrototypes() {
     if (PrototypesRegistered()) return;
     RegisterActorPrototypes();
@@ -66,6 +43,7 @@ void RegisterNativePrototypes() {
     RegisterTerrainActorPrototypes();
     RegisterVolumePrototypes();
     RegisterPickupPrototype();
+    RegisterPlayerPrototype();
     RegisterPrototype(EPrototypeKind::Actor, "CBeamActor", new CBeamActor(""));
     RegisterPrototype(EPrototypeKind::Weapon, "CWeapon", new CWeapon(""));
     RegisterPrototype(EPrototypeKind::Projectile, "CProjectile", new CProjectile(""));

@@ -1,8 +1,8 @@
 #pragma once
 
-// The least forms of the game objects that actors hold: weapons, projectiles, controllers, modifiers and
-// inventories and their items (the AI controllers and modules are in AIController.h). Each has its type
-// code, its prototype and the fields that the actors and the factories use.
+// The least forms of the game objects that actors hold: weapons, projectiles, controllers and modifiers
+// (the AI controllers and modules are in AIController.h). Each has its type code, its prototype and the
+// fields that the actors and the factories use.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +12,7 @@
 #include "actors/AITarget.h"
 #include "actors/Actor.h"
 #include "actors/ActorLink.h"
+#include "actors/Inventory.h"
 #include "game/GameClass.h"
 #include "game/LocatedNamedObject.h"
 #include "game/ObjectLink.h"
@@ -245,35 +246,6 @@ public:
     CActor* owner = nullptr;
     // 0 living, 2 dead: the owner's next tick detaches a dead one.
     std::int32_t lifeStatus = 0;
-};
-
-class CInventory : public CScriptableClass {
-    OSSEL_SCRIPT_CLASS(CInventory)
-
-public:
-    explicit CInventory(CActor* ownerActor) : owner(ownerActor) {}
-    ~CInventory() override;
-    CInventory(const CInventory&) = delete;
-    CInventory& operator=(const CInventory&) = delete;
-
-    // Adds an item of that game class, made by the game; false when the game cannot make it.
-    bool AddItem(const std::string& itemName);
-    // Its actor owns it: a script's DeleteObject is refused with a report.
-    void DeleteByScript() override;
-
-    CActor* owner;
-    std::vector<class CInventoryItem*> items;  // with references
-};
-
-class CInventoryItem : public CGameClass {
-    OSSEL_SCRIPT_CLASS(CInventoryItem)
-
-public:
-    explicit CInventoryItem(const std::string& scriptName) : CGameClass(scriptName) {}
-    CGameClass* CreateFromPrototype(const std::string& scriptName) override;
-    std::int32_t GetTypeCode() override { return TYPE_INVENTORYITEM; }
-
-    CInventory* owner = nullptr;
 };
 
 // What the keyboard-and-mouse input asks of weapons (see input/MouseAim.h): the weapon's mouse direction (0

@@ -196,10 +196,7 @@ void LoadScriptsInFolder(const std::string& folder, ossel::CScript* base) {
     HANDLE search = FindFirstFileA(pattern.c_str(), &data);
     if (!(SOFT_CHECK(REPORT_TRIVIAL, search != INVALID_HANDLE_VALUE) << "cannot search " << pattern).Ok()) return;
     // Closes the search also when a script throws.
-    struct TSearchCloser {
-        HANDLE search;
-        ~TSearchCloser() { FindClose(search); }
-    } closer{search};
+    const CFindCloser closer(search);
     do {
         const std::string name = data.cFileName;
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

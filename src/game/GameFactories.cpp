@@ -67,6 +67,8 @@ void WalkScriptFolder(CGame& game, const std::string& folder, std::set<std::file
     WIN32_FIND_DATAA found{};
     HANDLE search = FindFirstFileA((folder + "*.*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
+    // A class script that does not compile throws out of the walk.
+    const CFindCloser closer(search);
     do {
         const std::string entry = found.cFileName;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -75,14 +77,15 @@ void WalkScriptFolder(CGame& game, const std::string& folder, std::set<std::file
             game.RegisterClassScript(game.GetScript(entry), entry);
         }
     } while (FindNextFileA(search, &found));
-    FindClose(search);
 }
 
 }  // namespace
 
 void CGame::LoadClassScripts(const std::string& scriptsFolder) {
     LogText("Loading scripts..");
-    if (CPackage* package = ei.dirLoader ? ei.dirLoader->LoadPackage("scripts.all") : nullptr) {
+    if (CPackage* loaded = ei.dirLoader ? ei.dirLoader->LoadPackage("scripts.all") : nullptr) {
+        // Closed also when a class script does not compile and the registration throws.
+        const std::unique_ptr<CPackage, void (*)(CPackage*)> package(loaded, &ClosePackageStream);
         // Names taken before compiling: every entry is offered, whatever its name.
         for (const CPackageEntry& entry : package->entries) {
             const std::string name = entry.name ? entry.name : "";
@@ -90,7 +93,6 @@ void CGame::LoadClassScripts(const std::string& scriptsFolder) {
                                           static_cast<std::size_t>(entry.data ? entry.size : 0));
             RegisterClassScript(GetScript(name, source), name);
         }
-        ClosePackageStream(package);
         return;
     }
     std::set<std::filesystem::path> visited;

@@ -79,5 +79,19 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);
 BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE search);
 
+// Closes a search when the walk leaves its scope, also when a step of the walk throws.
+class CFindCloser {
+public:
+    explicit CFindCloser(HANDLE search) : search_(search) {}
+    ~CFindCloser() {
+        if (search_ != INVALID_HANDLE_VALUE) FindClose(search_);
+    }
+    CFindCloser(const CFindCloser&) = delete;
+    CFindCloser& operator=(const CFindCloser&) = delete;
+
+private:
+    HANDLE search_;
+};
+
 // Attributes, size and times of a file or folder; FALSE when it does not exist.
 BOOL GetFileAttributesExA(const char* fileName, GET_FILEEX_INFO_LEVELS level, void* information);
