@@ -32,11 +32,18 @@ CAIController::~CAIController() {
     ownMainTargets_.Clear();
     ownIdleTargets_.Clear();
     SetSideTarget(nullptr);
-    for (auto& slot : modules_) {
-        CAIModule* module = slot;
-        // Emptied first: the module's "OnDestroy" may look at the slots.
-        slot = nullptr;
-        delete module;
+    // Each slot is emptied before its module goes: an "OnDestroy" may look at the slots, or fill one
+    // again, which the next pass empties (a script that always refills one is given up on, not followed).
+    for (int pass = 0; pass < 8; ++pass) {
+        bool any = false;
+        for (auto& slot : modules_) {
+            CAIModule* module = slot;
+            if (!module) continue;
+            any = true;
+            slot = nullptr;
+            delete module;
+        }
+        if (!any) break;
     }
     SetAITarget(nullptr);
     aiSideTarget->SetTarget(nullptr);
@@ -175,9 +182,15 @@ void CAIController::SetModule(EModuleSlot slot, CAIModule* module) {
         return;
     }
     modules_[slot] = nullptr;
-    delete old;
     if (module) module->owner = this;
+    delete old;
+    // The old module's "OnDestroy" may have filled the slot meanwhile: this later call wins.
+    CAIModule* meanwhile = modules_[slot];
     modules_[slot] = module;
+    if (meanwhile && meanwhile != module) {
+        meanwhile->owner = nullptr;
+        delete meanwhile;
+    }
 }
 
 CLocatedNamedObject* CAIController::GetLeader() {

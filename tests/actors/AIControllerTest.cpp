@@ -264,7 +264,9 @@ TEST_F(AIChoice, TheListsAndTheChoosingModeDecideTheOrder) {
         for (const char* n : c.chosen) expected += std::string(n) + " ";
         EXPECT_EQ(got, expected) << c.what;
         EXPECT_EQ(gRandom.inext == before.inext, !c.draws) << c.what;
-        if (c.main.empty() && c.idle.empty()) EXPECT_FLOAT_EQ(ship->speedDesired, 0.0f) << c.what;
+        if (c.main.empty() && c.idle.empty()) {
+            EXPECT_FLOAT_EQ(ship->speedDesired, 0.0f) << c.what;
+        }
         ship->SetController(nullptr);
     }
 }
@@ -365,7 +367,9 @@ TEST_F(AISideTargets, AreTakenBySightOnlyWithAWeaponAndWithinTheLimit) {
         ai->Tick(0.1f);
         EXPECT_EQ(ai->sideTarget, c.taken ? enemy : nullptr) << c.what;
         EXPECT_EQ(ai->aiSideTarget->GetTarget(), ai->sideTarget) << c.what;
-        if (c.armed) EXPECT_FLOAT_EQ(ai->sideSeeRange, 1000.0f) << c.what;
+        if (c.armed) {
+            EXPECT_FLOAT_EQ(ai->sideSeeRange, 1000.0f) << c.what;
+        }
         ship->SetController(nullptr);
         enemy->attackable = false;
     }
