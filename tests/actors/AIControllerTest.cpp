@@ -226,6 +226,41 @@ TEST_F(AIController, FollowingALeaderTellsItsLeaderModuleElseItsController) {
     follow->Release();
 }
 
+TEST_F(AIController, ScriptsAimThroughTheGameAndCannotHandAModuleToAnotherController) {
+    CActor* pilot = ScriptedActor("gunner",
+                                  "CGame world;\n"
+                                  "void Aim(CVector a, CVector b) { number = world.GetFireDirection(a, b, 0.0, 0.0, "
+                                  "100.0, 1.0); }\n"
+                                  "void Own(CAIModule m, CAIController c) { m.owner = c; }\n");
+    ASSERT_NE(pilot, nullptr);
+    pilot->GetScript()->SetGlobalObject("world", game.get());
+    CVector from;
+    CVector to;
+    to.x = -5.0f;
+    to.y = 5.0f;
+    ASSERT_TRUE(ossel::CallScriptFunction(pilot->GetScript(), "Aim",
+                                          ossel::CArgsImpl2<CVector*, CVector*>(ossel::GetVirtualMachine(), &from, &to),
+                                          true));
+    EXPECT_NEAR(ossel::SlotToFloat(gameScript->GetGlobal("number")), 3.0f * 3.14159265f / 4.0f, 1e-5f);
+
+    auto* holder = new CAIController("");
+    holder->AddRef();
+    auto* stranger = new CAIController("");
+    stranger->AddRef();
+    auto* module = new CAIModuleGotoFixed("");
+    holder->SetAIGoto(module);
+    {
+        CLogCapture log;
+        ASSERT_TRUE(ossel::CallScriptFunction(
+            pilot->GetScript(), "Own",
+            ossel::CArgsImpl2<CAIModule*, CAIController*>(ossel::GetVirtualMachine(), module, stranger), true));
+        EXPECT_NE(log.Joined().find("owner is the controller that holds it"), std::string::npos);
+    }
+    EXPECT_EQ(module->owner, holder);
+    stranger->Release();
+    holder->Release();
+}
+
 // ---- The fixed controller's choice of main targets ----
 
 class AIChoice : public AIWorld {};
