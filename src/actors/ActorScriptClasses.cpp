@@ -279,6 +279,6 @@ void ProvideActorScriptClasses() {
     ProvideScriptClass<CTargetArray>("CTargetArray");
     ProvideScriptClass<CBuildingTarget>("CBuildingTarget");
     ProvideShotScriptClasses();
-    ProvideAIScriptClasses();
     ProvidePlayerScriptClasses();
+    ProvideAIScriptClasses();
 }

@@ -310,10 +310,6 @@ void CGame::ResetPostProcessing() {
     CopySceneSettingsValues(sceneSettings, sceneSettingsTarget);
 }
 
-// The cutscene camera, the radar objects and the mission arrows belong to the overlays, which keep no
-// mission state of their own yet.
-void CGame::ClearMissionOverlays() {}
-
 void CGame::StopMissionSounds() {
     ZelmSoundEngine& sound = TheSoundEngine();
     sound.Update();
@@ -350,6 +346,7 @@ void CGame::DefineScriptInterface() {
     def.Method("FreezeAllActors", &CGame::FreezeAllActors, "");
     def.Method("UnfreezeAllActors", &CGame::UnfreezeAllActors, "");
     DefineGameWorldMembers(def);
+    DefineGameOverlayMembers(def);
     def.Method("SetTeamRelation", &CGame::SetTeamRelation, "Vztah dvoch timov oboma smermi.");
     def.Method("SetTeamRelationAsymetric", &CGame::SetTeamRelationAsymetric, "Vztah timu a k timu b.");
     DefineGameObjectMembers(def);

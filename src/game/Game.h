@@ -14,7 +14,9 @@
 
 #include "app/AppServices.h"
 #include "game/MissionLists.h"
+#include "game/MissionArrows.h"
 #include "game/MissionMarkers.h"
+#include "game/RadarGroups.h"
 #include "game/SceneSettings.h"
 #include "game/ScriptTimer.h"
 #include "game/SpatialGrid.h"
@@ -54,6 +56,8 @@ class CProjectile;
 class CController;
 class CModifier;
 class CInventory;
+class CPlayer;
+class CPlayerShip;
 class CInventoryItem;
 class CAIModule;
 class CIsland;
@@ -482,6 +486,36 @@ public:
     // What the GUI reads of the game; installed while the game exists.
     std::unique_ptr<CGameGuiView> guiView;
 
+    // ---- the overlays of a frame (GameOverlays.cpp): health bars, radar groups, mission arrows ----
+    // The actor's bar is drawn in the next PreRender although it cannot be destroyed; a script adds it
+    // every frame it wants the bar.
+    void AddNonDestroyableWithHealth(CActor* actor);
+    // A null object is reported as a script error. The caption is the localised text of the id.
+    void AddArrowObject(CLocatedNamedObject* object, const std::string& textId, std::int32_t colour, float duration,
+                        bool hideWhenNear);
+    // Releases every arrow, then runs the game script's "RemoveMissionArrowObject".
+    void RemoveAllArrowObjects();
+    CRadarGroups radarGroups;
+    CMissionArrows arrows;
+    std::vector<CActor*> healthBarActors;  // with references; emptied by every PreRender
+
+    // ---- the remaining queries (GameQueries.cpp) ----
+    // The lowest free stain height, 2 + 0.25 per slot, taken; a new slot when all are in use.
+    float LockStainHeight();
+    // Frees the slot of the height; a height below 2, not finite or of no slot does nothing.
+    void UnlockStainHeight(float height);
+    // Drops the compiled class script of that name (any case) from the cache, so that its next use
+    // compiles it again; false when it was not cached. Objects keep their copies.
+    bool ForgetScript(const std::string& name);
+    // The player in the slot; null outside 0..3, for an empty slot or an actor that is no player.
+    CPlayer* GetPlayer(std::int32_t index);
+    // A new ship for the player in the slot, its script by kind (0 flipper, 1 default, 2 juggernaut,
+    // otherwise none), appended to the player's ships; null when GetPlayer gives none.
+    CPlayerShip* AddShip(std::int32_t playerIndex, std::int32_t kind);
+    // The first player's test outfit: three gatling items and three ships, the second made active.
+    // Nothing without a first player.
+    void CreateBasicTestPlayerSetup();
+
 private:
     // Hooks of the frame that the scene settings and the mission loading fill.
     void BlendSceneSettings(float dt);
@@ -542,6 +576,10 @@ void DefineGameWorldMembers(ossel::CInterfaceDefinition<CGame>& def);
 // The game's script members of its own state: properties, actor lists, players, teams; part of CGame's
 // member table.
 void DefineGameObjectMembers(ossel::CInterfaceDefinition<CGame>& def);
+
+// The game's script members of the frame's overlays: the radar groups, the mission arrows and the
+// one-frame health bars; part of CGame's member table.
+void DefineGameOverlayMembers(ossel::CInterfaceDefinition<CGame>& def);
 
 // Hands CGame's script interface to the class registration (the game-object classes have their own
 // provider, ProvideGameScriptClasses).

@@ -37,6 +37,4 @@ void CGame::UpdateSunLight() {
     ei.eng->globalDirLight->Update();
 }
 
-void CGame::PreRender() {}
-
 TGameCameraView CGame::GetCameraView() { return {cameraEyePoint, cameraFocus, cameraDistance}; }

@@ -77,9 +77,6 @@ void CGameGuiView::ForEachPlayer(const std::function<void(TRadarObjectView&)>& v
     }
 }
 
-bool CGameGuiView::CollectRadarGroups(std::int32_t, std::vector<TRadarGroupView>& groups) {
-    // The game holds no radar object groups yet: the scripts' AddRadarObject members and the group map
-    // come with the overlay work, which fills this in.
-    groups.clear();
-    return false;
+bool CGameGuiView::CollectRadarGroups(std::int32_t stamp, std::vector<TRadarGroupView>& groups) {
+    return game_.radarGroups.Collect(stamp, groups);
 }
