@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "actors/AIShared.h"
 #include "actors/KeepAlive.h"
 #include "app/App.h"
 #include "core/Check.h"
@@ -31,11 +32,18 @@ CAIController::~CAIController() {
     ownMainTargets_.Clear();
     ownIdleTargets_.Clear();
     SetSideTarget(nullptr);
-    for (auto& slot : modules_) {
-        CAIModule* module = slot;
-        // Emptied first: the module's "OnDestroy" may look at the slots.
-        slot = nullptr;
-        delete module;
+    // Each slot is emptied before its module goes: an "OnDestroy" may look at the slots, or fill one
+    // again, which the next pass empties (a script that always refills one is given up on, not followed).
+    for (int pass = 0; pass < 8; ++pass) {
+        bool any = false;
+        for (auto& slot : modules_) {
+            CAIModule* module = slot;
+            if (!module) continue;
+            any = true;
+            slot = nullptr;
+            delete module;
+        }
+        if (!any) break;
     }
     SetAITarget(nullptr);
     aiSideTarget->SetTarget(nullptr);
@@ -127,20 +135,21 @@ void CAIController::TellLeader(CLocatedNamedObject* leader, const char* event) {
 
 void CAIController::SetAITarget(CAITarget* record) {
     CKeepAlive keepSelf(this);
+    // aiTarget's count, then a hold for the length of the escort events.
     if (record) record->AddRef();
+    ai::CTargetHold keepRecord(record);
     SetTarget(record ? record->GetTarget() : nullptr);
     CAITarget* old = aiTarget;
     const std::int32_t oldType = targetType;
     aiTarget = record;
     if (record) targetType = record->targetType;
     if (old) {
-        // The old record stays alive until the leader has been told.
-        if (oldType == CAITarget::FOLLOW) TellLeader(old->GetTarget(), "RemoveEscort");
+        ai::CTargetHold keepOld(old);
         old->Release();
+        if (oldType == CAITarget::FOLLOW) TellLeader(old->GetTarget(), "RemoveEscort");
     }
-    // A script run by "RemoveEscort" may have set another target meanwhile.
-    if (aiTarget == record && record && targetType == CAITarget::FOLLOW) TellLeader(record->GetTarget(), "AddEscort");
-    if (record) record->Release();
+    // "RemoveEscort" may have set another target meanwhile.
+    if (record && aiTarget == record && targetType == CAITarget::FOLLOW) TellLeader(record->GetTarget(), "AddEscort");
 }
 
 void CAIController::WriteAITarget(CAITarget* record) {
@@ -166,21 +175,27 @@ void CAIController::SetModule(EModuleSlot slot, CAIModule* module) {
         return;
     }
     CAIModule* old = modules_[slot];
+    if (old && old->IsRunning()) {
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "!module->IsRunning()", "ai")
+         << "an AI module cannot be replaced while it runs")
+            .Verify();
+        return;
+    }
     modules_[slot] = nullptr;
-    delete old;
     if (module) module->owner = this;
+    delete old;
+    // The old module's "OnDestroy" may have filled the slot meanwhile: this later call wins.
+    CAIModule* meanwhile = modules_[slot];
     modules_[slot] = module;
+    if (meanwhile && meanwhile != module) {
+        meanwhile->owner = nullptr;
+        delete meanwhile;
+    }
 }
 
 CLocatedNamedObject* CAIController::GetLeader() {
     if (!aiTarget || aiTarget->targetType != CAITarget::FOLLOW) return nullptr;
     return aiTarget->GetTarget();
-}
-
-CGameClass* CAIControllerFixed::CreateFromPrototype(const std::string& scriptName) {
-    auto* object = new CAIControllerFixed(scriptName.empty() ? scriptFileName : scriptName);
-    object->FinishCreation();
-    return object;
 }
 
 void RegisterAIPrototypes() {

@@ -137,6 +137,14 @@ public:
     float limitNasratosti = 10.0f;
     bool rangeInited = false;
     bool firstShotDone = false;
+
+private:
+    // The side-target record's object and sideTarget both become null.
+    void DropSideTarget();
+    // Drops a side target out of range or out of the weapon's layers, then looks for the nearest enemy.
+    void CheckSideTarget();
+    // The fire-only step: the side target in the weapon's range is shot at.
+    void FireAtSideTarget();
 };
 
 // One behaviour of an AI controller. It owns a copy of a class script but is no CGameClass. The script
@@ -170,7 +178,24 @@ public:
     std::string scriptFileName;
     std::string gameClassName;
 
+    // Whether a call of the module is under way: its slot may not be refilled meanwhile, since that would
+    // delete it (and its script) under the call.
+    bool IsRunning() const { return running_ > 0; }
+
 protected:
+    // Marks the module as running for the length of a call that may run scripts, and keeps its controller.
+    class CRunning {
+    public:
+        explicit CRunning(CAIModule* module);
+        ~CRunning();
+        CRunning(const CRunning&) = delete;
+        CRunning& operator=(const CRunning&) = delete;
+
+    private:
+        CAIModule* module_;
+        CAIController* controller_;
+    };
+
     // The ship the module steers: the owner controller's actor, or null.
     CActor* Ship() const;
     // Makes a module of the same kind (the script file name already chosen) and finishes it.
@@ -181,6 +206,7 @@ private:
 
     const ossel::CScriptFunction* getActionFunction_ = nullptr;
     const ossel::CScriptFunction* goFunction_ = nullptr;
+    std::int32_t running_ = 0;
 };
 
 // Keeps station on a leader: follow when close, go to it otherwise, with hysteresis.
@@ -209,6 +235,9 @@ public:
     CAIModule* CreateFromPrototype(const std::string& scriptName) override;
     std::int32_t GetAction(CAITarget* target) override;
     std::int32_t Go(CAITarget* target) override;
+    // Circles the object at targetRange: along the tangent at that gap, straight in from 2.25 times it,
+    // turning away when closer.
+    void SteerAround(CActor* ship, const CLocatedNamedObject* object);
 
     float closeEnoughDistance = 500.0f;
     float farDistance = 600.0f;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "actors/AIController.h"
+#include "actors/AIShared.h"
 #include "core/Check.h"
 #include "core/Timer.h"
 #include "game/Game.h"
@@ -42,11 +43,27 @@ CAIModule* CAIModule::CreateFromPrototype(const std::string& scriptName) {
     return FinishFromPrototype(new CAIModule(scriptName.empty() ? scriptFileName : scriptName));
 }
 
+CAIModule::CRunning::CRunning(CAIModule* module) : module_(module), controller_(module->owner) {
+    ++module_->running_;
+    // A module lives as long as its controller: the call holds the controller.
+    if (controller_ && controller_->GetRefCount() > 0)
+        controller_->AddRef();
+    else
+        controller_ = nullptr;
+}
+
+CAIModule::CRunning::~CRunning() {
+    --module_->running_;
+    if (controller_) controller_->Release();
+}
+
 std::int32_t CAIModule::CallByHandle(const ossel::CScriptFunction* function, CAITarget* target) {
+    CRunning running(this);
     // The performance counter, so that a fixed-step run reads no real clock here either.
     CTimer callTimer;
     std::int32_t result = ACTION_NONE;
     if (!script || !function) return result;
+    ai::CTargetHold keepTarget(target);
     ossel::RInvoke(function, script, ossel::GetVirtualMachine(), &result,
                    ossel::CArgsImpl1<CAITarget*>(ossel::GetVirtualMachine(), target));
     ossel::ScriptCallStats& stats = ossel::GetScriptCallStats();

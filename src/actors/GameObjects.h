@@ -1,8 +1,8 @@
 #pragma once
 
-// The least forms of the game objects that actors hold: weapons, projectiles, controllers, modifiers and
-// inventories and their items (the AI controllers and modules are in AIController.h). Each has its type
-// code, its prototype and the fields that the actors and the factories use.
+// The least forms of the game objects that actors hold: weapons, projectiles, controllers and modifiers
+// (the AI controllers and modules are in AIController.h). Each has its type code, its prototype and the
+// fields that the actors and the factories use.
 
 #include <cstdint>
 #include <string>

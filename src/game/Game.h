@@ -327,6 +327,12 @@ public:
     // The height of the main camera's top frustum plane above (x, y); 0 without a camera or for a
     // vertical plane.
     float GetHeightOverFrustum(float x, float y);
+    // The heading to fire from `from` at `to` (GameAiming.cpp): the direct heading blended by `prediction`
+    // with the heading to where the target, sailing at `heading` and `targetSpeed`, is when a projectile
+    // of `projectileSpeed` arrives. Not wrapped into -pi..pi. Straight at the target without prediction,
+    // without target speed, or without a positive projectile speed.
+    static float GetFireDirection(const CVector* from, const CVector* to, float heading, float targetSpeed,
+                                  float projectileSpeed, float prediction);
     // A generator that the script gives back with ReleaseRandGenerator.
     CScriptRand* CreateRandGenerator(std::int32_t seed);
     void ReleaseRandGenerator(CScriptRand* generator);

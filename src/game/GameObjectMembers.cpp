@@ -76,6 +76,11 @@ bool ShowAI(CGame* g) {
     return g->showAI;
 }
 
+float FireDirection(CGame*, CVector* from, CVector* to, float heading, float targetSpeed, float projectileSpeed,
+                    float prediction) {
+    return CGame::GetFireDirection(from, to, heading, targetSpeed, projectileSpeed, prediction);
+}
+
 // The point projected with the main camera: x and y in -1..1, z in 0..1.
 void GetScreenPosition(CGame*, CVector* out, CVector* point) {
     if (!ei.mainCamera || !out || !point) return;
@@ -141,6 +146,7 @@ void DefineGameObjectMembers(ossel::CInterfaceDefinition<CGame>& def) {
     // Teams.
     def.Method("GetTeamRelation", &GetTeamRelation, "Vztah timu a k timu b.");
     // Queries.
+    def.Method("GetFireDirection", &FireDirection, "Smer vystrelu s predikciou pohybu ciela.");
     def.Method("GetScreenPosition", &GetScreenPosition, "Bod premietnuty hlavnou kamerou.");
     def.Method("ShowAI", &ShowAI, "");
     def.Method("ForgetScript", &CGame::ForgetScript,

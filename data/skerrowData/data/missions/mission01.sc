@@ -17,6 +17,7 @@ void InitMission() {
   if (ship1 != NULL) ship1.speed = 40.0;
   game.CreateTimer(0.1, "LogShip");
   ArmShip1();
+  ArmHunter();
 }
 
 // ship1's gun fires at the rock and at boat2 in turn. The rock is land that stops shells; boat2 sails
@@ -47,7 +48,27 @@ void FireGun() {
   game.CreateTimer(0.3, "FireGun");
 }
 
+// The hunter, an AI boat of a third side, has ship1 as its attack target: it steers for it over the
+// mission's paths and fires the sample gun at it from the moment it sees it.
+CActor hunter;
+int AI_ATTACK = 0;
+
+void ArmHunter() {
+  if (hunter == NULL || ship1 == NULL) return;
+  hunter.teamID = 3;
+  hunter.maximumSpeed = 80.0;
+  game.SetTeamRelation(3, 1, -1);
+  hunter.SetWeapon("gun");
+  CAIControllerFixed brain = CAIControllerFixed(game.CreateController("controllerAIFixed"));
+  if (brain == NULL) return;
+  hunter.SetController(brain);
+  brain.SetAIGoto(game.CreateAIModule("aiGoto"));
+  brain.SetAIAttack(game.CreateAIModule("aiAttack"));
+  hunter.AddMainTarget(ship1, AI_ATTACK);
+}
+
 void OnDestroy() {
+  hunter = NULL;
   ship1 = NULL;
   boat2 = NULL;
 }
