@@ -230,9 +230,9 @@ public:
     void SetController(CController* newController);
     // The controller when it is an AI controller of one of the AI game classes, else null.
     CAIController* GetAIController();
-    void EnableController();
+    virtual void EnableController();
     // Also centres the wheel (volant 0), with or without a controller.
-    void DisableController();
+    virtual void DisableController();
     // Forwarded to an AI controller; dropped for any other.
     void AddMainTarget(CLocatedNamedObject* target, std::int32_t type);
     void AddIdleTarget(CLocatedNamedObject* target, std::int32_t type);

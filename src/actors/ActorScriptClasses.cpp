@@ -7,6 +7,7 @@
 #include "actors/BuildingTarget.h"
 #include "actors/GameObjects.h"
 #include "actors/Island.h"
+#include "actors/Player.h"
 #include "actors/TerrainActor.h"
 #include "core/Check.h"
 #include "game/MissionMarkers.h"
@@ -278,4 +279,6 @@ void ProvideActorScriptClasses() {
     ProvideScriptClass<CTargetArray>("CTargetArray");
     ProvideScriptClass<CBuildingTarget>("CBuildingTarget");
     ProvideShotScriptClasses();
+    ProvidePlayerScriptClasses();
+    ProvideAIScriptClasses();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The least forms of the game objects that actors hold: weapons, projectiles, controllers, modifiers,
-// inventories and their items, and AI modules. Each has its type code, its prototype and the fields that
-// the actors and the factories use.
+// The least forms of the game objects that actors hold: weapons, projectiles, controllers, modifiers and
+// inventories and their items (the AI controllers and modules are in AIController.h). Each has its type
+// code, its prototype and the fields that the actors and the factories use.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +12,7 @@
 #include "actors/AITarget.h"
 #include "actors/Actor.h"
 #include "actors/ActorLink.h"
+#include "actors/Inventory.h"
 #include "game/GameClass.h"
 #include "game/LocatedNamedObject.h"
 #include "game/ObjectLink.h"
@@ -224,30 +225,6 @@ private:
     CLNOArray ownTargets_;
 };
 
-// The controller of AI ships. Only what the actors hand it so far: the targets, each held with a
-// reference until the controller goes.
-class CAIController : public CController {
-    OSSEL_SCRIPT_CLASS(CAIController)
-
-public:
-    explicit CAIController(const std::string& scriptName) : CController(scriptName) {}
-    ~CAIController() override;
-    CGameClass* CreateFromPrototype(const std::string& scriptName) override;
-
-    struct TTarget {
-        CLocatedNamedObject* object;  // with a reference
-        std::int32_t type;
-    };
-    // A null target is reported and nothing is added.
-    void AddMainTarget(CLocatedNamedObject* target, std::int32_t type);
-    void AddIdleTarget(CLocatedNamedObject* target, std::int32_t type);
-
-    std::vector<TTarget> mainTargets;
-    std::vector<TTarget> idleTargets;
-    // The current AI target, holding one count of the record.
-    CAITarget* aiTarget = nullptr;
-};
-
 // A scripted effect that sits on one actor for a while; its class script does the work through owner.
 class CModifier : public CGameClass {
     OSSEL_SCRIPT_CLASS(CModifier)
@@ -271,53 +248,6 @@ public:
     std::int32_t lifeStatus = 0;
 };
 
-class CInventory : public CScriptableClass {
-    OSSEL_SCRIPT_CLASS(CInventory)
-
-public:
-    explicit CInventory(CActor* ownerActor) : owner(ownerActor) {}
-    ~CInventory() override;
-    CInventory(const CInventory&) = delete;
-    CInventory& operator=(const CInventory&) = delete;
-
-    // Adds an item of that game class, made by the game; false when the game cannot make it.
-    bool AddItem(const std::string& itemName);
-    // Its actor owns it: a script's DeleteObject is refused with a report.
-    void DeleteByScript() override;
-
-    CActor* owner;
-    std::vector<class CInventoryItem*> items;  // with references
-};
-
-class CInventoryItem : public CGameClass {
-    OSSEL_SCRIPT_CLASS(CInventoryItem)
-
-public:
-    explicit CInventoryItem(const std::string& scriptName) : CGameClass(scriptName) {}
-    CGameClass* CreateFromPrototype(const std::string& scriptName) override;
-    std::int32_t GetTypeCode() override { return TYPE_INVENTORYITEM; }
-
-    CInventory* owner = nullptr;
-};
-
-// One behaviour of an AI controller. It owns a copy of a class script but is no CGameClass.
-class CAIModule : public CScriptableClassWithScript {
-    OSSEL_SCRIPT_CLASS(CAIModule)
-
-public:
-    explicit CAIModule(const std::string& scriptName);
-    ~CAIModule() override;
-    CAIModule(const CAIModule&) = delete;
-    CAIModule& operator=(const CAIModule&) = delete;
-
-    virtual CAIModule* CreateFromPrototype(const std::string& scriptName);
-    std::int32_t GetTypeCode() const { return TYPE_AIMODULE; }
-
-    bool ownsScript = false;
-    std::string scriptFileName;
-    std::string gameClassName;
-};
-
 // What the keyboard-and-mouse input asks of weapons (see input/MouseAim.h): the weapon's mouse direction (0
 // for null), and a script object as the weapon it is (null for any other object).
 float AimWeaponAtMouse(CWeapon* weapon);
@@ -327,3 +257,6 @@ CWeapon* WeaponOfScriptObject(ossel::CObjectInterface* object);
 // projectiles, controllers, AI modules, modifiers and inventory items. A second call does nothing while
 // the prototypes exist.
 void RegisterNativePrototypes();
+
+// The AI controllers and modules build on CController.
+#include "actors/AIController.h"  // IWYU pragma: export

@@ -5,6 +5,7 @@
 #include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
 #include "actors/KeepAlive.h"
+#include "actors/Player.h"
 #include "game/Game.h"
 #include "game/Prototypes.h"
 #include "ossel/HostCalls.h"
@@ -75,8 +76,12 @@ void CPickup::Tick(float dt) {
         const float dy = slot->position.y - position.y;
         if (!(std::sqrt(dx * dx + dy * dy) < radius + kPickupReach)) continue;
         CKeepAlive holdPlayer(slot);
-        // The player goes as an actor until the player kind exists.
-        ossel::CallScriptFunction(script, "PickedUpByPlayer", MakeActorArgs(slot), true);
+        // A slot may hold another kind of actor (a script's SetPlayer takes any): it goes as an actor.
+        if (CPlayer* player = AsPlayer(slot))
+            ossel::CallScriptFunction(script, "PickedUpByPlayer",
+                                      ossel::CArgsImpl1<CPlayer*>(ossel::GetVirtualMachine(), player), true);
+        else
+            ossel::CallScriptFunction(script, "PickedUpByPlayer", MakeActorArgs(slot), true);
     }
 }
 

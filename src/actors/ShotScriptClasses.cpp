@@ -1,4 +1,4 @@
-// The script interfaces of weapons, projectiles, beams, the AI controller and the weapon array.
+// The script interfaces of weapons, projectiles, beams and the weapon array.
 
 #include "actors/ActorScriptClasses.h"
 #include "actors/Beam.h"
@@ -126,17 +126,11 @@ void CBeamActor::DefineScriptInterface() {
     SetBaseClassIndex(ClassIndexOf<B>(), ClassIndexOf<CActor>());
 }
 
-// The AI fills in the members; the class takes its place in the chain now.
-void CAIController::DefineScriptInterface() {
-    SetBaseClassIndex(ClassIndexOf<CAIController>(), ClassIndexOf<CController>());
-}
-
 void ProvideShotScriptClasses() {
     ProvideScriptClass<CWeapon>("CWeapon");
     ProvideScriptClass<CProjectile>("CProjectile");
     ProvideScriptClass<CProjectileBasic>("CProjectileBasic");
     ProvideScriptClass<CBeamActor>("CBeamActor");
     ProvideScriptClass<CController>("CController");
-    ProvideScriptClass<CAIController>("CAIController");
     ProvideScriptClass<CWeaponArray>("CWeaponArray");
 }

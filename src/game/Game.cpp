@@ -8,6 +8,7 @@
 #include "actors/Actor.h"
 #include "actors/GameObjects.h"
 #include "actors/PathGraph.h"
+#include "actors/Player.h"
 #include "app/App.h"
 #include "app/LoadingTimes.h"
 #include "app/Multithreading.h"
@@ -167,6 +168,7 @@ CGame::~CGame() {
         ship->DetachAllParticles();
         ship->StopAllAttachedSounds();
         ship->LoadModel("");
+        if (CPlayer* own = AsPlayer(ship)) own->KillSquadMembers();
         ship->Release();
     }
     numPlayers = 0;

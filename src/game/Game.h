@@ -123,7 +123,8 @@ public:
     void ReleaseActorArray(ossel::CObjectInterface* array) override;
     void ReleaseLNOArray(ossel::CObjectInterface* array) override;
     // No players until the mission's player objects exist.
-    IProfilePlayer* GetProfilePlayer(std::int32_t) override { return nullptr; }
+    // The slot's player when it is a CPlayer; null outside 0..3 and for an empty slot or another kind.
+    IProfilePlayer* GetProfilePlayer(std::int32_t slot) override;
 
     // Spawned effects hang under the level; the debug bounds (of particle nodes and of the collision
     // grids) follow showActorBounds.
@@ -133,7 +134,7 @@ public:
     // ---- what the water, the tides, the rain and the collision grids read (GameWorldValues.cpp) ----
     const TWaterEnvironment& WaterEnvironment() const override { return waterEnvironment; }
     std::int32_t RainCount() const override { return rainCount; }
-    D3DXVECTOR3 CameraTarget() const override { return cameraTargetPoint; }
+    D3DXVECTOR3 CameraTarget() const override { return cameraFocus; }
     TMaterialAndShader TideMaterial() const override { return {tideMaterial, tideShader}; }
     // Hands each actor of the grid walk once, as a wave source. Runs no script and touches no reference
     // count or grid entry: the water calls it in the middle of its update.
@@ -175,8 +176,8 @@ public:
     void RunContactPass();
 
     // Where the game camera stands and the point it looks at, refreshed by UpdateCamera.
-    D3DXVECTOR3 cameraPosition{0, 0, 0};
-    D3DXVECTOR3 cameraTargetPoint{0, 0, 0};
+    D3DXVECTOR3 cameraEyePoint{0, 0, 0};
+    D3DXVECTOR3 cameraFocus{0, 0, 0};
     // Set while a mission load's loading screen runs.
     bool loadingScreen = false;
     // ---- end of the frame ----

@@ -19,10 +19,10 @@ const D3DXVECTOR3 kSunDirection(0.4f, 0.5f, -0.7681146f);
 }  // namespace
 
 void CGame::UpdateCamera() {
-    cameraTargetPoint = kIslandsCentre;
-    cameraPosition = kIslandsCentre + kViewFromCentre * cameraDistance;
-    camera.eye = cameraPosition;
-    camera.target = cameraTargetPoint;
+    cameraFocus = kIslandsCentre;
+    cameraEyePoint = kIslandsCentre + kViewFromCentre * cameraDistance;
+    camera.eye = cameraEyePoint;
+    camera.target = cameraFocus;
     camera.upVector = D3DXVECTOR3(0, 0, 1);
     camera.Update();
     ei.mainCamera = &camera;
@@ -39,4 +39,4 @@ void CGame::UpdateSunLight() {
 
 void CGame::PreRender() {}
 
-TGameCameraView CGame::GetCameraView() { return {cameraPosition, cameraTargetPoint, cameraDistance}; }
+TGameCameraView CGame::GetCameraView() { return {cameraEyePoint, cameraFocus, cameraDistance}; }

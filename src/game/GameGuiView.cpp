@@ -41,7 +41,7 @@ bool CGameGuiView::IsSkippingCutscene() {
 D3DXVECTOR2 CGameGuiView::GetCameraFocus() {
     // The point the game camera follows. The camera's own focus (the players' mean position) replaces
     // this stand-in when the camera work lands.
-    return {game_.cameraTargetPoint.x, game_.cameraTargetPoint.y};
+    return {game_.cameraFocus.x, game_.cameraFocus.y};
 }
 
 TRenderTarget* CGameGuiView::GetRadarRenderTarget() { return game_.localRenderTarget; }

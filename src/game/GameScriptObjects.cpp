@@ -1,6 +1,7 @@
 // The script objects of the game's classes that the application hands to scripts.
 
 #include "actors/Actor.h"
+#include "actors/Player.h"
 #include "game/Game.h"
 #include "game/LocatedNamedObject.h"
 #include "ossel/PointerArrays.h"
@@ -23,8 +24,13 @@ ossel::CObjectInterface* CGame::CreateActorArray() { return new CActorArray(); }
 
 ossel::CObjectInterface* CGame::CreateLNOArray() { return new CLNOArray(); }
 
-// The player-ship record comes with the player; until then there is none to make.
-ossel::CObjectInterface* CGame::CreatePlayerShip() { return nullptr; }
+// A ship belongs to nobody until a player's AddShip takes it.
+ossel::CObjectInterface* CGame::CreatePlayerShip() { return new CPlayerShip(); }
+
+IProfilePlayer* CGame::GetProfilePlayer(std::int32_t slot) {
+    if (slot < 0 || slot >= kMaxPlayers) return nullptr;
+    return AsPlayer(players[slot]);
+}
 
 void CGame::ReleaseActorArray(ossel::CObjectInterface* array) { ReleaseScriptArray<CActorArray>(array); }
 

@@ -9,6 +9,7 @@
 #include "actors/Actor.h"
 #include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
+#include "actors/Player.h"
 #include "app/App.h"
 #include "app/LoadingTimes.h"
 #include "app/StartupSteps.h"
@@ -122,7 +123,12 @@ void CGame::TransformStickAngles() {
         D3DXVec3TransformCoord(&s, &p, &camera->viewProj);
         // Outside the depth range the ship is not between the near and far planes.
         if (!(s.z >= 0.0f && s.z <= 1.0f)) continue;
-        CXboxGamepadInput& pad = gApp->GetGamepadRecord(i);
+        // A player keeps its pad when SetPlayer moves it down a slot; a script may set any index, and one
+        // outside the pads steers nothing.
+        const CPlayer* own = AsPlayer(player);
+        const std::int32_t padIndex = own ? own->playerIndex : i;
+        if (padIndex < 0 || padIndex >= kMaxPlayers) continue;
+        CXboxGamepadInput& pad = gApp->GetGamepadRecord(padIndex);
         const float a = pad.xboxL_Angle;
         const float b = pad.xboxR_Angle;
         const D3DXVECTOR3 dl = camera->GetPickRay(s.x + 0.2f * std::cos(a), -(s.y + 0.2f * std::sin(a)));
@@ -233,6 +239,7 @@ void CGame::SetPlayer(std::int32_t index, CActor* actor) {
         // The new player is held before the old one goes, so setting the same player again keeps it.
         actor->AddRef();
         players[index] = actor;
+        if (CPlayer* player = AsPlayer(actor)) player->playerIndex = index;
         if (old && old != actor) old->SetController(nullptr);
         if (old) old->Release();
         numPlayers = std::max(numPlayers, index + 1);

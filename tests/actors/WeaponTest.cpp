@@ -334,9 +334,9 @@ TEST_F(Controllers, OnlyAnAIControllerOfAnAIClassTakesTargets) {
     ASSERT_NE(ai, nullptr);
     ship->AddMainTarget(rock, 3);
     ship->AddIdleTarget(rock, 1);
-    ASSERT_EQ(ai->mainTargets.size(), 1u);
-    EXPECT_EQ(ai->mainTargets[0].type, 3);
-    EXPECT_EQ(ai->idleTargets.size(), 1u);
+    ASSERT_EQ(ai->mainTargets->Size(), 1);
+    EXPECT_EQ(ai->mainTargets->GetItem(0)->targetType, 3);
+    EXPECT_EQ(ai->idleTargets->Size(), 1);
     EXPECT_EQ(rock->GetRefCount(), 3);
     CLogCapture log;
     ship->AddIdleTarget(nullptr, 1);

@@ -24,7 +24,7 @@ TEST_F(GameWorld, TheGameInstallsItsViewForTheGuiAndRemovesItWhenItGoes) {
     game->skippingCutscene = true;
     EXPECT_TRUE(view->IsSkippingCutscene());
     game->skippingCutscene = false;
-    game->cameraTargetPoint = {30, -40, 5};
+    game->cameraFocus = {30, -40, 5};
     EXPECT_EQ(view->GetCameraFocus(), D3DXVECTOR2(30, -40));
     std::vector<TRadarGroupView> groups;
     EXPECT_FALSE(view->CollectRadarGroups(1, groups));
@@ -48,7 +48,7 @@ TEST_F(GameWorld, TheRadarDrawsAnEnemyOfTheGameAsARedTriangle) {
     enemy->modelRotation = 0.0f;
     friendOfNoOne->SetPosition(-500.0f, 0.0f);
     game->RefileMovedObjects();
-    game->cameraTargetPoint = {0, 0, 0};
+    game->cameraFocus = {0, 0, 0};
 
     // What the walk hands out of each.
     std::vector<TRadarObjectView> seen;

@@ -1,5 +1,7 @@
 // The application makes and lets go of the game's script arrays through the game object.
 
+#include <memory>
+
 #include "actors/Actor.h"
 #include "app/App.h"
 #include "core/DirLoader.h"
@@ -59,8 +61,9 @@ TEST_F(GameScriptObjects, TheApplicationsArraysComeFromTheGameAndGiveTheirRefere
     app.ReleaseActorArray(actors);
     app.ReleaseLNOArray(objects);
     EXPECT_EQ(boat->GetRefCount(), references);
-    // No player-ship record exists before the player does.
-    EXPECT_EQ(app.CreatePlayerShip(), nullptr);
+    // A player ship belongs to nobody until a player takes it: the caller frees an untaken one.
+    std::unique_ptr<ossel::CObjectInterface> ship(app.CreatePlayerShip());
+    EXPECT_NE(ship, nullptr);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST_F(GameWorldValues, TheGameIsTheWatersAndTheGridsProviderWhileItExists) {
     EXPECT_EQ(GameCollisionValues(), static_cast<const IGameCollisionValues*>(game.get()));
 
     game->rainCount = 3;
-    game->cameraTargetPoint = D3DXVECTOR3(4, 5, 6);
+    game->cameraFocus = D3DXVECTOR3(4, 5, 6);
     game->tideMaterial = 7;
     game->tideShader = 8;
     IGameWaterValues& water = *GameWaterValues();
@@ -73,7 +73,7 @@ TEST_F(GameWorldValues, TheGameIsTheWatersAndTheGridsProviderWhileItExists) {
 }
 
 TEST_F(GameWorldValues, ShipsWaversAndRainOfTheGameMakeWaves) {
-    game->cameraTargetPoint = D3DXVECTOR3(0, 0, 0);
+    game->cameraFocus = D3DXVECTOR3(0, 0, 0);
     // The wave-source node of a ship's model, at the ship's place on the sea.
     CSceneNode wake;
     wake.world._41 = 100;
@@ -94,9 +94,9 @@ TEST_F(GameWorldValues, ShipsWaversAndRainOfTheGameMakeWaves) {
 
     // A ship far from the camera target is outside the wave field.
     ship->realSpeed = 1;
-    game->cameraTargetPoint = D3DXVECTOR3(5000, 5000, 0);
+    game->cameraFocus = D3DXVECTOR3(5000, 5000, 0);
     EXPECT_EQ(Step().triangleCount, 0);
-    game->cameraTargetPoint = D3DXVECTOR3(0, 0, 0);
+    game->cameraFocus = D3DXVECTOR3(0, 0, 0);
     ship->realSpeed = 0;
 
     CWaver* waver = Place<CWaver>(-200, 0);
@@ -112,7 +112,7 @@ TEST_F(GameWorldValues, ShipsWaversAndRainOfTheGameMakeWaves) {
 }
 
 TEST_F(GameWorldValues, AProjectilesWakeJoinsItsLastPointToTheNext) {
-    game->cameraTargetPoint = D3DXVECTOR3(0, 0, 0);
+    game->cameraFocus = D3DXVECTOR3(0, 0, 0);
     CSceneNode source;
     source.world._41 = 100;
     source.world._42 = 50;

@@ -1,0 +1,74 @@
+// The AI module base: a copy of its class script, whose "getaction" and "go" answer for it.
+
+#include <string>
+
+#include "actors/AIController.h"
+#include "core/Check.h"
+#include "core/Timer.h"
+#include "game/Game.h"
+#include "ossel/Args.h"
+#include "ossel/HostCalls.h"
+#include "ossel/Script.h"
+
+CAIModule::CAIModule(const std::string& scriptName) {
+    if (!scriptName.empty() && gGame) {
+        if (ossel::CScript* compiled = gGame->GetScript(scriptName)) {
+            script = compiled->Clone();
+            // A copy falls back to the game script as the compiled script does.
+            script->baseFallback = compiled->baseFallback;
+            ownsScript = true;
+            scriptFileName = scriptName;
+            getActionFunction_ = script->FindFunctionNoCase("getaction");
+            goFunction_ = script->FindFunctionNoCase("go");
+        }
+    }
+}
+
+CAIModule::~CAIModule() {
+    if (ownsScript && script) {
+        ossel::CallScriptFunction(script, "OnDestroy", ossel::NoArgs, true);
+        ossel::DeleteScript(script);
+    }
+    script = nullptr;
+}
+
+CAIModule* CAIModule::FinishFromPrototype(CAIModule* module) {
+    if (module->script && module->script->FindGlobal("this")) module->script->SetGlobalObject("this", module);
+    ossel::CallScriptFunction(module->script, "Init", ossel::NoArgs, true);
+    return module;
+}
+
+CAIModule* CAIModule::CreateFromPrototype(const std::string& scriptName) {
+    return FinishFromPrototype(new CAIModule(scriptName.empty() ? scriptFileName : scriptName));
+}
+
+std::int32_t CAIModule::CallByHandle(const ossel::CScriptFunction* function, CAITarget* target) {
+    // The performance counter, so that a fixed-step run reads no real clock here either.
+    CTimer callTimer;
+    std::int32_t result = ACTION_NONE;
+    if (!script || !function) return result;
+    ossel::RInvoke(function, script, ossel::GetVirtualMachine(), &result,
+                   ossel::CArgsImpl1<CAITarget*>(ossel::GetVirtualMachine(), target));
+    ossel::ScriptCallStats& stats = ossel::GetScriptCallStats();
+    ++stats.count;
+    stats.seconds += callTimer.GetTime();
+    return result;
+}
+
+std::int32_t CAIModule::GetAction(CAITarget* target) { return CallByHandle(getActionFunction_, target); }
+
+std::int32_t CAIModule::Go(CAITarget* target) { return CallByHandle(goFunction_, target); }
+
+void CAIModule::ReorganizeEscorts(CActorArray* escorts, std::int32_t numSlots) {
+    if (owner) owner->ReorganizeEscorts(escorts, numSlots);
+}
+
+void CAIModule::DeleteByScript() {
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, !owner, "owner==NULL", "ai")
+          << "an AI module that a controller holds cannot be deleted by a script")
+             .Ok())
+        return;
+    delete this;
+}
+
+CActor* CAIModule::Ship() const { return owner ? owner->owner : nullptr; }
