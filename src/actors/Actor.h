@@ -144,6 +144,10 @@ public:
     void DeleteByScript() override;
     // The actor's debug drawing of a frame; the kinds that draw something override it.
     virtual void DebugRender() {}
+    // Queues the actor's health bar (background, then bar) above its anchor raised by heightOffset, as
+    // two coloured rectangles; nothing when hidden, without health, or when the anchor or a box corner
+    // falls outside the main camera's depth range. Counts healTimer down by the frame's step while drawn.
+    void QueueHealthBar(float heightOffset);
 
     // Game lists. A missing list entry when a flag is cleared is reported; the flag changes anyway.
     void SetTickable(bool flag);

@@ -224,9 +224,38 @@ void CActor::DefineScriptInterface() {
 }
 
 void CActorSimple::DefineScriptInterface() { SetBaseClassIndex(ClassIndexOf<CActorSimple>(), ClassIndexOf<CActor>()); }
-// The inventory is not offered as a property yet: a script assigning it would leave the actor deleting an
-// inventory it does not own.
+namespace {
+
+// The actor's own inventory. Scripts read it; an assignment would leave the actor deleting an inventory it
+// does not own (and lose its own), so it is refused with a report.
+class CInventoryProperty : public interface_property {
+public:
+    CInventoryProperty() : interface_property("inventory", CClassStatics<CInventory>::type) {}
+
+    intptr_t Get(CVirtualMachine*, CObjectInterface* object) const override {
+        return PtrToSlot(static_cast<CObjectInterface*>(Owner(object)->inventory));
+    }
+    void Set(CObjectInterface* object, intptr_t) const override {
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "actor")
+         << "The inventory belongs to its actor; the assignment to inventory of " << Owner(object)->name
+         << " is ignored")
+            .Verify();
+    }
+
+private:
+    static CActorWithInventory* Owner(CObjectInterface* object) {
+        auto* actor = dynamic_cast<CActorWithInventory*>(object);
+        if (!actor) throw CScriptRuntimeError("property of CActorWithInventory used on another object", "");
+        return actor;
+    }
+};
+
+}  // namespace
+
 void CActorWithInventory::DefineScriptInterface() {
+    CInterfaceDefinition<CActorWithInventory> def;
+    def.AddProperty(new CInventoryProperty(), "Inventar aktora.");
+    def.WriteDocXml(CClassStatics<CActorWithInventory>::documentation);
     SetBaseClassIndex(ClassIndexOf<CActorWithInventory>(), ClassIndexOf<CActor>());
 }
 void CActorSpawner::DefineScriptInterface() {

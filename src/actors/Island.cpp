@@ -17,11 +17,8 @@
 namespace {
 
 constexpr std::string_view kRootSuffix = "_root";
-THealthBarQueue gHealthBarQueue = nullptr;
 
 }  // namespace
-
-void SetHealthBarQueue(THealthBarQueue queue) { gHealthBarQueue = queue; }
 
 CIsland::CIsland(const std::string& scriptName) : CActor(scriptName) {
     destroyable = false;
@@ -89,7 +86,7 @@ void CIsland::SetScale(float x, float y, float z) {
 }
 
 void CIsland::DebugRender() {
-    if (lifeStatus == 0 && destroyable && health != maxHealth && gHealthBarQueue) gHealthBarQueue(*this);
+    if (lifeStatus == 0 && destroyable && health != maxHealth) QueueHealthBar(0.0f);
 }
 
 void CIsland::DefineScriptInterface() {

@@ -45,8 +45,3 @@ protected:
 
 // Registers the island's prototype under "CIsland" with the actor kinds.
 void RegisterIslandPrototype();
-
-// Where islands queue their health bars: the overlays install their queue here. Until then (and when it
-// is cleared with null) nothing is queued.
-using THealthBarQueue = void (*)(CActor& actor);
-void SetHealthBarQueue(THealthBarQueue queue);

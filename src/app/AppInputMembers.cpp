@@ -117,7 +117,10 @@ std::string CApp::GetPlayerName(std::int32_t index) {
 std::string CApp::GetPlayerNameByControllerIndex(std::int32_t index) { return GetPlayerName(index); }
 
 bool CApp::IsControllerConnected(std::int32_t slot) {
-    return IsPlayerSlot(slot) && padRecords[static_cast<std::size_t>(slot)].isConnected;
+    if (!IsPlayerSlot(slot)) return false;
+    // The loading screen's thread refills the pad records under this lock.
+    std::lock_guard<std::mutex> hold(gameInputsLock);
+    return padRecords[static_cast<std::size_t>(slot)].isConnected;
 }
 
 std::int32_t CApp::FindGameInputByDevice(const std::string& instanceId, const std::string& productId) {

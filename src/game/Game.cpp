@@ -124,6 +124,7 @@ CGame::CGame()
     SetGameWorld(this);
     SetParticleGameHost(this);
     SetGameWaterValues(this);
+    SetGameRenderValues(this);
     SetGameCollisionValues(this);
     SetGameTerrainValues(this);
     // The sound engine stays silent while a cutscene is being skipped.
@@ -157,6 +158,7 @@ CGame::~CGame() {
     if (GameWorld() == this) SetGameWorld(nullptr);
     if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);
     if (GameWaterValues() == this) SetGameWaterValues(nullptr);
+    if (GameRenderValues() == this) SetGameRenderValues(nullptr);
     if (GameCollisionValues() == this) SetGameCollisionValues(nullptr);
     if (GameTerrainValues() == this) SetGameTerrainValues(nullptr);
     for (CActor*& player : players) {
@@ -228,6 +230,7 @@ void CGame::TearDownMission() {
     simulated.swap(physicsActors);
     for (CActor* actor : simulated) actor->Release();
     contactBuffer.ClearCallbacks();
+    DisableCutsceneCamera();
     ClearMissionOverlays();
     if (cameraTarget) {
         CLocatedNamedObject* target = cameraTarget;
@@ -311,10 +314,6 @@ void CGame::ResetPostProcessing() {
     CopySceneSettingsValues(sceneSettings, sceneSettingsTarget);
 }
 
-// The cutscene camera, the radar objects and the mission arrows belong to the overlays, which keep no
-// mission state of their own yet.
-void CGame::ClearMissionOverlays() {}
-
 void CGame::StopMissionSounds() {
     ZelmSoundEngine& sound = TheSoundEngine();
     sound.Update();
@@ -351,9 +350,11 @@ void CGame::DefineScriptInterface() {
     def.Method("FreezeAllActors", &CGame::FreezeAllActors, "");
     def.Method("UnfreezeAllActors", &CGame::UnfreezeAllActors, "");
     DefineGameWorldMembers(def);
+    DefineGameOverlayMembers(def);
     def.Method("SetTeamRelation", &CGame::SetTeamRelation, "Vztah dvoch timov oboma smermi.");
     def.Method("SetTeamRelationAsymetric", &CGame::SetTeamRelationAsymetric, "Vztah timu a k timu b.");
     DefineGameObjectMembers(def);
+    DefineGameCameraMembers(def);
     def.WriteDocXml(ossel::CClassStatics<CGame>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CGame>(), ossel::ClassIndexOf<CScriptableClass>());
 }

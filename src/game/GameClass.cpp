@@ -1,5 +1,7 @@
 #include "game/GameClass.h"
 
+#include <exception>
+
 #include "core/Check.h"
 #include "core/Random.h"
 #include "core/RenderThread.h"
@@ -14,7 +16,17 @@ CGameClass::CGameClass(const std::string& scriptName) {
         .Verify();
     randomValue = gRandom.NextUnitFloat();
     if (!scriptName.empty() && gGame) {
-        ossel::CScript* compiled = gGame->GetScript(scriptName);
+        ossel::CScript* compiled = nullptr;
+        try {
+            compiled = gGame->GetScript(scriptName);
+        } catch (const std::exception& error) {
+            // A class script that cannot be read or compiled again (its package closed after start-up and
+            // ForgetScript dropped it, or its file changed) leaves the object without a script; the caller
+            // of the factory, often a script itself, must not be thrown out of.
+            (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "script", "game")
+             << "Can not compile script " << scriptName << " for a new object: " << error.what())
+                .Verify();
+        }
         if (compiled) {
             script = compiled->Clone();
             // A copy falls back to the game script as the compiled script does.

@@ -39,8 +39,7 @@ bool CGameGuiView::IsSkippingCutscene() {
 }
 
 D3DXVECTOR2 CGameGuiView::GetCameraFocus() {
-    // The point the game camera follows. The camera's own focus (the players' mean position) replaces
-    // this stand-in when the camera work lands.
+    // The point the game camera looks at, as the last camera update left it.
     return {game_.cameraFocus.x, game_.cameraFocus.y};
 }
 
@@ -77,9 +76,6 @@ void CGameGuiView::ForEachPlayer(const std::function<void(TRadarObjectView&)>& v
     }
 }
 
-bool CGameGuiView::CollectRadarGroups(std::int32_t, std::vector<TRadarGroupView>& groups) {
-    // The game holds no radar object groups yet: the scripts' AddRadarObject members and the group map
-    // come with the overlay work, which fills this in.
-    groups.clear();
-    return false;
+bool CGameGuiView::CollectRadarGroups(std::int32_t stamp, std::vector<TRadarGroupView>& groups) {
+    return game_.radarGroups.Collect(stamp, groups);
 }

@@ -3,6 +3,7 @@
 
 #include "actors/Actor.h"
 #include "actors/GameObjects.h"
+#include "actors/Player.h"
 #include "core/StringUtils.h"
 #include "game/Game.h"
 #include "ossel/Exceptions.h"
@@ -134,9 +135,17 @@ void DefineGameObjectMembers(ossel::CInterfaceDefinition<CGame>& def) {
     def.Method("GetAllyProjectile", &GetAllyProjectile, "");
     def.Method("GetEnemyProjectile", &GetEnemyProjectile, "");
     def.Method("GetNumPlayers", &GetNumPlayers, "Pocet hracov.");
+    def.Method("GetPlayer", &CGame::GetPlayer, "Hrac v slote 0 az 3, alebo NULL.");
+    def.Method("AddShip", &CGame::AddShip, "Nova lod pre hraca: 0 flipper, 1 default, 2 juggernaut.");
+    def.Method("CreateBasicTestPlayerSetup", &CGame::CreateBasicTestPlayerSetup, "Testovacia vybava prveho hraca.");
     // Teams.
     def.Method("GetTeamRelation", &GetTeamRelation, "Vztah timu a k timu b.");
     // Queries.
     def.Method("GetScreenPosition", &GetScreenPosition, "Bod premietnuty hlavnou kamerou.");
     def.Method("ShowAI", &ShowAI, "");
+    def.Method("ForgetScript", &CGame::ForgetScript,
+               "Zabudne skompilovany skript triedy; dalsie pouzitie ho skompiluje znova.");
+    // Stains.
+    def.Method("LockStainHeight", &CGame::LockStainHeight, "Vyska pre flaku oleja alebo kyseliny.");
+    def.Method("UnlockStainHeight", &CGame::UnlockStainHeight, "Uvolni vysku flaky.");
 }

@@ -263,9 +263,19 @@ void AddWaveLine(float x0, float y0, float x1, float y1) {
 
 namespace {
 
-// One object of the grid walk; `centre` is the snapped centre of this step, `c` the centre of the
+// Where one wave step measures from: (cx, cy) the snapped centre of this step, `c` the centre of the
 // target the render thread wrote last, which the pixels are measured from.
-void AddObjectWaves(IWaveSourceObject& g, float cx, float cy, const D3DXVECTOR2& c) {
+struct TWaveStepCentres {
+    float cx = 0.0f;
+    float cy = 0.0f;
+    D3DXVECTOR2 c{0.0f, 0.0f};
+};
+
+// One object of the grid walk.
+void AddObjectWaves(IWaveSourceObject& g, const TWaveStepCentres& centres) {
+    const float cx = centres.cx;
+    const float cy = centres.cy;
+    const D3DXVECTOR2& c = centres.c;
     const std::vector<CSceneNode*>& nodes = g.ModelNodes();
     const std::int32_t type = g.GetTypeCode();
     if (nodes.empty() && type != IWaveSourceObject::TYPE_WAVER) return;
@@ -346,11 +356,13 @@ TWaterWaveSnapshot UpdateWaterWaves(float dt) {
     const float cx = SnapWaveCentre(target.x);
     const float cy = SnapWaveCentre(target.y);
     const std::int32_t current = s.currentTarget.load();
-    const D3DXVECTOR2 c(s.centres[current][0].load(), s.centres[current][1].load());
+    const TWaveStepCentres centres{cx, cy, D3DXVECTOR2(s.centres[current][0].load(), s.centres[current][1].load())};
 
     if (gGameWater) {
+        // The visitor captures one reference, which std::function keeps in place: a wider capture would
+        // cost a heap block every wave step.
         gGameWater->VisitGridObjects(D3DXVECTOR3(cx, cy, 0), kSourceRadius,
-                                     [&](IWaveSourceObject& g) { AddObjectWaves(g, cx, cy, c); });
+                                     [&centres](IWaveSourceObject& g) { AddObjectWaves(g, centres); });
 
         const float rain = gGameWater->WaterEnvironment().rain;
         std::int64_t drops = TruncToInt(rain);

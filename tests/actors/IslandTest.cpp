@@ -13,6 +13,7 @@
 #include "app/App.h"
 #include "game/GameWorldFixture.h"
 #include "scene/ObjectNode.h"
+#include "support/ScreenCapture.h"
 
 namespace {
 
@@ -52,7 +53,6 @@ protected:
         for (auto& [key, mesh] : app.objectMeshes) mesh->DeleteTree();
         app.objectMeshes.clear();
         gApp = previous;
-        SetHealthBarQueue(nullptr);
         GameWorld::TearDown();
     }
 
@@ -174,26 +174,24 @@ TEST_F(Islands, TickTakesTheRadiusFromShapesAndPlacesTheBodyOnce) {
     EXPECT_FLOAT_EQ(bare->radius, 33);
 }
 
-std::vector<CActor*> gQueuedBars;
-
 TEST_F(Islands, DebugRenderQueuesTheBarOfADamagedDestroyableIsland) {
-    SetHealthBarQueue([](CActor& actor) { gQueuedBars.push_back(&actor); });
-    gQueuedBars.clear();
+    skerrow::test::ScreenCapture screen(1280, 720);
     CIsland island("");
+    island.position.z = 0.5f;  // the screen's centre
+    const auto queued = [&] { return screen.Of<CColoredRectangleRenderCommand>().size(); };
     island.DebugRender();
     island.health = 50;
     island.DebugRender();
-    EXPECT_TRUE(gQueuedBars.empty()) << "islands start not destroyable";
+    EXPECT_EQ(queued(), 0u) << "islands start not destroyable";
     island.destroyable = true;
     island.DebugRender();
-    ASSERT_EQ(gQueuedBars.size(), 1u);
-    EXPECT_EQ(gQueuedBars[0], &island);
+    EXPECT_EQ(queued(), 2u);
     island.lifeStatus = 2;
     island.DebugRender();
     island.lifeStatus = 0;
     island.health = island.maxHealth;
     island.DebugRender();
-    EXPECT_EQ(gQueuedBars.size(), 1u);
+    EXPECT_EQ(queued(), 2u);
 }
 
 TEST_F(Islands, TerrainActorsAndWaversComeFromTheirClassScripts) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -55,6 +56,39 @@ TEST(GameInputList, TheLoadingScreenSeesNoDevicesOrAllOfThem) {
     for (std::size_t n : seen) EXPECT_TRUE(n == 0 || n == made) << n;
     EXPECT_FALSE(nullSeen);
     EXPECT_EQ(app.GameInputAt(made), nullptr);
+    ResetFakeXInputPads();
+}
+
+// A menu script asks whether a pad is connected while the loading screen's thread polls the pads and
+// refills the records.
+TEST(GameInputList, PadRecordsReadWhileAnotherThreadPolls) {
+    ResetFakeXInputPads();
+    CApp app;
+    std::atomic<bool> stop{false};
+    std::thread poller([&] {
+        for (int i = 0; !stop; ++i) {
+            {
+                std::lock_guard<std::mutex> hold(FakeXInputPadLock());
+                if (i % 2 == 0)
+                    FakeXInputPad(0).PlugIn();
+                else
+                    FakeXInputPad(0).Unplug();
+            }
+            app.UpdateControllers();
+        }
+    });
+    // The thread checker reports the race these reads had with the poll.
+    for (int i = 0; i < 2000; ++i) static_cast<void>(app.IsControllerConnected(0));
+    stop = true;
+    poller.join();
+
+    {
+        std::lock_guard<std::mutex> hold(FakeXInputPadLock());
+        FakeXInputPad(0).PlugIn();
+    }
+    app.UpdateControllers();
+    EXPECT_TRUE(app.IsControllerConnected(0));
+    EXPECT_FALSE(app.IsControllerConnected(1));
     ResetFakeXInputPads();
 }
 

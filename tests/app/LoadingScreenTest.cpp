@@ -12,6 +12,7 @@
 #include "gui/GuiHost.h"
 #include "platform/windows/WinUser.h"
 #include "sound/ZelmSoundEngine.h"
+#include "support/LoadingGameView.h"
 
 namespace skerrow::test {
 namespace {
@@ -184,19 +185,6 @@ TEST_F(LoadingScreenTest, TheThreadSleepsAfterEachPassByItsOwnClock) {
     EXPECT_EQ(sleeps->Get(), (std::vector<DWORD>{13, 1}));
 }
 
-// A mission with a loading tip, as the GUI's screens see the game.
-struct TipGameView : IGuiGameView {
-    std::string GetMissionLoadingTip() override { return "TIP_HARBOUR"; }
-    bool IsSkippingCutscene() override { return false; }
-    D3DXVECTOR2 GetCameraFocus() override { return {0, 0}; }
-    TRenderTarget* GetRadarRenderTarget() override { return nullptr; }
-    CTerrainCollision* GetTerrainCollision() override { return nullptr; }
-    void WalkGrid(float, float, float, const std::function<void(TRadarObjectView&)>&) override {}
-    void ForEachShapePolygon(const void*, const std::function<void(const CPolygon2D&)>&) override {}
-    void ForEachPlayer(const std::function<void(TRadarObjectView&)>&) override {}
-    bool CollectRadarGroups(std::int32_t, std::vector<TRadarGroupView>&) override { return false; }
-};
-
 // The GUI's own screens on the thread, with the application as their host, while the main thread goes on
 // reading what the screens read too: the start-up screen ends once loading has finished and its ship
 // scene has shown, the mission screen without a tip at once, and the one with a tip, which waits for
@@ -210,7 +198,8 @@ TEST_F(LoadingScreenTest, TheGuisOwnScreensEndOnTheThreadWhenTheirTermsAreMet) {
     sound.soundDisabled = true;
     // Well past the start-up screen's logo and title.
     LoadingScreenTimer().Reset(100.0);
-    TipGameView tipped;
+    // A mission with a loading tip.
+    LoadingGameView tipped("TIP_HARBOUR");
 
     for (const char* step : {"start-up", "logo", "tip"}) {
         SCOPED_TRACE(step);
@@ -222,7 +211,9 @@ TEST_F(LoadingScreenTest, TheGuisOwnScreensEndOnTheThreadWhenTheirTermsAreMet) {
             EXPECT_GE(app.GetProgramTime(), 100.0);
         }
         const bool close = std::string(step) == "tip";
-        if (close) ASSERT_TRUE(PostMessageA(nullptr, WM_CLOSE, 0, 0));
+        if (close) {
+            ASSERT_TRUE(PostMessageA(nullptr, WM_CLOSE, 0, 0));
+        }
         StopLoadingScreen();
         EXPECT_FALSE(LoadingScreenExists());
         EXPECT_EQ(gRenderThreadID.load(), 0u);

@@ -10,31 +10,16 @@
 
 #include "GuiMenuFixture.h"
 #include "gui/GuiControls.h"
-#include "gui/GuiGameView.h"
 #include "platform/windows/Win32.h"
 #include "platform/windows/WinUser.h"
+#include "support/LoadingGameView.h"
 #include "writers/PackageWriter.h"
 
 namespace {
 
 using guitest::MenuTest;
 using guitest::TestInput;
-
-// The game as the loading screens see it; the radar's part is empty.
-struct LoadingGameView : IGuiGameView {
-    std::string GetMissionLoadingTip() override { return tip; }
-    bool IsSkippingCutscene() override { return skipping; }
-    D3DXVECTOR2 GetCameraFocus() override { return {0, 0}; }
-    TRenderTarget* GetRadarRenderTarget() override { return nullptr; }
-    CTerrainCollision* GetTerrainCollision() override { return nullptr; }
-    void WalkGrid(float, float, float, const std::function<void(TRadarObjectView&)>&) override {}
-    void ForEachShapePolygon(const void*, const std::function<void(const CPolygon2D&)>&) override {}
-    void ForEachPlayer(const std::function<void(TRadarObjectView&)>&) override {}
-    bool CollectRadarGroups(std::int32_t, std::vector<TRadarGroupView>&) override { return false; }
-
-    std::string tip;
-    bool skipping = false;
-};
+using skerrow::test::LoadingGameView;
 
 std::string TextureName(const CGuiObject* element) {
     return element->backgroundTexture ? element->backgroundTexture->name : std::string();

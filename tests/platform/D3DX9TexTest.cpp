@@ -51,20 +51,7 @@ protected:
     }
 
     // A device with the adapter settings of the moment (tests change the caps before calling it).
-    IDirect3DDevice9* MakeDevice() {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = 1;
-        static int window;
-        IDirect3DDevice9* made = nullptr;
-        d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(&window),
-                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &made);
-        return made;
-    }
+    IDirect3DDevice9* MakeDevice() { return CreateHeadlessWindowedDevice(d3d, 64, 64, false); }
 
     IDirect3DTexture9* Load(const std::vector<std::uint8_t>& file, const LoadArgs& a, HRESULT* result = nullptr,
                             IDirect3DDevice9* on = nullptr) {

@@ -24,19 +24,8 @@ protected:
     void SetUp() override {
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = width;
-        pp.BackBufferHeight = height;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = 1;
-        pp.EnableAutoDepthStencil = depthBuffer ? 1 : 0;
-        pp.AutoDepthStencilFormat = depthBuffer ? D3DFMT_D24X8 : D3DFMT_UNKNOWN;
-        // The headless device never looks into the window; it only has to be named.
-        static int window;
-        ASSERT_TRUE(SUCCEEDED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(&window),
-                                                D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)));
+        device = CreateHeadlessWindowedDevice(d3d, width, height, depthBuffer);
+        ASSERT_NE(device, nullptr);
         control = HeadlessControl(device);
         ASSERT_NE(control, nullptr);
         ei.pd3dDevice = device;

@@ -14,17 +14,7 @@ inline IDirect3DDevice9* SharedDevice() {
     static IDirect3DDevice9* device = [] {
         HeadlessSettings().printLeaks = false;
         IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = 1;
-        static int window;
-        IDirect3DDevice9* made = nullptr;
-        d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(&window),
-                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &made);
+        IDirect3DDevice9* made = CreateHeadlessWindowedDevice(d3d, 64, 64, false);
         HeadlessControl(made)->SetLogging(false);
         ei.d3d = d3d;
         return made;

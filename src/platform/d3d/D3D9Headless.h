@@ -182,6 +182,11 @@ void HeadlessRecordNewDevices(bool on);
 // The controls of a device, or null when it is not a headless device.
 HeadlessDeviceControl* HeadlessControl(IDirect3DDevice9* device);
 
+// A windowed device for tests, tools and benchmarks: an X8R8G8B8 back buffer of the given size, discarded
+// on present, with a D24X8 automatic depth buffer when asked, on a window the device never looks into.
+// Null when the adapter refuses (the failures tests inject).
+IDirect3DDevice9* CreateHeadlessWindowedDevice(IDirect3D9* d3d, UINT width, UINT height, bool depthBuffer);
+
 // Bytes a surface holds, lockable or not: rows of pitch bytes (rows of blocks for compressed formats).
 struct HeadlessSurfaceBytes {
     D3DSURFACE_DESC desc{};

@@ -322,6 +322,26 @@ IDirect3D9* Direct3DCreate9(UINT) {
 
 HeadlessDeviceControl* HeadlessControl(IDirect3DDevice9* device) { return dynamic_cast<HeadlessDevice*>(device); }
 
+IDirect3DDevice9* CreateHeadlessWindowedDevice(IDirect3D9* d3d, UINT width, UINT height, bool depthBuffer) {
+    if (!d3d) return nullptr;
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = width;
+    pp.BackBufferHeight = height;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = 1;
+    pp.EnableAutoDepthStencil = depthBuffer ? 1 : 0;
+    pp.AutoDepthStencilFormat = depthBuffer ? D3DFMT_D24X8 : D3DFMT_UNKNOWN;
+    // Only named, never looked into.
+    static int window;
+    IDirect3DDevice9* made = nullptr;
+    if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(&window),
+                                 D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &made)))
+        return nullptr;
+    return made;
+}
+
 bool HeadlessReadSurface(IDirect3DSurface9* surface, HeadlessSurfaceBytes* out) {
     HeadlessSurface* headless = AsHeadless(surface);
     if (headless == nullptr || out == nullptr) return false;

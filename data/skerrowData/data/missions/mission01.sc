@@ -15,6 +15,7 @@ void LogShip() {
 }
 
 void InitMission() {
+  game.LoadLevelSetup("mission01.lvl", 0.0);
   reachTheRock = game.AddSecondaryMission("Reach the rock");
   game.CreateTimer(0.1, "LogShip");
   ArmShip1();

@@ -1,0 +1,132 @@
+#include "game/RadarGroups.h"
+
+#include "core/Check.h"
+#include "game/LocatedNamedObject.h"
+#include "gui/GuiGameView.h"
+#include "scene/EngInterface.h"
+#include "sound/ZelmSoundEngine.h"
+
+namespace {
+
+// Both live for the whole run: ids are never reused, even across missions.
+std::int32_t gRadarGroupCounter = 0;
+// The engine frame in which the new-item cue last played or a group was opened.
+std::int64_t gRadarSoundFrame = -1;
+
+// Releases what has already left the groups. Each release may run an "OnDestroy" that changes the groups,
+// so nothing here may point into them.
+void ReleaseAll(const std::vector<CLocatedNamedObject*>& taken) {
+    for (CLocatedNamedObject* object : taken) object->Release();
+}
+
+}  // namespace
+
+std::int32_t CRadarGroups::Add(CLocatedNamedObject* object, std::int32_t colour) {
+    if (!object) return 0;
+    const std::int32_t id = ++gRadarGroupCounter;
+    object->radarColor = colour;
+    object->AddRef();
+    std::vector<CLocatedNamedObject*> replaced;
+    replaced.swap(groups_[id]);
+    groups_[id] = {object};
+    gRadarSoundFrame = ei.frameNumber;
+    ReleaseAll(replaced);
+    return id;
+}
+
+void CRadarGroups::AddToGroup(CLocatedNamedObject* object, std::int32_t groupId) {
+    if (!object) return;
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, groupId > 0, "groupIndex>0", "game", 5407)
+          << "invalid group index in AddRadarObjectToGroup")
+             .Ok())
+        return;
+    const auto it = groups_.find(groupId);
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, it != groups_.end(), "itList!=radarObjects.end()", "game", 5415)
+          << "group index in AddRadarObjectToGroup has not been found")
+             .Ok())
+        return;
+    if (!it->second.empty()) object->radarColor = it->second.front()->radarColor;
+    object->AddRef();
+    it->second.push_back(object);
+    if (gRadarSoundFrame != static_cast<std::int64_t>(ei.frameNumber)) {
+        TheSoundEngine().PlayMusic("UI:NewRadarItem");
+        gRadarSoundFrame = ei.frameNumber;
+    }
+}
+
+void CRadarGroups::Remove(CLocatedNamedObject* object) {
+    if (!object) return;
+    std::vector<CLocatedNamedObject*> taken;
+    for (auto it = groups_.begin(); it != groups_.end();) {
+        std::vector<CLocatedNamedObject*>& members = it->second;
+        for (auto m = members.begin(); m != members.end();) {
+            if (*m == object) {
+                object->radarColor = 0;
+                taken.push_back(object);
+                m = members.erase(m);
+            } else {
+                ++m;
+            }
+        }
+        it = members.empty() ? groups_.erase(it) : std::next(it);
+    }
+    ReleaseAll(taken);
+}
+
+void CRadarGroups::RemoveGroup(std::int32_t groupId) {
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, groupId > 0, "groupIndex>0", "game", 5434)
+          << "invalid group index in RemoveRadarObjectGroup")
+             .Ok())
+        return;
+    const auto it = groups_.find(groupId);
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, it != groups_.end(), "itList!=radarObjects.end()", "game", 5438)
+          << "group index in RemoveRadarObjectGroup has not been found")
+             .Ok())
+        return;
+    std::vector<CLocatedNamedObject*> taken;
+    taken.swap(it->second);
+    groups_.erase(it);
+    for (CLocatedNamedObject* object : taken) object->radarColor = 0;
+    ReleaseAll(taken);
+}
+
+void CRadarGroups::RemoveAll() {
+    // An "OnDestroy" may open new groups meanwhile; they go too.
+    while (!groups_.empty()) {
+        TGroups taken;
+        taken.swap(groups_);
+        for (auto& [id, members] : taken)
+            for (CLocatedNamedObject* object : members) object->radarColor = 0;
+        for (auto& [id, members] : taken) ReleaseAll(members);
+    }
+}
+
+bool CRadarGroups::Collect(std::int32_t stamp, std::vector<TRadarGroupView>& out) {
+    out.clear();
+    if (groups_.empty()) return false;
+    std::vector<CLocatedNamedObject*> dead;
+    for (auto it = groups_.begin(); it != groups_.end();) {
+        TRadarGroupView view;
+        std::vector<CLocatedNamedObject*>& members = it->second;
+        for (auto m = members.begin(); m != members.end();) {
+            CLocatedNamedObject* member = *m;
+            member->radarStamp = stamp;
+            if (member->lifeStatus != 0) {
+                dead.push_back(member);
+                m = members.erase(m);
+                continue;
+            }
+            view.positions.emplace_back(member->position.x, member->position.y);
+            view.color = static_cast<std::uint32_t>(member->radarColor);
+            ++m;
+        }
+        if (members.empty()) {
+            it = groups_.erase(it);
+            continue;
+        }
+        out.push_back(std::move(view));
+        ++it;
+    }
+    ReleaseAll(dead);
+    return true;
+}
