@@ -197,9 +197,9 @@ bool CProjectile::SearchHits(bool airPlane) {
         if (other->radius < 0.0f) continue;
         if (other->collisionID == collisionID) continue;
         if (kind == TYPE_TRIGGER) {
-            // A trigger notes a projectile but never stops it. Triggers have no checkProjectiles switch
-            // yet, so every trigger is told; RegisterTouch records nothing so far.
-            if (auto* trigger = dynamic_cast<CTriggerRect*>(other)) trigger->RegisterTouch(this);
+            // A trigger is never hit; one that checks projectiles notes this one touching it.
+            auto* trigger = dynamic_cast<CTriggerRect*>(other);
+            if (trigger && trigger->checkProjectiles) trigger->RegisterTouch(this);
             continue;
         }
         const CVector* aimed = airPlane ? other->GetAttackedPointAtHeight(position.z) : other->GetAttackedPoint();

@@ -127,6 +127,7 @@ void CApp::Shutdown() {
 
     EraseIslandObjects();
     objectMeshes.clear();
+    if (islandIndex) ReleaseIndexMaterials(*islandIndex);
     islandIndex.reset();
     objectsRoot.reset();
 

@@ -392,6 +392,8 @@ public:
     std::array<TProfileStorage, kPlayerSlots> profileStorage{};
     bool sendingScoreToLeaderboard = false;
     bool stopSendingScoreToLeaderboard = false;
+    // When the running slow motion ends; 0 when none runs. A mission teardown ends it.
+    float slowMotionEndTime = 0.0f;
     bool musicMuted = false;
     std::array<CProfileData, kProfileRecords> profiles{};
     std::int32_t topScore = 0;

@@ -67,7 +67,7 @@ bool CApp::HasGame() { return GameWorld() != nullptr; }
 
 bool CApp::IsMenuOnlyMission() {
     IGameWorld* game = GameWorld();
-    return game != nullptr && game->IsMenuOnlyMission();
+    return game != nullptr && game->IsPauseLocked();
 }
 
 TGuiMenuList& CApp::GetMenuList() { return menus; }

@@ -148,7 +148,7 @@ public:
     virtual float GetTime() = 0;
     virtual void SetTime(float seconds) = 0;
     // The loaded mission runs only behind menus: the GUI neither pauses nor resumes it.
-    virtual bool IsMenuOnlyMission() = 0;
+    virtual bool IsPauseLocked() = 0;
     virtual std::int32_t GetPlayerCount() = 0;
     // Clears the flag a mission load sets while its loading screen runs.
     virtual void ClearLoadingScreenFlag() = 0;

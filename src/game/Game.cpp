@@ -219,6 +219,7 @@ void CGame::TearDownMission() {
     }
     islandEmitters.clear();
     ResetPostProcessing();
+    if (gApp) gApp->slowMotionEndTime = 0.0f;
     grid.Clear();
     storedIslands.clear();
     // Each list is taken out whole before its references go: a script that an OnDestroy runs may add or

@@ -176,7 +176,7 @@ public:
     float GetLevelHeight() override { return levelHeight; }
     float GetTime() override { return time; }
     void SetTime(float seconds) override { time = seconds; }
-    bool IsMenuOnlyMission() override { return menuOnlyMission; }
+    bool IsPauseLocked() override { return menuOnlyMission; }
     std::int32_t GetPlayerCount() override { return numPlayers; }
     void ClearLoadingScreenFlag() override { loadingScreen = false; }
 

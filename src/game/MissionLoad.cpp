@@ -55,6 +55,15 @@ struct TBounds {
     }
 };
 
+// Actors move within the whole level size on either side of the origin; the grid's outline guard
+// measures against that extent.
+void SetLevelExtent(CTerrainCollision& grid, float levelWidth, float levelHeight) {
+    grid.levelMinX = -levelWidth;
+    grid.levelMaxX = levelWidth;
+    grid.levelMinY = -levelHeight;
+    grid.levelMaxY = levelHeight;
+}
+
 }  // namespace
 
 void CGame::LoadMissionInternal() {
@@ -205,10 +214,12 @@ void CGame::BuildCollisionGrids() {
     // A mission without a cooked terrain, or whose file had no second outline set, skips that grid.
     if (terrain) {
         all.Preset(*terrain);
+        SetLevelExtent(*terrain, levelWidth, levelHeight);
         terrain->BuildGrid();
     }
     if (terrainCollision) {
         blocking.Preset(*terrainCollision);
+        SetLevelExtent(*terrainCollision, levelWidth, levelHeight);
         gShapeCategory = 4;
         terrainCollision->BuildGrid();
         gShapeCategory = kDefaultShapeCategory;

@@ -116,16 +116,17 @@ void CTerrainCollision::BuildGrid() {
     if (shapes.empty() && extraShapes.empty()) return;
 
     // An outline is filed in every cell it reaches, so a few huge outlines of a corrupt file would fill
-    // millions of cells. With the level's extent preset, an outline whose circle reaches beyond it by more
-    // than the level's own size is refused: it neither sizes the grid nor is filed.
-    const bool levelKnown = presetMinX <= presetMaxX && presetMinY <= presetMaxY;
-    const float reach = levelKnown ? std::max(presetMaxX - presetMinX, presetMaxY - presetMinY) : 0.0f;
+    // millions of cells. With the level's extent known, an outline whose circle reaches beyond it by more
+    // than the level's own size is refused: it neither sizes the grid nor is filed. The preset bounds are
+    // no measure here: they span only the stored islands, and the terrain's outlines lie anywhere else.
+    const bool levelKnown = levelMinX <= levelMaxX && levelMinY <= levelMaxY;
+    const float reach = levelKnown ? std::max(levelMaxX - levelMinX, levelMaxY - levelMinY) : 0.0f;
     const auto withinReach = [&](const CPolygon2D& shape) {
         if (!levelKnown) return true;
         const D3DXVECTOR2& c = shape.localCentre;
         const float r = shape.radius;
-        return c.x - r >= presetMinX - reach && c.x + r <= presetMaxX + reach && c.y - r >= presetMinY - reach &&
-               c.y + r <= presetMaxY + reach;  // false for NaN
+        return c.x - r >= levelMinX - reach && c.x + r <= levelMaxX + reach && c.y - r >= levelMinY - reach &&
+               c.y + r <= levelMaxY + reach;  // false for NaN
     };
     std::vector<CPolygon2D*> filed;
     filed.reserve(shapes.size() + extraShapes.size());

@@ -70,7 +70,7 @@ public:
 
     // Sizes the grid from the preset bounds and every vertex of the own and extra outlines, then files
     // them, giving each filed outline the category gShapeCategory. Without outlines no cells exist. With
-    // the preset bounds set, outlines reaching beyond them by more than the level's size are left out; a
+    // the level's extent set, outlines reaching beyond it by more than the level's size are left out; a
     // grid past kMaxCollisionCells per side or kMaxCollisionEntries entries is refused (no cells).
     void BuildGrid();
     // Files the listed outlines whose category shares a bit with the mask, by their world circle; their
@@ -104,9 +104,13 @@ public:
     std::vector<CPolygon2D*> extraShapes;
 
     float gridMinX = 0.0f, gridMinY = 0.0f, gridMaxX = 0.0f, gridMaxY = 0.0f;
-    // The bounds BuildGrid starts from; the game sets them to the level's extent.
+    // The bounds BuildGrid starts from; the game sets them to the bounds of its stored islands' outlines,
+    // which may cover a small corner of the level or nothing.
     float presetMinX = 3.4028235e38f, presetMinY = 3.4028235e38f;
     float presetMaxX = -3.4028235e38f, presetMaxY = -3.4028235e38f;
+    // The level's extent when the game knows it: what BuildGrid measures the reach of an outline against.
+    float levelMinX = 3.4028235e38f, levelMinY = 3.4028235e38f;
+    float levelMaxX = -3.4028235e38f, levelMaxY = -3.4028235e38f;
     std::int32_t width = 0, height = 0;
 
 private:

@@ -76,7 +76,9 @@ void CMeshNode::CopyFrom(const CSceneNode& source) {
 }
 
 void CMeshNode::InstanceFrom(const CSceneNode& source) {
-    CSceneNode::InstanceFrom(source);
+    // The base's InstanceFrom copies through the virtual CopyFrom, which would make a private mesh
+    // only to drop it again: the node's own fields are copied here, the mesh is shared below.
+    CSceneNode::CopyFrom(source);
     const auto* other = dynamic_cast<const CMeshNode*>(&source);
     SetMesh(other ? other->mesh.Get() : nullptr);
 }

@@ -191,6 +191,11 @@ std::unique_ptr<TSceneIndex> LoadNodeFile(CSceneNode** out, const std::string& n
     return LoadNodeBuffer(out, bytes.get(), static_cast<std::size_t>(length), name, indexMode, byteLimit > 0);
 }
 
+void ReleaseIndexMaterials(TSceneIndex& index) {
+    ReleaseMaterials(index.materialTable);
+    index.materialTable.clear();
+}
+
 void LoadObjectNodes(const std::string& name, CSceneNode** out) {
     CSceneNode* root = nullptr;
     LoadNodeFile(&root, name, false, 0);

@@ -38,6 +38,9 @@ std::unique_ptr<TSceneIndex> LoadNodeFile(CSceneNode** out, const std::string& n
 std::unique_ptr<TSceneIndex> LoadNodeBuffer(CSceneNode** out, const std::uint8_t* data, std::size_t size,
                                             const std::string& fileName, bool indexMode, bool stopAfterMaterials,
                                             bool* ok = nullptr);
+// Gives back the material references an index took when it was made and empties its table; the owner of
+// an index calls it once, before the material manager goes.
+void ReleaseIndexMaterials(TSceneIndex& index);
 // Loads the file and wraps every top-level model in an object node named after it + "_root".
 void LoadObjectNodes(const std::string& name, CSceneNode** out);
 // The stored form of a tree (no cameras, no lights); false when a material or payload cannot be written.

@@ -140,6 +140,25 @@ TEST_F(Projectiles, TheHitSearchPassesFriendsAndItsShooterAndHitsTheRest) {
     EXPECT_EQ(GameString("seen"), "HitGame:enemy;");
 }
 
+// A trigger is never hit: only one that checks projectiles notes the shell, which flies on and hits what
+// lies behind it.
+TEST_F(Projectiles, OnlyATriggerThatChecksProjectilesNotesTheShellAndNeitherStopsIt) {
+    float x = 2000;
+    for (const bool checks : {false, true}) {
+        x += 300;
+        auto* trigger = Place(new CTriggerRect(""), "gate", x, 800);
+        trigger->playerOnly = false;
+        trigger->checkProjectiles = checks;
+        trigger->teamID = 3;
+        CProjectile* shell = Shell("shell", x + 5, 800);
+        Place(new CActor(""), "behind", x + 10, 800)->teamID = 3;
+        shell->Tick(0.1f);
+        EXPECT_EQ(trigger->touchers.count(shell), checks ? 1u : 0u) << checks;
+        EXPECT_EQ(GameString("seen"), "Hit:behind;") << checks;
+        ClearSeen();
+    }
+}
+
 TEST_F(Projectiles, OnlyAnIslandUnderTheCentreIsATerrainHit) {
     auto* terrain = new CTerrainActor("");
     terrain->name = "terrain";

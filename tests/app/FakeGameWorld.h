@@ -46,7 +46,7 @@ public:
     float GetLevelHeight() override { return levelHeight; }
     float GetTime() override { return time; }
     void SetTime(float seconds) override { time = seconds; }
-    bool IsMenuOnlyMission() override { return menuOnlyMission; }
+    bool IsPauseLocked() override { return menuOnlyMission; }
     std::int32_t GetPlayerCount() override { return playerCount; }
     void ClearLoadingScreenFlag() override { ++loadingScreenFlagClears; }
 

@@ -44,7 +44,7 @@ class InitStepTest : public DeviceTest {};
     std::string failed;
     if (result != 0) failed += " result";
     if (!app->appScript || app->appScript->GetGlobal("ran") != ossel::Slot{2}) failed += " AppInit";
-    if (app->objectMeshes.count("island_sample_root") == 0) failed += " meshes";
+    if (app->objectMeshes.count("boat_root") == 0 || !app->islandIndex) failed += " meshes";
     if (!app->guiCreator || !app->scriptMath || !app->particleManager) failed += " objects";
     if (TheSoundEngine().FindSoundBank("ui") < 0 || TheSoundEngine().FindSoundBank("logo") >= 0) failed += " sound";
     if (app->controllerMap != std::array<std::int8_t, 4>{0, 1, 2, 3}) failed += " controllers";

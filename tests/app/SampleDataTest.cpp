@@ -58,17 +58,33 @@ TEST_F(SampleDataTest, TheSixFontsAndTheCursorLoad) {
     EXPECT_EQ(log.Joined().find("not found"), std::string::npos) << log.Joined();
 }
 
-TEST_F(SampleDataTest, TheTwoIslandsLoadAndTheGroupPlacesBoth) {
+// The sample's objects are cooked: the boat is loaded at start-up, the islands stay in their package
+// until a mission asks for them, and every model carries its "shape2D" outline.
+TEST_F(SampleDataTest, TheCookedObjectsLoadAndTheIslandsComeFromTheirPackage) {
     CLogCapture log;
     ASSERT_EQ(app.LoadMeshes(), 0);
     std::set<std::string> names;
     for (const auto& [name, node] : app.objectMeshes) names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{"island_north_root", "island_sample_root", "island_south_root"}));
-    CSceneNode* group = app.objectMeshes["island_sample_root"];
-    ASSERT_EQ(group->NumChildren(), 1);
-    const auto* grouped = dynamic_cast<const CGroupedMeshNode*>(group->children.front());
-    ASSERT_NE(grouped, nullptr);
-    EXPECT_NE(grouped->mesh, nullptr);
+    EXPECT_EQ(names, std::set<std::string>{"boat_root"});
+    ASSERT_NE(app.islandIndex, nullptr);
+    std::set<std::string> islands;
+    for (const auto& [name, extent] : app.islandIndex->models) islands.insert(name);
+    EXPECT_EQ(islands, (std::set<std::string>{"island_borderline_root", "island_north_root", "island_rock_root",
+                                              "island_south_root"}));
+
+    // The sample mission's two island models lie side by side: one read brings both.
+    app.PrecacheIslands({"island_borderline_root", "island_rock_root"});
+    EXPECT_EQ(app.islandPackageReads, 1);
+    for (const char* model : {"boat", "island_rock", "island_borderline", "island_north"}) {
+        CSceneNode* instance = app.CreateObjectMesh(model);
+        ASSERT_NE(instance, nullptr) << model;
+        std::vector<CSceneNode*> outlines;
+        instance->CollectNodesIf(&NameEqualsNoCase, outlines, "shape2D");
+        EXPECT_EQ(outlines.size(), 1u) << model;
+        instance->DeleteTree();
+    }
+    EXPECT_EQ(app.islandPackageReads, 2) << "island_north, read on demand";
+    app.EraseIslandObjects();
     EXPECT_EQ(log.Joined().find("Critical"), std::string::npos) << log.Joined();
 }
 

@@ -211,8 +211,10 @@ TEST_F(MissionLoad, ATeardownAfterAFullLoadEmptiesEveryListAndScriptsForgetItsOb
     EXPECT_NE(gameScript->GetGlobal("kept"), 0);
     EXPECT_EQ(game->storedIslands.size(), 1u);
     EXPECT_EQ(game->tides.size(), 1u);
+    app.slowMotionEndTime = 12.5f;
 
     game->TearDownMission();
+    EXPECT_EQ(app.slowMotionEndTime, 0.0f) << "a slow motion does not run on into the next mission";
     EXPECT_TRUE(game->allActors.empty());
     EXPECT_TRUE(game->islands.empty());
     EXPECT_TRUE(game->islandsByName.empty());

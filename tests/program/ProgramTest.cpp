@@ -43,6 +43,7 @@
 #include "core/LogFile.h"
 #include "game/Game.h"
 #include "platform/d3d/D3D9Headless.h"
+#include "platform/windows/Win32.h"
 #include "platform/windows/WinUser.h"
 #include "program/Program.h"
 #include "scene/MeshFakes.h"
@@ -130,6 +131,9 @@ TEST_F(ProgramTest, TheSampleDataStartsRunsToTheCloseAndShutsDown) {
     EXPECT_NE(text.rfind("GREAT !!! THERE ARE NO STORED OBJECTS :)"), std::string::npos);
     EXPECT_GT(text.rfind("GREAT !!! THERE ARE NO STORED OBJECTS :)"), text.find("\nGAME SHUT-DOWN\n"));
     EXPECT_EQ(text.find("Critical error"), std::string::npos);
+    // Every model the mission names is in the cooked sample objects.
+    EXPECT_EQ(text.find("island with wrong model"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Can't load model"), std::string::npos) << text;
     EXPECT_EQ(text.find("level setup file not found"), std::string::npos);
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
 
@@ -139,6 +143,25 @@ TEST_F(ProgramTest, TheSampleDataStartsRunsToTheCloseAndShutsDown) {
     EXPECT_EQ(HeadlessLastLeakReport(), std::vector<std::string>{});
     EXPECT_EQ(gApp, nullptr);
     EXPECT_TRUE(fs::is_directory(userData.Path() / "Skerrow"));
+}
+
+// On the fixed step the sample mission plays the same whatever the machine does: ship1's gun fires at the
+// rock and at boat2 in turn, and each shell's hit is logged with its target's name.
+TEST_F(ProgramTest, TheSampleGunHitsTheRockAndBoat2) {
+    setenv("SKERROW_CLOSE_AFTER_FRAMES", "150", 1);
+    setenv("SKERROW_FIXED_STEP", "1", 1);
+    ReadFixedStepSetting();
+    CLogCapture log;
+    const int status = WinMain(nullptr, nullptr, nullptr, 0);
+    unsetenv("SKERROW_FIXED_STEP");
+    ReadFixedStepSetting();
+    EXPECT_EQ(status, 0);
+    const std::string text = log.Joined();
+    EXPECT_TRUE(InOrder(text, {"InitMission finished\n", "HIT rock\n", "HIT boat2\n", "\nGAME SHUT-DOWN\n"})) << text;
+    // The shells never turn on the ship that fired them.
+    EXPECT_EQ(text.find("HIT ship1"), std::string::npos);
+    EXPECT_EQ(text.find("Critical error"), std::string::npos);
+    EXPECT_EQ(HeadlessLastLeakReport(), std::vector<std::string>{});
 }
 
 // The profile save file as the game writes it: the text scrambled.

@@ -173,18 +173,18 @@ TEST(TerrainCollision, OutlinesTooFarApartAreRefusedNotAllocated) {
 TEST(TerrainCollision, WorldSizedOutlinesCannotBlowUpTheGrid) {
     struct Case {
         bool levelKnown;
-        std::int32_t cells;  // the grid's cell count afterwards
+        std::int32_t cells;  // the grid's cell count afterwards: the filed outline alone sizes it
         const char* logged;
     };
     const std::array<Case, 2> cases = {{
-        {true, 41 * 41, "40 collision outlines reach far beyond the level"},
+        {true, 5 * 5, "40 collision outlines reach far beyond the level"},
         {false, 0, "the level has no collision grid"},
     }};
     for (const Case& c : cases) {
         CTerrainCollision grid;
         if (c.levelKnown) {
-            grid.presetMinX = grid.presetMinY = -5000;
-            grid.presetMaxX = grid.presetMaxY = 5000;
+            grid.levelMinX = grid.levelMinY = -5000;
+            grid.levelMaxX = grid.levelMaxY = 5000;
         }
         for (int i = 0; i < 40; ++i) grid.shapes.push_back(Rect(-125000.0f + i, -125000, 125000, 125000));
         grid.shapes.push_back(Rect(0, 0, 1000, 1000));
@@ -201,11 +201,26 @@ TEST(TerrainCollision, WorldSizedOutlinesCannotBlowUpTheGrid) {
 
     // An outline that sticks out of the level by less than the level's size is still filed.
     CTerrainCollision grid;
-    grid.presetMinX = grid.presetMinY = 0;
-    grid.presetMaxX = grid.presetMaxY = 1000;
+    grid.levelMinX = grid.levelMinY = 0;
+    grid.levelMaxX = grid.levelMaxY = 1000;
     grid.shapes.push_back(Rect(-900, -900, 100, 100));
     grid.BuildGrid();
     EXPECT_EQ(Gather(grid, -800, -800, 1).size(), 1u);
+
+    // The preset bounds span only the stored islands: a small one in a corner of a large level leaves
+    // the terrain's outlines elsewhere in the grid.
+    CTerrainCollision corner;
+    corner.levelMinX = corner.levelMinY = -6000;
+    corner.levelMaxX = corner.levelMaxY = 6000;
+    corner.presetMinX = 1700;
+    corner.presetMaxX = 1900;
+    corner.presetMinY = 500;
+    corner.presetMaxY = 700;
+    corner.shapes.push_back(Rect(-200, -200, 200, 200));
+    CLogCapture quiet;
+    corner.BuildGrid();
+    EXPECT_EQ(Gather(corner, 0, 0, 1).size(), 1u);
+    EXPECT_EQ(quiet.Joined(), "");
 }
 
 TEST(TerrainCollision, CircleHitsShapesTestsThePointWidenedByTheRadius) {

@@ -8,6 +8,7 @@
 #include "MeshFakes.h"
 #include "SceneTestUtil.h"
 #include "core/ByteStream.h"
+#include "core/LogFile.h"
 #include "scene/Camera.h"
 #include "scene/NodeLoader.h"
 #include "scene/RenderQueue.h"
@@ -181,9 +182,12 @@ TEST_F(MeshNodeTest, RaysAndBoxesWorkInNodeSpace) {
 
 TEST_F(MeshNodeTest, CopiesOwnTheirGeometryAndInstancesShareIt) {
     CMeshNode* source = Make<CMeshNode>(CubePayload());
+    CLogCapture log;
     CSceneNode* a = source->InstanceTree();
     CSceneNode* b = source->InstanceTree();
     EXPECT_EQ(source->mesh->refCount, 3);
+    // Instancing never goes through the mesh copy, which reports that it should not be called.
+    EXPECT_EQ(log.Joined(), "");
     CTriangleMesh* shared = source->mesh.Get();
     source->DeleteTree();
     engine->ProcessDeferredDeletes(0);

@@ -319,6 +319,16 @@ TEST_F(SceneFiles, IndexModeRecordsModelsWithoutBuildingNodes) {
     EXPECT_TRUE(limited->models.empty());
     EXPECT_EQ(limited->materialTable.size(), 1u);
     EXPECT_EQ(ei.cameraGroup->GetCount(), camerasBefore + 1);
+
+    // Each index holds its materials until its owner gives them back, once.
+    const std::int32_t hull = index->materialTable.at(0);
+    ASSERT_EQ(limited->materialTable.at(0), hull);
+    EXPECT_EQ(mats->refs[hull], 2);
+    ReleaseIndexMaterials(*index);
+    ReleaseIndexMaterials(*limited);
+    ReleaseIndexMaterials(*limited);
+    EXPECT_EQ(mats->refs[hull], 0);
+    EXPECT_TRUE(index->materialTable.empty());
 }
 
 TEST_F(SceneFiles, LoadSceneReplacesTheEngineRoot) {

@@ -2,8 +2,9 @@
 //   MyriadProDFGHS_NN.abc/.tga  six fixed-pitch fonts of the printable ASCII codes, each glyph a framed
 //                               cell, their textures run-length encoded
 //   mouseCursor.tga             a 16x16 arrow
-//   objects_sample.zlm          two islands, island_north and island_south, each a flat box mesh
-//   sample.group                the island group "sample" placing both
+//   objects_meshesCooked.zlm    the cooked object meshes: the boat, a box hull with its "shape2D" outline
+//   objects_islandsCooked.zlm   the cooked islands, each a box with its "shape2D" outline: the rock, the
+//   objects_islandsCooked.imp   border piece and the islands north and south; the index of their records
 //   initialTextures.all         the start-up loading screen's images: "logo" and the "LOADING_INITIAL_"
 //                               pictures of its title and ship scene
 //   LOADING_SCREEN_01..06.tga,  the mission loading screen's pictures, logos and wheel, each a small
@@ -20,7 +21,9 @@
 #include "core/ByteStream.h"
 #include "writers/CookWriter.h"
 #include "writers/GlyphWriter.h"
+#include "writers/AppFileWriters.h"
 #include "writers/PackageWriter.h"
+#include "writers/ShapeNodeWriter.h"
 #include "writers/ZlmWriter.h"
 
 using namespace skerrow::writers;
@@ -123,37 +126,82 @@ std::vector<std::uint8_t> BoxMesh(float w, float d, float h) {
     return out.Take();
 }
 
-bool WriteIslands(const std::string& folder) {
+// A flat outline mesh: the polygon's corners, counter-clockwise, cut into a fan of triangles.
+ShapeMesh Outline(const std::vector<std::pair<float, float>>& corners) {
+    ShapeMesh mesh;
+    mesh.vertices = corners;
+    for (std::size_t i = 2; i < corners.size(); ++i)
+        mesh.faces.push_back({0, static_cast<std::uint16_t>(i - 1), static_cast<std::uint16_t>(i)});
+    return mesh;
+}
+
+ShapeMesh Rectangle(float w, float d) { return Outline({{-w, -d}, {w, -d}, {w, d}, {-w, d}}); }
+
+// The rock's outline: an octagon of radius 200, the same the cooked terrain keeps ships out of.
+std::vector<std::pair<float, float>> RockCorners() {
+    std::vector<std::pair<float, float>> corners;
+    for (int i = 0; i < 8; ++i) {
+        const float a = static_cast<float>(i) * 0.785398163f;
+        corners.emplace_back(200.0f * std::cos(a), 200.0f * std::sin(a));
+    }
+    return corners;
+}
+
+// A model: a box mesh node with its "shape2D" outline on the given layer as its one child.
+ZlmPayloadNode Model(const std::string& name, const std::vector<std::uint8_t>& box, const ShapeMesh& outline,
+                     const std::string& layer) {
+    ZlmPayloadNode model;
+    model.node = ZlmNode{1, name, {0, 0, 0}, {}, {}};
+    model.payload = box;
+    model.children.push_back(ShapeNodeCompact("shape2D", outline, layer));
+    return model;
+}
+
+// The scene root record announcing `count` models, whose records follow it.
+void WriteRoot(CByteWriter& out, std::size_t count) {
+    WriteZlmNodeRecord(out, ZlmNode{0, "Scene", {}, {}, {}}, nullptr, count);
+}
+
+bool WriteObjectMeshes(const std::string& folder) {
+    // The boat: a hull of 80 x 24 whose outline lies on the ship layer.
+    const std::vector<ZlmPayloadNode> models = {Model("boat", BoxMesh(40, 12, 8), Rectangle(40, 12), "ship")};
+    CByteWriter out;
+    WriteZlmHead(out, {"boat"}, {}, {});
+    WriteRoot(out, models.size());
+    for (const ZlmPayloadNode& m : models) WriteZlmPayloadNode(out, m);
+    return Save(folder + "/objects_meshesCooked.zlm", WriteZlmEnd(out));
+}
+
+// The island package and its index: each island one record under the root, which the index finds by its
+// lower-cased name with "_root" appended; the index's header size covers the file's head and materials.
+bool WriteIslandPackage(const std::string& folder) {
+    // The mission's two models first and side by side, in the order a precache asks for them, so that it
+    // reads both with one read.
+    const std::vector<ZlmPayloadNode> islands = {
+        // The level's border: a wall as long as the level is wide.
+        Model("island_borderline", BoxMesh(3000, 20, 30), Rectangle(3000, 20), "highland"),
+        Model("island_rock", BoxMesh(200, 200, 60), Outline(RockCorners()), "highland"),
+        Model("island_north", BoxMesh(300, 200, 40), Rectangle(300, 200), "highland"),
+        Model("island_south", BoxMesh(150, 250, 25), Rectangle(150, 250), "highland"),
+    };
     CByteWriter out;
     out.I32(0);
     out.Bytes("ZLMEXPORT", 10);
     out.I32(1);
     WriteZlmMaterial(out, "island");
+    const auto headerBytes = static_cast<std::int32_t>(out.Size());
     out.I32(0);  // cameras
     out.I32(0);  // lights
-    // The scene root holding the two islands, each a mesh node (kind 1).
-    const std::string rootName = "Scene";
-    out.I32(0);
-    out.I32(73 + static_cast<std::int32_t>(rootName.size()));
-    out.I32(2);
-    out.CString(rootName);
-    for (float f : {0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f}) out.F32(f);
-    out.I32(0);
-    const std::vector<std::uint8_t> north = BoxMesh(300, 200, 40), south = BoxMesh(150, 250, 25);
-    WriteZlmNode(out, ZlmNode{1, "island_north", {0, 800, 0}, {}, {}}, &north);
-    WriteZlmNode(out, ZlmNode{1, "island_south", {0, -800, 0}, {}, {}}, &south);
-    out.PatchI32(0, static_cast<std::int32_t>(out.Size()));
-    return Save(folder + "/objects_sample.zlm", out.Take());
-}
-
-bool WriteGroup(const std::string& folder) {
-    const std::string text =
-        "// The island group \"sample\": both sample islands placed apart on the sea.\n"
-        "snap = 1\n"
-        "island {\n\tmodelname = \"island_north\"\n\tposition = 0 900 0\n\trotation = 0\n}\n"
-        "island {\n\tmodelname = \"island_south\"\n\tposition = 200 -700 0\n\trotation = 30\n\tscalex = 1.5\n"
-        "\tscaley = 1.5\n}\n";
-    return Save(folder + "/sample.group", std::vector<std::uint8_t>(text.begin(), text.end()));
+    WriteRoot(out, islands.size());
+    std::vector<IslandIndexEntry> index;
+    for (const ZlmPayloadNode& island : islands) {
+        const std::size_t at = out.Size();
+        WriteZlmPayloadNode(out, island);
+        index.push_back(
+            {island.node.name + "_root", static_cast<std::int32_t>(at), static_cast<std::int32_t>(out.Size() - at)});
+    }
+    return Save(folder + "/objects_islandsCooked.zlm", WriteZlmEnd(out)) &&
+           Save(folder + "/objects_islandsCooked.imp", WriteIslandIndex(headerBytes, index));
 }
 
 // A small picture in bands of one colour: enough to see which image a screen shows.
@@ -220,12 +268,8 @@ bool WriteMissionTerrain(const std::string& folder) {
     // Four patches of sea floor meeting under the rock.
     for (float y0 : {-1000.0f, 0.0f})
         for (float x0 : {-1000.0f, 0.0f}) cook.patches.push_back(CookSquarePatch(x0, y0, 1000.0f, 0, -30.0f));
-    // The rock's outline, an octagon of radius 200, counter-clockwise; ships keep out of it in both grids.
-    CookOutline rock;
-    for (int i = 0; i < 8; ++i) {
-        const float a = static_cast<float>(i) * 0.785398163f;
-        rock.emplace_back(200.0f * std::cos(a), 200.0f * std::sin(a));
-    }
+    // The rock's outline, counter-clockwise; ships keep out of it in both grids.
+    const CookOutline rock = RockCorners();
     cook.outlines.push_back(rock);
     cook.hasSecondSet = true;
     cook.secondOutlines.push_back(rock);
@@ -243,8 +287,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (int size : {12, 13, 16, 18, 21, 23}) ok = WriteFont(folder, size) && ok;
     ok = WriteCursor(folder) && ok;
-    ok = WriteIslands(folder) && ok;
-    ok = WriteGroup(folder) && ok;
+    ok = WriteObjectMeshes(folder) && ok;
+    ok = WriteIslandPackage(folder) && ok;
     ok = WriteLoadingScreens(folder) && ok;
     ok = WriteMissionTerrain(folder) && ok;
     ok = WriteSky(folder) && ok;

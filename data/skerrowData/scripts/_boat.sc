@@ -2,3 +2,9 @@
 
 string GetCPPClassName() { return "CActorSimple"; }
 string GetGameClassName() { return "boat"; }
+
+CActorSimple this;
+
+void Init() {
+  this.LoadModel("boat");
+}

@@ -1,11 +1,14 @@
 // The sample mission: the boat ship1 sails east across the level while a timer logs where it is.
 
 CActorSimple ship1;
+// Units a second that the timer moves ship1 by; the boat's own drive stays off, so the log is the same
+// whatever the frame rate.
+float ship1Speed = 40.0;
 int reachTheRock = -1;
 
 void LogShip() {
   if (ship1 != NULL) {
-    ship1.SetPosition(ship1.position.x + ship1.speed * 0.1, ship1.position.y);
+    ship1.SetPosition(ship1.position.x + ship1Speed * 0.1, ship1.position.y);
     app.Log("ship1 x " + string(ship1.position.x) + "\n");
   }
   game.CreateTimer(0.1, "LogShip");
@@ -14,7 +17,6 @@ void LogShip() {
 void InitMission() {
   game.LoadLevelSetup("mission01.lvl", 0.0);
   reachTheRock = game.AddSecondaryMission("Reach the rock");
-  if (ship1 != NULL) ship1.speed = 40.0;
   game.CreateTimer(0.1, "LogShip");
   ArmShip1();
   ArmHunter();
