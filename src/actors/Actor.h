@@ -126,7 +126,8 @@ public:
     void Set3DRotation(float a, float b);
     // The body goes for good; the actor stays where it is.
     void ConvertToStaticActor();
-    // A new vector with the body's velocity at the world point; zero without a body.
+    // The body's velocity at the world point, zero without a body: the actor's own vector, as the
+    // attacked point is, overwritten by the next call, so a script that drops it leaks nothing.
     CVector* GetVelocityInPoint(CVector* point);
     // The heading from the point to the actor; the last two arguments are not read.
     float GetHitNormalRotation(CVector* point, float unusedF, std::int32_t unusedI);
@@ -331,6 +332,7 @@ public:
     std::uint32_t seaLevelAfterDead = 5;
     bool check3DPosition = false;
     CVector* attackedPoint;
+    CVector pointVelocity;  // what GetVelocityInPoint answers
     // The frame time of attackedPoint; -1 until it is first computed (a frame at time 0 is a real frame).
     double attackedPointTime = -1.0;
     std::int32_t groupID = -1;

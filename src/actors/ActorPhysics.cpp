@@ -213,14 +213,15 @@ void CActor::ConvertToStaticActor() {
 }
 
 CVector* CActor::GetVelocityInPoint(CVector* point) {
-    auto* velocity = new CVector();
-    if (!odeBody || !point) return velocity;
+    CVector& velocity = pointVelocity;
+    velocity.x = velocity.y = velocity.z = 0.0f;
+    if (!odeBody || !point) return &velocity;
     dVector3 result;
     dBodyGetPointVel(odeBody, point->x, point->y, point->z, result);
-    velocity->x = static_cast<float>(result[0]);
-    velocity->y = static_cast<float>(result[1]);
-    velocity->z = static_cast<float>(result[2]);
-    return velocity;
+    velocity.x = static_cast<float>(result[0]);
+    velocity.y = static_cast<float>(result[1]);
+    velocity.z = static_cast<float>(result[2]);
+    return &velocity;
 }
 
 float CActor::GetHitNormalRotation(CVector* point, float, std::int32_t) {

@@ -137,7 +137,8 @@ void CActor::DefineScriptInterface() {
     // Physics.
     def.Method("WakeUp", &A::WakeUp, "Zobudi fyziku aktora.");
     def.Method("AddImpulse", &A::AddImpulse, "Posunie aktora: bod, smer, sila a ci sa ma pridavat v kazdom kroku.");
-    def.Method("GetVelocityInPoint", &A::GetVelocityInPoint, "Novy vektor s rychlostou tela v bode.");
+    def.Method("GetVelocityInPoint", &A::GetVelocityInPoint,
+               "Vektor s rychlostou tela v bode (vlastny vektor aktora, dalsie volanie ho prepise).");
     def.Method("ConvertToStaticActor", &A::ConvertToStaticActor, "Zrusi fyzicke telo aktora.");
     def.Property("softPhysics", &A::softPhysics, "");
     def.Property("physicsPriority", &A::physicsPriority, "");
@@ -224,9 +225,38 @@ void CActor::DefineScriptInterface() {
 }
 
 void CActorSimple::DefineScriptInterface() { SetBaseClassIndex(ClassIndexOf<CActorSimple>(), ClassIndexOf<CActor>()); }
-// The inventory is not offered as a property yet: a script assigning it would leave the actor deleting an
-// inventory it does not own.
+namespace {
+
+// The actor's own inventory. Scripts read it; an assignment would leave the actor deleting an inventory it
+// does not own (and lose its own), so it is refused with a report.
+class CInventoryProperty : public interface_property {
+public:
+    CInventoryProperty() : interface_property("inventory", CClassStatics<CInventory>::type) {}
+
+    intptr_t Get(CVirtualMachine*, CObjectInterface* object) const override {
+        return PtrToSlot(static_cast<CObjectInterface*>(Owner(object)->inventory));
+    }
+    void Set(CObjectInterface* object, intptr_t) const override {
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "actor")
+         << "The inventory belongs to its actor; the assignment to inventory of " << Owner(object)->name
+         << " is ignored")
+            .Verify();
+    }
+
+private:
+    static CActorWithInventory* Owner(CObjectInterface* object) {
+        auto* actor = dynamic_cast<CActorWithInventory*>(object);
+        if (!actor) throw CScriptRuntimeError("property of CActorWithInventory used on another object", "");
+        return actor;
+    }
+};
+
+}  // namespace
+
 void CActorWithInventory::DefineScriptInterface() {
+    CInterfaceDefinition<CActorWithInventory> def;
+    def.AddProperty(new CInventoryProperty(), "Inventar aktora.");
+    def.WriteDocXml(CClassStatics<CActorWithInventory>::documentation);
     SetBaseClassIndex(ClassIndexOf<CActorWithInventory>(), ClassIndexOf<CActor>());
 }
 void CActorSpawner::DefineScriptInterface() {

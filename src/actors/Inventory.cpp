@@ -97,7 +97,11 @@ CInventory::~CInventory() {
     held.insert(held.end(), removed_.begin(), removed_.end());
     upgrades.clear();
     removed_.clear();
-    for (CInventoryItem* item : held) item->Release();
+    // A script may still hold an item: it must not read the inventory that goes here.
+    for (CInventoryItem* item : held) {
+        if (item->owner == this) item->owner = nullptr;
+        item->Release();
+    }
 }
 
 void CInventory::DeleteByScript() {
@@ -179,6 +183,7 @@ void CInventory::RemoveAllItems() {
             player->RemoveMainWeapon(item->equipName);
             if (CPlayerShip* ship = player->activeShip) ship->UnequipWeapon(item->equipName);
         }
+        if (item->owner == this) item->owner = nullptr;
         item->Release();
     }
     while (!upgrades.empty()) {
@@ -190,6 +195,7 @@ void CInventory::RemoveAllItems() {
             player->RemoveModifierByName(item->equipName);
             if (CPlayerShip* ship = player->activeShip) ship->UnequipUpgrade(item->equipName);
         }
+        if (item->owner == this) item->owner = nullptr;
         item->Release();
     }
     secretItems.clear();

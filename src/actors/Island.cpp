@@ -14,12 +14,6 @@
 #include "scene/EngInterface.h"
 #include "scene/SceneNode.h"
 
-namespace {
-
-constexpr std::string_view kRootSuffix = "_root";
-
-}  // namespace
-
 CIsland::CIsland(const std::string& scriptName) : CActor(scriptName) {
     destroyable = false;
     heightLayer = 0;
@@ -30,9 +24,8 @@ CIsland::CIsland(const std::string& scriptName) : CActor(scriptName) {
 void RegisterIslandPrototype() { RegisterPrototype(EPrototypeKind::Actor, "CIsland", new CIsland("")); }
 
 void CIsland::LoadModel(const std::string& newModelName) {
-    std::string name = newModelName;
-    if (name.size() > kRootSuffix.size() && name.ends_with(kRootSuffix)) name.resize(name.size() - kRootSuffix.size());
-    CActor::LoadModel(name);
+    // The actor's loading cuts the "_root" ending; cutting here too would eat a second one.
+    CActor::LoadModel(newModelName);
     if (modelName == "island_borderline" || modelName == "island_borderlinecorner") {
         isBorderLine = true;
         SetTickable(true);

@@ -17,8 +17,8 @@ public:
     explicit CIsland(const std::string& scriptName);
     std::int32_t GetTypeCode() override { return TYPE_ISLAND; }
 
-    // Drops a "_root" ending, loads as every actor does, then marks border pieces: tickable, keeping
-    // their script.
+    // Loads as every actor does (which drops one "_root" ending), then marks border pieces: tickable,
+    // keeping their script.
     void LoadModel(const std::string& modelName) override;
     // The script's "Tick" (and "TickBorderLine" on border pieces); with a model, the model's update, the
     // radius from the shape nodes and the body placed once.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actors/AIController.h"
 #include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
 #include "actors/KeepAlive.h"
@@ -29,6 +30,8 @@ constexpr float kAdrenalineFillRate = 0.4f;
 // The "RPM" cue variable is speed × 100, within 0..200.
 constexpr float kRpmPerSpeed = 100.0f;
 constexpr float kMaxRpm = 200.0f;
+// The main-target type by which a squad member's controller follows the player.
+constexpr std::int32_t kSquadTargetType = 3;
 // The engine cue failed to attach: it is not tried again until the attached sounds are stopped.
 constexpr std::int32_t kEngineCueFailed = -2;
 
@@ -251,6 +254,9 @@ void CPlayer::ApplyScriptChange() {
     loaded->baseFallback = 1;
     script = loaded;
     ownsScript = true;
+    // What the actor learnt of the old script's functions does not hold for the new one.
+    tickFunctionState = -1;
+    hasContactCallback = -1;
     if (script->FindGlobal("this")) script->SetGlobalObject("this", this);
     ossel::CallScriptFunction(script, "Init", ossel::NoArgs, true);
     ossel::CallScriptFunction(script, "OnScriptChanged", ossel::NoArgs, true);
@@ -430,7 +436,8 @@ void CPlayer::AddSquadMember(CActor* actor) {
         if (slot) continue;
         slot = actor;
         actor->AddRef();
-        actor->AddMainTarget(this, 3);
+        // A member without an AI controller joins without being pointed at the player.
+        if (auto* ai = dynamic_cast<CAIController*>(actor->controller)) ai->AddMainTarget(this, kSquadTargetType);
         lastSquadType = actor->gameClassName;
         return;
     }

@@ -17,6 +17,7 @@
 #include "game/GameGuiView.h"
 #include "game/Prototypes.h"
 #include "game/SkyMaterialCallBack.h"
+#include "game/WorldSettled.h"
 #include "ossel/Args.h"
 #include "ossel/HostCalls.h"
 #include "ossel/HostHelpers.h"
@@ -29,6 +30,7 @@
 #include "render/Terrain.h"
 #include "render/Tide.h"
 #include "scene/EngInterface.h"
+#include "scene/GroupedMeshNode.h"
 #include "scene/Engine3D.h"
 #include "scene/NodeLoader.h"
 #include "scene/RenderServices.h"
@@ -124,8 +126,10 @@ CGame::CGame()
     SetGameWorld(this);
     SetParticleGameHost(this);
     SetGameWaterValues(this);
+    SetGameRenderValues(this);
     SetGameCollisionValues(this);
     SetGameTerrainValues(this);
+    SetWorldSettledQuery(&GameWorldSettled);
     // The sound engine stays silent while a cutscene is being skipped.
     TheSoundEngine().SetCutsceneSkipQuery([this] { return std::atomic_ref<bool>(skippingCutscene).load(); });
     guiView = std::make_unique<CGameGuiView>(*this);
@@ -157,8 +161,10 @@ CGame::~CGame() {
     if (GameWorld() == this) SetGameWorld(nullptr);
     if (GetParticleGameHost() == this) SetParticleGameHost(nullptr);
     if (GameWaterValues() == this) SetGameWaterValues(nullptr);
+    if (GameRenderValues() == this) SetGameRenderValues(nullptr);
     if (GameCollisionValues() == this) SetGameCollisionValues(nullptr);
     if (GameTerrainValues() == this) SetGameTerrainValues(nullptr);
+    if (WorldSettledQuery() == &GameWorldSettled) SetWorldSettledQuery(nullptr);
     for (CActor*& player : players) {
         if (!player) continue;
         CActor* ship = player;
@@ -227,6 +233,7 @@ void CGame::TearDownMission() {
     simulated.swap(physicsActors);
     for (CActor* actor : simulated) actor->Release();
     contactBuffer.ClearCallbacks();
+    DisableCutsceneCamera();
     ClearMissionOverlays();
     if (cameraTarget) {
         CLocatedNamedObject* target = cameraTarget;
@@ -350,6 +357,7 @@ void CGame::DefineScriptInterface() {
     def.Method("SetTeamRelation", &CGame::SetTeamRelation, "Vztah dvoch timov oboma smermi.");
     def.Method("SetTeamRelationAsymetric", &CGame::SetTeamRelationAsymetric, "Vztah timu a k timu b.");
     DefineGameObjectMembers(def);
+    DefineGameCameraMembers(def);
     def.WriteDocXml(ossel::CClassStatics<CGame>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CGame>(), ossel::ClassIndexOf<CScriptableClass>());
 }

@@ -26,6 +26,7 @@
 #include "ossel/ValueArrays.h"
 #include "ossel/ScriptableClass.h"
 #include "game/ContactBuffer.h"
+#include "game/GameCameraState.h"
 #include "particles/ZelmParticleManager.h"
 #include "render/Terrain.h"
 #include "render/TerrainCollision.h"
@@ -97,7 +98,8 @@ class CGame : public CScriptableClass,
               public IParticleGameHost,
               public IGameWaterValues,
               public IGameCollisionValues,
-              public IGameTerrainValues {
+              public IGameTerrainValues,
+              public IGameRenderValues {
     OSSEL_SCRIPT_CLASS(CGame)
 
 public:
@@ -137,7 +139,8 @@ public:
     bool ShowActorBounds() const override { return showActorBounds != 0; }
 
     // ---- what the water, the tides, the rain and the collision grids read (GameWorldValues.cpp) ----
-    const TWaterEnvironment& WaterEnvironment() const override { return waterEnvironment; }
+    // The water group, the sea colours and the rain of the settings in effect.
+    const TWaterEnvironment& WaterEnvironment() const override;
     std::int32_t RainCount() const override { return rainCount; }
     D3DXVECTOR3 CameraTarget() const override { return cameraFocus; }
     TMaterialAndShader TideMaterial() const override { return {tideMaterial, tideShader}; }
@@ -150,6 +153,15 @@ public:
     // The extra slot is never filled; the second grid is the mission's.
     const CTerrainCollision* ExtraCollision() const override { return nullptr; }
     const CTerrainCollision* SecondCollision() const override { return terrainCollision; }
+
+    // ---- what the post-processing reads (GameWorldValues.cpp) ----
+    // The rain group of the settings in effect.
+    const TPostProcessEnvironment& Environment() const override;
+    float Desaturation() const override { return desaturation; }
+    float DesaturationDuringMenu() const override { return desaturationDuringMenu; }
+    std::array<float, 3> PostProcessColor() const override {
+        return {postProcessColorR, postProcessColorG, postProcessColorB};
+    }
 
     // ---- the frame: what the main loop asks of the game (GameFrame.cpp; Tick is the game's own) ----
     // The frame's physics (GamePhysics.cpp): the world's parameters; unless the step is below 0.00001 s,
@@ -180,9 +192,46 @@ public:
     // "ContactCallback" (GamePhysics.cpp).
     void RunContactPass();
 
-    // Where the game camera stands and the point it looks at, refreshed by UpdateCamera.
+    // The follow camera's eye without rotation or shake, and the point the game camera looks at; both
+    // refreshed by UpdateCamera.
     D3DXVECTOR3 cameraEyePoint{0, 0, 0};
     D3DXVECTOR3 cameraFocus{0, 0, 0};
+
+    // ---- the camera, the sun and the level setups (GameCamera.cpp, LevelSetup.cpp) ----
+    // Stores the angle to the sea and the distance and places the game camera at once: the focus follows
+    // the players, a camera-target blend or a lone player's rotation, the eye stands behind it.
+    void SetCameraParameters(float angle, float distance);
+    // Ends any camera-target blend and puts the camera's target point at the object at once.
+    void SetCameraPositionToTarget(CLocatedNamedObject* object);
+    // A duration of 0 stops a running shake (and its roll); any other starts one with these values.
+    void SetShakingCamera(CVector* positionAmplitude, CVector* positionFrequency, CVector* targetAmplitude,
+                          CVector* targetFrequency, float rollAmplitude, float rollFrequency, float duration);
+    // Blends the focus from the camera's target point to the object over the time; the object is held
+    // with a reference until the blend is released (the first player's ends the blend by itself).
+    void MoveGameCameraTo(CLocatedNamedObject* object, float time);
+    void ResetCameraPosition();
+    // The cutscene camera: a jump or a blend the short way round to the placement, its easing, a camera
+    // of the level played over its length, and off again.
+    void SetCutsceneCamera(float x, float y, float z, float angle1, float angle2, float blendTime);
+    void SetCutsceneCameraAccel(float accel, float factor);
+    void SetCutsceneCameraExported(const std::string& name, float start, float length);
+    void DisableCutsceneCamera();
+    // Reads the level setup into the target settings and, with a blend of 0 or less, into the settings
+    // in effect too; a positive blend lets the tick move towards it until now + blend. A missing file
+    // changes nothing; a file that does not parse throws CConfigParseError naming it.
+    void LoadLevelSetup(const std::string& name, float blend);
+    // The file reader: 1 when found and read into `settings`, 0 (reported) when not found. The sky
+    // textures always go to the settings in effect.
+    std::int32_t ReadLevelSetup(const std::string& name, TSceneSettings& settings);
+    // Writes the settings in effect as "scripts\levelSetup\<name>" under the loader's first folder;
+    // 0 (reported) for a name that is not a plain file name or a file that cannot be written.
+    std::int32_t SaveLevelSetup(const std::string& name);
+    // Replaces both sky textures of the settings in effect; a name whose texture does not load is kept
+    // empty.
+    void SetSkyTextures(const std::string& top, const std::string& side);
+
+    TCameraShake shake;
+    TCutsceneCamera cutscene;
     // Set while a mission load's loading screen runs.
     bool loadingScreen = false;
     // ---- end of the frame ----
@@ -386,8 +435,9 @@ public:
     float odeMaxVel = 1000.0f;
     std::int32_t rainCount = 0;
     float stormPower = 0.0f;
-    // The level setup's water values; the defaults until a level setup writes them.
-    TWaterEnvironment waterEnvironment;
+    // What WaterEnvironment and Environment last handed out, taken from sceneSettings at each call.
+    mutable TWaterEnvironment waterEnvironment;
+    mutable TPostProcessEnvironment postProcessEnvironment;
 
     std::unique_ptr<ossel::CScript> gameScript;
     ossel::CScript* missionScript = nullptr;
@@ -514,6 +564,14 @@ public:
 private:
     // Hooks of the frame that the scene settings and the mission loading fill.
     void BlendSceneSettings(float dt);
+    // The camera's parts (GameCamera.cpp).
+    void FollowPlayers(float dt);
+    void BlendToCameraTarget(float dt);
+    float RotateWithLonePlayer(float dt);
+    void ShakeCamera(float dt);
+    CCamera* PlaceExportedCamera();
+    void BlendCutsceneCamera(float dt);
+    void UpdateScreenPoints(const CCamera& view);
     // The load's steps after the old mission's teardown (MissionLoad.cpp); `t0` is the load's start on the
     // loading timer.
     void LoadMissionInternal();
@@ -579,6 +637,9 @@ void DefineGameWorldMembers(ossel::CInterfaceDefinition<CGame>& def);
 // The game's script members of its own state: properties, actor lists, players, teams; part of CGame's
 // member table.
 void DefineGameObjectMembers(ossel::CInterfaceDefinition<CGame>& def);
+
+// The game's script members of the camera and the level setups; part of CGame's member table.
+void DefineGameCameraMembers(ossel::CInterfaceDefinition<CGame>& def);
 
 // The game's script members of the frame's overlays: the radar groups, the mission arrows and the
 // one-frame health bars; part of CGame's member table.

@@ -39,8 +39,7 @@ bool CGameGuiView::IsSkippingCutscene() {
 }
 
 D3DXVECTOR2 CGameGuiView::GetCameraFocus() {
-    // The point the game camera follows. The camera's own focus (the players' mean position) replaces
-    // this stand-in when the camera work lands.
+    // The point the game camera looks at, as the last camera update left it.
     return {game_.cameraFocus.x, game_.cameraFocus.y};
 }
 

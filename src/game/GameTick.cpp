@@ -85,8 +85,18 @@ std::int32_t CGame::Tick(float dt) {
     return 0;
 }
 
-// The scene settings' blend comes with the level setups; until then the current settings stay as set.
-void CGame::BlendSceneSettings(float) {}
+// Moves the settings in effect towards the target so that they arrive when the game time reaches
+// sceneBlendEnd; from then on (or without a blend) the target's values are copied over them.
+void CGame::BlendSceneSettings(float dt) {
+    const float remaining = sceneBlendEnd - time;
+    if (time < sceneBlendEnd && remaining > 0.0f) {
+        const float share = dt / remaining;
+        ForEachBlendedSceneValue(sceneSettings, sceneSettingsTarget,
+                                 [share](float& current, float target) { current += (target - current) * share; });
+        return;
+    }
+    CopySceneSettingsValues(sceneSettingsTarget, sceneSettings);
+}
 
 void CGame::LoadMission(const std::string& mission, const std::string& configuration) {
     if (mission.empty()) return;

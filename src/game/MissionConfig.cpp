@@ -20,6 +20,7 @@
 #include "core/Exceptions.h"
 #include "core/ReplacementFile.h"
 #include "core/StringUtils.h"
+#include "game/ConfigFiles.h"
 #include "game/Game.h"
 #include "game/ScriptCalls.h"
 #include "ossel/HostCalls.h"
@@ -33,8 +34,6 @@
 #include "scene/SceneNode.h"
 
 namespace {
-
-using TConfigTree = std::unique_ptr<CConfigSection, void (*)(CConfigSection*)>;
 
 void Report(const std::string& message) {
     (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "missionConfig") << message).Verify();
@@ -242,29 +241,6 @@ TEditorKeys ReadEditorKeys(const std::vector<TNamedConfigValue>& pending) {
     return keys;
 }
 
-// The properties a writer appends: one to four values each.
-void AddProperty(CConfigSection& section, const char* name, std::initializer_list<CConfigValue> values) {
-    auto* property = new CConfigProperty(name);
-    for (const CConfigValue& value : values) property->AddValue(value);
-    section.AddProperty(property);
-}
-
-CConfigValue FloatValue(float f) {
-    CConfigValue v;
-    v.SetFloat(f);
-    return v;
-}
-CConfigValue IntValue(std::int32_t i) {
-    CConfigValue v;
-    v.SetInt(i);
-    return v;
-}
-CConfigValue TextValue(const std::string& s) {
-    CConfigValue v;
-    v.SetString(s);
-    return v;
-}
-
 // The script's globals whose names begin with "ed", in the script's order.
 void AddEditorVariables(CConfigSection& section, ossel::CScript* script) {
     if (!script) return;
@@ -285,11 +261,6 @@ void AddEditorVariables(CConfigSection& section, ossel::CScript* script) {
     }
 }
 
-// A plain file name: no folder part, not a folder reference of its own.
-bool IsPlainFileName(const std::string& name) {
-    return !name.empty() && name.find_first_of("/\\:") == std::string::npos && name != "." && name != "..";
-}
-
 }  // namespace
 
 std::int32_t CGame::LoadMissionConfig(const std::string& name) {
@@ -300,23 +271,12 @@ std::int32_t CGame::LoadMissionConfig(const std::string& name) {
         Report("Mission config file not found: " + name);
         return 0;
     }
-    void* raw = nullptr;
-    const std::int32_t length = LoadFileIntoMemory(loader, &raw, true, INT_MAX, 0, fh);
-    std::unique_ptr<char[]> text(static_cast<char*>(raw));
-    if (length < 0 || !text) {
+    const TConfigTree root = ReadConfigFile(loader, fh, name);
+    if (!root) {
         Report("Mission config file not found: " + name);
         return 0;
     }
-    TConfigTree root(nullptr, &DeleteConfigSection);
-    try {
-        root.reset(ParseConfig(text.get()));
-    } catch (CConfigParseError& error) {
-        error.fileName = name;
-        throw;
-    }
-    text.reset();
     LogLoadingTime(start, "   - mission config load%parse");
-    if (!root) return 1;
 
     // Every island mesh the file names is read in one batch before the first island is made.
     std::set<std::string> meshes;

@@ -4,7 +4,9 @@
 // blends towards. Until a level setup writes them both hold zeros, with the rain group at the values a
 // mission teardown gives it.
 
+#include <cstddef>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 struct TPreloadedTexture;
@@ -70,4 +72,53 @@ inline void CopySceneSettingsValues(const TSceneSettings& from, TSceneSettings& 
     to.skyTop = std::move(top);
     to.skySide = std::move(side);
     to.unusedWater = unused;
+}
+
+// Calls visit(toValue, fromValue) for every float that the blend moves: the sun, the sea colours, the water
+// group up to depthContrast and the rain group (never the sky textures or the float after depthContrast).
+template <class Visit>
+void ForEachBlendedSceneValue(TSceneSettings& to, const TSceneSettings& from, Visit visit) {
+    const auto each = [&visit](float* a, const float* b, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) visit(a[i], b[i]);
+    };
+    const auto group = [&each](auto& a, const auto& b) {
+        if constexpr (std::is_array_v<std::remove_reference_t<decltype(a)>>)
+            each(a, b, std::extent_v<std::remove_reference_t<decltype(a)>>);
+        else
+            each(&a, &b, 1);
+    };
+    group(to.lightAngle, from.lightAngle);
+    group(to.unusedSun, from.unusedSun);
+    group(to.lightColor, from.lightColor);
+    group(to.specularColor, from.specularColor);
+    group(to.ambientColor, from.ambientColor);
+    group(to.seaFloorDeep, from.seaFloorDeep);
+    group(to.seaFloorShallow, from.seaFloorShallow);
+    group(to.sunColor, from.sunColor);
+    group(to.waterAmbientColor, from.waterAmbientColor);
+    group(to.waterSpecularColor, from.waterSpecularColor);
+    group(to.specularPower, from.specularPower);
+    group(to.waveDensity, from.waveDensity);
+    group(to.distortion, from.distortion);
+    group(to.fresnelMin, from.fresnelMin);
+    group(to.fresnelMax, from.fresnelMax);
+    group(to.fresnelPower, from.fresnelPower);
+    group(to.fresnelMul, from.fresnelMul);
+    group(to.envPower, from.envPower);
+    group(to.envMul, from.envMul);
+    group(to.penaVlnyPower, from.penaVlnyPower);
+    group(to.penaVlnyMul, from.penaVlnyMul);
+    group(to.penaLodePower, from.penaLodePower);
+    group(to.penaLodeMul1, from.penaLodeMul1);
+    group(to.penaLodeMul2, from.penaLodeMul2);
+    group(to.depthShallow, from.depthShallow);
+    group(to.depthDeep, from.depthDeep);
+    group(to.depthContrast, from.depthContrast);
+    group(to.rain, from.rain);
+    group(to.desaturation, from.desaturation);
+    group(to.startColor, from.startColor);
+    group(to.endColor, from.endColor);
+    group(to.glowMin, from.glowMin);
+    group(to.glowIntensity, from.glowIntensity);
+    group(to.glowColor, from.glowColor);
 }

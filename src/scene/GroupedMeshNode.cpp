@@ -35,6 +35,7 @@ void WriteVec(std::uint8_t* p, const D3DXVECTOR3& v) {
 void SetGroupObjectRoot(CSceneNode* root) { gGroupObjectRoot = root; }
 CSceneNode* GetGroupObjectRoot() { return gGroupObjectRoot; }
 void SetWorldSettledQuery(bool (*query)()) { gWorldSettled = query; }
+WorldSettledQueryFn WorldSettledQuery() { return gWorldSettled; }
 
 void CGroupedMeshNode::UploadGroupData(const TRenderQueueEntry* entry) {
     if (!ei.pd3dDevice || !entry) return;

@@ -63,3 +63,5 @@ void SetGroupObjectRoot(CSceneNode* root);
 CSceneNode* GetGroupObjectRoot();
 // Whether the game's world has settled; grouped nodes re-file themselves until it has. No query: settled.
 void SetWorldSettledQuery(bool (*query)());
+using WorldSettledQueryFn = bool (*)();
+WorldSettledQueryFn WorldSettledQuery();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include <ode/ode.h>
@@ -140,15 +139,16 @@ TEST_F(ActorPhysics, TeleportsVelocitiesAndHeadingsServeTheScripts) {
     dBodySetLinearVel(actor->odeBody, 1, 2, 0);
     dBodySetAngularVel(actor->odeBody, 0, 0, 1);
     CVector at(D3DXVECTOR3(10, 25, 0));  // 5 ahead of the centre along y: the spin adds -5 along x
-    std::unique_ptr<CVector> velocity(actor->GetVelocityInPoint(&at));
+    const CVector* velocity = actor->GetVelocityInPoint(&at);
+    EXPECT_EQ(velocity, &actor->pointVelocity);
     EXPECT_NEAR(velocity->x, -4.0f, 1e-5f);
     EXPECT_NEAR(velocity->y, 2.0f, 1e-5f);
     actor->ConvertToStaticActor();
     EXPECT_EQ(actor->odeBody, nullptr);
     EXPECT_EQ(actor->staticActor, 1);
-    std::unique_ptr<CVector> none(actor->GetVelocityInPoint(&at));
-    ASSERT_NE(none, nullptr);
-    EXPECT_NE(none.get(), &at);
+    // Without a body the same vector answers zero: nothing of the last velocity stays.
+    const CVector* none = actor->GetVelocityInPoint(&at);
+    ASSERT_EQ(none, velocity);
     EXPECT_EQ((std::vector<float>{none->x, none->y, none->z}), (std::vector<float>{0, 0, 0}));
 
     CVector west(D3DXVECTOR3(0, 20, 0));
@@ -275,7 +275,8 @@ TEST_F(ActorPhysics, ScriptsReachTheMembers) {
                                   "void Move() { this.MoveTo(5.0, 6.0, 0.0); }\n"
                                   "void Push() { this.AddImpulse(0.0, 0.0, 1.0, 0.0, 10.0, true); }\n"
                                   "void Height() { number = this.GetModelHeight() + 1.0; }\n"
-                                  "void Velocity() { got = this.GetVelocityInPoint(this.position); }\n");
+                                  "void Velocity() { got = this.GetVelocityInPoint(this.position); }\n"
+                                  "void Ignore() { this.GetVelocityInPoint(this.position); }\n");
     struct Case {
         const char* function;
         const char* global;
@@ -292,12 +293,12 @@ TEST_F(ActorPhysics, ScriptsReachTheMembers) {
             std::string(c.global) == "inside" ? static_cast<float>(ossel::SlotToInt(value)) : ossel::SlotToFloat(value);
         EXPECT_FLOAT_EQ(got, c.expected) << c.function;
     }
-    // Without a body the velocity is a new zero vector, the script's to delete.
+    // The velocity is the actor's own vector: a script that keeps it or drops it has nothing to delete
+    // (the leak check of the sanitised build fails the run otherwise).
     ASSERT_TRUE(ossel::CallScriptFunction(actor->GetScript(), "Velocity", ossel::NoArgs, true));
-    std::unique_ptr<CVector> got(
-        dynamic_cast<CVector*>(ossel::SlotToPtr<ossel::CObjectInterface>(gameScript->GetGlobal("got"))));
-    ASSERT_NE(got, nullptr);
-    EXPECT_NE(got.get(), &actor->position);
+    const auto* got = dynamic_cast<CVector*>(ossel::SlotToPtr<ossel::CObjectInterface>(gameScript->GetGlobal("got")));
+    EXPECT_EQ(got, &actor->pointVelocity);
+    ASSERT_TRUE(ossel::CallScriptFunction(actor->GetScript(), "Ignore", ossel::NoArgs, true));
     EXPECT_EQ((std::vector<float>{got->x, got->y, got->z}), (std::vector<float>{0, 0, 0}));
     ASSERT_TRUE(ossel::CallScriptFunction(actor->GetScript(), "Move", ossel::NoArgs, true));
     EXPECT_EQ((std::vector<float>{actor->position.x, actor->position.y}), (std::vector<float>{5, 6}));

@@ -98,6 +98,11 @@ TEST_F(Islands, BorderPieceDropsRootTicksAndKeepsItsScript) {
     CIsland* bare = NewIsland();
     bare->LoadModel("_root");
     EXPECT_EQ(bare->modelName, "_root");
+    // One ending only: a name that ends in it twice keeps the first and is no border piece.
+    CIsland* doubled = NewIsland();
+    doubled->LoadModel("island_borderline_root_root");
+    EXPECT_EQ(doubled->modelName, "island_borderline_root");
+    EXPECT_FALSE(doubled->isBorderLine);
     plain->Tick(0.1f);
     EXPECT_EQ(GameInt("destroyed"), 121) << "Tick alone";
 }
@@ -172,6 +177,17 @@ TEST_F(Islands, TickTakesTheRadiusFromShapesAndPlacesTheBodyOnce) {
     bare->radius = 33;
     bare->Tick(0.1f);
     EXPECT_FLOAT_EQ(bare->radius, 33);
+}
+
+TEST_F(Islands, APlacedIslandsModelFollowsAtTheNextPhysicsStep) {
+    // Not tickable, so only the moved-object list carries the new place to the model.
+    CIsland* reef = NewIsland();
+    reef->LoadModel("reef");
+    ASSERT_NE(reef->model, nullptr);
+    reef->SetPosition(100, 50);
+    game->StepPhysics(0.1f);
+    EXPECT_FLOAT_EQ(reef->model->world._41, 100);
+    EXPECT_FLOAT_EQ(reef->model->world._42, 50);
 }
 
 TEST_F(Islands, DebugRenderQueuesTheBarOfADamagedDestroyableIsland) {

@@ -19,7 +19,7 @@ protected:
         GameWorld::SetUp();
         game->SetLevelSize(10000, 10000);
         AddClassScript("_player.sc",
-                       "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                       "string GetCPPClassName() { return \"CPlayer\"; }\n"
                        "string GetGameClassName() { return \"player\"; }\n");
         // "bonus" stays where it is when offered; "gift" is taken by the first player offered it.
         for (const char* kind : {"bonus", "gift"})
@@ -29,7 +29,7 @@ protected:
                                        "string GetGameClassName() { return \"") +
                                kind +
                                "\"; }\n"
-                               "void PickedUpByPlayer(CActor p) { seen = seen + p.name; " +
+                               "void PickedUpByPlayer(CPlayer p) { seen = seen + p.name; " +
                                (kind == std::string("gift") ? "this.Remove(); " : "") + "}\n");
     }
 
@@ -74,10 +74,11 @@ TEST_F(Pickups, ALimitedPickupShowsThenBlinksSlowlyThenFastAndGoes) {
     for (std::size_t k = 1; k < toggles.size(); ++k) {
         const float gap = toggles[k] - toggles[k - 1];
         const float remaining = 10 - toggles[k - 1];
-        if (remaining > 3.01f)
+        if (remaining > 3.01f) {
             EXPECT_NEAR(gap, 0.34f, 0.011f) << "slow blink at " << toggles[k];
-        else if (remaining < 2.99f)
+        } else if (remaining < 2.99f) {
             EXPECT_NEAR(gap, 0.16f, 0.011f) << "fast blink at " << toggles[k];
+        }
     }
     EXPECT_NEAR(removedAt, 10.0f, 0.011f);
 

@@ -88,7 +88,9 @@ TEST_F(Weapons, ATurretTurnsAStepAndFiresOnlyOnceAligned) {
         EXPECT_NEAR(turret->rotation, c.expected, 1e-5f) << c.what;
         EXPECT_EQ(GameInt("inits") - before, c.fires ? 1 : 0) << c.what;
         EXPECT_EQ(result, c.fires ? 7 : 0) << c.what;
-        if (c.fires) EXPECT_NEAR(ossel::SlotToFloat(gameScript->GetGlobal("number")), c.wanted, 1e-5f) << c.what;
+        if (c.fires) {
+            EXPECT_NEAR(ossel::SlotToFloat(gameScript->GetGlobal("number")), c.wanted, 1e-5f) << c.what;
+        }
     }
 }
 

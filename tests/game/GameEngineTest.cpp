@@ -9,6 +9,7 @@
 #include "render/Material.h"
 #include "render/ShadeCreator.h"
 #include "render/TextureManager.h"
+#include "scene/Lights.h"
 #include "scene/Engine3D.h"
 #include "scene/NodeLoader.h"
 #include "support/DeviceFixture.h"
@@ -111,6 +112,42 @@ TEST_F(GameOnEngine, TheSkyCallbackDressesOnlyTheSkyMaterial) {
     game->sceneSettings.skyTop.texture = nullptr;
     ReleaseTexture(side);
     ReleaseTexture(top);
+}
+
+TEST_F(GameOnEngine, TheSunAndTheSkyComeFromTheLevelSetup) {
+    game = std::make_unique<CGame>();
+    loader.AddFile(dir.Write("sun.lvl",
+                             "mission {\n"
+                             "  lightAngle = 0 1.5707964\n"
+                             "  lightColor = 0.8 0.6 0.4\n"
+                             "  specularColor = 0.3 0.2 0.1\n"
+                             "  ambientColor = 0.1 0.2 0.3\n"
+                             "  skyTextureTop = \"priliv.tga\"\n"
+                             "  skyTextureSide = \"missing.tga\"\n"
+                             "}\n")
+                       .string(),
+                   -1);
+    game->LoadLevelSetup("sun.lvl", 0.0f);
+    game->UpdateSunLight();
+    const TLight& sun = *engine->globalDirLight;
+    EXPECT_NEAR(sun.light.Direction.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(sun.light.Direction.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(sun.light.Direction.z, -1.0f, 1e-6f) << "straight down";
+    EXPECT_FLOAT_EQ(sun.diffuseRange.x, 0.8f);
+    EXPECT_FLOAT_EQ(sun.diffuseRange.y, 0.6f);
+    EXPECT_FLOAT_EQ(sun.diffuseRange.z, 0.4f);
+    EXPECT_FLOAT_EQ(sun.specular.x, 0.3f);
+    EXPECT_FLOAT_EQ(engine->ambientColour[2], 0.3f);
+
+    // Read twice (target, then in effect), the top texture is held once; the missing one stays empty.
+    ASSERT_NE(game->sceneSettings.skyTop.texture, nullptr);
+    EXPECT_EQ(game->sceneSettings.skyTop.fileName, "priliv.tga");
+    EXPECT_EQ(game->sceneSettings.skySide.texture, nullptr);
+    EXPECT_EQ(game->sceneSettings.skySide.fileName, "");
+    const std::size_t textures = TextureRegistrationMap().size();
+    game->TearDownMission();
+    EXPECT_EQ(game->sceneSettings.skyTop.texture, nullptr);
+    EXPECT_LT(TextureRegistrationMap().size(), textures);
 }
 
 }  // namespace

@@ -71,6 +71,25 @@ TEST_F(GameWorld, TheRadarDrawsAnEnemyOfTheGameAsARedTriangle) {
     EXPECT_NEAR(ring.Block()[0].x, 393.0f, 1e-3f);
     EXPECT_NEAR(ring.Block()[0].y, 256.0f, 1e-3f);
     EXPECT_EQ(ring.Block()[0].colour, 0xFFFF0000u);
+
+    // A radar group of the game's own reaches the radar through the game's view: its member's position
+    // in the group's colour, stamped; once the member has died, the next frame drops it with its group
+    // and gives its reference back.
+    const std::int32_t references = enemy->GetRefCount();
+    const std::int32_t group = game->radarGroups.Add(enemy, 0xFF00FF00u);
+    ASSERT_NE(group, 0);
+    EXPECT_EQ(enemy->GetRefCount(), references + 1);
+    std::vector<TRadarGroupView> groups;
+    ASSERT_TRUE(GuiGameView()->CollectRadarGroups(77, groups));
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups[0].positions.size(), 1u);
+    EXPECT_EQ(groups[0].positions[0], D3DXVECTOR2(1000.0f, 0.0f));
+    EXPECT_EQ(groups[0].color, 0xFF00FF00u);
+    EXPECT_EQ(enemy->radarStamp, 77);
+    enemy->lifeStatus = 2;
+    radar.PreRender();
+    EXPECT_TRUE(game->radarGroups.Groups().empty());
+    EXPECT_EQ(enemy->GetRefCount(), references);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The application makes and lets go of the game's script arrays through the game object.
 
-#include <memory>
-
 #include "actors/Actor.h"
+#include "actors/Player.h"
 #include "app/App.h"
 #include "core/DirLoader.h"
 #include "game/Game.h"
@@ -61,9 +60,11 @@ TEST_F(GameScriptObjects, TheApplicationsArraysComeFromTheGameAndGiveTheirRefere
     app.ReleaseActorArray(actors);
     app.ReleaseLNOArray(objects);
     EXPECT_EQ(boat->GetRefCount(), references);
-    // A player ship belongs to nobody until a player takes it: the caller frees an untaken one.
-    std::unique_ptr<ossel::CObjectInterface> ship(app.CreatePlayerShip());
-    EXPECT_NE(ship, nullptr);
+    // A player ship belongs to nobody until a player takes it: a script may delete it until then.
+    auto* ship = dynamic_cast<CPlayerShip*>(app.CreatePlayerShip());
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(ship->ownerPlayer, nullptr);
+    app.DeleteObject(ship);
 }
 
 }  // namespace

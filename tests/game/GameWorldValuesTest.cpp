@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "actors/GameObjects.h"
 #include "actors/TerrainActor.h"
 #include "game/GameWorldFixture.h"
+#include "render/PostProcess.h"
 #include "render/RenderCommand.h"
 #include "render/TerrainCollision.h"
 #include "render/Water.h"
@@ -177,3 +179,45 @@ TEST_F(GameWorldValues, ShowActorBoundsSwitchesTheGridsDebugDrawing) {
 }
 
 }  // namespace
+
+TEST_F(GameWorldValues, ThePostProcessingAndTheSeaReadTheGamesSettings) {
+    ASSERT_EQ(GameRenderValues(), static_cast<const IGameRenderValues*>(game.get()));
+    game->desaturation = 0.5f;
+    game->desaturationDuringMenu = 0.25f;
+    game->postProcessColorR = 0.5f;
+    TPostProcessValues post = TPostProcessValues::Capture();
+    EXPECT_EQ(post.desaturation, 0.5f);
+    EXPECT_EQ(post.desaturationDuringMenu, 0.25f);
+    EXPECT_EQ(post.tint, (std::array<float, 3>{0.5f, 1.0f, 1.0f}));
+
+    loader.AddFile(gameDir
+                       .Write("game/sea.lvl",
+                              "water {\n"
+                              "  sunColor = 0.9 0.8 0.7\n"
+                              "  seaFloorDeep = 0.1 0.2 0.3\n"
+                              "  specularColor = 1 1 0.5\n"
+                              "  specularPower = 30\n"
+                              "  fresnelMax = 0.75\n"
+                              "  rain = 2.5\n"
+                              "  startColor = 0.1 0.2 0.3 0.4\n"
+                              "  glowMin = 0.6\n"
+                              "}\n")
+                       .string(),
+                   -1);
+    game->LoadLevelSetup("sea.lvl", 0.0f);
+    const TWaterEnvironment& sea = GameWaterValues()->WaterEnvironment();
+    EXPECT_EQ(sea.sunColor, (std::array<float, 4>{0.9f, 0.8f, 0.7f, 0.0f}));
+    EXPECT_EQ(sea.seaFloorDeep, (std::array<float, 4>{0.1f, 0.2f, 0.3f, 0.0f}));
+    EXPECT_EQ(sea.specularColor[2], 0.5f);
+    EXPECT_EQ(sea.specularPower, 30.0f);
+    EXPECT_EQ(sea.fresnelMax, 0.75f);
+    EXPECT_EQ(sea.rain, 2.5f);
+    // What the frame hands the render thread carries them too.
+    EXPECT_EQ(TWaterFrameValues::Capture().environment.sunColor[0], 0.9f);
+    post = TPostProcessValues::Capture();
+    EXPECT_EQ(post.environment.startColor, (std::array<float, 4>{0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ(post.environment.glowMin, 0.6f);
+
+    game.reset();
+    EXPECT_EQ(GameRenderValues(), nullptr);
+}

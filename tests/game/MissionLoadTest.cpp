@@ -4,7 +4,9 @@
 #include "app/App.h"
 #include "core/Exceptions.h"
 #include "game/GameWorldFixture.h"
+#include "game/WorldSettled.h"
 #include "render/Terrain.h"
+#include "scene/GroupedMeshNode.h"
 #include "scene/ObjectNode.h"
 #include "writers/CookWriter.h"
 
@@ -251,6 +253,31 @@ TEST_F(MissionLoad, TheMissionSaysWhetherItRunsOnlyBehindMenusAndTheLoadShowsThe
         game->ClearLoadingScreenFlag();
         EXPECT_FALSE(game->loadingScreen);
     }
+}
+
+TEST_F(MissionLoad, TheWorldSettlesOnceALoadedMissionsLoadingScreenIsOver) {
+    // The grouped mesh nodes ask through the query the game installed.
+    const WorldSettledQueryFn settled = WorldSettledQuery();
+    ASSERT_EQ(settled, &GameWorldSettled);
+    EXPECT_FALSE(settled());  // no mission yet
+
+    File("play.sc", "void InitMission() {}\n");
+    LoadAndTick("play.sc", "");
+    EXPECT_FALSE(settled());  // its loading screen still runs
+    StopLoadingScreen();
+    game->ClearLoadingScreenFlag();
+    EXPECT_TRUE(settled());
+
+    // A load that fails leaves no mission, and so no settled world, though its loading screen is gone.
+    File("bad.sc", "void InitMission( {\n");
+    game->LoadMission("bad.sc", "");
+    EXPECT_ANY_THROW(game->Tick(0.1f));
+    EXPECT_FALSE(game->loadingScreen);
+    EXPECT_FALSE(settled());
+
+    // The query goes with the game.
+    game.reset();
+    EXPECT_EQ(WorldSettledQuery(), nullptr);
 }
 
 TEST_F(MissionLoad, AMissionScriptThatFailsLeavesNoMissionBehind) {

@@ -139,6 +139,16 @@ protected:
                "1000;\n"
                "  if (game.ShowAI()) result = result + 10000;\n"
                "}\n"
+               "int Camera() {\n"
+               "  CActor a = game.CreateActor(\"boat\"); CVector v = game.screenCenter;\n"
+               "  game.SetCameraParameters(0.5, 1500.0); game.MoveGameCameraTo(a, 2.0);\n"
+               "  game.ResetCameraPosition(); game.SetCameraPositionToTarget(a);\n"
+               "  game.SetShakingCamera(v, v, v, v, 0.1, 1.0, 0.5);\n"
+               "  game.SetCutsceneCamera(1.0, 2.0, 3.0, 0.5, -0.5, 0.0); game.SetCutsceneCameraAccel(0.7, 3.0);\n"
+               "  game.SetCutsceneCameraExported(\"intro\", 1.0, 2.0);\n"
+               "  game.DisableCutsceneCamera(); game.LoadLevelSetup(\"none.lvl\", 1.0);\n"
+               "  return 1;\n"
+               "}\n"
                "int ActorProperties() {\n"
                "  CActor a = game.CreateActor(\"boat\");\n"
                "  a.hasContactCallback = 300; a.isBoss = 5; a.deathParticle = \"boom\";\n"
@@ -188,6 +198,19 @@ TEST_F(GameMembers, ScriptsWriteTheGamesPropertiesAndReadTheTeams) {
     EXPECT_FLOAT_EQ(game->screenCenter->x, 7.0f);
     EXPECT_EQ(GameInt("result"), 11000 - 10);
     EXPECT_TRUE(game->showAI);
+}
+
+TEST_F(GameMembers, ScriptsDriveTheCameraAndItsCutscenes) {
+    EXPECT_EQ(Call("Camera"), 1);
+    EXPECT_FLOAT_EQ(game->cameraAngle, 0.5f);
+    EXPECT_FLOAT_EQ(game->cameraDistance, 1500.0f);
+    EXPECT_EQ(game->cameraTarget, nullptr);
+    EXPECT_EQ(game->shake.duration, 0.5);
+    EXPECT_EQ(game->cutscene.current.position, D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(game->cutscene.accel, 0.5f);
+    EXPECT_FALSE(game->cutscene.active);
+    EXPECT_EQ(game->cutscene.exportedName, "");
+    EXPECT_EQ(game->levelSetupName, "");
 }
 
 TEST_F(GameMembers, ActorPropertiesStoreAsBoundAndTheWeaponSlotRefusesAssignment) {

@@ -22,6 +22,7 @@
 #include "app/LoadingMenus.h"
 #include "app/StartupSteps.h"
 #include "game/GameGuiView.h"
+#include "game/WorldSettled.h"
 #include "gui/GuiGameView.h"
 #include "gui/GuiHost.h"
 #include "input/GameInputKeyboard.h"
@@ -38,6 +39,7 @@
 #include "core/ByteStream.h"
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
+#include "scene/GroupedMeshNode.h"
 #include "core/LogFile.h"
 #include "game/Game.h"
 #include "platform/d3d/D3D9Headless.h"
@@ -128,6 +130,7 @@ TEST_F(ProgramTest, TheSampleDataStartsRunsToTheCloseAndShutsDown) {
     EXPECT_NE(text.rfind("GREAT !!! THERE ARE NO STORED OBJECTS :)"), std::string::npos);
     EXPECT_GT(text.rfind("GREAT !!! THERE ARE NO STORED OBJECTS :)"), text.find("\nGAME SHUT-DOWN\n"));
     EXPECT_EQ(text.find("Critical error"), std::string::npos);
+    EXPECT_EQ(text.find("level setup file not found"), std::string::npos);
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
 
     // Shut down whole: the quit posted, no window, no device object, no application.
@@ -269,6 +272,8 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
     EXPECT_EQ(GameWaterValues(), static_cast<IGameWaterValues*>(gGame));
     EXPECT_EQ(GameCollisionValues(), static_cast<const IGameCollisionValues*>(gGame));
     EXPECT_EQ(GameTerrainValues(), static_cast<const IGameTerrainValues*>(gGame));
+    EXPECT_EQ(GameRenderValues(), static_cast<const IGameRenderValues*>(gGame));
+    EXPECT_EQ(WorldSettledQuery(), &GameWorldSettled);
     // The game answers the sound engine whether a cutscene is being skipped.
     ASSERT_TRUE(TheSoundEngine().HasCutsceneSkipQuery());
     // The game start-up made is what the GUI reads.
@@ -308,25 +313,24 @@ TEST_F(ProgramTest, StartUpInstallsTheRealProviderOfEverySeamItCanAnswer) {
         EXPECT_EQ(WeaponFromScriptObject(&carrier), nullptr);
     }
 
-    // Their providers are the game world's and the actors', which come with later work: when one is
-    // installed, it moves to the checks above.
-    const std::pair<const char*, bool> waiting[] = {
-        {"render: the game's render values", GameRenderValues() != nullptr},
-    };
-    for (const auto& [seam, installed] : waiting) EXPECT_FALSE(installed) << seam << " is installed now";
-
     ShutdownApp();
     EXPECT_EQ(GuiGameView(), nullptr);
     EXPECT_EQ(AppRenderValues(), nullptr);
     EXPECT_EQ(AppWaterValues(), nullptr);
     EXPECT_EQ(AppTerrainValues(), nullptr);
     EXPECT_EQ(GameWaterValues(), nullptr);
+    EXPECT_EQ(GameRenderValues(), nullptr);
     EXPECT_EQ(GameCollisionValues(), nullptr);
     EXPECT_EQ(GameTerrainValues(), nullptr);
+    EXPECT_EQ(WorldSettledQuery(), nullptr);
 }
 
 TEST_F(ProgramTest, TheApplicationsShowWaterDecidesWhetherTheWaterDraws) {
+    WriteUpdate("sea.lvl", "water {\n\tsunColor = 0.9 0.8 0.7\n\tseaFloorDeep = 0.1 0.2 0.3\n}\n");
     ASSERT_TRUE(StartProgram(nullptr));
+    // The game's level setup colours the sea that the next frame draws.
+    ASSERT_NE(gGame, nullptr);
+    gGame->LoadLevelSetup("sea.lvl", 0.0f);
     // Nothing else draws on the device from here.
     StopLoadingScreen();
     StopRenderThread();
@@ -363,6 +367,13 @@ TEST_F(ProgramTest, TheApplicationsShowWaterDecidesWhetherTheWaterDraws) {
             for (const D3DCallRecord& r : log) draws += r.call == D3DCall::DrawIndexedPrimitive ? 1 : 0;
             EXPECT_EQ(draws, show ? 1u : 0u) << show;
             EXPECT_EQ(log.empty(), !show) << show;
+            std::vector<std::vector<float>> seaColours;
+            for (const D3DCallRecord& r : log)
+                if (r.call == D3DCall::SetPixelShaderConstantF && (r.index == 1 || r.index == 16))
+                    seaColours.push_back(r.floats);
+            if (show)
+                EXPECT_EQ(seaColours,
+                          (std::vector<std::vector<float>>{{0.9f, 0.8f, 0.7f, 0.0f}, {0.1f, 0.2f, 0.3f, 0.0f}}));
         }
         ei.eng->mats->Release(sea);
     }

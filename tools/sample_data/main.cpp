@@ -10,6 +10,7 @@
 //   logo_ZELM_small.tga, ...    banded picture of its own colour
 //   mission01.cook              the sample mission's cooked terrain: the sea floor round the rock in the
 //                               middle of the level, with the rock's outline in both outline sets
+//   skyTop.tga, skySide.tga     the sample level's sky gradients, which its level setup names
 
 #include <cmath>
 #include <cstdio>
@@ -193,6 +194,27 @@ bool WriteLoadingScreens(const std::string& folder) {
     return ok;
 }
 
+// The sample level's sky: a vertical gradient from the horizon's haze (bottom) to the zenith's blue (top),
+// one for the dome's top and one for its sides.
+std::vector<std::uint8_t> SkyTga(std::uint32_t top, std::uint32_t bottom) {
+    constexpr std::uint16_t kSize = 32;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kSize) * kSize);
+    for (std::uint16_t y = 0; y < kSize; ++y) {
+        std::uint32_t colour = 0xFF000000u;
+        for (int shift : {0, 8, 16}) {
+            const std::uint32_t a = (top >> shift) & 0xFFu, b = (bottom >> shift) & 0xFFu;
+            colour |= ((a * (kSize - 1 - y) + b * y) / (kSize - 1)) << shift;
+        }
+        for (std::uint16_t x = 0; x < kSize; ++x) pixels[static_cast<std::size_t>(y) * kSize + x] = colour;
+    }
+    return RleTga(kSize, kSize, pixels);
+}
+
+bool WriteSky(const std::string& folder) {
+    return Save(folder + "/skyTop.tga", SkyTga(0xFF2858A8u, 0xFF4878C0u)) &&
+           Save(folder + "/skySide.tga", SkyTga(0xFF4878C0u, 0xFFB8C8D8u));
+}
+
 bool WriteMissionTerrain(const std::string& folder) {
     CookFile cook;
     // Four patches of sea floor meeting under the rock.
@@ -225,6 +247,7 @@ int main(int argc, char** argv) {
     ok = WriteGroup(folder) && ok;
     ok = WriteLoadingScreens(folder) && ok;
     ok = WriteMissionTerrain(folder) && ok;
+    ok = WriteSky(folder) && ok;
     if (!ok) std::fprintf(stderr, "sample_data: cannot write into %s\n", folder.c_str());
     return ok ? 0 : 1;
 }

@@ -12,6 +12,7 @@ void LogShip() {
 }
 
 void InitMission() {
+  game.LoadLevelSetup("mission01.lvl", 0.0);
   reachTheRock = game.AddSecondaryMission("Reach the rock");
   if (ship1 != NULL) ship1.speed = 40.0;
   game.CreateTimer(0.1, "LogShip");
