@@ -7,7 +7,6 @@
 #include <ode/ode.h>
 
 #include <cmath>
-#include <deque>
 #include <vector>
 
 #include "actors/Actor.h"

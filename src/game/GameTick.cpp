@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "actors/Actor.h"
 #include "actors/EventArgs.h"
