@@ -280,8 +280,7 @@ void CInventory::UnequipUpgrade(std::int32_t id) {
     if (CPlayerShip* ship = player->activeShip) ship->UnequipUpgrade(equipName);
 }
 
-void CInventory::UnequipAll() {
-    CPlayer* player = OwnerPlayer();
+void CInventory::UnequipItems(CPlayer* player) {
     // Copies: the calls run scripts, which may change the lists.
     const CHeldItems upgradeItems(upgrades);
     for (CInventoryItem* item : upgradeItems.items) {
@@ -295,6 +294,11 @@ void CInventory::UnequipAll() {
         item->equiped = false;
         if (player) player->RemoveMainWeapon(item->equipName);
     }
+}
+
+void CInventory::UnequipAll() {
+    CPlayer* player = OwnerPlayer();
+    UnequipItems(player);
     if (!player) return;
     for (CPlayerShip* ship : player->ships) {
         if (!ship) continue;
@@ -318,18 +322,7 @@ bool CInventory::IsWeaponSlotTypeFree(std::int32_t type) {
 
 void CInventory::EquipShipItems(CPlayerShip* ship) {
     CPlayer* player = OwnerPlayer();
-    const CHeldItems upgradeItems(upgrades);
-    for (CInventoryItem* item : upgradeItems.items) {
-        if (!item->equiped) continue;
-        item->equiped = false;
-        if (player) player->RemoveModifierByName(item->equipName);
-    }
-    const CHeldItems weaponItems(weapons);
-    for (CInventoryItem* item : weaponItems.items) {
-        if (!item->equiped) continue;
-        item->equiped = false;
-        if (player) player->RemoveMainWeapon(item->equipName);
-    }
+    UnequipItems(player);
     if (!ship || !player) return;
     // Copies of the ship's lists: equipping runs scripts.
     const std::vector<std::string> weaponNames = ship->equipedWeapons;

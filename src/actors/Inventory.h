@@ -110,6 +110,8 @@ public:
 
 private:
     CPlayer* OwnerPlayer() const;
+    // Every equipped item's flag cleared, its modifier or main weapon taken off the player (if any).
+    void UnequipItems(CPlayer* player);
     CPlayerShip* ActiveShip() const;
     // Items taken out of their list by RemoveItem or by id: freed with the inventory, so that a script
     // still holding one reads a live object till then.
