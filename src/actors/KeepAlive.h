@@ -4,6 +4,9 @@
 // other reference meanwhile, and the object must outlive the call. An object that nothing holds yet (a
 // count of 0) is left alone, since the guard's release would delete it under its owner.
 
+#include <cstddef>
+#include <vector>
+
 #include "game/GameClass.h"
 
 class CKeepAlive {
@@ -19,4 +22,32 @@ public:
 
 private:
     CGameClass* object_;
+};
+
+// CKeepAlive for a whole list: a reference on each object of `objects` (with the same rule for a count of
+// 0), given back when the guard goes. The references are recorded in `store`, storage the caller keeps
+// from call to call, which must stay untouched while the guard lives and is left empty.
+class CKeepAliveAll {
+public:
+    template <class T>
+    CKeepAliveAll(std::vector<CGameClass*>& store, const std::vector<T*>& objects) : store_(store) {
+        store_.clear();
+        store_.reserve(objects.size());
+        for (T* object : objects) {
+            CGameClass* counted = object;
+            if (!counted || counted->GetRefCount() <= 0) continue;
+            counted->AddRef();
+            store_.push_back(counted);
+        }
+    }
+    ~CKeepAliveAll() {
+        // A last release runs "OnDestroy"; the store is the caller's alone meanwhile, so indices stay valid.
+        for (std::size_t i = 0; i < store_.size(); ++i) store_[i]->Release();
+        store_.clear();
+    }
+    CKeepAliveAll(const CKeepAliveAll&) = delete;
+    CKeepAliveAll& operator=(const CKeepAliveAll&) = delete;
+
+private:
+    std::vector<CGameClass*>& store_;
 };

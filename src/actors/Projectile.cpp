@@ -14,6 +14,7 @@
 #include "actors/KeepAlive.h"
 #include "actors/TerrainActor.h"
 #include "actors/Volumes.h"
+#include "core/Reused.h"
 #include "game/Game.h"
 #include "game/HeightPointReach.h"
 #include "game/SpatialGrid.h"
@@ -222,7 +223,10 @@ bool CProjectile::HitsTerrain() {
     else if (heightLayer & 4u)
         grid = gGame->terrainCollision;
     if (!grid) return false;
-    std::vector<CPolygon2D*> near;
+    // Asked by every projectile every frame: the outline list is kept from call to call.
+    static CReused<std::vector<CPolygon2D*>> nearStore;
+    CReused<std::vector<CPolygon2D*>>::CUse nearUse(nearStore);
+    std::vector<CPolygon2D*>& near = *nearUse;
     grid->GatherInCircle(near, position.x, position.y, radius, heightLayer);
     const D3DXVECTOR2 point(position.x, position.y);
     for (const CPolygon2D* outline : near)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/AppServices.h"
+#include "core/Reused.h"
 #include "game/MissionLists.h"
 #include "game/MissionArrows.h"
 #include "game/MissionMarkers.h"
@@ -613,6 +614,14 @@ private:
     // fixed sub-steps over the simulated actors, which end with the bodies set back to the game time.
     void MoveSocketRidersOfMovedActors();
     void StepWorld(const std::vector<CActor*>& simulated, float stepsPerSecond);
+
+    // Working storage of the per-frame passes, kept from frame to frame so that a steady frame does not
+    // allocate (see core/Reused.h for a pass that runs inside itself).
+    CReused<CPointerSet<CActor>> tickPassTaken_;              // TickActorPass: the actors taken
+    CReused<std::vector<CActor*>> contactActors_;             // FindContacts: the actors of its start
+    CReused<std::vector<CGameClass*>> contactHeld_;           // FindContacts: those it holds
+    CReused<std::vector<CPolygon2D*>> contactIslands_;        // FindContacts: outlines near an actor
+    CReused<std::vector<CLocatedNamedObject*>> refileSpare_;  // RefileMovedObjects: the other list
 
     CNodeLoaderMaterialCallBack* skyCallBack_ = nullptr;  // owned by the node loader while installed
     CVector screenCornerBottomRight_;

@@ -43,4 +43,7 @@ void CGame::AddMovedObject(CLocatedNamedObject* object) {
     movedObjects.push_back(object);
 }
 
-void CGame::RefileMovedObjects() { ::RefileMovedObjects(grid, movedObjects); }
+void CGame::RefileMovedObjects() {
+    CReused<std::vector<CLocatedNamedObject*>>::CUse spare(refileSpare_);
+    ::RefileMovedObjects(grid, movedObjects, *spare);
+}

@@ -7,7 +7,6 @@
 #include <ode/ode.h>
 
 #include <cmath>
-#include <deque>
 #include <vector>
 
 #include "actors/Actor.h"
@@ -249,11 +248,14 @@ void CGame::FindContacts() {
 
     // The pass walks the actors of its start, each held until the pass ends: the scripts the pass runs
     // may release them, and must not free them under it.
-    const std::vector<CActor*> actors = allActors;
-    std::deque<CKeepAlive> held;
-    for (CActor* actor : actors) held.emplace_back(actor);
+    CReused<std::vector<CActor*>>::CUse actorsUse(contactActors_);
+    std::vector<CActor*>& actors = *actorsUse;
+    actors.assign(allActors.begin(), allActors.end());
+    CReused<std::vector<CGameClass*>>::CUse heldUse(contactHeld_);
+    const CKeepAliveAll held(*heldUse, actors);
     // The island outlines near the actor at hand; one list for the whole pass.
-    std::vector<CPolygon2D*> islands;
+    CReused<std::vector<CPolygon2D*>>::CUse islandsUse(contactIslands_);
+    std::vector<CPolygon2D*>& islands = *islandsUse;
     for (CActor* actor : actors) {
         if (!actor) continue;
         CActor& i = *actor;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "actors/Actor.h"
 #include "actors/EventArgs.h"
@@ -160,15 +159,15 @@ void CGame::TransformStickAngles() {
 // actor misses its turn because another left. Each actor is held while its turn runs.
 template <class Taken>
 void CGame::TickActorPass(float dt, Taken taken) {
-    std::unordered_set<CActor*> done;
+    CReused<CPointerSet<CActor>>::CUse done(tickPassTaken_);
     std::size_t i = 0;
     while (i < tickableActors.size()) {
         CActor* actor = tickableActors[i];
-        if (done.count(actor) != 0 || !taken(actor)) {
+        if (done->Contains(actor) || !taken(actor)) {
             ++i;
             continue;
         }
-        done.insert(actor);
+        done->Insert(actor);
         actor->AddRef();
         FireDueTimers(actor->timers, actor->GetScript(), time);
         actor->Tick(dt);

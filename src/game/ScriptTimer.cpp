@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Check.h"
+#include "core/Reused.h"
 #include "game/GameClass.h"
 #include "ossel/CallByName.h"
 #include "ossel/StringObject.h"
@@ -10,7 +11,39 @@
 
 namespace {
 std::int32_t gTimerCounter = 0;
+
+// Argument lists of fired timers, emptied, for the next timers to take: a script that sets a timer every
+// frame then reuses one list instead of allocating one per timer.
+constexpr std::size_t kSpareArgumentLists = 64;
+std::vector<std::vector<TTimerArgument>>& SpareArgumentLists() {
+    static std::vector<std::vector<TTimerArgument>> spare = [] {
+        std::vector<std::vector<TTimerArgument>> lists;
+        lists.reserve(kSpareArgumentLists);
+        return lists;
+    }();
+    return spare;
 }
+
+// Gives the emptied list of a fired timer back to the spares (dropped when there are enough).
+void KeepArgumentList(std::vector<TTimerArgument>&& arguments) {
+    auto& spare = SpareArgumentLists();
+    if (arguments.capacity() == 0 || spare.size() >= kSpareArgumentLists) return;
+    arguments.clear();
+    spare.push_back(std::move(arguments));
+}
+
+// The values and types of a timer's call, built afresh for each call.
+struct TInvokeScratch {
+    std::vector<ossel::Slot> values;
+    std::vector<ossel::CType*> types;
+    void clear() {
+        values.clear();
+        types.clear();
+    }
+};
+CReused<TInvokeScratch> gInvokeScratch;
+CReused<std::vector<TTimerArgument>> gAppendScratch;
+}  // namespace
 
 std::int32_t NextScriptTimerID() { return ++gTimerCounter; }
 
@@ -35,7 +68,8 @@ void CHeldObject::Reset() {
 
 bool AppendTimerArguments(CScriptTimer& timer, int count, const intptr_t* values, ossel::CType* const* types,
                           CGameClass* owner) {
-    std::vector<TTimerArgument> arguments;
+    CReused<std::vector<TTimerArgument>>::CUse argumentsUse(gAppendScratch);
+    std::vector<TTimerArgument>& arguments = *argumentsUse;
     for (int i = 0; i < count; ++i) {
         TTimerArgument argument;
         argument.type = types[i];
@@ -58,6 +92,11 @@ bool AppendTimerArguments(CScriptTimer& timer, int count, const intptr_t* values
         }
         arguments.push_back(std::move(argument));
     }
+    auto& spare = SpareArgumentLists();
+    if (timer.arguments.capacity() == 0 && !spare.empty()) {
+        timer.arguments = std::move(spare.back());
+        spare.pop_back();
+    }
     for (TTimerArgument& argument : arguments) timer.arguments.push_back(std::move(argument));
     return true;
 }
@@ -68,8 +107,10 @@ namespace {
 void InvokeTimer(ossel::CScript* script, const CScriptTimer& timer) {
     ossel::CVirtualMachine* vm = ossel::GetVirtualMachine();
     if (!script || !vm || timer.arguments.empty()) return;
-    std::vector<ossel::Slot> values;
-    std::vector<ossel::CType*> types;
+    // The timer's function may fire timers of its own: an inner call gets lists of its own.
+    CReused<TInvokeScratch>::CUse scratch(gInvokeScratch);
+    std::vector<ossel::Slot>& values = scratch->values;
+    std::vector<ossel::CType*>& types = scratch->types;
     for (const TTimerArgument& argument : timer.arguments) {
         types.push_back(argument.type);
         values.push_back(argument.type == ossel::CTypes::String
@@ -91,9 +132,12 @@ void FireDueTimers(std::vector<CScriptTimer>& timers, ossel::CScript* script, fl
                                 [now, lastId](const CScriptTimer& t) { return t.dueTime <= now && t.id <= lastId; });
         if (due == timers.end()) return;
         // Out of the list before it runs; its references go when it does, after its function.
-        const CScriptTimer timer = std::move(*due);
+        CScriptTimer timer = std::move(*due);
         timers.erase(due);
         InvokeTimer(script, timer);
+        // Its references go here (a last one may run "OnDestroy"); the emptied list is kept for reuse.
+        timer.arguments.clear();
+        KeepArgumentList(std::move(timer.arguments));
     }
 }
 

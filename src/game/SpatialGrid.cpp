@@ -174,12 +174,16 @@ void CSpatialGrid::RefileObject(CLocatedNamedObject* object) {
     if (range.valid) File(actor);
 }
 
-void RefileMovedObjects(CSpatialGrid& grid, std::vector<CLocatedNamedObject*>& movedObjects) {
-    std::vector<CLocatedNamedObject*> moved;
+void RefileMovedObjects(CSpatialGrid& grid, std::vector<CLocatedNamedObject*>& movedObjects,
+                        std::vector<CLocatedNamedObject*>& spare) {
+    // The two lists trade places, so the list the next frame fills keeps its capacity.
+    std::vector<CLocatedNamedObject*>& moved = spare;
+    moved.clear();
     moved.swap(movedObjects);
     for (CLocatedNamedObject* object : moved) grid.RefileObject(object);
     for (CLocatedNamedObject* object : moved) object->moved = false;
     for (CLocatedNamedObject* object : moved) object->Release();
+    moved.clear();
 }
 
 // The walk.

@@ -100,8 +100,10 @@ std::int64_t RefileCount();
 
 // Refiles every moved object in list order (CSpatialGrid::RefileObject), then clears their moved flags
 // and gives back the list's references. The list is taken over first: objects that a release moves again
-// go onto the new list.
-void RefileMovedObjects(CSpatialGrid& grid, std::vector<CLocatedNamedObject*>& movedObjects);
+// go onto the new list. The list moves into `spare` (storage the caller keeps, left empty) and `spare`'s
+// old capacity becomes the new list's, so refiling every frame allocates nothing once both have grown.
+void RefileMovedObjects(CSpatialGrid& grid, std::vector<CLocatedNamedObject*>& movedObjects,
+                        std::vector<CLocatedNamedObject*>& spare);
 
 // Where a walk starts when it starts at a cell rather than at a world point.
 struct TStartCell {

@@ -76,6 +76,7 @@ const char* kTimerMission =
     "  string x = \"x\" + string(1); string y = \"y\" + string(2);\n"
     "  game.CreateTimer(1.0, \"Arg\", 5, x); return game.CreateTimer(1, \"Arg\", 6.0, y);\n"
     "}\n"
+    "int MakeFewer() { game.CreateTimer(0, \"Arg\", 7, \"z\"); return game.CreateTimer(0, \"Boom\"); }\n"
     "int MakeChain() { return game.CreateTimer(0, \"Chain\"); }\n"
     "int MakeKiller() { return game.CreateTimer(0, \"KillBoom\"); }\n";
 
@@ -119,6 +120,10 @@ TEST_F(GameTick, DueTimersFireInCreationOrderWithTheirOwnStrings) {
     game->Tick(0.1f);
     EXPECT_EQ(MissionLog(), "x15y26");
     EXPECT_GT(second, 0);
+    // Later timers take over the fired timers' argument lists: none of the old arguments may remain.
+    MissionInt("MakeFewer");
+    game->Tick(0.1f);
+    EXPECT_EQ(MissionLog(), "x15y26z7B");
 }
 
 TEST_F(GameTick, TimersMadeOrKilledByTimersNeitherSkipNorLeakFiring) {

@@ -330,12 +330,13 @@ TEST_F(GridTest, RefilingMovesActorsBetweenCellsAndGivesBackTheMovedList) {
     CActor* dead = Make(cx, cy);
     dead->lifeStatus = 2;
     std::vector<CLocatedNamedObject*> moved;
+    std::vector<CLocatedNamedObject*> spare;
     for (CActor* actor : {boat, static_cast<CActor*>(shell), static_cast<CActor*>(live), dead}) {
         actor->moved = true;
         actor->AddRef();
         moved.push_back(actor);
     }
-    RefileMovedObjects(grid, moved);
+    RefileMovedObjects(grid, moved, spare);
     EXPECT_TRUE(moved.empty());
     EXPECT_EQ(grid.Cell(4, 4), (std::vector<CActor*>{boat, live}));
     EXPECT_EQ(shell->gridRect[0], -1);  // neither destroyable nor with effects: never filed
@@ -348,18 +349,21 @@ TEST_F(GridTest, RefilingMovesActorsBetweenCellsAndGivesBackTheMovedList) {
     grid.Unfile(boat);
     moved.push_back(boat);
     boat->AddRef();
-    RefileMovedObjects(grid, moved);
+    RefileMovedObjects(grid, moved, spare);
     EXPECT_TRUE(grid.Cell(4, 4) == std::vector<CActor*>{live});
+    // The lists trade places: the first list's storage is the moved list again, and the spare is empty.
+    EXPECT_GE(moved.capacity(), 4u);
+    EXPECT_TRUE(spare.empty());
     // A real move refiles; off the grid the actor leaves every cell.
     boat->position.x += 220.0f;
     boat->AddRef();
     moved.push_back(boat);
-    RefileMovedObjects(grid, moved);
+    RefileMovedObjects(grid, moved, spare);
     EXPECT_EQ(grid.Cell(5, 4), std::vector<CActor*>{boat});
     boat->position.x = 5000.0f;
     boat->AddRef();
     moved.push_back(boat);
-    RefileMovedObjects(grid, moved);
+    RefileMovedObjects(grid, moved, spare);
     EXPECT_TRUE(grid.Cell(5, 4).empty());
     EXPECT_EQ(boat->gridRect[0], -1);
     EXPECT_EQ(boat->GetRefCount(), 1);
@@ -367,7 +371,7 @@ TEST_F(GridTest, RefilingMovesActorsBetweenCellsAndGivesBackTheMovedList) {
     live->position.x = -5000.0f;
     live->AddRef();
     moved.push_back(live);
-    RefileMovedObjects(grid, moved);
+    RefileMovedObjects(grid, moved, spare);
     EXPECT_TRUE(grid.Cell(4, 4).empty());
     EXPECT_EQ(live->GetRefCount(), 1);
 }
