@@ -158,8 +158,9 @@ TEST_F(ProgramTest, TheSampleGunHitsTheRockAndBoat2) {
     EXPECT_EQ(status, 0);
     const std::string text = log.Joined();
     EXPECT_TRUE(InOrder(text, {"InitMission finished\n", "HIT rock\n", "HIT boat2\n", "\nGAME SHUT-DOWN\n"})) << text;
-    // The shells never turn on the ship that fired them.
-    EXPECT_EQ(text.find("HIT ship1"), std::string::npos);
+    // The shells never turn on the ship that fired them (the AI boat's shells may hit ship1).
+    EXPECT_EQ(text.find("shot by ship1 hit ship1"), std::string::npos);
+    EXPECT_NE(text.find("shot by ship1 hit "), std::string::npos) << text;
     EXPECT_EQ(text.find("Critical error"), std::string::npos);
     EXPECT_EQ(HeadlessLastLeakReport(), std::vector<std::string>{});
 }

@@ -2,3 +2,9 @@
 
 string GetCPPClassName() { return "CActor"; }
 string GetGameClassName() { return "aiBoat"; }
+
+CActor this;
+
+void Init() {
+  this.LoadModel("boat");
+}

@@ -7,5 +7,7 @@ CProjectileBasic this;
 
 void Hit(CActor target) {
   app.Log("HIT " + target.name + "\n");
+  CActor shooter = this.GetOwner();
+  if (shooter != NULL) app.Log("shot by " + shooter.name + " hit " + target.name + "\n");
   this.SetDead();
 }

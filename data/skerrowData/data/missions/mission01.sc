@@ -11,6 +11,7 @@ void LogShip() {
     ship1.SetPosition(ship1.position.x + ship1Speed * 0.1, ship1.position.y);
     app.Log("ship1 x " + string(ship1.position.x) + "\n");
   }
+  if (hunter != NULL) app.Log("hunter at " + string(hunter.position.x) + " " + string(hunter.position.y) + "\n");
   game.CreateTimer(0.1, "LogShip");
 }
 
@@ -65,7 +66,9 @@ void ArmHunter() {
   if (brain == NULL) return;
   hunter.SetController(brain);
   brain.SetAIGoto(game.CreateAIModule("aiGoto"));
-  brain.SetAIAttack(game.CreateAIModule("aiAttack"));
+  CAIModuleAttackFixed attack = CAIModuleAttackFixed(game.CreateAIModule("aiAttack"));
+  if (attack != NULL) attack.closeEnoughDistance = 900.0;
+  brain.SetAIAttack(attack);
   hunter.AddMainTarget(ship1, AI_ATTACK);
 }
 
