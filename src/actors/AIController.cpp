@@ -28,7 +28,6 @@ CGameClass* CAIController::CreateFromPrototype(const std::string& scriptName) {
 }
 
 CAIController::~CAIController() {
-    // Only the embedded lists: a list a script stored in mainTargets or idleTargets is the script's.
     ownMainTargets_.Clear();
     ownIdleTargets_.Clear();
     SetSideTarget(nullptr);

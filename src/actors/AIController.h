@@ -33,9 +33,8 @@ public:
     enum EModuleSlot : std::int32_t { SLOT_ATTACK, SLOT_DEFEND, SLOT_FOLLOW, SLOT_LEADER, SLOT_GOTO, kModuleSlots };
 
     explicit CAIController(const std::string& scriptName);
-    // Clears the embedded lists (a list a script stored in mainTargets or idleTargets is the script's),
-    // gives back the side target, deletes the modules, leaves a followed leader ("RemoveEscort") and gives
-    // back the AI target and the side-target record.
+    // Clears its target lists, gives back the side target, deletes the modules, leaves a followed leader
+    // ("RemoveEscort") and gives back the AI target and the side-target record.
     ~CAIController() override;
     CGameClass* CreateFromPrototype(const std::string& scriptName) override;
 
@@ -79,7 +78,7 @@ public:
     // The object of aiTarget when that is a follow target, else null.
     CLocatedNamedObject* GetLeader();
 
-    // The main and idle target lists: the embedded ones unless a script stored others.
+    // The main and idle target lists, always the embedded ones: scripts read them but cannot store others.
     CTargetArray* mainTargets;
     CTargetArray* idleTargets;
     // The current AI target, holding one count of the record.

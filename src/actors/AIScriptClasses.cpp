@@ -2,6 +2,7 @@
 
 #include "actors/AIController.h"
 #include "actors/ActorScriptClasses.h"
+#include "actors/HeldObjectProperty.h"
 #include "core/Check.h"
 #include "ossel/Exceptions.h"
 #include "ossel/InterfaceDefinition.h"
@@ -19,7 +20,7 @@ C* Holder(CObjectInterface* object) {
 }
 
 // An object field that scripts write through its counted setter, so that the holder's own releases stay
-// balanced. Without a setter a write is refused with a report: the field is the holder's.
+// balanced.
 template <class C, class T>
 class CCountedProperty : public interface_property {
 public:
@@ -31,20 +32,16 @@ public:
         return detail::ResultConv<T*>::To(vm, Holder<C>(object)->*field_);
     }
     void Set(CObjectInterface* object, intptr_t value) const override {
-        C* holder = Holder<C>(object);
-        T* given = detail::ArgConv<T*>::From(value, GetName(), 0);
-        if (setter_) {
-            (holder->*setter_)(given);
-            return;
-        }
-        (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "ai") << "the property " << GetName() << " cannot be written")
-            .Verify();
+        (Holder<C>(object)->*setter_)(detail::ArgConv<T*>::From(value, GetName(), 0));
     }
 
 private:
     T* C::*field_;
     Setter setter_;
 };
+
+// The target lists are the controller's own: its tick reads them and its end clears them.
+constexpr const char* kOwnList = "the controller's own list, filled with AddMainTarget and AddIdleTarget";
 
 // A module's owner: only the controller whose slot holds the module, or null. Any other controller could
 // be gone while the module still names it.
@@ -73,9 +70,9 @@ void CAIController::DefineScriptInterface() {
     CInterfaceDefinition<C> def;
     def.AddProperty(new CCountedProperty<C, CLocatedNamedObject>("sideTarget", &C::sideTarget, &C::SetSideTarget),
                     "nahodna obet.., vyssia priorita ako target?");
-    def.Property("mainTargets", &C::mainTargets, "");
+    def.AddProperty(new CHeldObjectProperty<C, CTargetArray>("mainTargets", &C::mainTargets, kOwnList), "");
     def.Property("targetType", &C::targetType, "AI_ATTACK, AI_GOTO...");
-    def.Property("idleTargets", &C::idleTargets, "");
+    def.AddProperty(new CHeldObjectProperty<C, CTargetArray>("idleTargets", &C::idleTargets, kOwnList), "");
     def.Method("AddIdleTarget", &C::AddIdleTarget, "");
     def.Method("AddMainTarget", &C::AddMainTarget, "");
     def.Method("AddMainTargetWithSocket", &C::AddMainTargetWithSocket, "");
@@ -98,7 +95,9 @@ void CAIController::DefineScriptInterface() {
     def.Property("sideTargetBehaviour", &C::sideTargetBehaviour, "0-ignore, 1-fire only, 2-chase");
     def.Property("limitSTB", &C::limitSTB, "limit pre stb, nemoze sa nastvait vyssie ako je limit");
     def.AddProperty(new CCountedProperty<C, CAITarget>("aiTarget", &C::aiTarget, &C::WriteAITarget), "");
-    def.AddProperty(new CCountedProperty<C, CAITarget>("aiSideTarget", &C::aiSideTarget, nullptr), "");
+    def.AddProperty(new CHeldObjectProperty<C, CAITarget>("aiSideTarget", &C::aiSideTarget,
+                                                          "the controller's own record, aimed with SetAISideTarget"),
+                    "");
     def.Property("sideTargetAssignTime", &C::sideTargetAssignTime, "");
     def.WriteDocXml(CClassStatics<C>::documentation);
     SetBaseClassIndex(ClassIndexOf<C>(), ClassIndexOf<CController>());

@@ -284,7 +284,7 @@ void CActorSpawner::DefineScriptInterface() {
 
 void CModifier::DefineScriptInterface() {
     CInterfaceDefinition<CModifier> def;
-    def.Property("owner", &CModifier::owner, "owner");
+    def.AddProperty(new CActorLinkProperty<CModifier>("owner", &CModifier::owner), "owner");
     def.Property("lifeStatus", &CModifier::lifeStatus, "life status");
     def.WriteDocXml(CClassStatics<CModifier>::documentation);
     SetBaseClassIndex(ClassIndexOf<CModifier>(), ClassIndexOf<CGameClass>());

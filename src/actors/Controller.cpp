@@ -4,6 +4,7 @@
 #include <string>
 
 #include "actors/GameObjects.h"
+#include "actors/HeldObjectProperty.h"
 #include "core/Check.h"
 #include "game/Game.h"
 #include "ossel/Exceptions.h"
@@ -199,7 +200,8 @@ void CController::DefineScriptInterface() {
     def.AddProperty(new CObjectLinkProperty<C>("lastReachedTarget", &C::lastReachedTarget),
                     "ktory target sa posledne dosiahol. neadrefujem, tj. moze sa to len porovnavat kedze moze byt "
                     "uz zmazany!!");
-    def.Property("targets", &C::targets, "zoznam main targetov");
+    def.AddProperty(new CHeldObjectProperty<C, CLNOArray>("targets", &C::targets, "the controller's own list"),
+                    "zoznam main targetov");
     def.Property("targetsChoosing", &C::targetsChoosing, "0-random roaming, 1-circle, 2-line");
     def.Property("targetOffsetAngle", &C::targetOffsetAngle, "");
     def.WriteDocXml(CClassStatics<C>::documentation);

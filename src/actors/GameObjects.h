@@ -177,8 +177,7 @@ class CController : public CGameClass {
 
 public:
     explicit CController(const std::string& scriptName);
-    // Gives back the route cache, the embedded main-target list's entries and the target. A list a script
-    // stored in `targets` is the script's: it is left alone.
+    // Gives back the route cache, the main-target list's entries and the target.
     ~CController() override;
     CGameClass* CreateFromPrototype(const std::string& scriptName) override;
     std::int32_t GetTypeCode() override { return TYPE_CONTROLLER; }
@@ -212,7 +211,7 @@ public:
     float attackRange = 0.0f;
     float targetRange = 0.0f;
     float sleepTime = 0.0f;
-    // The main targets: the embedded list unless a script stored another one.
+    // The main targets, always the embedded list: scripts read it but cannot store another.
     CLNOArray* targets;
     // No reference, so scripts may only compare it; null once its object is gone.
     CObjectLink lastReachedTarget;
@@ -242,8 +241,9 @@ public:
     static std::int32_t NextModifierID();
 
     std::int32_t id = 0;
-    // No reference: the owner's list holds the modifier, not the other way round. Null once detached.
-    CActor* owner = nullptr;
+    // No reference: the owner's list holds the modifier, not the other way round. Null once detached, and
+    // once the actor is gone (a script may have named any actor here).
+    CActorLink owner;
     // 0 living, 2 dead: the owner's next tick detaches a dead one.
     std::int32_t lifeStatus = 0;
 };

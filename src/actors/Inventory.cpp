@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "actors/HeldObjectProperty.h"
 #include "actors/Player.h"
 #include "app/App.h"
 #include "core/Check.h"
@@ -355,12 +356,12 @@ void CInventoryItem::DefineScriptInterface() {
     def.Property("cost", &I::cost, "cena");
     def.Property("ID", &I::ID, "jedinecne id predmetu");
     def.Property("inventoryPosition", &I::inventoryPosition, "miesto v inventari");
-    def.Property("textureOffsetXshop", &I::textureOffsetXshop, "");
-    def.Property("textureOffsetYshop", &I::textureOffsetYshop, "");
-    def.Property("textureOffsetXplayer", &I::textureOffsetXplayer, "");
-    def.Property("textureOffsetYplayer", &I::textureOffsetYplayer, "");
-    def.Property("textureOffsetXequiped", &I::textureOffsetXequiped, "");
-    def.Property("textureOffsetYequiped", &I::textureOffsetYequiped, "");
+    def.Property("textureOffsetXshop", &I::textureOffsetXshop, "stlpec v texture, nekupene");
+    def.Property("textureOffsetYshop", &I::textureOffsetYshop, "riadok v texture, nekupene");
+    def.Property("textureOffsetXplayer", &I::textureOffsetXplayer, "stlpec v texture, kupene");
+    def.Property("textureOffsetYplayer", &I::textureOffsetYplayer, "riadok v texture, kupene");
+    def.Property("textureOffsetXequiped", &I::textureOffsetXequiped, "stlpec v texture, vybavene");
+    def.Property("textureOffsetYequiped", &I::textureOffsetYequiped, "riadok v texture, vybavene");
     def.WriteDocXml(ossel::CClassStatics<I>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<I>(), ossel::ClassIndexOf<CGameClass>());
 }
@@ -368,34 +369,36 @@ void CInventoryItem::DefineScriptInterface() {
 void CInventory::DefineScriptInterface() {
     using I = CInventory;
     ossel::CInterfaceDefinition<I> def;
-    def.Property("owner", &I::owner, "actor, ktory drzi inventar");
+    // The equip operations act on the owner and its active ship: another actor stored here could go first.
+    def.AddProperty(new CHeldObjectProperty<I, CActor>("owner", &I::owner, "the actor that made the inventory"),
+                    "actor, ktory drzi inventar");
     def.Method("AddItem", &I::AddItem, "Prida predmet hernej triedy, ak ho este nema; vrati jeho ID alebo -1.");
     def.Method("AddSecretItem", &I::AddSecretItem, "Ako AddItem a zaradi ho aj medzi tajne predmety.");
     def.Method("RemoveItem", &I::RemoveItem, "Vyberie predmet zo zoznamu (nevyzbroji ho).");
     def.Method("RemoveAllItems", &I::RemoveAllItems, "Odzbroji a zrusi vsetky predmety.");
-    def.Method("RemoveWeaponByID", &I::RemoveWeaponByID, "");
-    def.Method("RemoveUpgradeByID", &I::RemoveUpgradeByID, "");
-    def.Method("GetWeaponsCount", &I::GetWeaponsCount, "");
-    def.Method("GetUpgradesCount", &I::GetUpgradesCount, "");
-    def.Method("GetSecretItemsCount", &I::GetSecretItemsCount, "");
+    def.Method("RemoveWeaponByID", &I::RemoveWeaponByID, "vyberie zbran podla ID zo zoznamu");
+    def.Method("RemoveUpgradeByID", &I::RemoveUpgradeByID, "vyberie vylepsenie podla ID zo zoznamu");
+    def.Method("GetWeaponsCount", &I::GetWeaponsCount, "pocet zbrani");
+    def.Method("GetUpgradesCount", &I::GetUpgradesCount, "pocet vylepseni");
+    def.Method("GetSecretItemsCount", &I::GetSecretItemsCount, "pocet tajnych predmetov");
     def.Method("GetWeapon", &I::GetWeapon, "predmet podla ID");
     def.Method("GetUpgrade", &I::GetUpgrade, "predmet podla ID");
     def.Method("GetSecretItem", &I::GetSecretItem, "predmet podla ID");
     def.Method("GetWeaponID", &I::GetWeaponID, "ID podla hernej triedy (zalezi na velkosti pismen)");
     def.Method("GetUpgradeID", &I::GetUpgradeID, "ID podla hernej triedy (zalezi na velkosti pismen)");
     def.Method("GetSecretItemID", &I::GetSecretItemID, "ID podla hernej triedy (zalezi na velkosti pismen)");
-    def.Method("GetWeaponOnPos", &I::GetWeaponOnPos, "");
-    def.Method("GetUpgradeOnPos", &I::GetUpgradeOnPos, "");
-    def.Method("GetSecretItemOnPos", &I::GetSecretItemOnPos, "");
+    def.Method("GetWeaponOnPos", &I::GetWeaponOnPos, "zbran na pozicii");
+    def.Method("GetUpgradeOnPos", &I::GetUpgradeOnPos, "vylepsenie na pozicii");
+    def.Method("GetSecretItemOnPos", &I::GetSecretItemOnPos, "tajny predmet na pozicii");
     def.Method("GetItemByName", &I::GetItemByName, "predmet podla id textu mena");
-    def.Method("EquipWeapon", &I::EquipWeapon, "");
-    def.Method("EquipWeaponByName", &I::EquipWeaponByName, "");
-    def.Method("UnequipWeapon", &I::UnequipWeapon, "");
-    def.Method("EquipUpgrade", &I::EquipUpgrade, "");
-    def.Method("EquipUpgradeByName", &I::EquipUpgradeByName, "");
-    def.Method("UnequipUpgrade", &I::UnequipUpgrade, "");
-    def.Method("UnequipAll", &I::UnequipAll, "");
-    def.Method("IsWeaponSlotTypeFree", &I::IsWeaponSlotTypeFree, "");
+    def.Method("EquipWeapon", &I::EquipWeapon, "vybavi zbran podla ID");
+    def.Method("EquipWeaponByName", &I::EquipWeaponByName, "vybavi zbran podla hernej triedy zbrane");
+    def.Method("UnequipWeapon", &I::UnequipWeapon, "odzbroji zbran podla ID");
+    def.Method("EquipUpgrade", &I::EquipUpgrade, "vybavi vylepsenie podla ID");
+    def.Method("EquipUpgradeByName", &I::EquipUpgradeByName, "vybavi vylepsenie podla hernej triedy vylepsenia");
+    def.Method("UnequipUpgrade", &I::UnequipUpgrade, "odzbroji vylepsenie podla ID");
+    def.Method("UnequipAll", &I::UnequipAll, "odzbroji vsetky predmety");
+    def.Method("IsWeaponSlotTypeFree", &I::IsWeaponSlotTypeFree, "ci je volny slot pre typ predmetu");
     def.WriteDocXml(ossel::CClassStatics<I>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<I>(), ossel::ClassIndexOf<CScriptableClass>());
 }

@@ -6,6 +6,7 @@
 #include "actors/AIController.h"
 #include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
+#include "actors/HeldObjectProperty.h"
 #include "actors/KeepAlive.h"
 #include "actors/WeaponArray.h"
 #include "app/App.h"
@@ -699,37 +700,9 @@ void CPlayer::SetStatistics(const TPlayerStatistics& statistics) {
 
 namespace {
 
-// An object the player owns or mounts. Scripts read it; they change it only through the player's methods,
-// which keep its references: a plain assignment would leave the player holding an object it has no
-// reference to (or lose the one it owns), so it is refused with a report.
-template <class T>
-class COwnedObjectProperty : public ossel::interface_property {
-public:
-    COwnedObjectProperty(const char* propertyName, T* CPlayer::*member, const char* way)
-        : interface_property(propertyName, ossel::CClassStatics<T>::type), member_(member), way_(way) {}
-
-    intptr_t Get(ossel::CVirtualMachine*, ossel::CObjectInterface* object) const override {
-        return ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(Owner(object)->*member_));
-    }
-    void Set(ossel::CObjectInterface* object, intptr_t) const override {
-        (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "player")
-         << GetName() << " of " << Owner(object)->name << " is " << way_ << "; the assignment is ignored")
-            .Verify();
-    }
-
-private:
-    static CPlayer* Owner(ossel::CObjectInterface* object) {
-        auto* player = dynamic_cast<CPlayer*>(object);
-        if (!player) throw ossel::CScriptRuntimeError("property of CPlayer used on another object", "");
-        return player;
-    }
-    T* CPlayer::*member_;
-    const char* way_;
-};
-
 template <class T>
 ossel::interface_property* Owned(const char* propertyName, T* CPlayer::*member, const char* way) {
-    return new COwnedObjectProperty<T>(propertyName, member, way);
+    return new CHeldObjectProperty<CPlayer, T>(propertyName, member, way);
 }
 
 void SetActiveShipOf(CPlayer* player, CPlayerShip* ship) { player->SetActiveShip(ship); }
@@ -747,8 +720,10 @@ void CPlayerShip::DefineScriptInterface() {
     def.Method("EquipUpgrade", &S::EquipUpgrade, "prida vylepsenie do zoznamu vybavenych");
     def.Method("UnequipWeapon", &S::UnequipWeapon, "odoberie prvu rovnaku zbran");
     def.Method("UnequipUpgrade", &S::UnequipUpgrade, "odoberie prve rovnake vylepsenie");
-    def.Method("GetEquipedWeaponAtIndex", &S::GetEquipedWeaponAtIndex, "");
-    def.Method("GetEquipedUpgradeAtIndex", &S::GetEquipedUpgradeAtIndex, "");
+    def.Method("GetEquipedWeaponAtIndex", &S::GetEquipedWeaponAtIndex,
+               "vybavena zbran na indexe alebo prazdny retazec");
+    def.Method("GetEquipedUpgradeAtIndex", &S::GetEquipedUpgradeAtIndex,
+               "vybavene vylepsenie na indexe alebo prazdny retazec");
     def.Method("RemoveAllItems", &S::RemoveAllItems, "vyprazdni oba zoznamy");
     def.WriteDocXml(ossel::CClassStatics<S>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<S>(), ossel::ClassIndexOf<CScriptableClass>());
@@ -760,7 +735,7 @@ void CPlayer::DefineScriptInterface() {
     def.Property("cameraRotatesWithPlayer", &P::cameraRotatesWithPlayer, "kamera sa otaca s hracom");
     def.Property("killsTotal", &P::killsTotal, "zabitych nepriatelov za celu hru");
     def.Property("burningShips", &P::burningShips, "lode, ktore hrac zapalil a horia");
-    def.Property("napalmAcquired", &P::napalmAcquired, "");
+    def.Property("napalmAcquired", &P::napalmAcquired, "hrac ziskal napalm");
     def.AddProperty(Owned("weaponMine", &P::weaponMine, "mounted with SetWeaponMine"), "minova zbran");
     def.AddProperty(Owned("weaponTorpedo", &P::weaponTorpedo, "set with SetWeaponTorpedo"), "torpedova zbran");
     def.AddProperty(Owned("mainWeapons", &P::mainWeapons, "the player's own list"), "hlavne zbrane");
@@ -771,86 +746,86 @@ void CPlayer::DefineScriptInterface() {
     def.Property("totalCollectibles", &P::totalCollectibles, "zobratych zberatelskych predmetov za celu hru");
     def.Property("adrenaline", &P::adrenaline, "hodnota, na ktoru sa plni adrenalin");
     def.Property("adrenalinePointer", &P::adrenalinePointer, "zobrazeny adrenalin");
-    def.Property("adrenalineMax", &P::adrenalineMax, "");
-    def.Property("adrenalineEnabled", &P::adrenalineEnabled, "");
-    def.Property("adrenalineInf", &P::adrenalineInf, "");
+    def.Property("adrenalineMax", &P::adrenalineMax, "najvyssi adrenalin");
+    def.Property("adrenalineEnabled", &P::adrenalineEnabled, "adrenalin sa plni");
+    def.Property("adrenalineInf", &P::adrenalineInf, "nekonecny adrenalin");
     def.Property("soundEngine", &P::soundEngine, "zvuk motora");
-    def.Property("score", &P::score, "");
-    def.Property("chapterTime", &P::chapterTime, "");
-    def.Property("episodeTime", &P::episodeTime, "");
-    def.Property("episodeEndScore", &P::episodeEndScore, "");
-    def.Property("episodeScore", &P::episodeScore, "");
-    def.Property("chapterScore", &P::chapterScore, "");
-    def.Property("episodeCoins", &P::episodeCoins, "");
-    def.Property("chapterCoins", &P::chapterCoins, "");
-    def.Property("episodeCollectibles", &P::episodeCollectibles, "");
-    def.Property("chapterCollectibles", &P::chapterCollectibles, "");
-    def.Property("episodeDeaths", &P::episodeDeaths, "");
-    def.Property("chapterDeaths", &P::chapterDeaths, "");
-    def.Property("chapterKills", &P::chapterKills, "");
-    def.Property("episodeKills", &P::episodeKills, "");
+    def.Property("score", &P::score, "celkove skore");
+    def.Property("chapterTime", &P::chapterTime, "cas kapitoly v sekundach");
+    def.Property("episodeTime", &P::episodeTime, "cas epizody v sekundach");
+    def.Property("episodeEndScore", &P::episodeEndScore, "skore na konci poslednej epizody");
+    def.Property("episodeScore", &P::episodeScore, "skore epizody");
+    def.Property("chapterScore", &P::chapterScore, "skore kapitoly");
+    def.Property("episodeCoins", &P::episodeCoins, "mince epizody");
+    def.Property("chapterCoins", &P::chapterCoins, "mince kapitoly");
+    def.Property("episodeCollectibles", &P::episodeCollectibles, "zberatelske predmety epizody");
+    def.Property("chapterCollectibles", &P::chapterCollectibles, "zberatelske predmety kapitoly");
+    def.Property("episodeDeaths", &P::episodeDeaths, "smrti v epizode");
+    def.Property("chapterDeaths", &P::chapterDeaths, "smrti v kapitole");
+    def.Property("chapterKills", &P::chapterKills, "zabitych nepriatelov v kapitole");
+    def.Property("episodeKills", &P::episodeKills, "zabitych nepriatelov v epizode");
     def.Method("AddAdrenaline", &P::AddAdrenaline, "prida adrenalin (najviac po adrenalineMax)");
-    def.Property("torpedoAmmo", &P::torpedoAmmo, "");
-    def.Property("torpedoAmmoMax", &P::torpedoAmmoMax, "");
-    def.Property("torpedoesEnabled", &P::torpedoesEnabled, "");
-    def.Property("mineAmmo", &P::mineAmmo, "");
-    def.Property("mineAmmoMax", &P::mineAmmoMax, "");
-    def.Property("minesEnabled", &P::minesEnabled, "");
-    def.Property("ammoInf", &P::ammoInf, "");
-    def.Property("boostEnabled", &P::boostEnabled, "");
-    def.Method("EnableBoost", &P::EnableBoost, "");
-    def.Method("DisableBoost", &P::DisableBoost, "");
+    def.Property("torpedoAmmo", &P::torpedoAmmo, "pocet torped");
+    def.Property("torpedoAmmoMax", &P::torpedoAmmoMax, "najviac torped");
+    def.Property("torpedoesEnabled", &P::torpedoesEnabled, "torpeda su povolene");
+    def.Property("mineAmmo", &P::mineAmmo, "pocet min");
+    def.Property("mineAmmoMax", &P::mineAmmoMax, "najviac min");
+    def.Property("minesEnabled", &P::minesEnabled, "miny su povolene");
+    def.Property("ammoInf", &P::ammoInf, "nekonecne miny a torpeda");
+    def.Property("boostEnabled", &P::boostEnabled, "boost je povoleny");
+    def.Method("EnableBoost", &P::EnableBoost, "zapne boost");
+    def.Method("DisableBoost", &P::DisableBoost, "vypne boost");
     def.Property("isSheltered", &P::isSheltered, "hrac je v kryte");
     def.Method("SetWeaponMine", &P::SetWeaponMine, "minova zbran podla mena; prazdne meno ju odoberie");
-    def.Method("SetWeaponTorpedo", &P::SetWeaponTorpedo, "");
-    def.Method("AddTorpedoWeapon", &P::AddTorpedoWeapon, "");
-    def.Method("RemoveTorpedoWeapon", &P::RemoveTorpedoWeapon, "");
+    def.Method("SetWeaponTorpedo", &P::SetWeaponTorpedo, "torpedova zbran, jedna z torpedoWeapons");
+    def.Method("AddTorpedoWeapon", &P::AddTorpedoWeapon, "prida torpedovu zbran podla mena a vrati ju");
+    def.Method("RemoveTorpedoWeapon", &P::RemoveTorpedoWeapon, "odoberie torpedovu zbran podla mena");
     def.Method("ChangeScript", &P::ChangeScript, "skript sa vymeni v dalsom ticku");
     def.Method("ForceScriptChange", &P::ForceScriptChange, "vymeni skript hned");
-    def.Method("GetSquadMember", &P::GetSquadMember, "");
-    def.Method("IsSquadMember", &P::IsSquadMember, "");
-    def.Method("AddSquadMember", &P::AddSquadMember, "");
+    def.Method("GetSquadMember", &P::GetSquadMember, "clen squadu v slote 0 az 3");
+    def.Method("IsSquadMember", &P::IsSquadMember, "ci je aktor clenom squadu");
+    def.Method("AddSquadMember", &P::AddSquadMember, "prida clena do volneho slotu");
     def.Method("GetSquadMemberCount", &P::GetSquadMemberCount, "pocet zijucich clenov");
-    def.Method("RemoveAllSquadMembers", &P::RemoveAllSquadMembers, "");
-    def.Method("RemoveSquadMember", &P::RemoveSquadMember, "");
-    def.Method("KillSquadMembers", &P::KillSquadMembers, "");
+    def.Method("RemoveAllSquadMembers", &P::RemoveAllSquadMembers, "uvolni vsetky sloty a zrusi prikazy");
+    def.Method("RemoveSquadMember", &P::RemoveSquadMember, "uvolni slot squadu");
+    def.Method("KillSquadMembers", &P::KillSquadMembers, "zabije vsetkych clenov squadu");
     def.Method("AddSquadCommand", &P::AddSquadCommand, "najviac 4 prikazy");
-    def.Method("RemoveSquadCommand", &P::RemoveSquadCommand, "");
-    def.Method("RemoveAllSquadCommands", &P::RemoveAllSquadCommands, "");
-    def.Method("GetSquadCommandCount", &P::GetSquadCommandCount, "");
-    def.Method("GetSquadCommandID", &P::GetSquadCommandID, "");
-    def.Method("GetSquadCommandName", &P::GetSquadCommandName, "");
+    def.Method("RemoveSquadCommand", &P::RemoveSquadCommand, "odoberie prikaz podla id");
+    def.Method("RemoveAllSquadCommands", &P::RemoveAllSquadCommands, "odoberie vsetky prikazy");
+    def.Method("GetSquadCommandCount", &P::GetSquadCommandCount, "pocet prikazov");
+    def.Method("GetSquadCommandID", &P::GetSquadCommandID, "id prikazu na indexe");
+    def.Method("GetSquadCommandName", &P::GetSquadCommandName, "meno prikazu na indexe");
     def.Property("lastSquadType", &P::lastSquadType, "herna trieda posledneho clena");
-    def.Method("EnableController", &P::EnableController, "");
-    def.Method("DisableController", &P::DisableController, "");
-    def.Method("AddMainWeapon", &P::AddMainWeapon, "");
-    def.Method("RemoveMainWeapon", &P::RemoveMainWeapon, "");
-    def.Method("RemoveAllMainWeapons", &P::RemoveAllMainWeapons, "");
-    def.Method("GetActiveWeaponIndex", &P::GetActiveWeaponIndex, "");
-    def.Method("SetWeaponOnIndex", &P::SetWeaponOnIndex, "");
-    def.Property("lightWeaponSlotsCount", &P::lightWeaponSlotsCount, "");
-    def.Property("mediumWeaponSlotsCount", &P::mediumWeaponSlotsCount, "");
-    def.Property("heavyWeaponSlotsCount", &P::heavyWeaponSlotsCount, "");
-    def.Property("upgradeSlotsCount", &P::upgradeSlotsCount, "");
-    def.Property("shipName", &P::shipName, "");
-    def.Property("modelName", &P::modelName, "");
+    def.Method("EnableController", &P::EnableController, "zapne controller hraca");
+    def.Method("DisableController", &P::DisableController, "vypne controller hraca a zastavi lod");
+    def.Method("AddMainWeapon", &P::AddMainWeapon, "prida hlavnu zbran podla mena; vrati jej index");
+    def.Method("RemoveMainWeapon", &P::RemoveMainWeapon, "odoberie hlavnu zbran podla mena");
+    def.Method("RemoveAllMainWeapons", &P::RemoveAllMainWeapons, "odoberie vsetky hlavne zbrane");
+    def.Method("GetActiveWeaponIndex", &P::GetActiveWeaponIndex, "index aktivnej zbrane v mainWeapons alebo -1");
+    def.Method("SetWeaponOnIndex", &P::SetWeaponOnIndex, "nasadi hlavnu zbran z indexu");
+    def.Property("lightWeaponSlotsCount", &P::lightWeaponSlotsCount, "sloty pre lahke zbrane");
+    def.Property("mediumWeaponSlotsCount", &P::mediumWeaponSlotsCount, "sloty pre stredne zbrane");
+    def.Property("heavyWeaponSlotsCount", &P::heavyWeaponSlotsCount, "sloty pre tazke zbrane");
+    def.Property("upgradeSlotsCount", &P::upgradeSlotsCount, "sloty pre vylepsenia");
+    def.Property("shipName", &P::shipName, "meno aktivnej lode");
+    def.Property("modelName", &P::modelName, "meno modelu lode");
     def.Method("AddShip", &P::AddShip, "lod prejde do vlastnictva hraca");
-    def.Method("GetShipsCount", &P::GetShipsCount, "");
-    def.Method("GetShip", &GetShipOf, "");
-    def.Method("GetActiveShip", &P::GetActiveShip, "");
-    def.Method("GetPrevShip", &P::GetPrevShip, "");
-    def.Method("GetNextShip", &P::GetNextShip, "");
+    def.Method("GetShipsCount", &P::GetShipsCount, "pocet lodi");
+    def.Method("GetShip", &GetShipOf, "lod na indexe");
+    def.Method("GetActiveShip", &P::GetActiveShip, "aktivna lod");
+    def.Method("GetPrevShip", &P::GetPrevShip, "predchadzajuca lod");
+    def.Method("GetNextShip", &P::GetNextShip, "dalsia lod");
     def.Method("SetActiveShip", &SetActiveShipOf, "nahra skript lode a vybavi jej predmety");
-    def.Method("ResetActiveShip", &P::ResetActiveShip, "");
-    def.Method("ActivateNextShip", &P::ActivateNextShip, "");
-    def.Method("ActivatePrevShip", &P::ActivatePrevShip, "");
-    def.Method("GetActiveShipIndex", &P::GetActiveShipIndex, "");
+    def.Method("ResetActiveShip", &P::ResetActiveShip, "znova nahra aktivnu lod");
+    def.Method("ActivateNextShip", &P::ActivateNextShip, "prejde na dalsiu odomknutu lod");
+    def.Method("ActivatePrevShip", &P::ActivatePrevShip, "prejde na predchadzajucu odomknutu lod");
+    def.Method("GetActiveShipIndex", &P::GetActiveShipIndex, "poradie aktivnej lode");
     def.Method("SaveCampaignData", &P::SaveCampaignData, "zapise kampan do profilu");
-    def.Property("chaseCheckpointsCount", &P::chaseCheckpointsCount, "");
-    def.Property("hordePickupCount", &P::hordePickupCount, "");
-    def.Method("IncreaseScore", &P::IncreaseScore, "");
-    def.Method("ResetChapterStats", &P::ResetChapterStats, "");
-    def.Method("ResetEpisodeStats", &P::ResetEpisodeStats, "");
+    def.Property("chaseCheckpointsCount", &P::chaseCheckpointsCount, "checkpointy zobrate v nahanacke");
+    def.Property("hordePickupCount", &P::hordePickupCount, "zbrane zobrate pocas hordy");
+    def.Method("IncreaseScore", &P::IncreaseScore, "pripocita body ku vsetkym skore");
+    def.Method("ResetChapterStats", &P::ResetChapterStats, "vynuluje statistiky kapitoly");
+    def.Method("ResetEpisodeStats", &P::ResetEpisodeStats, "vynuluje statistiky epizody a kapitoly");
     def.WriteDocXml(ossel::CClassStatics<P>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<P>(), ossel::ClassIndexOf<CActorWithInventory>());
 }

@@ -79,30 +79,24 @@ TEST_F(AIController, AnIslandWithABuildingTargetOfItsNameBecomesThatBuilding) {
     bare->Release();
 }
 
-TEST_F(AIController, TheEndClearsOnlyTheEmbeddedListsAndBalancesEveryCount) {
+TEST_F(AIController, TheEndClearsItsListsAndBalancesEveryCount) {
     CActor* listed = NewActor();
     CActor* side = NewActor();
     const std::int32_t before = listed->GetRefCount();
-    CTargetArray scriptList;
-    auto* foreign = new CAITarget(listed, 0);
-    scriptList.Add(foreign);
 
     auto* ai = new CAIController("");
     ai->AddRef();
     ai->AddMainTarget(listed, 0);
-    ai->mainTargets = &scriptList;
-    ai->AddMainTarget(listed, 1);
+    ai->AddIdleTarget(listed, 1);
     ai->SetAISideTarget(side);
     auto* record = new CAITarget(listed, 0);
     ai->SetAITarget(record);
     EXPECT_EQ(ai->target, listed);
+    EXPECT_EQ(listed->GetRefCount(), before + 4) << "two list records, the AI target's record and target";
     EXPECT_EQ(side->GetRefCount(), before + 2) << "sideTarget and the side record";
     ai->Release();
-    EXPECT_EQ(scriptList.Size(), 2) << "the script's list is the script's";
-    EXPECT_EQ(listed->GetRefCount(), before + 2);
-    EXPECT_EQ(side->GetRefCount(), before);
-    scriptList.Clear();
     EXPECT_EQ(listed->GetRefCount(), before);
+    EXPECT_EQ(side->GetRefCount(), before);
 }
 
 TEST_F(AIController, ScriptWritesOfTheCountedPropertiesKeepTheCountsBalanced) {
@@ -112,6 +106,10 @@ TEST_F(AIController, ScriptWritesOfTheCountedPropertiesKeepTheCountsBalanced) {
                                   "  c.sideTarget = x;\n"
                                   "  c.aiTarget = t;\n"
                                   "  c.aiSideTarget = t;\n"
+                                  "}\n"
+                                  "void Swap(CAIController c, CAIController other) {\n"
+                                  "  c.mainTargets = other.mainTargets;\n"
+                                  "  c.idleTargets = other.idleTargets;\n"
                                   "}\n");
     ASSERT_NE(pilot, nullptr);
     auto* ai = new CAIController("");
@@ -130,6 +128,22 @@ TEST_F(AIController, ScriptWritesOfTheCountedPropertiesKeepTheCountsBalanced) {
     EXPECT_EQ(ai->aiSideTarget, sideRecord) << "the side record is the controller's";
     EXPECT_NE(log.Joined().find("aiSideTarget"), std::string::npos);
     EXPECT_EQ(x->GetRefCount(), before + 2);
+
+    // Another controller's lists go with that controller: storing them would leave this one reading freed
+    // lists in its tick.
+    auto* other = new CAIController("");
+    other->AddRef();
+    CTargetArray* ownMain = ai->mainTargets;
+    CTargetArray* ownIdle = ai->idleTargets;
+    ASSERT_TRUE(ossel::CallScriptFunction(
+        pilot->GetScript(), "Swap",
+        ossel::CArgsImpl2<CAIController*, CAIController*>(ossel::GetVirtualMachine(), ai, other), true));
+    EXPECT_EQ(ai->mainTargets, ownMain);
+    EXPECT_EQ(ai->idleTargets, ownIdle);
+    EXPECT_NE(log.Joined().find("mainTargets is the controller's own list"), std::string::npos);
+    EXPECT_NE(log.Joined().find("idleTargets is the controller's own list"), std::string::npos);
+    other->Release();
+
     pilot->SetController(nullptr);
     EXPECT_EQ(x->GetRefCount(), before) << "the record went with the controller and gave its object back";
 }

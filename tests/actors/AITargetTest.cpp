@@ -4,7 +4,11 @@
 
 #include "actors/ActorWorld.h"
 #include "core/LogFile.h"
+#include "ossel/Args.h"
+#include "ossel/HostCalls.h"
 #include "ossel/RegisterClasses.h"
+#include "ossel/Script.h"
+#include "ossel/VirtualMachine.h"
 #include "scene/SceneNode.h"
 
 namespace {
@@ -172,6 +176,48 @@ TEST_F(AITargetTest, ARecordInTwoListsGoesWithTheSecondRemovalAndReleasesItsObje
     EXPECT_EQ(mainList.Size(), 1);
     mainList.Clear();
     EXPECT_EQ(mainList.Size(), 0);
+}
+
+TEST_F(AITargetTest, ScriptsReadOutOfRangeAsNullAndClearGivesBackEachCount) {
+    CActor* pilot = ScriptedActor("pilot",
+                                  "CAITarget below;\n"
+                                  "CAITarget beyond;\n"
+                                  "int size = 0;\n"
+                                  "void Probe(CTargetArray list) {\n"
+                                  "  below = list.GetItem(-1);\n"
+                                  "  beyond = list.GetItem(list.Size());\n"
+                                  "  list.RemoveItem(5);\n"
+                                  "  list.RemoveItem(-1);\n"
+                                  "  size = list.Size();\n"
+                                  "}\n"
+                                  "void Empty(CTargetArray list) { list.Clear(); }\n");
+    ASSERT_NE(pilot, nullptr);
+    CTargetArray list;
+    CAITarget* first = Held(leader, CAITarget::ATTACK);
+    CAITarget* second = Held(leader, CAITarget::GOTO);
+    list.Add(first);
+    list.Add(second);
+    const auto call = [&](const char* function) {
+        ASSERT_TRUE(ossel::CallScriptFunction(
+            pilot->GetScript(), function, ossel::CArgsImpl1<CTargetArray*>(ossel::GetVirtualMachine(), &list), true));
+    };
+
+    call("Probe");
+    ossel::CScript* script = pilot->GetScript();
+    EXPECT_EQ(ossel::SlotToPtr<ossel::CObjectInterface>(script->GetGlobal("below")), nullptr);
+    EXPECT_EQ(ossel::SlotToPtr<ossel::CObjectInterface>(script->GetGlobal("beyond")), nullptr);
+    EXPECT_EQ(ossel::SlotToInt(script->GetGlobal("size")), 2);
+    EXPECT_EQ(list.GetItem(0), first);
+    EXPECT_EQ(list.GetItem(1), second);
+    EXPECT_EQ(first->GetRefCount(), 2);
+    EXPECT_EQ(second->GetRefCount(), 2);
+
+    call("Empty");
+    EXPECT_EQ(list.Size(), 0);
+    EXPECT_EQ(first->GetRefCount(), 1) << "the list's count went, the test's stays";
+    EXPECT_EQ(second->GetRefCount(), 1);
+    first->Release();
+    second->Release();
 }
 
 TEST_F(AITargetTest, TargetListsOfferScriptsNoRemovalByRecord) {

@@ -4,6 +4,9 @@
 #include "actors/GameObjects.h"
 #include "game/GameWorldFixture.h"
 #include "game/Prototypes.h"
+#include "ossel/Args.h"
+#include "ossel/HostCalls.h"
+#include "ossel/VirtualMachine.h"
 
 namespace {
 
@@ -12,7 +15,7 @@ protected:
     void SetUp() override {
         GameWorld::SetUp();
         const std::string kinds[][2] = {
-            {"slow", "void Tick() { seen = seen + \"t\"; }\n"},
+            {"slow", "void Tick() { seen = seen + \"t\"; }\nvoid Own(CActor a) { this.owner = a; }\n"},
             // Ends itself before it has ticked once.
             {"brief", "void Init() { this.lifeStatus = 2; }\nvoid Tick() { seen = seen + \"b\"; }\n"},
             // Takes every modifier of its owner away while they tick.
@@ -124,6 +127,18 @@ TEST_F(ActorModifiers, RemovingAllEndsEvenWhenAModifierComesBack) {
     EXPECT_TRUE(actor->modifiers.empty());
     EXPECT_EQ(GameString("seen"), "cc");
     EXPECT_NE(log.Joined().find("AddModifier(clingy) on A while its modifiers are being removed"), std::string::npos);
+}
+
+TEST_F(ActorModifiers, AnOwnerAScriptNamedReadsNullOnceThatActorIsGone) {
+    CModifier* held = actor->GetModifier(actor->AddModifier("slow"));
+    ASSERT_NE(held, nullptr);
+    auto* other = new CActor("");
+    other->AddRef();
+    ASSERT_TRUE(ossel::CallScriptFunction(held->GetScript(), "Own",
+                                          ossel::CArgsImpl1<CActor*>(ossel::GetVirtualMachine(), other), true));
+    EXPECT_EQ(held->owner.Get(), other);
+    other->Release();
+    EXPECT_EQ(held->owner.Get(), nullptr) << "no script reaches an actor that is gone through it";
 }
 
 TEST_F(ActorModifiers, ThePrototypeMakesOnesWithoutOwnerOrName) {

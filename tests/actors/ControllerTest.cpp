@@ -56,28 +56,40 @@ TEST_F(ControllerTest, AScriptWritingTheTargetKeepsTheCountsBalanced) {
     EXPECT_EQ(y->GetRefCount(), before);
 }
 
-TEST_F(ControllerTest, TheEndClearsOnlyTheEmbeddedList) {
+TEST_F(ControllerTest, TheListIsTheControllersOwnAndItsEndGivesTheEntriesBack) {
+    // A stored foreign list would dangle once its owner let it go; the write is refused and the script
+    // goes on with the controller's own list.
+    CActor* ship = ScriptedActor("pilot",
+                                 "void Swap(CController c, CLNOArray list) {\n"
+                                 "  c.targets = list;\n"
+                                 "  c.targets.AddItem(list.GetItem(0));\n"
+                                 "}\n");
+    ASSERT_NE(ship, nullptr);
     CActor* listed = NewActor();
     CActor* foreign = NewActor();
     const std::int32_t before = listed->GetRefCount();
     CLNOArray scriptList;
     scriptList.Add(foreign);
     auto* controller = new CController("");
-    controller->AddRef();
+    ship->SetController(controller);
     CLNOArray* embedded = controller->targets;
     embedded->Add(listed);
     embedded->Add(listed);
     EXPECT_EQ(listed->GetRefCount(), before + 2);
-    controller->Release();
-    EXPECT_EQ(listed->GetRefCount(), before);
 
-    // A script stored its own list: that one stays as it is.
-    controller = new CController("");
-    controller->AddRef();
-    controller->targets = &scriptList;
-    controller->Release();
+    CLogCapture log;
+    ASSERT_TRUE(ossel::CallScriptFunction(
+        ship->GetScript(), "Swap",
+        ossel::CArgsImpl2<CController*, CLNOArray*>(ossel::GetVirtualMachine(), controller, &scriptList), true));
+    EXPECT_NE(log.Joined().find("targets is the controller's own list"), std::string::npos);
+    EXPECT_EQ(controller->targets, embedded);
+    EXPECT_EQ(embedded->Size(), 3);
+    EXPECT_EQ(foreign->GetRefCount(), before + 2);
+
+    ship->SetController(nullptr);
+    EXPECT_EQ(listed->GetRefCount(), before);
+    EXPECT_EQ(foreign->GetRefCount(), before + 1) << "only the script's list holds it now";
     EXPECT_EQ(scriptList.Size(), 1);
-    EXPECT_EQ(foreign->GetRefCount(), before + 1);
     scriptList.Clear();
 }
 

@@ -161,7 +161,8 @@ TEST_F(Inventories, RemovedItemsStayValidAndEveryItemIsFreedOnce) {
 TEST_F(Inventories, ScriptsReachTheInventoryThroughItsActorButCannotReplaceIt) {
     CPlayer* scripted = MakePlayer(
         "void AddByScript() { inits = this.inventory.AddItem(\"ItemWCannon\"); }\n"
-        "void Replace() { this.inventory = NULL; }\n");
+        "void Replace() { this.inventory = NULL; }\n"
+        "void Reown() { this.inventory.owner = NULL; }\n");
     ossel::CallScriptFunction(scripted->GetScript(), "AddByScript", ossel::NoArgs, true);
     EXPECT_EQ(GameInt("inits"), scripted->inventory->GetWeaponID("itemwcannon"));
     CInventory* own = scripted->inventory;
@@ -169,6 +170,10 @@ TEST_F(Inventories, ScriptsReachTheInventoryThroughItsActorButCannotReplaceIt) {
     ossel::CallScriptFunction(scripted->GetScript(), "Replace", ossel::NoArgs, true);
     EXPECT_NE(log.Joined().find("the assignment to inventory"), std::string::npos) << log.Joined();
     EXPECT_EQ(scripted->inventory, own);
+    // The equip operations act on the owner: it stays the actor that made the inventory.
+    ossel::CallScriptFunction(scripted->GetScript(), "Reown", ossel::NoArgs, true);
+    EXPECT_NE(log.Joined().find("owner is the actor that made the inventory"), std::string::npos) << log.Joined();
+    EXPECT_EQ(own->owner, scripted);
 }
 
 TEST_F(Inventories, AnOwnerThatIsNoPlayerOnlyChangesTheItemFlags) {
