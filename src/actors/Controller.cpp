@@ -189,7 +189,7 @@ void CController::DefineScriptInterface() {
     def.Method("Enable", &C::Enable, "");
     def.Method("Disable", &C::Disable, "");
     def.Property("enabled", &C::enabled, "ak je false, tak sa tick nevola");
-    def.Property("owner", &C::owner, "owner");
+    def.AddProperty(new CActorLinkProperty<C>("owner", &C::owner), "owner");
     def.Property("seeRange", &C::seeRange, "ako daleko dovidi");
     def.Property("lostRange", &C::lostRange, "v tejto vzdialenosti uz ciel strati");
     def.Property("attackRange", &C::attackRange, "z akej vzdialenosti uz striela");

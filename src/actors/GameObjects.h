@@ -203,8 +203,9 @@ public:
     bool enabled = true;
     // The route cache; lives as long as the controller.
     TAIPathRef path;
-    // The actor steered; set by the actor when it takes the controller, null when it lets it go.
-    CActor* owner = nullptr;
+    // The actor steered; set by the actor when it takes the controller, null when it lets it go. A script
+    // may name another actor here; the controller holds no reference, so it reads null once that one is gone.
+    CActorLink owner;
     // The controller script's data; nothing native reads them.
     float seeRange = 0.0f;
     float lostRange = 0.0f;

@@ -107,6 +107,24 @@ TEST_F(ControllerTest, TheLastReachedTargetReadsNullOnceItsObjectIsGone) {
     controller->Release();
 }
 
+TEST_F(ControllerTest, AnOwnerAScriptNamedReadsNullOnceThatActorIsGone) {
+    CActor* ship = ScriptedActor("pilot", "void Own(CController c, CActor a) { c.owner = a; }\n");
+    ASSERT_NE(ship, nullptr);
+    auto* controller = new CController("");
+    ship->SetController(controller);
+    auto* other = new CActor("");
+    other->AddRef();
+    ASSERT_TRUE(ossel::CallScriptFunction(
+        ship->GetScript(), "Own",
+        ossel::CArgsImpl2<CController*, CActor*>(ossel::GetVirtualMachine(), controller, other), true));
+    EXPECT_EQ(controller->owner.Get(), other);
+    other->Release();
+    EXPECT_EQ(controller->owner.Get(), nullptr);
+    // Stopping the owner would have written into the actor that went.
+    controller->Disable();
+    ship->SetController(nullptr);
+}
+
 TEST_F(ControllerTest, DisableStopsTheOwnerAndEnableSwitchesBackOn) {
     CActor* ship = NewActor();
     ship->SetController(new CController(""));
