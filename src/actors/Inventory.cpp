@@ -346,7 +346,9 @@ void CInventory::EquipShipItems(CPlayerShip* ship) {
 void CInventoryItem::DefineScriptInterface() {
     using I = CInventoryItem;
     ossel::CInterfaceDefinition<I> def;
-    def.Property("owner", &I::owner, "inventar, pre ktory bol predmet vytvoreny");
+    // Another inventory stored here could go before the item, which would then hand scripts a freed one.
+    def.AddProperty(new CHeldObjectProperty<I, CInventory>("owner", &I::owner, "the inventory the item was made for"),
+                    "inventar, pre ktory bol predmet vytvoreny");
     def.Property("type", &I::type, "1 lahka zbran, 2 stredna zbran, 3 tazka zbran, 4 vylepsenie");
     def.Property("itemNameID", &I::itemNameID, "id textu s menom predmetu");
     def.Property("itemDescID", &I::itemDescID, "id textu s popisom predmetu");

@@ -162,7 +162,10 @@ TEST_F(Inventories, ScriptsReachTheInventoryThroughItsActorButCannotReplaceIt) {
     CPlayer* scripted = MakePlayer(
         "void AddByScript() { inits = this.inventory.AddItem(\"ItemWCannon\"); }\n"
         "void Replace() { this.inventory = NULL; }\n"
-        "void Reown() { this.inventory.owner = NULL; }\n");
+        "void Reown() {\n"
+        "  this.inventory.owner = NULL;\n"
+        "  this.inventory.GetWeaponOnPos(0).owner = NULL;\n"
+        "}\n");
     ossel::CallScriptFunction(scripted->GetScript(), "AddByScript", ossel::NoArgs, true);
     EXPECT_EQ(GameInt("inits"), scripted->inventory->GetWeaponID("itemwcannon"));
     CInventory* own = scripted->inventory;
@@ -174,6 +177,8 @@ TEST_F(Inventories, ScriptsReachTheInventoryThroughItsActorButCannotReplaceIt) {
     ossel::CallScriptFunction(scripted->GetScript(), "Reown", ossel::NoArgs, true);
     EXPECT_NE(log.Joined().find("owner is the actor that made the inventory"), std::string::npos) << log.Joined();
     EXPECT_EQ(own->owner, scripted);
+    EXPECT_NE(log.Joined().find("owner is the inventory the item was made for"), std::string::npos) << log.Joined();
+    EXPECT_EQ(own->GetWeaponOnPos(0)->owner, own);
 }
 
 TEST_F(Inventories, AnOwnerThatIsNoPlayerOnlyChangesTheItemFlags) {
