@@ -88,4 +88,4 @@ void CAIModule::DeleteByScript() {
     delete this;
 }
 
-CActor* CAIModule::Ship() const { return owner ? owner->owner : nullptr; }
+CActor* CAIModule::Ship() const { return owner ? owner->owner.Get() : nullptr; }
