@@ -69,7 +69,7 @@ void CWeapon::DefineScriptInterface() {
     def.Property("projectileLifeSpan", &W::projectileLifeSpan, "Zivotnost strely.");
     def.Property("projectileDestroyable", &W::projectileDestroyable, "Ci sa da strela zostrelit.");
     def.Property("projectileDieOffScreen", &W::projectileDieOffScreen, "Ci strela zanikne mimo obrazovky.");
-    def.Property("projectileCombustible", &W::projectileCombustible, "");
+    def.Property("projectileCombustible", &W::projectileCombustible, "Horlavost strel pre skripty.");
     def.Method("PlayFireSound", &W::PlayFireSound, "Zvuk vystrelu.");
     def.Property("rotationSpeed", &W::rotationSpeed, "Rychlost otacania veze.");
     def.Property("rotationTolerance", &W::rotationTolerance, "Ako blizko musi veza mierit.");
@@ -119,9 +119,9 @@ void CProjectileBasic::DefineScriptInterface() {
 void CBeamActor::DefineScriptInterface() {
     using B = CBeamActor;
     CInterfaceDefinition<B> def;
-    def.Method("Init", &B::Init, "");
-    def.Method("InitActorPos", &B::InitActorPos, "");
-    def.Method("InitPosPos", &B::InitPosPos, "");
+    def.Method("Init", &B::Init, "Luc medzi socketmi dvoch objektov: zivotnost, nabeh a dobeh.");
+    def.Method("InitActorPos", &B::InitActorPos, "Luc od socketu objektu k bodu.");
+    def.Method("InitPosPos", &B::InitPosPos, "Luc medzi dvoma bodmi.");
     def.WriteDocXml(CClassStatics<B>::documentation);
     SetBaseClassIndex(ClassIndexOf<B>(), ClassIndexOf<CActor>());
 }
