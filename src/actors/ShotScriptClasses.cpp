@@ -119,9 +119,9 @@ void CProjectileBasic::DefineScriptInterface() {
 void CBeamActor::DefineScriptInterface() {
     using B = CBeamActor;
     CInterfaceDefinition<B> def;
-    def.Method("Init", &B::Init, "Luc medzi socketmi dvoch objektov: zivotnost, nabeh a dobeh.");
-    def.Method("InitActorPos", &B::InitActorPos, "Luc od socketu objektu k bodu.");
-    def.Method("InitPosPos", &B::InitPosPos, "Luc medzi dvoma bodmi.");
+    def.Method("Init", &B::Init, "");
+    def.Method("InitActorPos", &B::InitActorPos, "");
+    def.Method("InitPosPos", &B::InitPosPos, "");
     def.WriteDocXml(CClassStatics<B>::documentation);
     SetBaseClassIndex(ClassIndexOf<B>(), ClassIndexOf<CActor>());
 }

@@ -2,9 +2,8 @@
 
 void CWeaponArray::DefineScriptInterface() {
     ossel::CInterfaceDefinition<CWeaponArray> def;
-    ossel::DefinePointerArrayMembers<CWeaponArray, CWeapon>(
-        def, {"pocet zbrani", "prida zbran", "zbran na danej pozicii", "pozicia zbrane, -1 ked chyba",
-              "odstrani zbran na danej pozicii", "odstrani vsetky zbrane"});
+    // The weapon array documents none of its members.
+    ossel::DefinePointerArrayMembers<CWeaponArray, CWeapon>(def, {"", "", "", "", "", ""});
     def.WriteDocXml(ossel::CClassStatics<CWeaponArray>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CWeaponArray>(), ossel::ClassIndexOf<CScriptableClass>());
 }
