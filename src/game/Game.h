@@ -49,6 +49,7 @@ struct TPreloadedTexture;
 struct TRenderTarget;
 struct dxWorld;
 struct dxJointGroup;
+struct dxBody;
 class CScriptableClassWithScript;
 class CGameClass;
 class CLocatedNamedObject;
@@ -432,6 +433,8 @@ public:
     // 0 neutral, 1 allied, any other value hostile.
     std::int32_t teamRelation[kTeamCount][kTeamCount];
 
+    // Working storage of the projectiles' terrain test, kept from frame to frame (see core/Reused.h).
+    CReused<std::vector<CPolygon2D*>> projectileOutlines;
     dxWorld* odeWorld = nullptr;
     dxJointGroup* contactGroup = nullptr;
     // The contacts of the pair the contact pass is on and the callbacks of the running sub-step.
@@ -622,6 +625,8 @@ private:
     CReused<std::vector<CGameClass*>> contactHeld_;           // FindContacts: those it holds
     CReused<std::vector<CPolygon2D*>> contactIslands_;        // FindContacts: outlines near an actor
     CReused<std::vector<CLocatedNamedObject*>> refileSpare_;  // RefileMovedObjects: the other list
+    CReused<std::vector<CActor*>> physicsSimulated_;          // Tick, StepPhysics: the actors taken
+    CReused<std::vector<dxBody*>> physicsSavedBodies_;        // StepWorld: the bodies saved per actor
 
     CNodeLoaderMaterialCallBack* skyCallBack_ = nullptr;  // owned by the node loader while installed
     CVector screenCornerBottomRight_;
