@@ -636,21 +636,6 @@ extern CGame* gGame;
 void InitPhysicsLibrary();
 void ClosePhysicsLibrary();
 
-// The game's script members of the tick, timers, mission calls and lists, the grid, the markers, islands
-// and stored objects; part of CGame's member table.
-void DefineGameWorldMembers(ossel::CInterfaceDefinition<CGame>& def);
-
-// The game's script members of its own state: properties, actor lists, players, teams; part of CGame's
-// member table.
-void DefineGameObjectMembers(ossel::CInterfaceDefinition<CGame>& def);
-
-// The game's script members of the camera and the level setups; part of CGame's member table.
-void DefineGameCameraMembers(ossel::CInterfaceDefinition<CGame>& def);
-
-// The game's script members of the frame's overlays: the radar groups, the mission arrows and the
-// one-frame health bars; part of CGame's member table.
-void DefineGameOverlayMembers(ossel::CInterfaceDefinition<CGame>& def);
-
 // Hands CGame's script interface to the class registration (the game-object classes have their own
 // provider, ProvideGameScriptClasses).
 void ProvideGameObjectScriptClass();

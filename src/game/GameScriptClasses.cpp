@@ -13,6 +13,7 @@
 #include "game/SpatialGrid.h"
 #include "ossel/CallByName.h"
 #include "ossel/Exceptions.h"
+#include "ossel/HostHelpers.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/PointerArrays.h"
 #include "ossel/RegisterClasses.h"
@@ -21,16 +22,6 @@
 using namespace ossel;
 
 namespace {
-
-// The own script's function named by args[0] with the remaining arguments; the failure value when the call
-// is not made (the call reports why) or when the function returns nothing.
-template <class T>
-T CallOwnScriptFunction(CScript* script, int count, const intptr_t* args, CType* const* types, T failure) {
-    if (count < 1) return failure;
-    T result = failure;
-    if (!InvokeUnknownFunction<T>(&result, args, GetVirtualMachine(), script, count, types)) return failure;
-    return result;
-}
 
 // A vector property of a located object: reading gives the object's own vector; assigning copies the
 // components into it (a null assignment changes nothing), so an object never ends up using a vector it does
@@ -60,17 +51,19 @@ private:
 
 }  // namespace
 
+// A call that is not made gives -1, -1.0, "" or null (the call reports why); a function that returns nothing
+// gives 0, 0.0, "" or null, never a value the script could take for a failure or an answer it did not give.
 std::int32_t CScriptableClassWithScript::ScriptFunc(int count, const intptr_t* args, CType* const* types) {
-    return CallOwnScriptFunction<int>(script, count, args, types, -1);
+    return InvokeUnknownFunctionInt(script, count, args, types);
 }
 float CScriptableClassWithScript::ScriptFuncFloat(int count, const intptr_t* args, CType* const* types) {
-    return CallOwnScriptFunction<float>(script, count, args, types, -1.0f);
+    return InvokeUnknownFunctionFloat(script, count, args, types);
 }
 std::string CScriptableClassWithScript::ScriptFuncString(int count, const intptr_t* args, CType* const* types) {
-    return CallOwnScriptFunction<std::string>(script, count, args, types, std::string());
+    return InvokeUnknownFunctionString(script, count, args, types);
 }
 CLocatedNamedObject* CScriptableClassWithScript::ScriptFuncLNO(int count, const intptr_t* args, CType* const* types) {
-    return CallOwnScriptFunction<CLocatedNamedObject*>(script, count, args, types, nullptr);
+    return InvokeUnknownFunctionObject(script, count, args, types);
 }
 
 void CScriptableClassWithScript::DefineScriptInterface() {
