@@ -180,6 +180,7 @@ CGame::~CGame() {
     numPlayers = 0;
     if (missionScript) ossel::CallScriptFunction(missionScript, "OnDestroy", ossel::NoArgs, false);
     if (gameScript) ossel::CallScriptFunction(gameScript.get(), "OnMissionDestroy", ossel::NoArgs, false);
+    EmptyScriptArrays();
     // The objects and class scripts go before the game script they were compiled against.
     TearDownMission();
     DeleteScriptCache();

@@ -129,6 +129,9 @@ public:
     ossel::CObjectInterface* CreatePlayerShip() override;
     void ReleaseActorArray(ossel::CObjectInterface* array) override;
     void ReleaseLNOArray(ossel::CObjectInterface* array) override;
+    // Gives back the references of every array that the application handed out and still holds, while
+    // the objects exist (the game's end); the arrays stay for their release, which then deletes them.
+    void EmptyScriptArrays();
     // No players until the mission's player objects exist.
     // The slot's player when it is a CPlayer; null outside 0..3 and for an empty slot or another kind.
     IProfilePlayer* GetProfilePlayer(std::int32_t slot) override;
