@@ -1,11 +1,14 @@
-// What scripts read back from the calls by name and from the narrow property kinds: one table of script
-// expressions, each evaluated by a function of an actor's class script.
+// The game's script interface as scripts meet it: what they read back from the calls by name and from the
+// narrow property kinds (one table of script expressions, each evaluated by a function of an actor's class
+// script), and what the interface does not offer.
 
 #include <string>
 #include <vector>
 
 #include "actors/Actor.h"
 #include "game/GameWorldFixture.h"
+#include "ossel/Compiler.h"
+#include "ossel/Exceptions.h"
 #include "ossel/VirtualMachine.h"
 
 namespace {
@@ -18,14 +21,14 @@ struct TCase {
     float expected;
 };
 
-class VariadicCalls : public GameWorld {
+class GameScriptInterface : public GameWorld {
 protected:
     std::string GameScriptSource() const override {
         return std::string("CGame game;\nfloat result = 0;\n") + gametest::kGameScript;
     }
 };
 
-TEST_F(VariadicCalls, ScriptsReadTheSafeValues) {
+TEST_F(GameScriptInterface, ScriptsReadTheSafeValues) {
     const std::vector<TCase> cases = {
         // A signed 8-bit field keeps the low byte; a bool stores 1 for any true value.
         {"this.hasContactCallback = 300;", "this.hasContactCallback", 44.0f},
@@ -78,6 +81,17 @@ TEST_F(VariadicCalls, ScriptsReadTheSafeValues) {
             << cases[i].setup << " " << cases[i].expression;
     }
     EXPECT_EQ(GameInt("inits"), 5);  // the void function ran at each of its five calls
+}
+
+// Text run as code would hand every script the whole machine: the game has no such member, so a script that
+// asks for one does not compile.
+TEST_F(GameScriptInterface, NoMemberRunsTextAsCode) {
+    const auto compile = [&](const char* body) {
+        return skerrow::test::ScriptPtr(ossel::CompileScript("snippet.sc", std::string("void Run() { ") + body + " }\n",
+                                                             gameScript, skerrow::test::SharedScriptMachine()));
+    };
+    EXPECT_THROW(compile("game.RunScriptSnippet(\"game.time = 1;\");"), ossel::CScriptException);
+    EXPECT_NE(compile("game.KillAllTimers();"), nullptr);  // the same call of a member the game has
 }
 
 }  // namespace
