@@ -103,7 +103,8 @@ void CLocatedNamedObject::DefineScriptInterface() {
     def.Method("IsDestroyable", &L::IsDestroyable, "Ci sa objekt da znicit.");
     def.Property("modelName", &L::modelName, "Meno modelu.");
     def.Property("modelRotation", &L::modelRotation, "Otocenie modelu.");
-    def.Property("dontUseFixedRotationForModel", &L::dontUseFixedRotationForModel, "");
+    def.Property("dontUseFixedRotationForModel", &L::dontUseFixedRotationForModel,
+                 "Ked nie 0, model sa neotaca pevnym otocenim.");
     // Animation.
     def.Method("SetModelAnimation", &L::SetModelAnimation, "Prehra animaciu modelu dokola.");
     def.Method("SetModelAnimationCustom", &L::SetModelAnimationCustom, "Prehra animaciu modelu.");
@@ -120,7 +121,7 @@ void CLocatedNamedObject::DefineScriptInterface() {
     def.Method("GetAttackedPointAtHeight", &L::GetAttackedPointAtHeight, "Bod, na ktory sa utoci, vo vyske.");
     def.AddProperty(new CVectorPartProperty("position", [](L& o) -> CVector& { return o.position; }), "Poloha.");
     def.AddProperty(new CVectorPartProperty("center", [](L& o) -> CVector& { return o.center; }), "Stred.");
-    def.Property("centerOffsetX", &L::centerOffsetX, "Posun stredu naprieč.");
+    def.Property("centerOffsetX", &L::centerOffsetX, "Posun stredu napriec.");
     def.Property("centerOffsetY", &L::centerOffsetY, "Posun stredu pozdlz smeru.");
     def.Property("rotation", &L::rotation, "Otocenie.");
     def.Property("radius", &L::radius, "Polomer.");
@@ -137,25 +138,25 @@ void CLocatedNamedObject::DefineScriptInterface() {
     def.Method("RemoveAllEscortSockets", &L::RemoveAllEscortSockets, "Odstrani sockety eskorty.");
     def.Method("RemoveAllFireSockets", &L::RemoveAllFireSockets, "Odstrani sockety ohna.");
     // Fire and particles.
-    def.Method("StartFireOnBoard", &L::StartFireOnBoard, "");
-    def.Method("StopFireOnBoard", &L::StopFireOnBoard, "");
-    def.Method("AttachParticlesNew", &L::AttachParticlesNew, "");
+    def.Method("StartFireOnBoard", &L::StartFireOnBoard, "Zapali ohne na socketoch ohna.");
+    def.Method("StopFireOnBoard", &L::StopFireOnBoard, "Ohne na palube zhasnu za sekundu.");
+    def.Method("AttachParticlesNew", &L::AttachParticlesNew, "Efekt pripojeny na socket alebo model; vrati kluc.");
     def.Method("CreateParticlesOnSocket", &L::CreateParticlesOnSocket, "Efekt na mieste socketu, nepripojeny.");
-    def.Method("StopParticlesNew", &L::StopParticlesNew, "");
-    def.Method("FadeOffParticles", &L::FadeOffParticles, "");
-    def.Method("DetachAllParticles", &L::DetachAllParticles, "");
+    def.Method("StopParticlesNew", &L::StopParticlesNew, "Efekt s klucom prestane vypustat castice.");
+    def.Method("FadeOffParticles", &L::FadeOffParticles, "Efekt s klucom zhasne za dany cas.");
+    def.Method("DetachAllParticles", &L::DetachAllParticles, "Odpoji vsetky efekty, dohoria v leveli.");
     // Height layers.
-    def.Method("GetHeightLayer", &L::GetHeightLayer, "");
-    def.Method("SetHeightLayer", &L::SetHeightLayer, "");
-    def.Method("AddHeightLayer", &L::AddHeightLayer, "");
-    def.Method("CheckHeightLayer", &L::CheckHeightLayer, "");
-    def.Property("heightLayer", &L::heightLayer, "");
-    def.Property("collisionHeightLayer", &L::collisionHeightLayer, "");
+    def.Method("GetHeightLayer", &L::GetHeightLayer, "Maska vyskovych vrstiev objektu.");
+    def.Method("SetHeightLayer", &L::SetHeightLayer, "Nahradi masku vyskovych vrstiev.");
+    def.Method("AddHeightLayer", &L::AddHeightLayer, "Prida bity do masky vyskovych vrstiev.");
+    def.Method("CheckHeightLayer", &L::CheckHeightLayer, "1 ked ma maska spolocny bit s vrstvami objektu.");
+    def.Property("heightLayer", &L::heightLayer, "Maska vyskovych vrstiev.");
+    def.Property("collisionHeightLayer", &L::collisionHeightLayer, "Vrstva pre kolizie, -1 podla tvaru.");
     // Identity, state and lifetime.
     def.Method("GetName", &L::GetName, "Meno objektu.");
     def.Method("SetName", &L::SetName, "Nastavi meno objektu.");
-    def.Method("AddRef", &CGameClass::ScriptAddRef, "");
-    def.Method("Release", &CGameClass::ScriptRelease, "");
+    def.Method("AddRef", &CGameClass::ScriptAddRef, "Prida referenciu na objekt.");
+    def.Method("Release", &CGameClass::ScriptRelease, "Pusti referenciu; posledna objekt zmaze.");
     def.Property("name", &L::name, "Meno objektu.");
     def.Property("lifeStatus", &L::lifeStatus, "0 zije, 1 umiera, 2 mrtvy.");
     def.Property("teamID", &L::teamID, "Cislo timu.");
