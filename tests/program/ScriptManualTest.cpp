@@ -175,22 +175,35 @@ TEST(ScriptManualTest, EveryMemberHasATextInItsSection) {
     // The classes of the libraries below the game (application, GUI, sound, texts, the script engine's own
     // values) document themselves by their own rules and are not checked here.
     const std::vector<std::string> lower = {
-        "CApp",         "CLBItem",           "CGuiCreator",
-        "CGuiObject",   "CGuiRadar",         "CGuiMenu",
-        "CGuiButton",   "CGuiText",          "CGuiProgressBar",
-        "CGuiCheckbox", "CGuiSelector",      "CGuiSlider",
-        "CScriptMath",  "CVector",           "CFloatArray",
-        "CIntArray",    "CStringArray",      "CUniqueStringArray",
-        "CStringWrap",  "ZelmSoundEngine",   "CSoundCueDestroyCallback",
-        "CDialogue",    "CDialogueSentence",
+        "string",
+        "CApp",
+        "CLBItem",
+        "CGuiCreator",
+        "CGuiObject",
+        "CGuiRadar",
+        "CGuiMenu",
+        "CGuiButton",
+        "CGuiText",
+        "CGuiProgressBar",
+        "CGuiCheckbox",
+        "CGuiSelector",
+        "CGuiSlider",
+        "CScriptMath",
+        "CVector",
+        "CFloatArray",
+        "CIntArray",
+        "CStringArray",
+        "CUniqueStringArray",
+        "CStringWrap",
+        "ZelmSoundEngine",
+        "CSoundCueDestroyCallback",
+        "CDialogue",
+        "CDialogueSentence",
     };
+    // Game classes whose members are documented with empty texts on purpose.
+    const std::vector<std::string> untitled = {"CBeamActor", "CWeaponArray"};
     // Game classes whose subsystems are still writing their texts; trimmed as they land.
     const std::vector<std::string> pending = {
-        "CActor",
-        "CActorSpawner",
-        "CBeamActor",
-        "CWeapon",
-        "CWeaponArray",
         "CController",
         "CAIController",
         "CAIControllerFixed",
@@ -216,8 +229,9 @@ TEST(ScriptManualTest, EveryMemberHasATextInItsSection) {
     for (const TDocClass& c : Manual()) {
         if (listed(lower, c.name) || listed(pending, c.name)) continue;
         for (const TDocMember& m : c.members) {
-            EXPECT_FALSE(m.description.empty()) << c.name << "::" << m.name << " has no text";
-            EXPECT_FALSE(m.section.empty()) << c.name << "::" << m.name << " is in no section";
+            if (!listed(untitled, c.name))
+                EXPECT_FALSE(m.description.empty()) << c.name << "::" << m.name << " has no text";
+            EXPECT_EQ(m.section, "Members") << c.name << "::" << m.name;
         }
     }
     // The game world's own classes keep every member in one section.
