@@ -229,8 +229,9 @@ TEST(ScriptManualTest, EveryMemberHasATextInItsSection) {
     for (const TDocClass& c : Manual()) {
         if (listed(lower, c.name) || listed(pending, c.name)) continue;
         for (const TDocMember& m : c.members) {
-            if (!listed(untitled, c.name))
+            if (!listed(untitled, c.name)) {
                 EXPECT_FALSE(m.description.empty()) << c.name << "::" << m.name << " has no text";
+            }
             EXPECT_EQ(m.section, "Members") << c.name << "::" << m.name;
         }
     }
