@@ -80,6 +80,9 @@ TEST_F(SampleHunterTest, TheAIBoatSailsRoundTheRockAndHitsShip1) {
                                  << offPath[0].y;
     EXPECT_NE(text.find("HIT ship1\n"), std::string::npos);
     ASSERT_FALSE(places.empty());
+    // Where ship1 was when the hunter's n-th place was logged: it creeps east from x -2000, y 0 at 40 units
+    // a second.
+    const auto toShip1 = [](Place p, std::size_t n) { return std::hypot(p.x + 2000.0f - 4.0f * n, p.y); };
     // East of the rock, round one side of it (north or south), then west where ship1 is.
     ASSERT_EQ(nodes.size(), 3u) << testing::PrintToString(nodes);
     EXPECT_EQ(nodes[0], 2);
@@ -87,9 +90,12 @@ TEST_F(SampleHunterTest, TheAIBoatSailsRoundTheRockAndHitsShip1) {
     EXPECT_EQ(nodes[2], 0);
     // The rock shielded ship1 while the hunter was east of it.
     ASSERT_GT(placesBeforeFirstHit, 0u);
-    EXPECT_NE(HarbourNode(places[placesBeforeFirstHit - 1].x, places[placesBeforeFirstHit - 1].y), 2);
-    // It closed on ship1 (which creeps east from x -2000, y 0 at 40 units a second).
-    const auto toShip1 = [](Place p, std::size_t tenths) { return std::hypot(p.x + 2000.0f - 4.0f * tenths, p.y); };
+    const Place firstHit = places[placesBeforeFirstHit - 1];
+    EXPECT_NE(HarbourNode(firstHit.x, firstHit.y), 2);
+    // The attack module takes over only within 900 of ship1's hull: before that the hunter is on its go-to
+    // leg, and the shell came from the controller's fire-only step at its side target, ship1 seen in range.
+    EXPECT_GT(toShip1(firstHit, placesBeforeFirstHit), 1000.0f);
+    // It closed on ship1.
     EXPECT_LT(toShip1(places.back(), places.size()), 0.5f * toShip1(places.front(), 1));
 }
 
