@@ -111,10 +111,10 @@ TEST_F(StartupSettingsTest, AStartMissionThatDoesNotExistStopsStartUpNamingIt) {
             << boxes[0].text;
     }
     // A mission that is there starts.
-    RunInChild(userData.Path() / "start.txt", "run of mission01", [](std::ofstream&) {
+    RunInChild(userData.Path() / "start.txt", "run of harbour", [](std::ofstream&) {
         ResetHeadlessWindows();
         HeadlessWindows().printMessageBoxes = false;
-        WinMain(nullptr, nullptr, "-m mission01", 0);
+        WinMain(nullptr, nullptr, "-m harbour", 0);
         return ReachedMainLoop() && HeadlessMessageBoxes().empty() ? 0 : 1;
     });
 }
