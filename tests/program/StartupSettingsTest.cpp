@@ -103,7 +103,7 @@ TEST_F(StartupSettingsTest, AStartMissionThatDoesNotExistStopsStartUpNamingIt) {
         const char* name;
     };
     for (const Case& c :
-         {Case{"-m nosuch", "nosuch"}, Case{"-x 1 -m", ""}, Case{"-m mission01.msn", "mission01.msn"}}) {
+         {Case{"-m nosuch", "nosuch"}, Case{"-x 1 -m", ""}, Case{"-m harbour.msn", "harbour.msn"}}) {
         SCOPED_TRACE(c.commandLine);
         const auto boxes = RefusedRun(c.commandLine);
         ASSERT_EQ(boxes.size(), 1u);
