@@ -1,79 +1,72 @@
-// The sample mission: the boat ship1 sails east across the level while a timer logs where it is.
+// The campaign's first mission: two enemy boats come for the player round the rock. Sink both and sail
+// into the goal east of the rock.
 
-CActorSimple ship1;
-// Units a second that the timer moves ship1 by; the boat's own drive stays off, so the log is the same
-// whatever the frame rate.
-float ship1Speed = 40.0;
-int reachTheRock = -1;
+CActor enemy1;
+CActor enemy2;
+CTriggerRect goal;
 
-void LogShip() {
-  if (ship1 != NULL) {
-    ship1.SetPosition(ship1.position.x + ship1Speed * 0.1, ship1.position.y);
-    app.Log("ship1 x " + string(ship1.position.x) + "\n");
-  }
-  if (hunter != NULL) app.Log("hunter at " + string(hunter.position.x) + " " + string(hunter.position.y) + "\n");
-  game.CreateTimer(0.1, "LogShip");
-}
+int AI_ATTACK = 0;
+int RADAR_ENEMY = -65536;
+int ARROW_COLOUR = -256;
+
+int enemiesSunk = 0;
+bool playerInGoal = false;
 
 void InitMission() {
   game.LoadLevelSetup("mission01.lvl", 0.0);
-  reachTheRock = game.AddSecondaryMission("Reach the rock");
-  game.CreateTimer(0.1, "LogShip");
-  ArmShip1();
-  ArmHunter();
+  CPlayer player = CreateCampaignPlayer("start");
+  ArmEnemy(enemy1, player);
+  ArmEnemy(enemy2, player);
+  if (goal != NULL) game.AddArrowObject(goal, "ARROW_GOAL", ARROW_COLOUR, -1.0, true);
+  game.missionMessage = "MISSION01_MESSAGE";
 }
 
-// ship1's gun fires at the rock and at boat2 in turn. The rock is land that stops shells; boat2 sails
-// for another side, so ship1's shells do not pass it by as a friend.
-CActorSimple boat2;
-int gunTarget = 0;
-
-void ArmShip1() {
-  CIsland rock = game.GetIsland("rock");
-  if (rock != NULL) rock.heightLayer = 4;
-  if (boat2 != NULL) boat2.teamID = 2;
-  if (ship1 == NULL) return;
-  ship1.teamID = 1;
-  ship1.SetWeapon("gun");
-  game.CreateTimer(0.3, "FireGun");
-}
-
-void FireGun() {
-  if (ship1 == NULL || ship1.weapon == NULL) return;
-  float x = 0.0;
-  float y = 0.0;
-  if (gunTarget == 1 && boat2 != NULL) {
-    x = boat2.position.x;
-    y = boat2.position.y;
-  }
-  ship1.weapon.Fire(math.atan2(ship1.position.x - x, ship1.position.y - y));
-  gunTarget = 1 - gunTarget;
-  game.CreateTimer(0.3, "FireGun");
-}
-
-// The hunter, an AI boat of a third side, has ship1 as its attack target: it steers for it over the
-// mission's paths and fires the sample gun at it from the moment it sees it.
-CActor hunter;
-int AI_ATTACK = 0;
-
-void ArmHunter() {
-  if (hunter == NULL || ship1 == NULL) return;
-  hunter.teamID = 3;
-  hunter.maximumSpeed = 80.0;
-  game.SetTeamRelation(3, 1, -1);
-  hunter.SetWeapon("gun");
+// A gun, an AI that hunts the player over the mission's paths, and a mark on the radar.
+void ArmEnemy(CActor enemy, CPlayer player) {
+  if (enemy == NULL) return;
+  enemy.SetWeapon("WGatlingLight");
+  game.AddRadarObject(enemy, RADAR_ENEMY);
   CAIControllerFixed brain = CAIControllerFixed(game.CreateController("controllerAIFixed"));
-  if (brain == NULL) return;
-  hunter.SetController(brain);
+  if (brain == NULL || player == NULL) return;
+  enemy.SetController(brain);
   brain.SetAIGoto(game.CreateAIModule("aiGoto"));
   CAIModuleAttackFixed attack = CAIModuleAttackFixed(game.CreateAIModule("aiAttack"));
-  if (attack != NULL) attack.closeEnoughDistance = 900.0;
+  if (attack != NULL) attack.closeEnoughDistance = 500.0;
   brain.SetAIAttack(attack);
-  hunter.AddMainTarget(ship1, AI_ATTACK);
+  enemy.AddMainTarget(player, AI_ATTACK);
+}
+
+void ActorKilled(CActor actor) {
+  if (actor == enemy1 || actor == enemy2) {
+    // The game frees a sunk boat; the mission keeps no name for it.
+    if (actor == enemy1) enemy1 = NULL;
+    else enemy2 = NULL;
+    enemiesSunk = enemiesSunk + 1;
+    CountKill();
+    if (enemiesSunk == 2) game.missionMessage = "MISSION01_GOAL";
+    CheckGoal();
+  }
+}
+
+void ActorTouched(CTrigger trigger, CActor actor) {
+  if (trigger != goal) return;
+  playerInGoal = true;
+  CheckGoal();
+}
+
+void ActorUnTouched(CTrigger trigger, CActor actor) {
+  if (trigger == goal) playerInGoal = false;
+}
+
+void CheckGoal() {
+  if (enemiesSunk < 2 || !playerInGoal) return;
+  CPlayer player = game.GetPlayer(0);
+  if (player == NULL) return;
+  MissionSucceeded("kills=" + string(player.episodeKills) + " deaths=" + string(player.episodeDeaths));
 }
 
 void OnDestroy() {
-  hunter = NULL;
-  ship1 = NULL;
-  boat2 = NULL;
+  enemy1 = NULL;
+  enemy2 = NULL;
+  goal = NULL;
 }
