@@ -276,7 +276,8 @@ bool WriteMissionTerrain(const std::string& folder) {
     // The campaign's two missions are played on the same sea round the same rock.
     const std::vector<std::uint8_t> bytes = BuildCook(cook);
     bool ok = true;
-    for (const char* name : {"harbour", "mission01", "mission02"}) ok = Save(folder + "/" + name + ".cook", bytes) && ok;
+    for (const char* name : {"harbour", "mission01", "mission02"})
+        ok = Save(folder + "/" + name + ".cook", bytes) && ok;
     return ok;
 }
 

@@ -164,6 +164,17 @@ void MissionSucceeded(string detail) {
   OpenMenu("menuMissionEnd.sc");
 }
 
+// The player's ship went down: the lost life counts, and the mission starts again with what the campaign
+// had gathered when it began.
+void PlayerSunk(CPlayer player) {
+  if (missionOver || player == NULL) return;
+  missionOver = true;
+  carriedDeaths = player.episodeDeaths;
+  app.Log("MISSION " + currentMission + " failed deaths=" + string(carriedDeaths) + " time=" + TwoDecimals(game.time) +
+          "\n");
+  PlayMission(currentMission);
+}
+
 // "Continue" after a mission: the next mission of the campaign, or the main menu after the last.
 void ContinueCampaign() {
   if (currentMission == CAMPAIGN_FIRST) {

@@ -27,6 +27,7 @@ void OnA(CGuiObject item) {
     StartCampaign();
   } else if (item == quit) {
     this.Delete();
+    app.Log("Quit from the main menu\n");
     app.Exit();
   }
 }

@@ -37,6 +37,11 @@ void ArmEnemy(CActor enemy, CPlayer player) {
 }
 
 void ActorKilled(CActor actor) {
+  CPlayer player = game.GetPlayer(0);
+  if (actor == player) {
+    PlayerSunk(player);
+    return;
+  }
   if (actor == enemy1 || actor == enemy2) {
     // The game frees a sunk boat; the mission keeps no name for it.
     if (actor == enemy1) enemy1 = NULL;

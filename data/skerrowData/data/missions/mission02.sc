@@ -27,6 +27,11 @@ int ChartPickedUp(CActor player) {
   return 1;
 }
 
+void ActorKilled(CActor actor) {
+  CPlayer player = game.GetPlayer(0);
+  if (actor == player) PlayerSunk(player);
+}
+
 void ActorTouched(CTrigger trigger, CActor actor) {
   if (trigger != harbour) return;
   playerInHarbour = true;
