@@ -132,8 +132,7 @@ TEST(CampaignRunTest, TheDemoPlaysTheCampaignToItsEndTheSameWithAndWithoutTheRen
         ASSERT_EQ(missions.size(), 2u) << run.output;
         EXPECT_EQ(missions[0].rfind("MISSION mission01 success kills=2 deaths=0 score=700 time=", 0), 0u)
             << missions[0];
-        EXPECT_EQ(missions[1].rfind("MISSION mission02 success collectibles=1 score=1250 time=", 0), 0u)
-            << missions[1];
+        EXPECT_EQ(missions[1].rfind("MISSION mission02 success collectibles=1 score=1250 time=", 0), 0u) << missions[1];
         for (const std::string& line : missions) EXPECT_NE(line.find(" at="), std::string::npos) << line;
         EXPECT_EQ(LinesStartingWith(run.output, "CAMPAIGN "), std::vector<std::string>{"CAMPAIGN done score=1250"});
         missionLines[i] = missions;
