@@ -11,6 +11,7 @@ void Init() {
   this.maximumSpeed = 70.0;
   this.SetDestroyable(true);
   this.InitHealth(90.0);
+  this.soundSplash = "Splash";
 }
 
 void TakeDamage(float amount) {

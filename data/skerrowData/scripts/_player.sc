@@ -1,27 +1,13 @@
-// The player's warship. Every ship the player sails is a script of its own compiled on this one: the ship
-// sets its weapon slots and calls SetUpShip from its "Init".
+// The player's warship. Every ship the player sails is a script of its own (compiled on this one) that
+// sets its weapon slots and then the rest of the ship through the game's SetUpPlayerShip.
 
 string GetCPPClassName() { return "CPlayer"; }
 string GetGameClassName() { return "player"; }
 
 CPlayer this;
 
-float PLAYER_HEALTH = 400.0;
-
 void Init() {
-  SetUpShip();
-}
-
-// What every ship of the player shares: the hull, the side, the health and the player's controller.
-void SetUpShip() {
-  this.LoadModel("boat");
-  this.teamID = TEAM_PLAYER;
-  this.maximumSpeed = 200.0;
-  this.rotationSpeed = 1.5;
-  this.SetDestroyable(true);
-  this.InitHealth(PLAYER_HEALTH);
-  CController controller = game.CreateController("controllerPlayer");
-  if (controller != NULL) this.SetController(controller);
+  SetUpPlayerShip(this);
 }
 
 void TakeDamage(float amount) {

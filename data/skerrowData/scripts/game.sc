@@ -105,6 +105,22 @@ CPlayer CreateCampaignPlayer(string navpoint) {
   return player;
 }
 
+float PLAYER_HEALTH = 400.0;
+
+// What every ship of the player shares: the hull, the side, the health, the engine and the player's
+// controller. Each ship's script calls it from its "Init".
+void SetUpPlayerShip(CPlayer ship) {
+  ship.LoadModel("boat");
+  ship.teamID = TEAM_PLAYER;
+  ship.maximumSpeed = 200.0;
+  ship.rotationSpeed = 1.5;
+  ship.soundEngine = "Player:Engine";
+  ship.SetDestroyable(true);
+  ship.InitHealth(PLAYER_HEALTH);
+  CController controller = game.CreateController("controllerPlayer");
+  if (controller != NULL) ship.SetController(controller);
+}
+
 // An enemy of the player's went down by the player's hand.
 void CountKill() {
   CPlayer player = game.GetPlayer(0);
