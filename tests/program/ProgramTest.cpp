@@ -494,14 +494,14 @@ TEST_F(ProgramTest, TheMissionOptionReachesTheSampleGameScript) {
         const char* configuration;
     };
     const Case cases[] = {
-        {"-m mission01", "mission01.sc", "mission01.msn"},
+        {"-m harbour", "harbour.sc", "harbour.msn"},
         {"stray -x 1 -m m2 -window", "m2.sc", "m2.msn"},
-        // Without the option the main menu opens and no mission is asked for; a lone option hands over the
-        // empty name.
+        // Without the option the main menu opens and no mission is asked for.
         {"", "", ""},
         {"-x mission01", "", ""},
-        {"-m", ".sc", ".msn"},
     };
+    // A mission the update folder adds (start-up refuses a name that finds no mission).
+    WriteUpdate("m2.sc", "");
     for (const Case& c : cases) {
         const std::string seen = RunInChild(userData.Path() / "mission.txt", c.commandLine, [&c](std::ofstream& out) {
             if (!StartProgram(c.commandLine)) return 2;
