@@ -36,6 +36,9 @@ struct TCampaignRun {
     const char* name;
     const char* renderThread;  // SKERROW_RENDER_THREAD
     fs::path folder;
+    const char* mission = nullptr;  // the start option -m, or none for the main menu
+    bool demoInput = true;          // the demo's replayed input, or none
+    const char* frames = kFrameGuard;
     TempDir user;
     pid_t child = -1;
     int status = -1;
@@ -68,11 +71,14 @@ void Start(TCampaignRun& run) {
         ::dup2(out, 2);
         setenv("XDG_DATA_HOME", run.user.Str().c_str(), 1);
         setenv("SKERROW_FIXED_STEP", "1", 1);
-        setenv("SKERROW_INPUT_SCRIPT", input.c_str(), 1);
-        setenv("SKERROW_CLOSE_AFTER_FRAMES", kFrameGuard, 1);
+        if (run.demoInput) setenv("SKERROW_INPUT_SCRIPT", input.c_str(), 1);
+        setenv("SKERROW_CLOSE_AFTER_FRAMES", run.frames, 1);
         setenv("SKERROW_RENDER_THREAD", run.renderThread, 1);
         const std::string program = (run.folder / "skerrow").string();
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        if (run.mission)
+            ::execl(program.c_str(), program.c_str(), "-m", run.mission, static_cast<char*>(nullptr));
+        else
+            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
 }
@@ -157,6 +163,28 @@ TEST(CampaignRunTest, TheDemoPlaysTheCampaignToItsEndTheSameWithAndWithoutTheRen
     }
     // Game time and places included: nothing the game decides depends on the drawing thread.
     EXPECT_EQ(missionLines[0], missionLines[1]);
+}
+
+// Started in the first mission and left alone, the player's ship is sunk by the two enemy boats: the lost
+// life is logged, the mission starts again, and the next player carries the death on.
+TEST(CampaignRunTest, ALostShipRestartsTheMissionAndTheDeathIsCarriedOn) {
+    TCampaignRun run("idle player", "0", "campaign-run-idle");
+    run.mission = "mission01";
+    run.demoInput = false;
+    run.frames = "1500";
+    Start(run);
+    Finish(run);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    const std::vector<std::string> failed = LinesStartingWith(run.output, "MISSION mission01 failed deaths=");
+    ASSERT_GE(failed.size(), 2u) << run.output;
+    EXPECT_EQ(failed[0].rfind("MISSION mission01 failed deaths=1 time=", 0), 0u) << failed[0];
+    EXPECT_EQ(failed[1].rfind("MISSION mission01 failed deaths=2 time=", 0), 0u) << failed[1];
+    EXPECT_GE(LinesStartingWith(run.output, "LoadMission: mission01.sc").size(), 3u) << run.output;
+    EXPECT_TRUE(LinesStartingWith(run.output, "MISSION mission01 success").empty()) << run.output;
+    EXPECT_EQ(run.output.find("Critical error"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Trivial error"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("runtime error:"), std::string::npos) << run.output;
 }
 
 }  // namespace
