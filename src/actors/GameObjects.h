@@ -4,6 +4,7 @@
 // (the AI controllers and modules are in AIController.h). Each has its type code, its prototype and the
 // fields that the actors and the factories use.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -103,6 +104,13 @@ class CProjectile : public CActor {
 public:
     explicit CProjectile(const std::string& scriptName);
     ~CProjectile() override;
+    // A gun makes and deletes a shell every few frames: their memory comes from blocks kept for reuse
+    // (ProjectileStorage.cpp), not from the heap each time. The virtual destructor hands delete the size.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+    // Frees the kept blocks (the game's end); shells still alive keep theirs.
+    static void ReleaseKeptStorage() noexcept;
+    static std::size_t KeptStorageCount();
     std::int32_t GetTypeCode() override { return TYPE_PROJECTILE; }
     void Tick(float dt) override;
     // "_root" cut from the name; the wave-source and trail nodes become the effect nodes.

@@ -224,8 +224,7 @@ bool CProjectile::HitsTerrain() {
         grid = gGame->terrainCollision;
     if (!grid) return false;
     // Asked by every projectile every frame: the outline list is kept from call to call.
-    static CReused<std::vector<CPolygon2D*>> nearStore;
-    CReused<std::vector<CPolygon2D*>>::CUse nearUse(nearStore);
+    CReused<std::vector<CPolygon2D*>>::CUse nearUse(gGame->projectileOutlines);
     std::vector<CPolygon2D*>& near = *nearUse;
     grid->GatherInCircle(near, position.x, position.y, radius, heightLayer);
     const D3DXVECTOR2 point(position.x, position.y);

@@ -51,8 +51,8 @@ void CContactBuffer::Begin(CActor* firstSide, CActor* secondSide) {
 
 void CContactBuffer::ClearCallbacks() {
     // Taken out whole before the releases, whose scripts may queue or clear again.
-    std::vector<TContactCallback> queued;
-    queued.swap(callbacks);
+    CReused<std::vector<TContactCallback>>::CUse queued(takenCallbacks);
+    queued->swap(callbacks);
 }
 
 std::int32_t CContactBuffer::ContactCount() const {
@@ -114,7 +114,8 @@ void CreateContactJoints(const CContactBuffer& buffer, dWorldID world, dJointGro
 }
 
 void CallContactCallbacks(CContactBuffer& buffer, const std::function<void(const TContactCallback&)>& call) {
-    std::vector<TContactCallback> queued;
+    CReused<std::vector<TContactCallback>>::CUse queuedUse(buffer.takenCallbacks);
+    std::vector<TContactCallback>& queued = *queuedUse;
     queued.swap(buffer.callbacks);
     for (TContactCallback& event : queued) {
         call(event);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/Reused.h"
 #include "platform/d3d/D3DX9Math.h"
 #include "scene/Polygon2D.h"
 
@@ -58,6 +59,9 @@ public:
     CActor* second = nullptr;
     TPolygonContacts contacts;
     std::vector<TContactCallback> callbacks;
+    // The queue taken out by ClearCallbacks and CallContactCallbacks: the two lists trade storage, so
+    // that queuing allocates nothing once both are long enough.
+    CReused<std::vector<TContactCallback>> takenCallbacks;
 };
 
 // Readies the buffer's contacts for the world step and queues their events. Every contact bounces with

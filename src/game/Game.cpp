@@ -184,6 +184,7 @@ CGame::~CGame() {
     // The objects and class scripts go before the game script they were compiled against.
     TearDownMission();
     DeleteScriptCache();
+    CProjectile::ReleaseKeptStorage();
     if (gGame == this) gGame = nullptr;
     if (gameScript) ossel::CallScriptFunction(gameScript.get(), "DestroyGame", ossel::NoArgs, false);
     gameScript.reset();

@@ -49,6 +49,7 @@ struct TPreloadedTexture;
 struct TRenderTarget;
 struct dxWorld;
 struct dxJointGroup;
+struct dxBody;
 class CScriptableClassWithScript;
 class CGameClass;
 class CLocatedNamedObject;
@@ -435,6 +436,8 @@ public:
     // 0 neutral, 1 allied, any other value hostile.
     std::int32_t teamRelation[kTeamCount][kTeamCount];
 
+    // Working storage of the projectiles' terrain test, kept from frame to frame (see core/Reused.h).
+    CReused<std::vector<CPolygon2D*>> projectileOutlines;
     dxWorld* odeWorld = nullptr;
     dxJointGroup* contactGroup = nullptr;
     // The contacts of the pair the contact pass is on and the callbacks of the running sub-step.
@@ -625,6 +628,8 @@ private:
     CReused<std::vector<CGameClass*>> contactHeld_;           // FindContacts: those it holds
     CReused<std::vector<CPolygon2D*>> contactIslands_;        // FindContacts: outlines near an actor
     CReused<std::vector<CLocatedNamedObject*>> refileSpare_;  // RefileMovedObjects: the other list
+    CReused<std::vector<CActor*>> physicsSimulated_;          // Tick, StepPhysics: the actors taken
+    CReused<std::vector<dxBody*>> physicsSavedBodies_;        // StepWorld: the bodies saved per actor
 
     CNodeLoaderMaterialCallBack* skyCallBack_ = nullptr;  // owned by the node loader while installed
     CVector screenCornerBottomRight_;

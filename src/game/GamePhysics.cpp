@@ -156,7 +156,9 @@ void CGame::StepPhysics(float step) {
     MoveSocketRidersOfMovedActors();
     // The list's references are the sub-steps' own: a script that a contact runs may release any actor,
     // which lives on until the bodies are done with. What a script adds meanwhile waits for the tick.
-    std::vector<CActor*> simulated;
+    // The two lists trade storage every frame, so neither grows again once it is long enough.
+    CReused<std::vector<CActor*>>::CUse simulatedUse(physicsSimulated_);
+    std::vector<CActor*>& simulated = *simulatedUse;
     simulated.swap(physicsActors);
     StepWorld(simulated, kStepsPerSecond);
     for (CActor* actor : simulated) actor->Release();
@@ -188,7 +190,9 @@ void CGame::StepWorld(const std::vector<CActor*>& simulated, float stepsPerSecon
         physicsTime = time - kLongestCatchUp;
     // The body whose state each actor's lastBodyState took in the last sub-step; null for an actor whose
     // body came, went or was replaced since (a contact script may do either), which keeps its state.
-    std::vector<dBodyID> saved(simulated.size(), nullptr);
+    CReused<std::vector<dBodyID>>::CUse savedUse(physicsSavedBodies_);
+    std::vector<dBodyID>& saved = *savedUse;
+    saved.assign(simulated.size(), nullptr);
     float saveTime = physicsTime;
     bool stepped = false;
     while (time > physicsTime) {

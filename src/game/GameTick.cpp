@@ -56,9 +56,13 @@ std::int32_t CGame::Tick(float dt) {
         return 1;
     }
 
-    std::vector<CActor*> simulated;
-    simulated.swap(physicsActors);
-    for (CActor* actor : simulated) actor->Release();
+    {
+        // The list keeps its storage: the two trade it, as in the physics step.
+        CReused<std::vector<CActor*>>::CUse simulatedUse(physicsSimulated_);
+        std::vector<CActor*>& simulated = *simulatedUse;
+        simulated.swap(physicsActors);
+        for (CActor* actor : simulated) actor->Release();
+    }
 
     RebuildTeamLists();
     TransformStickAngles();

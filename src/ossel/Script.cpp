@@ -1,8 +1,11 @@
 #include "ossel/Script.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <new>
 #include <unordered_set>
+#include <utility>
 
 #include "ossel/CPPExports.h"
 #include "ossel/Exceptions.h"
@@ -32,36 +35,52 @@ std::unordered_set<CScript*>& ArrayHolders() {
 
 // --- CScriptCode ------------------------------------------------------------------------------
 
-CScriptCode::~CScriptCode() { delete declarations; }
+CScriptCode::~CScriptCode() {
+    // The spares hold no reference on this code: their destructors must not give one back.
+    for (CScript* spare : spareCopies_) {
+        spare->code = nullptr;
+        delete spare;
+    }
+    delete declarations;
+}
 
 // --- CScript: life cycle ----------------------------------------------------------------------
 
 CScript::CScript() : code(new CScriptCode()) {}
 
-CScript::CScript(const CScript& source, int)
-    : gcDirty(1),
-      isClone(1),
-      clonedFrom(const_cast<CScript*>(&source)),
-      lineTable(source.lineTable),
-      baseFallback(0),
-      code(source.code),
-      globals(source.globals),
-      globalRefs(source.globalRefs),
-      functionRefs(source.functionRefs),
-      listener(source.listener) {
+CScript::CScript(const CScript& source, int) : code(source.code) {
     ++code->refCount;
+    CopyFrom(source);
+}
+
+void CScript::CopyFrom(const CScript& source) {
+    gcDirty = 1;
+    isClone = 1;
+    clonedFrom = const_cast<CScript*>(&source);
+    baseFallback = 0;
+    listener = source.listener;
+    // Assigned over a spare copy's elements, these keep its storage (copies of one code have the same
+    // globals and references).
+    lineTable = source.lineTable;
+    globals = source.globals;
+    globalRefs = source.globalRefs;
+    functionRefs = source.functionRefs;
     // Array globals start with arrays of their own, every element zero.
     for (GlobalVariable& global : globals)
         if (global.IsArray()) global.value = MakeArray(global.type);
     // Own references follow the copy's globals; references into base scripts keep pointing at the
-    // bases' globals, which all copies share.
-    std::unordered_map<std::int32_t, std::size_t> globalByName;
-    for (std::size_t i = 0; i < globals.size(); ++i) globalByName.emplace(globals[i].nameIndex, i);
+    // bases' globals, which all copies share. The globals by name index, the first of equal ones
+    // first; the list is kept from copy to copy (scripts are made on the main thread only).
+    thread_local std::vector<std::pair<std::int32_t, std::size_t>> byName;
+    byName.clear();
+    for (std::size_t i = 0; i < globals.size(); ++i) byName.emplace_back(globals[i].nameIndex, i);
+    std::sort(byName.begin(), byName.end());
     for (GlobalRef& ref : globalRefs) {
         if (ref.owner != &source) continue;
         ref.owner = this;
-        auto it = globalByName.find(ref.nameIndex);
-        ref.address = it == globalByName.end() ? nullptr : &globals[it->second].value;
+        auto it =
+            std::lower_bound(byName.begin(), byName.end(), std::pair<std::int32_t, std::size_t>(ref.nameIndex, 0));
+        ref.address = it == byName.end() || it->first != ref.nameIndex ? nullptr : &globals[it->second].value;
     }
     for (FunctionRef& ref : functionRefs) {
         if (ref.owner == &source) ref.owner = this;
@@ -74,7 +93,27 @@ CScript::~CScript() {
     globalRefs.clear();
     globals.clear();
     ReleaseArrays();
-    if (--code->refCount == 0) delete code;
+    if (code && --code->refCount == 0) delete code;
+}
+
+bool CScript::Retire() {
+    if (!isClone || !code || code->refCount <= 1) return false;
+    std::vector<CScript*>& spares = code->spareCopies_;
+    if (spares.size() >= kKeptSpareCopies) return false;
+    // The list reaches its full length at once, so keeping a copy never allocates again.
+    if (spares.capacity() < kKeptSpareCopies) {
+        try {
+            spares.reserve(kKeptSpareCopies);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    if (listener) listener->OnScriptDestroyed(this);
+    listener = nullptr;
+    ReleaseArrays();
+    --code->refCount;
+    spares.push_back(this);
+    return true;
 }
 
 Slot CScript::MakeArray(CType* type) {
@@ -104,12 +143,29 @@ void CScript::ReleaseArrays() {
 }
 
 CScript* CScript::Clone() {
-    auto* clone = new CScript(*this, 0);
+    CScript* clone = nullptr;
+    std::vector<CScript*>& spares = code->spareCopies_;
+    if (spares.empty()) {
+        clone = new CScript(*this, 0);
+    } else {
+        clone = spares.back();
+        spares.pop_back();
+        ++code->refCount;
+        try {
+            clone->CopyFrom(*this);
+        } catch (...) {
+            delete clone;
+            throw;
+        }
+    }
     if (clone->listener) clone->listener->OnScriptCreated(clone);
     return clone;
 }
 
-void DeleteScript(CScript* script) { delete script; }
+void DeleteScript(CScript* script) {
+    if (script && script->Retire()) return;
+    delete script;
+}
 
 // --- Linking ----------------------------------------------------------------------------------
 

@@ -146,6 +146,10 @@ private:
     // String constant -> its index (literals are interned, so one text is one object).
     std::unordered_map<const CStringObject*, std::int32_t> constantIndex_;
     std::size_t constantsIndexed_ = 0;
+    // Deleted copies of scripts with this code, kept for the next Clone: a class script's copy is made
+    // and deleted with every shell a gun fires. A kept copy is no live script (the listener was told of
+    // its end, its arrays are gone) and holds no reference on the code; the code deletes them with itself.
+    std::vector<CScript*> spareCopies_;
 };
 
 class CScript {
@@ -155,8 +159,11 @@ public:
     CScript(const CScript&) = delete;
     CScript& operator=(const CScript&) = delete;
 
-    // A copy sharing the code, with its own globals (array globals zeroed).
+    // A copy sharing the code, with its own globals (array globals zeroed). Its storage may be that of a
+    // deleted copy of a script with the same code; it is set up in full either way.
     CScript* Clone();
+    // Deleted copies that a script's code keeps for reuse, at most this many.
+    static constexpr std::size_t kKeptSpareCopies = 128;
 
     // Resolves the native property and method references against the class registry.
     void Link();
@@ -226,7 +233,14 @@ public:
     CScriptLifeCycleListener* listener = nullptr;
 
 private:
+    friend class CScriptCode;
+    friend void DeleteScript(CScript* script);
     CScript(const CScript& source, int);
+    // Makes this script the copy of `source` that the copying constructor makes (code already set).
+    void CopyFrom(const CScript& source);
+    // Ends this copy as its destructor would, but keeps its storage among its code's spare copies; false
+    // (nothing done) when it is no copy, the last user of its code, or the code keeps enough spares.
+    bool Retire();
     // A new zeroed array for an array global of this script, kept alive by the script.
     Slot MakeArray(CType* type);
     // Hands the arrays that globals of other live scripts still show to those scripts, and deletes

@@ -1,13 +1,11 @@
 #include "render/RenderCommand.h"
 
-#include <sanitizer/asan_interface.h>
-
-#include <array>
 #include <cmath>
 #include <mutex>
 #include <new>
 #include <vector>
 
+#include "core/KeptBlocks.h"
 #include "render/BitmapFont.h"
 #include "render/MaterialManager.h"
 #include "render/Shaders.h"
@@ -19,78 +17,20 @@
 namespace {
 IRenderCommandSink* gSink = nullptr;
 
-// The kept command blocks, one list per size class of kCommandGrain bytes. A kept block is poisoned for
-// the address checker, so that a command used after its delete is still caught.
-constexpr std::size_t kCommandGrain = 64;
-constexpr std::size_t kCommandSizes = CRenderCommand::kKeptCommandSize / kCommandGrain;
-
-struct TKeptCommandBlocks {
-    std::mutex mutex;
-    std::array<std::vector<void*>, kCommandSizes> free;
-};
-
-// Never destroyed: a command deleted during the process's exit still finds its list, and the kept blocks
-// stay reachable to the very end, where the leak check looks.
-TKeptCommandBlocks& KeptCommandBlocks() {
-    static TKeptCommandBlocks& kept = *new TKeptCommandBlocks();
+// The kept command blocks, one list per size class of 64 bytes. Never destroyed: a command deleted during
+// the process's exit still finds its list, and the kept blocks stay reachable to the very end, where the
+// leak check looks.
+CKeptBlocks& KeptCommandBlocks() {
+    static CKeptBlocks& kept =
+        *new CKeptBlocks(64, CRenderCommand::kKeptCommandSize, CRenderCommand::kKeptBlocksPerSize);
     return kept;
-}
-
-// The size class of a command of `size` bytes; kCommandSizes when it is not kept.
-std::size_t CommandSizeClass(std::size_t size) {
-    if (size == 0 || size > CRenderCommand::kKeptCommandSize) return kCommandSizes;
-    return (size - 1) / kCommandGrain;
 }
 
 }  // namespace
 
-void* CRenderCommand::operator new(std::size_t size) {
-    const std::size_t sizeClass = CommandSizeClass(size);
-    if (sizeClass == kCommandSizes) return ::operator new(size);
-    const std::size_t blockSize = (sizeClass + 1) * kCommandGrain;
-    TKeptCommandBlocks& kept = KeptCommandBlocks();
-    {
-        std::lock_guard lock(kept.mutex);
-        std::vector<void*>& list = kept.free[sizeClass];
-        if (!list.empty()) {
-            void* block = list.back();
-            list.pop_back();
-            ASAN_UNPOISON_MEMORY_REGION(block, blockSize);
-            return block;
-        }
-    }
-    return ::operator new(blockSize);
-}
+void* CRenderCommand::operator new(std::size_t size) { return KeptCommandBlocks().Take(size); }
 
-void CRenderCommand::operator delete(void* block, std::size_t size) noexcept {
-    if (!block) return;
-    const std::size_t sizeClass = CommandSizeClass(size);
-    if (sizeClass == kCommandSizes) {
-        ::operator delete(block);
-        return;
-    }
-    const std::size_t blockSize = (sizeClass + 1) * kCommandGrain;
-    TKeptCommandBlocks& kept = KeptCommandBlocks();
-    {
-        std::lock_guard lock(kept.mutex);
-        std::vector<void*>& list = kept.free[sizeClass];
-        if (list.size() < kKeptBlocksPerSize) {
-            // The list reaches its full length at once, so keeping a block never allocates again.
-            if (list.capacity() < kKeptBlocksPerSize) {
-                try {
-                    list.reserve(kKeptBlocksPerSize);
-                } catch (const std::bad_alloc&) {
-                    ::operator delete(block);
-                    return;
-                }
-            }
-            ASAN_POISON_MEMORY_REGION(block, blockSize);
-            list.push_back(block);
-            return;
-        }
-    }
-    ::operator delete(block);
-}
+void CRenderCommand::operator delete(void* block, std::size_t size) noexcept { KeptCommandBlocks().Give(block, size); }
 
 IRenderCommandSink* SetRenderCommandSink(IRenderCommandSink* sink) {
     IRenderCommandSink* previous = gSink;

@@ -108,9 +108,15 @@ bool CPolygon2D::ContainsPoint(const D3DXVECTOR2& point, float margin) const {
 
 std::int32_t ClipPolygon(std::vector<D3DXVECTOR2>& out, const CPolygon2D& subject, const CPolygon2D& clipper) {
     if (clipper.worldVertices.empty()) return static_cast<std::int32_t>(out.size());
-    std::vector<D3DXVECTOR2> input = subject.worldVertices;
-    std::vector<D3DXVECTOR2> output;
+    // The passes alternate between `out` and a list kept from call to call: every pair of touching outlines
+    // is clipped every physics step, and neither list asks the heap once it is long enough.
+    thread_local std::vector<D3DXVECTOR2> spare;
+    std::vector<D3DXVECTOR2>* inputList = &out;
+    std::vector<D3DXVECTOR2>* outputList = &spare;
+    out.assign(subject.worldVertices.begin(), subject.worldVertices.end());
     for (std::size_t i = 0; i < clipper.worldVertices.size(); ++i) {
+        std::vector<D3DXVECTOR2>& input = *inputList;
+        std::vector<D3DXVECTOR2>& output = *outputList;
         if (input.empty()) {
             out.clear();
             return 0;
@@ -135,9 +141,9 @@ std::int32_t ClipPolygon(std::vector<D3DXVECTOR2>& out, const CPolygon2D& subjec
             prev = p;
             prevInside = inside;
         }
-        std::swap(input, output);
+        std::swap(inputList, outputList);
     }
-    out = std::move(input);
+    if (inputList != &out) out.swap(*inputList);
     return static_cast<std::int32_t>(out.size());
 }
 
@@ -172,7 +178,7 @@ bool CPolygon2D::Collide(const CPolygon2D& other, TPolygonContacts& list) const 
     D3DXVECTOR2 n = best.polygon->worldNormals[static_cast<std::size_t>(best.edge)];
     if (best.polygon == this) n = -n;
 
-    std::vector<D3DXVECTOR2> region;
+    thread_local std::vector<D3DXVECTOR2> region;  // kept from call to call, as in ClipPolygon
     if (ClipPolygon(region, *this, other) < 3) return true;
     float weight = 0.0f, sumX = 0.0f, sumY = 0.0f;
     float lowest = kPolygonFloatMax, highest = -kPolygonFloatMax;

@@ -1,6 +1,8 @@
 // Projectiles: what the hit search passes and what it hits, the terrain test, the life span, the shell
 // that plunges behind the player, and the counted owner and weapon.
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -375,6 +377,108 @@ TEST_F(Projectiles, OwnerAndWeaponAreCountedAndATargetIsNot) {
     basic->target = aimed;
     delete aimed;
     EXPECT_EQ(basic->target.Get(), nullptr);
+}
+
+// A gun makes a shell every few frames; a shell made after another ended takes its memory and its script
+// copy's storage. Scripts must see a new shell all the same: globals at their initial values, "Init" run
+// once, "this" itself, a name of its own, and nothing of the old life.
+class PooledShells : public Projectiles {
+protected:
+    void SetUp() override {
+        Projectiles::SetUp();
+        AddClassScript("_pooled.sc",
+                       "string GetCPPClassName() { return \"CProjectileBasic\"; }\n"
+                       "string GetGameClassName() { return \"pooled\"; }\n"
+                       "CProjectile this;\n"
+                       "int hits = 3;\n"
+                       "int initCalls = 0;\n"
+                       "string note = \"fresh\";\n"
+                       "void Init() { initCalls = initCalls + 1; }\n"
+                       "void Mark() { hits = 99; note = \"used\"; }\n"
+                       "void OnDestroy() { seen = seen + \"OnDestroy:\" + this.name + \";\"; }\n");
+    }
+
+    // Ends the shell as the game's tick does: dead, then out of the game's lists.
+    void End(CProjectile* shell) {
+        shell->SetDead();
+        game->RemoveDeadActors();
+    }
+
+    static std::int32_t Int(CProjectile* shell, const char* global) {
+        return ossel::SlotToInt(shell->GetScript()->GetGlobal(global));
+    }
+    static std::string Text(CProjectile* shell, const char* global) {
+        return ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(shell->GetScript()->GetGlobal(global)));
+    }
+    static std::int32_t Counter(const std::string& shellName) { return std::stoi(shellName.substr(6)); }
+};
+
+TEST_F(PooledShells, AShellMadeAfterOneEndedIsSetUpAsANewOne) {
+    CProjectile* first = game->CreateProjectile("pooled");
+    ASSERT_NE(first, nullptr);
+    const auto firstAddress = reinterpret_cast<std::uintptr_t>(first);
+    const ossel::CScript* firstScript = first->GetScript();
+    const std::string firstName = first->name;
+    ossel::CallScriptFunction(first->GetScript(), "Mark", ossel::NoArgs, true);
+    first->lifeSpan = 7.0f;
+    first->SetOwner(NewActor());
+    End(first);
+    EXPECT_EQ(GameString("seen"), "OnDestroy:" + firstName + ";");
+
+    CProjectile* second = game->CreateProjectile("pooled");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(second), firstAddress) << "the ended shell's memory is reused";
+    EXPECT_EQ(second->GetScript(), firstScript) << "and so is its script copy's";
+    EXPECT_EQ(Counter(second->name), Counter(firstName) + 1);
+    EXPECT_EQ(Int(second, "hits"), 3);
+    EXPECT_EQ(Text(second, "note"), "fresh");
+    EXPECT_EQ(Int(second, "initCalls"), 1);
+    EXPECT_EQ(second->GetScript()->GetGlobal("this"), ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(second)));
+    EXPECT_EQ(second->lifeStatus, 0);
+    EXPECT_EQ(second->lifeSpan, -1.0f);
+    EXPECT_EQ(second->owner, nullptr);
+    EXPECT_EQ(std::count(game->allActors.begin(), game->allActors.end(), second), 1);
+    EXPECT_EQ(second->GetRefCount(), 1) << "held by the game's list alone";
+    EXPECT_EQ(GameString("seen"), "OnDestroy:" + firstName + ";") << "the old life ended once";
+    End(second);
+}
+
+TEST_F(PooledShells, AShellThatAScriptStillHoldsIsNotReused) {
+    CProjectile* held = game->CreateProjectile("pooled");
+    ASSERT_NE(held, nullptr);
+    const std::string heldName = held->name;
+    ossel::CallScriptFunction(held->GetScript(), "Mark", ossel::NoArgs, true);
+    held->ScriptAddRef();  // as a script's AddRef does
+    End(held);
+    EXPECT_EQ(GameString("seen"), "");
+
+    CProjectile* other = game->CreateProjectile("pooled");
+    EXPECT_NE(other, held);
+    EXPECT_NE(other->GetScript(), held->GetScript());
+    // The held shell keeps its state for the script that holds it.
+    EXPECT_EQ(held->name, heldName);
+    EXPECT_EQ(Int(held, "hits"), 99);
+    EXPECT_EQ(Text(held, "note"), "used");
+
+    const auto heldAddress = reinterpret_cast<std::uintptr_t>(held);
+    held->ScriptRelease();
+    EXPECT_EQ(GameString("seen"), "OnDestroy:" + heldName + ";");
+    CProjectile* next = game->CreateProjectile("pooled");
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(next), heldAddress);
+    EXPECT_EQ(Int(next, "hits"), 3);
+    End(other);
+    End(next);
+}
+
+TEST_F(PooledShells, TheGamesEndFreesTheKeptMemory) {
+    End(game->CreateProjectile("pooled"));
+    EXPECT_GE(CProjectile::KeptStorageCount(), 1u);
+    game->TearDownMission();
+    game.reset();
+    EXPECT_EQ(CProjectile::KeptStorageCount(), 0u);
+    // A new game for the suite's own tear-down.
+    game = std::make_unique<CGame>();
+    gameScript = game->GetGameScript();
 }
 
 }  // namespace

@@ -94,6 +94,60 @@ TEST_F(ScriptTest, ClonedArraysStartZeroed) {
     EXPECT_EQ(table->Data()[1], 99);
 }
 
+// A deleted copy's storage serves the next copy of the same code: it must come back set up as a new copy
+// would be, with no trace of its previous life.
+TEST_F(ScriptTest, ADeletedCopyComesBackAsAFreshCopy) {
+    auto base = MakeBase();
+    auto derived = MakeDerived(base.get());
+    derived->SetGlobalInt("mine", 7);
+    CScript* first = derived->Clone();
+    CallScriptFunction(&vm, first, "Bump", NoArgs, true);
+    EXPECT_EQ(first->GetGlobal("mine"), 8);
+    DeleteScript(first);
+    EXPECT_EQ(derived->code->refCount, 1) << "a kept copy holds no reference on the code";
+    EXPECT_EQ(vm.LiveScripts().size(), 2u);
+
+    CScript* second = derived->Clone();
+    EXPECT_EQ(second, first) << "the deleted copy's storage is reused";
+    EXPECT_EQ(derived->code->refCount, 2);
+    EXPECT_EQ(vm.LiveScripts().size(), 3u);
+    EXPECT_EQ(second->clonedFrom, derived.get());
+    EXPECT_EQ(second->GetGlobal("mine"), 7) << "the source's value, not the old copy's";
+    // Its own references lead to its own globals; the base's stay shared.
+    CallScriptFunction(&vm, second, "Bump", NoArgs, true);
+    EXPECT_EQ(second->GetGlobal("mine"), 8);
+    EXPECT_EQ(derived->GetGlobal("mine"), 7);
+    EXPECT_EQ(base->GetGlobal("shared"), 20);
+    DeleteScript(second);
+
+    // A copy with an array global gets a zeroed array of its own again.
+    CScript* withArray = base->Clone();
+    static_cast<CArrayInt32*>(withArray->FindGlobal("table")->Array())->Data()[1] = 5;
+    DeleteScript(withArray);
+    CScript* again = base->Clone();
+    ASSERT_EQ(again, withArray);
+    auto* table = static_cast<CArrayInt32*>(again->FindGlobal("table")->Array());
+    EXPECT_NE(table, base->FindGlobal("table")->Array());
+    EXPECT_EQ(table->Data()[1], 0);
+    DeleteScript(again);
+}
+
+// Kept copies go with the last script of their code, whichever script goes last (checked for leaks and
+// use after free by the address checker).
+TEST_F(ScriptTest, KeptCopiesGoWithTheirCode) {
+    auto base = MakeBase();
+    auto derived = MakeDerived(base.get());
+    CScript* kept = derived->Clone();
+    CScript* last = derived->Clone();
+    DeleteScript(kept);
+    derived.reset();
+    EXPECT_EQ(last->code->refCount, 1);
+    CallScriptFunction(&vm, last, "Bump", NoArgs, true);
+    EXPECT_EQ(last->GetGlobal("mine"), 1);
+    DeleteScript(last);
+    EXPECT_EQ(vm.LiveScripts().size(), 1u);
+}
+
 TEST_F(ScriptTest, HostAccessToGlobals) {
     auto base = MakeBase();
     base->SetGlobalFloat("shared", 1.5f);
