@@ -27,15 +27,15 @@ inline void LinkSampleData() {
     fs::create_symlink(fs::canonical(data / "logo.tga"), folder / "logo.tga");
 }
 
-// Puts the sample game script without its mission into the update folder, which start-up reads first: a
-// mission load draws its loading screen on a thread of its own for as long as the load takes in real time
-// and starts the game clock again, which runs that compare frames or steps must not see. False when the
-// script no longer has the line.
+// Puts the sample game script without its main menu into the update folder, which start-up reads first: the
+// menu pauses the game, and the campaign it leads to loads missions, whose loading screen draws on a thread
+// of its own for as long as the load takes in real time and starts the game clock again; runs that compare
+// frames or steps must see none of it. False when the script no longer has the line.
 inline bool UseSampleGameScriptWithoutMission() {
     namespace fs = std::filesystem;
     std::ifstream in(ProgramFolder() / "skerrowData" / "scripts" / "game.sc", std::ios::binary);
     std::string game((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string load = "if (!missionRequested) game.LoadMission(\"harbour.sc\", \"harbour.msn\");";
+    const std::string load = "if (!missionRequested) OpenMenu(\"menuMain.sc\");";
     const std::size_t at = game.find(load);
     if (at == std::string::npos) return false;
     game.erase(at, load.size());

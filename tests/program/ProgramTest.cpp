@@ -497,9 +497,9 @@ TEST_F(ProgramTest, TheMissionOptionReachesTheSampleGameScript) {
     const Case cases[] = {
         {"-m harbour", "harbour.sc", "harbour.msn"},
         {"stray -x 1 -m m2 -window", "m2.sc", "m2.msn"},
-        // Without the option the sample mission is asked for.
-        {"", "harbour.sc", "harbour.msn"},
-        {"-x mission01", "harbour.sc", "harbour.msn"},
+        // Without the option the main menu opens and no mission is asked for.
+        {"", "", ""},
+        {"-x mission01", "", ""},
     };
     // A mission the update folder adds (start-up refuses a name that finds no mission).
     WriteUpdate("m2.sc", "");

@@ -9,8 +9,8 @@
 //                               pictures of its title and ship scene
 //   LOADING_SCREEN_01..06.tga,  the mission loading screen's pictures, logos and wheel, each a small
 //   logo_ZELM_small.tga, ...    banded picture of its own colour
-//   harbour.cook                the sample mission's cooked terrain: the sea floor round the rock in the
-//                               middle of the level, with the rock's outline in both outline sets
+//   harbour.cook,               the sample missions' cooked terrain: the sea floor round the rock in the
+//   mission01.cook, ...02.cook  middle of the level, with the rock's outline in both outline sets
 //   skyTop.tga, skySide.tga     the sample level's sky gradients, which its level setup names
 
 #include <cmath>
@@ -273,7 +273,12 @@ bool WriteMissionTerrain(const std::string& folder) {
     cook.outlines.push_back(rock);
     cook.hasSecondSet = true;
     cook.secondOutlines.push_back(rock);
-    return Save(folder + "/harbour.cook", BuildCook(cook));
+    // The campaign's two missions are played on the same sea round the same rock.
+    const std::vector<std::uint8_t> bytes = BuildCook(cook);
+    bool ok = true;
+    for (const char* name : {"harbour", "mission01", "mission02"})
+        ok = Save(folder + "/" + name + ".cook", bytes) && ok;
+    return ok;
 }
 
 }  // namespace
