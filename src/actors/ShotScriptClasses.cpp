@@ -69,7 +69,7 @@ void CWeapon::DefineScriptInterface() {
     def.Property("projectileLifeSpan", &W::projectileLifeSpan, "Zivotnost strely.");
     def.Property("projectileDestroyable", &W::projectileDestroyable, "Ci sa da strela zostrelit.");
     def.Property("projectileDieOffScreen", &W::projectileDieOffScreen, "Ci strela zanikne mimo obrazovky.");
-    def.Property("projectileCombustible", &W::projectileCombustible, "");
+    def.Property("projectileCombustible", &W::projectileCombustible, "Horlavost strel pre skripty.");
     def.Method("PlayFireSound", &W::PlayFireSound, "Zvuk vystrelu.");
     def.Property("rotationSpeed", &W::rotationSpeed, "Rychlost otacania veze.");
     def.Property("rotationTolerance", &W::rotationTolerance, "Ako blizko musi veza mierit.");

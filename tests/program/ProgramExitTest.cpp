@@ -70,7 +70,8 @@ protected:
             setenv("XDG_DATA_HOME", user_.Str().c_str(), 1);
             setenv("SKERROW_CLOSE_AFTER_FRAMES", "30", 1);
             const std::string program = (folder_ / "skerrow").string();
-            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            // The harbour by name, whatever mission the game script starts on its own.
+            ::execl(program.c_str(), program.c_str(), "-m", "harbour", static_cast<char*>(nullptr));
             _exit(127);
         }
         TRun run;

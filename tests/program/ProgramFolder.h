@@ -35,7 +35,7 @@ inline bool UseSampleGameScriptWithoutMission() {
     namespace fs = std::filesystem;
     std::ifstream in(ProgramFolder() / "skerrowData" / "scripts" / "game.sc", std::ios::binary);
     std::string game((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string load = "if (!missionRequested) game.LoadMission(\"mission01.sc\", \"mission01.msn\");";
+    const std::string load = "if (!missionRequested) game.LoadMission(\"harbour.sc\", \"harbour.msn\");";
     const std::size_t at = game.find(load);
     if (at == std::string::npos) return false;
     game.erase(at, load.size());

@@ -97,9 +97,9 @@ TEST_F(ProgramTest, TheSampleDataStartsRunsToTheCloseAndShutsDown) {
     // Frames enough for the sample mission's timer to log the boat twice.
     setenv("SKERROW_CLOSE_AFTER_FRAMES", "40", 1);
     CLogCapture log;
-    EXPECT_EQ(WinMain(nullptr, nullptr, "-x 1", 0), 0);
+    EXPECT_EQ(WinMain(nullptr, nullptr, "-x 1 -m harbour", 0), 0);
     EXPECT_TRUE(ReachedMainLoop());
-    EXPECT_STREQ(StoredCommandLine(), "-x 1");
+    EXPECT_STREQ(StoredCommandLine(), "-x 1 -m harbour");
 
     const std::string text = log.Joined();
     EXPECT_TRUE(InOrder(text, {"*   - LoadConfig",
@@ -115,7 +115,7 @@ TEST_F(ProgramTest, TheSampleDataStartsRunsToTheCloseAndShutsDown) {
                                "* - game.Init",
                                "* - Create game",
                                "\nGAME RUN\n",
-                               "LoadMission: mission01.sc",
+                               "LoadMission: harbour.sc",
                                "InitMission finished\n",
                                "*   - remove old mission",
                                "*   - load new mission config",
@@ -153,7 +153,7 @@ TEST_F(ProgramTest, TheSampleGunHitsTheRockAndBoat2) {
     setenv("SKERROW_FIXED_STEP", "1", 1);
     ReadFixedStepSetting();
     CLogCapture log;
-    const int status = WinMain(nullptr, nullptr, nullptr, 0);
+    const int status = WinMain(nullptr, nullptr, "-m harbour", 0);
     unsetenv("SKERROW_FIXED_STEP");
     ReadFixedStepSetting();
     EXPECT_EQ(status, 0);
@@ -495,11 +495,11 @@ TEST_F(ProgramTest, TheMissionOptionReachesTheSampleGameScript) {
         const char* configuration;
     };
     const Case cases[] = {
-        {"-m mission01", "mission01.sc", "mission01.msn"},
+        {"-m harbour", "harbour.sc", "harbour.msn"},
         {"stray -x 1 -m m2 -window", "m2.sc", "m2.msn"},
         // Without the option the sample mission is asked for.
-        {"", "mission01.sc", "mission01.msn"},
-        {"-x mission01", "mission01.sc", "mission01.msn"},
+        {"", "harbour.sc", "harbour.msn"},
+        {"-x mission01", "harbour.sc", "harbour.msn"},
     };
     // A mission the update folder adds (start-up refuses a name that finds no mission).
     WriteUpdate("m2.sc", "");

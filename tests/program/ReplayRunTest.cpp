@@ -62,7 +62,7 @@ TEST_F(ReplayRunTest, EachEventReachesTheInputPhaseOfItsFrame) {
         // On the fixed step the mouse buttons' quiet time after the activation passes in frames.
         setenv("SKERROW_FIXED_STEP", "1", 1);
         ReadFixedStepSetting();
-        if (!StartProgram(nullptr)) return 2;
+        if (!StartProgram("-m harbour")) return 2;
         gApp->ResetFrameClocks();
         int frame = 0;
         for (;;) {

@@ -1,4 +1,4 @@
-// The sample mission's AI boat: run as ./run runs it, its fixed AI controller takes ship1 as a side
+// The harbour's AI boat: run as ./run runs it, its fixed AI controller takes ship1 as a side
 // target in sight and its gun's shells hit it.
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ TEST_F(SampleHunterTest, TheAIBoatHitsShip1WithinTheFramesOfRun) {
     setenv("SKERROW_FIXED_STEP", "1", 1);
     ReadFixedStepSetting();
     CLogCapture log;
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(WinMain(nullptr, nullptr, "-m harbour", 0), 0);
     const std::string text = log.Joined();
     EXPECT_NE(text.find("HIT ship1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("shot by hunter hit ship1\n"), std::string::npos) << text;

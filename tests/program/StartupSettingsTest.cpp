@@ -103,7 +103,7 @@ TEST_F(StartupSettingsTest, AStartMissionThatDoesNotExistStopsStartUpNamingIt) {
         const char* name;
     };
     for (const Case& c :
-         {Case{"-m nosuch", "nosuch"}, Case{"-x 1 -m", ""}, Case{"-m mission01.msn", "mission01.msn"}}) {
+         {Case{"-m nosuch", "nosuch"}, Case{"-x 1 -m", ""}, Case{"-m harbour.msn", "harbour.msn"}}) {
         SCOPED_TRACE(c.commandLine);
         const auto boxes = RefusedRun(c.commandLine);
         ASSERT_EQ(boxes.size(), 1u);
@@ -111,10 +111,10 @@ TEST_F(StartupSettingsTest, AStartMissionThatDoesNotExistStopsStartUpNamingIt) {
             << boxes[0].text;
     }
     // A mission that is there starts.
-    RunInChild(userData.Path() / "start.txt", "run of mission01", [](std::ofstream&) {
+    RunInChild(userData.Path() / "start.txt", "run of harbour", [](std::ofstream&) {
         ResetHeadlessWindows();
         HeadlessWindows().printMessageBoxes = false;
-        WinMain(nullptr, nullptr, "-m mission01", 0);
+        WinMain(nullptr, nullptr, "-m harbour", 0);
         return ReachedMainLoop() && HeadlessMessageBoxes().empty() ? 0 : 1;
     });
 }

@@ -9,7 +9,7 @@
 //                               pictures of its title and ship scene
 //   LOADING_SCREEN_01..06.tga,  the mission loading screen's pictures, logos and wheel, each a small
 //   logo_ZELM_small.tga, ...    banded picture of its own colour
-//   mission01.cook              the sample mission's cooked terrain: the sea floor round the rock in the
+//   harbour.cook                the sample mission's cooked terrain: the sea floor round the rock in the
 //                               middle of the level, with the rock's outline in both outline sets
 //   skyTop.tga, skySide.tga     the sample level's sky gradients, which its level setup names
 
@@ -273,7 +273,7 @@ bool WriteMissionTerrain(const std::string& folder) {
     cook.outlines.push_back(rock);
     cook.hasSecondSet = true;
     cook.secondOutlines.push_back(rock);
-    return Save(folder + "/mission01.cook", BuildCook(cook));
+    return Save(folder + "/harbour.cook", BuildCook(cook));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ bool missionRequested = false;
 void InitGame() {
   missionType = MISSION_TYPE_CAMPAIGN;
   // Without a mission from the start option, the sample mission plays.
-  if (!missionRequested) game.LoadMission("mission01.sc", "mission01.msn");
+  if (!missionRequested) game.LoadMission("harbour.sc", "harbour.msn");
 }
 
 void TurnOnSubtitles() {

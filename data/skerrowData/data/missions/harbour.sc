@@ -1,4 +1,4 @@
-// The sample mission: the boat ship1 sails east across the level while a timer logs where it is.
+// The harbour, the sample mission: ship1 sails east across the level while a timer logs where it is.
 
 CActorSimple ship1;
 // Units a second that the timer moves ship1 by; the boat's own drive stays off, so the log is the same
@@ -16,7 +16,7 @@ void LogShip() {
 }
 
 void InitMission() {
-  game.LoadLevelSetup("mission01.lvl", 0.0);
+  game.LoadLevelSetup("harbour.lvl", 0.0);
   reachTheRock = game.AddSecondaryMission("Reach the rock");
   game.CreateTimer(0.1, "LogShip");
   ArmShip1();

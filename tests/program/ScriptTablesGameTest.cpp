@@ -1,0 +1,168 @@
+// The member tables of the game-class bases and of the game object, as start-up registers them, against the
+// lists of the classes' descriptions; and no class of the program left without the members it should have.
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ScriptTables.h"
+#include "ossel/RegisterClasses.h"
+
+namespace {
+
+using scripttables::ExpectClassTable;
+
+// The checker itself: one failure that names every difference.
+TEST(ScriptTablesGameTest, TheCheckerNamesEveryDifference) {
+    testing::TestPartResultArray failures;
+    {
+        testing::ScopedFakeTestPartResultReporter capture(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        ExpectClassTable(
+            "CScriptRand", "CGameClass",
+            {{'m', "frand", "int()"}, {'m', "SetSeed", "void(int)"}, {'m', "Reseed", "void()"}, {'p', "seed", "int"}});
+        ExpectClassTable("CNoSuchClass", nullptr, {});
+        ExpectClassTable("CScriptRand", "CScriptableClass", {{'m', "SetSeed", "void(int)"}});
+    }
+    ASSERT_EQ(failures.size(), 3);
+    const std::string report = failures.GetTestPartResult(0).message();
+    for (const char* part : {"script base: expected CGameClass, registered CScriptableClass",
+                             "method frand: expected int(), registered float()", "missing method Reseed (void())",
+                             "missing property seed (int)", "method order at 0: expected frand, registered SetSeed"})
+        EXPECT_NE(report.find(part), std::string::npos) << part << " not in:\n" << report;
+    EXPECT_NE(std::string(failures.GetTestPartResult(1).message()).find("CNoSuchClass is not a registered class"),
+              std::string::npos);
+    EXPECT_NE(std::string(failures.GetTestPartResult(2).message()).find("unexpected method frand (float())"),
+              std::string::npos);
+}
+
+TEST(ScriptTablesGameTest, EveryClassWithMembersGetsThemFromItsProvider) {
+    // The classes that have no members of their own. The first three belong to lower libraries (the script
+    // root, the GUI's static text, the keyboard input kind); the others are game classes that add only
+    // behaviour.
+    const std::vector<std::string> memberless = {
+        "CScriptableClass", "CGuiText",         "CGameInput_Keyboard",
+        "CNavPoint",        "CActorSimple",     "CTerrainActor",
+        "CWaver",           "CRectangleVolume", "CRectVolumeWithCollision",
+        "CAIBlockVolume",
+    };
+    scripttables::EnsureProgramClassesRegistered();
+    const ossel::TScriptClassRow* rows = ossel::GetScriptClassRows();
+    for (int i = 0; i < ossel::kScriptClassCount; ++i) {
+        const std::string name = rows[i].name;
+        const bool expectEmpty = std::find(memberless.begin(), memberless.end(), name) != memberless.end();
+        EXPECT_EQ(scripttables::RegisteredMembers(rows[i].name).empty(), expectEmpty)
+            << name << (expectEmpty ? " registers members" : " registers no members: its subsystem provides none");
+    }
+}
+
+TEST(ScriptTablesGameTest, TheGameClassBases) {
+    ExpectClassTable("CScriptableClassWithScript", "CScriptableClass",
+                     {
+                         {'m', "ScriptFunc", "int(...)"},
+                         {'m', "ScriptFuncFloat", "float(...)"},
+                         {'m', "ScriptFuncString", "string(...)"},
+                         {'m', "ScriptFuncLNO", "CLocatedNamedObject(...)"},
+                         {'m', "ScriptFuncExists", "bool(string)"},
+                     });
+    ExpectClassTable("CGameClass", "CScriptableClassWithScript",
+                     {
+                         {'p', "randomValue", "float"},
+                         {'p', "gameClassName", "string"},
+                         {'p', "scriptFileName", "string"},
+                         {'m', "IsGameClass", "bool(string)"},
+                         {'m', "ScriptFuncInt", "int(...)"},
+                     });
+    ExpectClassTable("CNavPoint", "CLocatedNamedObject", {});
+    ExpectClassTable("CScriptRand", "CScriptableClass",
+                     {
+                         {'m', "SetSeed", "void(int)"},
+                         {'m', "frand", "float()"},
+                     });
+    ExpectClassTable("CGridIterator", "CScriptableClass",
+                     {
+                         {'m', "Get", "CActor()"},
+                         {'m', "Move", "void()"},
+                         {'m', "Release", "void()"},
+                     });
+}
+
+TEST(ScriptTablesGameTest, TheLocatedNamedObject) {
+    ExpectClassTable("CLocatedNamedObject", "CGameClass",
+                     {
+                         // Model and appearance
+                         {'m', "LoadModel", "void(string)"},
+                         {'m', "SetModelVisibility", "void(bool)"},
+                         {'m', "IsModelVisible", "bool()"},
+                         {'m', "ShowNodeByName", "void(string)"},
+                         {'m', "HideNodeByName", "void(string)"},
+                         {'m', "SetShadows", "void(bool)"},
+                         {'m', "SetModelColor", "void(float,float,float,float)"},
+                         {'m', "IsDestroyable", "bool()"},
+                         {'p', "modelName", "string"},
+                         {'p', "modelRotation", "float"},
+                         {'p', "dontUseFixedRotationForModel", "int"},
+                         // Animation
+                         {'m', "SetModelAnimation", "float(string)"},
+                         {'m', "SetModelAnimationCustom", "float(string,float,float,bool,float)"},
+                         {'m', "SetSocketAnimationCustom", "float(string,string,float,float,bool,float)"},
+                         {'m', "GetAnimationPosition", "float()"},
+                         {'m', "RemoveModelAnimation", "void()"},
+                         // Placement and motion
+                         {'m', "SetPosition", "void(float,float)"},
+                         {'m', "SetPosition3", "void(float,float,float)"},
+                         {'m', "SetRotation", "void(float)"},
+                         {'m', "SetScale", "void(float,float,float)"},
+                         {'m', "GetScreenPosition", "void(CVector)"},
+                         {'m', "GetAttackedPoint", "CVector()"},
+                         {'m', "GetAttackedPointAtHeight", "CVector(float)"},
+                         {'p', "position", "CVector"},
+                         {'p', "center", "CVector"},
+                         {'p', "centerOffsetX", "float"},
+                         {'p', "centerOffsetY", "float"},
+                         {'p', "rotation", "float"},
+                         {'p', "radius", "float"},
+                         {'p', "speed", "float"},
+                         {'p', "realSpeed", "float"},
+                         {'p', "maximumSpeed", "float"},
+                         // Sockets
+                         {'m', "AddEscortSocket", "int(float,float)"},
+                         {'m', "AddEscortSocketOld", "bool(int,int,float,float)"},
+                         {'m', "AddFireSocket", "int(float,float,float,float,string,bool)"},
+                         {'m', "CheckSocket", "bool(string)"},
+                         {'m', "GetSocket", "bool(string,CVector)"},
+                         {'m', "GetSocketCount", "int()"},
+                         {'m', "RemoveAllEscortSockets", "void()"},
+                         {'m', "RemoveAllFireSockets", "void()"},
+                         // Fire and particles
+                         {'m', "StartFireOnBoard", "void()"},
+                         {'m', "StopFireOnBoard", "void()"},
+                         {'m', "AttachParticlesNew", "int(string,string,float)"},
+                         {'m', "CreateParticlesOnSocket", "int(string,string,float)"},
+                         {'m', "StopParticlesNew", "void(int)"},
+                         {'m', "FadeOffParticles", "void(int,float)"},
+                         {'m', "DetachAllParticles", "void()"},
+                         // Height layers
+                         {'m', "GetHeightLayer", "int()"},
+                         {'m', "SetHeightLayer", "void(int)"},
+                         {'m', "AddHeightLayer", "void(int)"},
+                         {'m', "CheckHeightLayer", "int(int)"},
+                         {'p', "heightLayer", "int"},
+                         {'p', "collisionHeightLayer", "int"},
+                         // Identity, state and lifetime
+                         {'m', "GetName", "string()"},
+                         {'m', "SetName", "void(string)"},
+                         {'m', "AddRef", "void()"},
+                         {'m', "Release", "void()"},
+                         {'p', "name", "string"},
+                         {'p', "lifeStatus", "int"},
+                         {'p', "teamID", "int"},
+                         {'p', "radarColor", "int"},
+                         {'p', "attackable", "bool"},
+                     });
+}
+
+}  // namespace
