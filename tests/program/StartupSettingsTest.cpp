@@ -102,8 +102,7 @@ TEST_F(StartupSettingsTest, AStartMissionThatDoesNotExistStopsStartUpNamingIt) {
         const char* commandLine;
         const char* name;
     };
-    for (const Case& c :
-         {Case{"-m nosuch", "nosuch"}, Case{"-x 1 -m", ""}, Case{"-m harbour.msn", "harbour.msn"}}) {
+    for (const Case& c : {Case{"-m nosuch", "nosuch"}, Case{"-x 1 -m", ""}, Case{"-m harbour.msn", "harbour.msn"}}) {
         SCOPED_TRACE(c.commandLine);
         const auto boxes = RefusedRun(c.commandLine);
         ASSERT_EQ(boxes.size(), 1u);
