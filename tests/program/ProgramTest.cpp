@@ -396,9 +396,10 @@ TEST_F(ProgramTest, TheApplicationsShowWaterDecidesWhetherTheWaterDraws) {
             for (const D3DCallRecord& r : log)
                 if (r.call == D3DCall::SetPixelShaderConstantF && (r.index == 1 || r.index == 16))
                     seaColours.push_back(r.floats);
-            if (show)
+            if (show) {
                 EXPECT_EQ(seaColours,
                           (std::vector<std::vector<float>>{{0.9f, 0.8f, 0.7f, 0.0f}, {0.1f, 0.2f, 0.3f, 0.0f}}));
+            }
         }
         ei.eng->mats->Release(sea);
     }
