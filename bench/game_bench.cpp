@@ -2,7 +2,8 @@
 // the application in-process, started as the program is with the start option "-m bench200", then a
 // number of frames after the mission has loaded (600 unless the first argument says otherwise). Prints
 // the mean and the 95th percentile of the frame time (the whole-frame record: a frame quicker than the
-// shortest step, 1/60 s, includes the sleep up to it, as in the game) and, for each of the twelve timing
+// shortest step, 1/60 s, includes the sleep up to it, as in the game), the same for the frame's work (the
+// whole frame less the frame-init record, which holds that sleep) and, for each of the twelve timing
 // records, its mean and its largest sample over those frames, all in milliseconds.
 //
 // The program runs from this executable's folder: the run links the sample data in beside it and removes
@@ -108,11 +109,12 @@ int main(int argc, char** argv) {
         }
         if (running && MissionLoaded()) {
             const std::size_t boats = gGame->allActors.size();
-            std::vector<double> frameTimes;
+            std::vector<double> frameTimes, workTimes;
             std::vector<TRecordFigures> records(kTimingRecordCount);
             for (int i = 0; i < frames && running; ++i) {
                 running = RunFrame();
                 frameTimes.push_back(Timing(ETiming::WholeFrame).lastSample * 1000.0);
+                workTimes.push_back(frameTimes.back() - Timing(ETiming::FrameInit).lastSample * 1000.0);
                 for (std::int32_t r = 0; r < kTimingRecordCount; ++r) {
                     const double sample = std::max(0.0, gTimingRecords[r].lastSample) * 1000.0;
                     records[static_cast<std::size_t>(r)].sum += sample;
@@ -121,11 +123,13 @@ int main(int argc, char** argv) {
                 }
             }
             const double n = static_cast<double>(std::max<std::size_t>(frameTimes.size(), 1));
-            double total = 0.0;
+            double total = 0.0, work = 0.0;
             for (double t : frameTimes) total += t;
+            for (double t : workTimes) work += t;
             std::printf("game_bench: bench200, %zu actors, %zu frames after a load of %d frames, render thread %s\n",
                         boats, frameTimes.size(), loadFrames, RenderThreadExists() ? "on" : "off");
             std::printf("frame time: mean %.3f ms, 95th percentile %.3f ms\n", total / n, Percentile(frameTimes, 0.95));
+            std::printf("frame work: mean %.3f ms, 95th percentile %.3f ms\n", work / n, Percentile(workTimes, 0.95));
             std::printf("%-20s %10s %10s\n", "timing record", "mean ms", "max ms");
             for (std::int32_t r = 0; r < kTimingRecordCount; ++r) {
                 const TRecordFigures& f = records[static_cast<std::size_t>(r)];
