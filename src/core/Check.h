@@ -93,7 +93,10 @@ public:
     // Reports a failure to the type's manager (made on the first failure) and returns the value's
     // address, unchanged.
     const T* Verify() {
-        if (failure) AcquireReportManager(managerSlot)->Report(level, message, failure);
+        if (failure) {
+            CountReport(level);
+            AcquireReportManager(managerSlot)->Report(level, message, failure);
+        }
         return value;
     }
 

@@ -61,8 +61,22 @@ public:
 };
 
 // The program's one generator behind RandomInt; seeded with -1 before any code runs (constant
-// initialisation) and used on the main thread.
-extern CRandom gRandom;
+// initialisation). Only the main thread draws from it: a draw from another thread (a loading screen, the
+// render thread) would move the game's sequence by an amount that depends on thread timing, and two runs
+// of the same input would play differently. Such a draw is served by a generator of that thread's own
+// instead, and the first one of each thread is reported (trivial), so that it gets mended.
+class CSharedRandom : public CRandom {
+public:
+    constexpr CSharedRandom() = default;
+    using CRandom::operator=;
+
+    std::int32_t Next();
+    float NextUnitFloat() { return static_cast<float>(static_cast<double>(Next()) * 1e-9); }
+};
+extern CSharedRandom gRandom;
+
+// How many draws of the shared generator came from threads other than the main one.
+std::uint64_t SharedRandomOffThreadDraws();
 
 // Scales one draw x of `generator` to an index: float(x * 1e-9) * n truncated toward zero, kept inside
 // 0..n-1 (n > 0) or n+1..0 (n < 0); n = 0 gives 0. The 29 largest draws round to 1.0 in single

@@ -16,6 +16,9 @@ std::mutex& ListLock() {
 
 CReportManagerNode* gHead = nullptr;
 
+// Critical, trivial, info, other.
+std::atomic<std::uint64_t> gReportCounts[4];
+
 void RegisterAtExit() {
     static const bool registered = [] {
         // The lock is made before the exit handler is registered, so it outlives the handler's run.
@@ -47,6 +50,31 @@ void CReportManager::Report(std::int32_t level, const std::string& message, cons
 }
 
 const char* CReportManager::GetName() const { return "Default report manager"; }
+
+void CountReport(std::int32_t level) {
+    const std::size_t slot = level >= REPORT_CRITICAL && level <= REPORT_INFO ? static_cast<std::size_t>(level) : 3;
+    gReportCounts[slot].fetch_add(1, std::memory_order_relaxed);
+}
+
+TReportCounts GetReportCounts() {
+    TReportCounts counts;
+    counts.critical = gReportCounts[0].load(std::memory_order_relaxed);
+    counts.trivial = gReportCounts[1].load(std::memory_order_relaxed);
+    counts.info = gReportCounts[2].load(std::memory_order_relaxed);
+    counts.other = gReportCounts[3].load(std::memory_order_relaxed);
+    return counts;
+}
+
+void ResetReportCounts() {
+    for (auto& count : gReportCounts) count.store(0, std::memory_order_relaxed);
+}
+
+void LogReportCounts() {
+    const TReportCounts counts = GetReportCounts();
+    LogPrintf("REPORTS critical=%llu trivial=%llu info=%llu other=%llu\n",
+              static_cast<unsigned long long>(counts.critical), static_cast<unsigned long long>(counts.trivial),
+              static_cast<unsigned long long>(counts.info), static_cast<unsigned long long>(counts.other));
+}
 
 const char* GetReportLevelName(unsigned level) {
     switch (level) {

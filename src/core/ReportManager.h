@@ -25,6 +25,23 @@ public:
     virtual const char* GetName() const;
 };
 
+// How many reports each level has had since the last reset, whichever manager took them; a level out
+// of range counts as "other". The counters are atomic: checks fail on every thread.
+struct TReportCounts {
+    std::uint64_t critical = 0;
+    std::uint64_t trivial = 0;
+    std::uint64_t info = 0;
+    std::uint64_t other = 0;
+
+    bool operator==(const TReportCounts&) const = default;
+};
+void CountReport(std::int32_t level);
+TReportCounts GetReportCounts();
+void ResetReportCounts();
+// Logs the counts as one line, "REPORTS critical=<n> trivial=<n> info=<n> other=<n>", which a run's
+// caller reads to tell whether anything went wrong.
+void LogReportCounts();
+
 // "Critical error", "Trivial error", "Report", or "unknown" for any other level.
 const char* GetReportLevelName(unsigned level);
 

@@ -311,11 +311,14 @@ void CGuiMenuLoading::Init() {
     }
 
     color = 0x66000000u;
-    // One draw is thrown away before the two pictures are chosen.
-    (void)RandomInt(15);
-    const std::int32_t a = RandomInt(6);
-    std::int32_t b = RandomInt(6);
-    while (b == a) b = RandomInt(6);
+    // The pictures come from a generator of the loading screens' own, which goes on from one load to the
+    // next: a draw from the shared one would make the game's sequence depend on how many loads showed a
+    // tip. One draw is thrown away before the two pictures are chosen.
+    static CRandom pictures;
+    (void)ScaleRandom(pictures.Next(), 15);
+    const std::int32_t a = ScaleRandom(pictures.Next(), 6);
+    std::int32_t b = ScaleRandom(pictures.Next(), 6);
+    while (b == a) b = ScaleRandom(pictures.Next(), 6);
     char name[32];
     std::snprintf(name, sizeof name, "LOADING_SCREEN_%02i", a + 1);
     firstPicture = AddFrame(this, W, H, name);

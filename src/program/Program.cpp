@@ -15,6 +15,7 @@
 #include "app/TestSettings.h"
 #include "core/Exceptions.h"
 #include "core/LogFile.h"
+#include "core/ReportManager.h"
 #include "core/UserFolder.h"
 #include "game/Game.h"
 #include "game/GameScriptClasses.h"
@@ -112,6 +113,8 @@ bool MainLoopFailed() { return gMainLoopFailed; }
 bool StartProgram(const char* commandLine) {
     gReachedMainLoop = false;
     gMainLoopFailed = false;
+    // The counts printed at exit are this run's.
+    ResetReportCounts();
     gCommandLine = commandLine != nullptr ? commandLine : "";
     // Read before the working folder moves, so that a relative path names the file its user meant.
     std::string replayError;
@@ -225,5 +228,7 @@ bool ShutdownApp() {
     } catch (const std::exception& e) {
         ShowException(e);
     }
+    // Last, so that the teardown's own reports count too.
+    LogReportCounts();
     return false;
 }

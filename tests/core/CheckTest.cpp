@@ -206,6 +206,33 @@ TEST(ReportManager, FirstFailuresOnManyThreadsMakeOneManager) {
     EXPECT_EQ(capture.Texts().size(), 8u * 50u * 3u);
 }
 
+TEST(ReportManager, FailedChecksAreCountedByLevelOnEveryThreadAndLoggedAsOneLine) {
+    CLogCapture capture;
+    ResetReportCounts();
+    WidgetA* none = nullptr;
+    WidgetA* some = reinterpret_cast<WidgetA*>(&capture);
+    // Passed checks count nothing; levels out of range count as other.
+    for (const std::int32_t level :
+         std::vector<std::int32_t>{REPORT_CRITICAL, REPORT_TRIVIAL, REPORT_TRIVIAL, REPORT_INFO, 7, -1}) {
+        (void)SOFT_CHECK(level, none).Ok();
+        (void)SOFT_CHECK(level, some).Ok();
+    }
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([] {
+            Racer* nothing = nullptr;
+            for (int k = 0; k < 25; ++k) (void)SOFT_CHECK(REPORT_INFO, nothing).Ok();
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(GetReportCounts(), (TReportCounts{1, 2, 101, 2}));
+
+    CLogCapture line;
+    LogReportCounts();
+    EXPECT_EQ(line.Texts(), std::vector<std::string>{"REPORTS critical=1 trivial=2 info=101 other=2\n"});
+    ResetReportCounts();
+    EXPECT_EQ(GetReportCounts(), TReportCounts{});
+}
+
 TEST(LogFile, PrintEntryPointsReturnOneAndReachOnlyAnInstalledSink) {
     EXPECT_EQ(LogPrintf("dropped %d\n", 1), 1);
     EXPECT_EQ(LogText("dropped"), 1);

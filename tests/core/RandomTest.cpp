@@ -1,8 +1,11 @@
 #include "core/Random.h"
+#include "core/LogFile.h"
+#include "core/ReportManager.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <thread>
 #include <cstdlib>
 #include <vector>
 
@@ -146,6 +149,31 @@ TEST(Random, RandomIntAndRangeUseTheGlobalGenerator) {
         EXPECT_LE(r, 2);
     }
     gRandom = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The shared generator belongs to the main thread: another thread's draws leave the main thread's sequence
+// as it would have been, are counted, and are reported once per thread.
+TEST(SharedRandom, DrawsOffTheMainThreadLeaveTheGamesSequenceAlone) {
+    gRandom.Seed(77);
+    CRandom expected(77);
+    EXPECT_EQ(gRandom.Next(), expected.Next());
+    CLogCapture log;
+    ResetReportCounts();
+    const std::uint64_t before = SharedRandomOffThreadDraws();
+    for (int t = 0; t < 2; ++t)
+        std::thread([] {
+            for (int i = 0; i < 10; ++i) (void)gRandom.NextUnitFloat();
+            (void)RandomInt(6);
+        }).join();
+    EXPECT_EQ(SharedRandomOffThreadDraws() - before, 22u);
+    EXPECT_EQ(GetReportCounts().trivial, 2u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(gRandom.Next(), expected.Next()) << i;
+    EXPECT_EQ(gRandom.NextUnitFloat(), expected.NextUnitFloat());
+    gRandom.Seed(-1);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "GuiMenuFixture.h"
 #include "gui/GuiControls.h"
@@ -233,9 +235,10 @@ TEST_F(GuiMenuLoadingTest, WithATipTwoDifferentPicturesCrossFadeFromFourAndAHalf
     }
     // The names chosen, read back through the images they found.
     for (int i = 1; i <= 6; ++i) WriteImage("LOADING_SCREEN_0" + std::to_string(i), 8, 8);
-    for (std::int32_t seed = 0; seed < 40; ++seed) {
-        SCOPED_TRACE(seed);
-        gRandom.Seed(seed);
+    // The screens draw from a generator of their own: the shared one is left alone, load after load.
+    std::set<std::string> seen;
+    for (std::int32_t load = 0; load < 40; ++load) {
+        SCOPED_TRACE(load);
         CGuiMenuLoading screen;
         screen.Init();
         const std::string first = TextureName(screen.firstPicture), second = TextureName(screen.secondPicture);
@@ -246,7 +249,11 @@ TEST_F(GuiMenuLoadingTest, WithATipTwoDifferentPicturesCrossFadeFromFourAndAHalf
         EXPECT_GE(second.back(), '1');
         EXPECT_LE(second.back(), '6');
         EXPECT_NE(first, second);
+        seen.insert(first + second);
     }
+    EXPECT_EQ(gRandom.inext, saved.inext);
+    EXPECT_EQ(gRandom.table[gRandom.inext], saved.table[saved.inext]);
+    EXPECT_GT(seen.size(), 10u) << "the pictures change from one load to the next";
 
     EnableTestClock();
     CGuiMenuLoading screen;

@@ -125,7 +125,8 @@ TEST_F(ProgramTest, TheSampleDataStartsRunsToTheCloseAndShutsDown) {
                                "* - LoadMissionInternal",
                                "ship1 x -1996\n",
                                "ship1 x -1992\n",
-                               "\nGAME SHUT-DOWN\n"}))
+                               "\nGAME SHUT-DOWN\n",
+                               "REPORTS critical=0 trivial=0 info="}))
         << text;
     // The game's teardown at the end finds nothing stored.
     EXPECT_NE(text.rfind("GREAT !!! THERE ARE NO STORED OBJECTS :)"), std::string::npos);

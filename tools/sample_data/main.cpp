@@ -12,6 +12,8 @@
 //   harbour.cook,               the sample missions' cooked terrain: the sea floor round the rock in the
 //   mission01.cook, ...02.cook  middle of the level, with the rock's outline in both outline sets
 //   skyTop.tga, skySide.tga     the sample level's sky gradients, which its level setup names
+//   bench200.cook               the benchmark mission's cooked terrain: sea floor under the whole level,
+//                               where its 200 boats sail, with the rock's outline in both outline sets
 
 #include <cmath>
 #include <cstdio>
@@ -281,6 +283,18 @@ bool WriteMissionTerrain(const std::string& folder) {
     return ok;
 }
 
+bool WriteBenchTerrain(const std::string& folder) {
+    CookFile cook;
+    // The level is 6000 x 2000 units: twelve patches of sea floor, the rock in the middle.
+    for (float y0 : {-1000.0f, 0.0f})
+        for (float x0 = -3000.0f; x0 < 3000.0f; x0 += 1000.0f)
+            cook.patches.push_back(CookSquarePatch(x0, y0, 1000.0f, 0, -30.0f));
+    cook.outlines.push_back(RockCorners());
+    cook.hasSecondSet = true;
+    cook.secondOutlines.push_back(RockCorners());
+    return Save(folder + "/bench200.cook", BuildCook(cook));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,6 +311,7 @@ int main(int argc, char** argv) {
     ok = WriteLoadingScreens(folder) && ok;
     ok = WriteMissionTerrain(folder) && ok;
     ok = WriteSky(folder) && ok;
+    ok = WriteBenchTerrain(folder) && ok;
     if (!ok) std::fprintf(stderr, "sample_data: cannot write into %s\n", folder.c_str());
     return ok ? 0 : 1;
 }
