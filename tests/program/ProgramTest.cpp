@@ -66,6 +66,13 @@ protected:
         setenv("SKERROW_CLOSE_AFTER_FRAMES", "3", 1);
         ClearLoadingTimes();
     }
+    // A test that a failed assertion ended between StartProgram and ShutdownApp still shuts the program down:
+    // the next start-up in this process would otherwise make a second application over the first, and the
+    // first, with its whole file table, would never be freed.
+    void TearDown() override {
+        if (gApp != nullptr) ShutdownApp();
+        SampleRunTest::TearDown();
+    }
 
     // A file of the update folder, which wins over the data folders' copy.
     void WriteUpdate(const std::string& name, const std::string& text) {
