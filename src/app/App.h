@@ -471,9 +471,14 @@ public:
     ossel::CObjectInterface* CreateActorArray();
     ossel::CObjectInterface* CreateLNOArray();
     ossel::CObjectInterface* CreatePlayerShip();
-    // The releases give back every reference the array holds, then destroy it. Nothing for null.
+    // The releases give back every reference the array holds, then destroy it; nothing for null. Only an
+    // array of that class which these members made and have not yet let go is released: any other object
+    // (a controller's own target list, an array released already) is refused with a trivial report. An
+    // array that outlived its game was emptied by the game's end and is only destroyed.
     void ReleaseActorArray(ossel::CObjectInterface* array);
     void ReleaseLNOArray(ossel::CObjectInterface* array);
+    // The arrays those members handed out that no release has ended yet, in the order they were made.
+    const std::vector<ossel::CObjectInterface*>& HandedScriptArrays() const { return handedScriptArrays_; }
     void ReleaseFloatArray(CFloatArray* array);
     void ReleaseIntArray(CIntArray* array);
     void ReleaseStringArray(CStringArray* array);
@@ -531,6 +536,14 @@ private:
     // The shutdown order of the application object: threads, the last black frame, sound, game, menus,
     // texts, resources, engine, script machine, window and device.
     void Shutdown();
+
+    // The CActorArray and CLNOArray objects that CreateActorArray and CreateLNOArray handed out and no
+    // release has ended yet; the game empties them when it ends.
+    std::vector<ossel::CObjectInterface*> handedScriptArrays_;
+    // Ends a listed array of the class `type` through the game's release (or deletes it when the game is
+    // gone); refuses anything else. `member` names the script call in the report.
+    void ReleaseHandedArray(ossel::CObjectInterface* array, const ossel::CType* type,
+                            void (IGameWorld::*release)(ossel::CObjectInterface*), const char* member);
 
 public:
     // ---- start-up loading, meshes and islands ---------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "core/Check.h"
 #include "core/LogFile.h"
 #include "gui/GuiMenu.h"
+#include "ossel/RegisterClasses.h"
 #include "ossel/StringObject.h"
 #include "ossel/Types.h"
 #include "ossel/ValueArrays.h"
@@ -145,6 +146,12 @@ void CApp::DeleteObject(CScriptableClass* object) {
                        dynamic_cast<CXboxGamepadInput*>(object) != nullptr ||
                        (menu != nullptr && FindMenu(menus, menu) != menus.end());
     if (!(SOFT_CHECK(REPORT_TRIVIAL, !owned) << "DeleteObject: the object belongs to the application").Ok()) return;
+    // The game's pointer lists hold references and may be parts of their owners: one that app made ends as
+    // its release ends it; any other is refused by that release's check.
+    if (const ossel::CType* type = object->GetType(); type != nullptr) {
+        if (type == ossel::CClassStatics<CActorArray>::type) return ReleaseActorArray(object);
+        if (type == ossel::CClassStatics<CLNOArray>::type) return ReleaseLNOArray(object);
+    }
     // Each class ends its objects through whatever else may hold them (pools, the sound engine, the game's
     // counted references), or refuses.
     object->DeleteByScript();
@@ -158,12 +165,16 @@ CStringArray* CApp::CreateStringArray() { return new CStringArray(); }
 
 ossel::CObjectInterface* CApp::CreateActorArray() {
     IGameWorld* game = GameWorld();
-    return game != nullptr ? game->CreateActorArray() : nullptr;
+    ossel::CObjectInterface* array = game != nullptr ? game->CreateActorArray() : nullptr;
+    if (array) handedScriptArrays_.push_back(array);
+    return array;
 }
 
 ossel::CObjectInterface* CApp::CreateLNOArray() {
     IGameWorld* game = GameWorld();
-    return game != nullptr ? game->CreateLNOArray() : nullptr;
+    ossel::CObjectInterface* array = game != nullptr ? game->CreateLNOArray() : nullptr;
+    if (array) handedScriptArrays_.push_back(array);
+    return array;
 }
 
 ossel::CObjectInterface* CApp::CreatePlayerShip() {
@@ -171,18 +182,27 @@ ossel::CObjectInterface* CApp::CreatePlayerShip() {
     return game != nullptr ? game->CreatePlayerShip() : nullptr;
 }
 
-void CApp::ReleaseActorArray(ossel::CObjectInterface* array) {
+void CApp::ReleaseHandedArray(ossel::CObjectInterface* array, const ossel::CType* type,
+                              void (IGameWorld::*release)(ossel::CObjectInterface*), const char* member) {
     if (array == nullptr) return;
-    IGameWorld* game = GameWorld();
-    if (!(SOFT_CHECK(REPORT_TRIVIAL, game) << "ReleaseActorArray: the game that made the array is gone").Ok()) return;
-    game->ReleaseActorArray(array);
+    // Compared by address before the object is touched: a released array's address is not read through.
+    auto it = std::find(handedScriptArrays_.begin(), handedScriptArrays_.end(), array);
+    const bool handed = it != handedScriptArrays_.end() && type != nullptr && array->GetType() == type;
+    if (!(SOFT_CHECK(REPORT_TRIVIAL, handed) << member << ": not an array that app made and still holds").Ok()) return;
+    handedScriptArrays_.erase(it);
+    if (IGameWorld* game = GameWorld())
+        (game->*release)(array);
+    else
+        delete array;  // the game's end gave back its references
+}
+
+void CApp::ReleaseActorArray(ossel::CObjectInterface* array) {
+    ReleaseHandedArray(array, ossel::CClassStatics<CActorArray>::type, &IGameWorld::ReleaseActorArray,
+                       "ReleaseActorArray");
 }
 
 void CApp::ReleaseLNOArray(ossel::CObjectInterface* array) {
-    if (array == nullptr) return;
-    IGameWorld* game = GameWorld();
-    if (!(SOFT_CHECK(REPORT_TRIVIAL, game) << "ReleaseLNOArray: the game that made the array is gone").Ok()) return;
-    game->ReleaseLNOArray(array);
+    ReleaseHandedArray(array, ossel::CClassStatics<CLNOArray>::type, &IGameWorld::ReleaseLNOArray, "ReleaseLNOArray");
 }
 
 // Through the array's own ending: the game hands out string arrays that it also keeps.

@@ -180,6 +180,7 @@ CGame::~CGame() {
     numPlayers = 0;
     if (missionScript) ossel::CallScriptFunction(missionScript, "OnDestroy", ossel::NoArgs, false);
     if (gameScript) ossel::CallScriptFunction(gameScript.get(), "OnMissionDestroy", ossel::NoArgs, false);
+    EmptyScriptArrays();
     // The objects and class scripts go before the game script they were compiled against.
     TearDownMission();
     DeleteScriptCache();
@@ -339,28 +340,5 @@ void CGame::LoadScripts() {
 }
 
 void CGame::DestroyClassRegistries() { ::DestroyClassRegistries(); }
-
-void CGame::DefineScriptInterface() {
-    ossel::CInterfaceDefinition<CGame> def;
-    def.Method("CreateActor", &CGame::CreateActor, "Vytvori aktora hernej triedy.");
-    def.Method("CreateWeapon", &CGame::CreateWeapon, "Vytvori zbran hernej triedy.");
-    def.Method("CreateProjectile", &CGame::CreateProjectile, "Vytvori projektil hernej triedy.");
-    def.Method("CreateController", &CGame::CreateController, "Vytvori controller hernej triedy.");
-    def.Method("CreateAIModule", &CGame::CreateAIModule, "Vytvori AI modul hernej triedy.");
-    def.Method("AddActor", &CGame::AddActor, "Prida aktora do hry.");
-    def.Method("GetActor", &CGame::GetActor, "Aktor podla mena.");
-    def.Method("FreezeActor", &CGame::FreezeActor, "");
-    def.Method("UnfreezeActor", &CGame::UnfreezeActor, "");
-    def.Method("FreezeAllActors", &CGame::FreezeAllActors, "");
-    def.Method("UnfreezeAllActors", &CGame::UnfreezeAllActors, "");
-    DefineGameWorldMembers(def);
-    DefineGameOverlayMembers(def);
-    def.Method("SetTeamRelation", &CGame::SetTeamRelation, "Vztah dvoch timov oboma smermi.");
-    def.Method("SetTeamRelationAsymetric", &CGame::SetTeamRelationAsymetric, "Vztah timu a k timu b.");
-    DefineGameObjectMembers(def);
-    DefineGameCameraMembers(def);
-    def.WriteDocXml(ossel::CClassStatics<CGame>::documentation);
-    ossel::SetBaseClassIndex(ossel::ClassIndexOf<CGame>(), ossel::ClassIndexOf<CScriptableClass>());
-}
 
 void ProvideGameObjectScriptClass() { ossel::ProvideScriptClass<CGame>("CGame"); }

@@ -129,6 +129,9 @@ public:
     ossel::CObjectInterface* CreatePlayerShip() override;
     void ReleaseActorArray(ossel::CObjectInterface* array) override;
     void ReleaseLNOArray(ossel::CObjectInterface* array) override;
+    // Gives back the references of every array that the application handed out and still holds, while
+    // the objects exist (the game's end); the arrays stay for their release, which then deletes them.
+    void EmptyScriptArrays();
     // No players until the mission's player objects exist.
     // The slot's player when it is a CPlayer; null outside 0..3 and for an empty slot or another kind.
     IProfilePlayer* GetProfilePlayer(std::int32_t slot) override;
@@ -635,21 +638,6 @@ extern CGame* gGame;
 // The physics library is set up once, before the first world, and closed at shutdown.
 void InitPhysicsLibrary();
 void ClosePhysicsLibrary();
-
-// The game's script members of the tick, timers, mission calls and lists, the grid, the markers, islands
-// and stored objects; part of CGame's member table.
-void DefineGameWorldMembers(ossel::CInterfaceDefinition<CGame>& def);
-
-// The game's script members of its own state: properties, actor lists, players, teams; part of CGame's
-// member table.
-void DefineGameObjectMembers(ossel::CInterfaceDefinition<CGame>& def);
-
-// The game's script members of the camera and the level setups; part of CGame's member table.
-void DefineGameCameraMembers(ossel::CInterfaceDefinition<CGame>& def);
-
-// The game's script members of the frame's overlays: the radar groups, the mission arrows and the
-// one-frame health bars; part of CGame's member table.
-void DefineGameOverlayMembers(ossel::CInterfaceDefinition<CGame>& def);
 
 // Hands CGame's script interface to the class registration (the game-object classes have their own
 // provider, ProvideGameScriptClasses).

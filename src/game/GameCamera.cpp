@@ -373,16 +373,3 @@ void CGame::SetSkyTextures(const std::string& top, const std::string& side) {
     load(sceneSettings.skyTop, top);
     load(sceneSettings.skySide, side);
 }
-
-void DefineGameCameraMembers(ossel::CInterfaceDefinition<CGame>& def) {
-    def.Method("SetCameraParameters", &CGame::SetCameraParameters, "Uhol kamery k moru a jej vzdialenost.");
-    def.Method("SetShakingCamera", &CGame::SetShakingCamera, "Trasenie kamery; trvanie 0 ho zastavi.");
-    def.Method("MoveGameCameraTo", &CGame::MoveGameCameraTo, "Presunie ciel kamery na objekt za dany cas.");
-    def.Method("ResetCameraPosition", &CGame::ResetCameraPosition, "Kamera opat sleduje hracov.");
-    def.Method("SetCameraPositionToTarget", &CGame::SetCameraPositionToTarget, "Kamera hned nad objektom.");
-    def.Method("SetCutsceneCamera", &CGame::SetCutsceneCamera, "Kamera animacie: miesto, uhly, cas prechodu.");
-    def.Method("SetCutsceneCameraAccel", &CGame::SetCutsceneCameraAccel, "Zrychlenie prechodu kamery animacie.");
-    def.Method("SetCutsceneCameraExported", &CGame::SetCutsceneCameraExported, "Kamera levelu podla mena.");
-    def.Method("DisableCutsceneCamera", &CGame::DisableCutsceneCamera, "Vypne kameru animacie.");
-    def.Method("LoadLevelSetup", &CGame::LoadLevelSetup, "Nacita nastavenie levelu s prechodom.");
-}

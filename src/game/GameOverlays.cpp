@@ -102,32 +102,3 @@ void CGame::ClearMissionOverlays() {
     once.swap(healthBarActors);
     for (CActor* actor : once) actor->Release();
 }
-
-namespace {
-
-std::int32_t AddRadarObject(CGame* g, CLocatedNamedObject* object, std::int32_t colour) {
-    return g->radarGroups.Add(object, colour);
-}
-void AddRadarObjectToGroup(CGame* g, CLocatedNamedObject* object, std::int32_t group) {
-    g->radarGroups.AddToGroup(object, group);
-}
-void RemoveRadarObject(CGame* g, CLocatedNamedObject* object) { g->radarGroups.Remove(object); }
-void RemoveRadarObjectGroup(CGame* g, std::int32_t group) { g->radarGroups.RemoveGroup(group); }
-void RemoveAllRadarObjects(CGame* g) { g->radarGroups.RemoveAll(); }
-void SetCurrentArrowText(CGame* g, CStringWrap* text) { g->arrows.SetCurrentText(text); }
-
-}  // namespace
-
-void DefineGameOverlayMembers(ossel::CInterfaceDefinition<CGame>& def) {
-    def.Method("AddNonDestroyableWithHealth", &CGame::AddNonDestroyableWithHealth,
-               "Na tento frame vykresli healthbar aj neznicitelnemu aktorovi.");
-    def.Method("AddRadarObject", &AddRadarObject, "Nova skupina na radare s objektom; vrati jej cislo.");
-    def.Method("AddRadarObjectToGroup", &AddRadarObjectToGroup, "Prida objekt do skupiny na radare.");
-    def.Method("RemoveRadarObject", &RemoveRadarObject, "Odstrani objekt zo vsetkych skupin radaru.");
-    def.Method("RemoveRadarObjectGroup", &RemoveRadarObjectGroup, "Odstrani skupinu z radaru.");
-    def.Method("RemoveAllRadarObjects", &RemoveAllRadarObjects, "Vyprazdni radar.");
-    def.Method("AddArrowObject", &CGame::AddArrowObject,
-               "Sipka k objektu: text, farba, trvanie, zmiznut ked je objekt blizko.");
-    def.Method("SetCurrentArrowText", &SetCurrentArrowText, "Text aktualnej sipky; textovy objekt sa zmaze.");
-    def.Method("RemoveAllArrowObjects", &CGame::RemoveAllArrowObjects, "Odstrani vsetky sipky.");
-}

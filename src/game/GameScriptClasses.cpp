@@ -13,6 +13,7 @@
 #include "game/SpatialGrid.h"
 #include "ossel/CallByName.h"
 #include "ossel/Exceptions.h"
+#include "ossel/HostHelpers.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/PointerArrays.h"
 #include "ossel/RegisterClasses.h"
@@ -21,16 +22,6 @@
 using namespace ossel;
 
 namespace {
-
-// The own script's function named by args[0] with the remaining arguments; the failure value when the call
-// is not made (the call reports why) or when the function returns nothing.
-template <class T>
-T CallOwnScriptFunction(CScript* script, int count, const intptr_t* args, CType* const* types, T failure) {
-    if (count < 1) return failure;
-    T result = failure;
-    if (!InvokeUnknownFunction<T>(&result, args, GetVirtualMachine(), script, count, types)) return failure;
-    return result;
-}
 
 // A vector property of a located object: reading gives the object's own vector; assigning copies the
 // components into it (a null assignment changes nothing), so an object never ends up using a vector it does
@@ -60,17 +51,19 @@ private:
 
 }  // namespace
 
+// A call that is not made gives -1, -1.0, "" or null (the call reports why); a function that returns nothing
+// gives 0, 0.0, "" or null, never a value the script could take for a failure or an answer it did not give.
 std::int32_t CScriptableClassWithScript::ScriptFunc(int count, const intptr_t* args, CType* const* types) {
-    return CallOwnScriptFunction<int>(script, count, args, types, -1);
+    return InvokeUnknownFunctionInt(script, count, args, types);
 }
 float CScriptableClassWithScript::ScriptFuncFloat(int count, const intptr_t* args, CType* const* types) {
-    return CallOwnScriptFunction<float>(script, count, args, types, -1.0f);
+    return InvokeUnknownFunctionFloat(script, count, args, types);
 }
 std::string CScriptableClassWithScript::ScriptFuncString(int count, const intptr_t* args, CType* const* types) {
-    return CallOwnScriptFunction<std::string>(script, count, args, types, std::string());
+    return InvokeUnknownFunctionString(script, count, args, types);
 }
 CLocatedNamedObject* CScriptableClassWithScript::ScriptFuncLNO(int count, const intptr_t* args, CType* const* types) {
-    return CallOwnScriptFunction<CLocatedNamedObject*>(script, count, args, types, nullptr);
+    return InvokeUnknownFunctionObject(script, count, args, types);
 }
 
 void CScriptableClassWithScript::DefineScriptInterface() {
@@ -110,7 +103,8 @@ void CLocatedNamedObject::DefineScriptInterface() {
     def.Method("IsDestroyable", &L::IsDestroyable, "Ci sa objekt da znicit.");
     def.Property("modelName", &L::modelName, "Meno modelu.");
     def.Property("modelRotation", &L::modelRotation, "Otocenie modelu.");
-    def.Property("dontUseFixedRotationForModel", &L::dontUseFixedRotationForModel, "");
+    def.Property("dontUseFixedRotationForModel", &L::dontUseFixedRotationForModel,
+                 "Ked nie 0, model sa neotaca pevnym otocenim.");
     // Animation.
     def.Method("SetModelAnimation", &L::SetModelAnimation, "Prehra animaciu modelu dokola.");
     def.Method("SetModelAnimationCustom", &L::SetModelAnimationCustom, "Prehra animaciu modelu.");
@@ -127,7 +121,7 @@ void CLocatedNamedObject::DefineScriptInterface() {
     def.Method("GetAttackedPointAtHeight", &L::GetAttackedPointAtHeight, "Bod, na ktory sa utoci, vo vyske.");
     def.AddProperty(new CVectorPartProperty("position", [](L& o) -> CVector& { return o.position; }), "Poloha.");
     def.AddProperty(new CVectorPartProperty("center", [](L& o) -> CVector& { return o.center; }), "Stred.");
-    def.Property("centerOffsetX", &L::centerOffsetX, "Posun stredu naprieč.");
+    def.Property("centerOffsetX", &L::centerOffsetX, "Posun stredu napriec.");
     def.Property("centerOffsetY", &L::centerOffsetY, "Posun stredu pozdlz smeru.");
     def.Property("rotation", &L::rotation, "Otocenie.");
     def.Property("radius", &L::radius, "Polomer.");
@@ -144,25 +138,25 @@ void CLocatedNamedObject::DefineScriptInterface() {
     def.Method("RemoveAllEscortSockets", &L::RemoveAllEscortSockets, "Odstrani sockety eskorty.");
     def.Method("RemoveAllFireSockets", &L::RemoveAllFireSockets, "Odstrani sockety ohna.");
     // Fire and particles.
-    def.Method("StartFireOnBoard", &L::StartFireOnBoard, "");
-    def.Method("StopFireOnBoard", &L::StopFireOnBoard, "");
-    def.Method("AttachParticlesNew", &L::AttachParticlesNew, "");
+    def.Method("StartFireOnBoard", &L::StartFireOnBoard, "Zapali ohne na socketoch ohna.");
+    def.Method("StopFireOnBoard", &L::StopFireOnBoard, "Ohne na palube zhasnu za sekundu.");
+    def.Method("AttachParticlesNew", &L::AttachParticlesNew, "Efekt pripojeny na socket alebo model; vrati kluc.");
     def.Method("CreateParticlesOnSocket", &L::CreateParticlesOnSocket, "Efekt na mieste socketu, nepripojeny.");
-    def.Method("StopParticlesNew", &L::StopParticlesNew, "");
-    def.Method("FadeOffParticles", &L::FadeOffParticles, "");
-    def.Method("DetachAllParticles", &L::DetachAllParticles, "");
+    def.Method("StopParticlesNew", &L::StopParticlesNew, "Efekt s klucom prestane vypustat castice.");
+    def.Method("FadeOffParticles", &L::FadeOffParticles, "Efekt s klucom zhasne za dany cas.");
+    def.Method("DetachAllParticles", &L::DetachAllParticles, "Odpoji vsetky efekty, dohoria v leveli.");
     // Height layers.
-    def.Method("GetHeightLayer", &L::GetHeightLayer, "");
-    def.Method("SetHeightLayer", &L::SetHeightLayer, "");
-    def.Method("AddHeightLayer", &L::AddHeightLayer, "");
-    def.Method("CheckHeightLayer", &L::CheckHeightLayer, "");
-    def.Property("heightLayer", &L::heightLayer, "");
-    def.Property("collisionHeightLayer", &L::collisionHeightLayer, "");
+    def.Method("GetHeightLayer", &L::GetHeightLayer, "Maska vyskovych vrstiev objektu.");
+    def.Method("SetHeightLayer", &L::SetHeightLayer, "Nahradi masku vyskovych vrstiev.");
+    def.Method("AddHeightLayer", &L::AddHeightLayer, "Prida bity do masky vyskovych vrstiev.");
+    def.Method("CheckHeightLayer", &L::CheckHeightLayer, "1 ked ma maska spolocny bit s vrstvami objektu.");
+    def.Property("heightLayer", &L::heightLayer, "Maska vyskovych vrstiev.");
+    def.Property("collisionHeightLayer", &L::collisionHeightLayer, "Vrstva pre kolizie, -1 podla tvaru.");
     // Identity, state and lifetime.
     def.Method("GetName", &L::GetName, "Meno objektu.");
     def.Method("SetName", &L::SetName, "Nastavi meno objektu.");
-    def.Method("AddRef", &CGameClass::ScriptAddRef, "");
-    def.Method("Release", &CGameClass::ScriptRelease, "");
+    def.Method("AddRef", &CGameClass::ScriptAddRef, "Prida referenciu na objekt.");
+    def.Method("Release", &CGameClass::ScriptRelease, "Pusti referenciu; posledna objekt zmaze.");
     def.Property("name", &L::name, "Meno objektu.");
     def.Property("lifeStatus", &L::lifeStatus, "0 zije, 1 umiera, 2 mrtvy.");
     def.Property("teamID", &L::teamID, "Cislo timu.");

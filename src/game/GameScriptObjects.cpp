@@ -2,6 +2,7 @@
 
 #include "actors/Actor.h"
 #include "actors/Player.h"
+#include "app/App.h"
 #include "game/Game.h"
 #include "game/LocatedNamedObject.h"
 #include "ossel/PointerArrays.h"
@@ -23,6 +24,18 @@ void ReleaseScriptArray(ossel::CObjectInterface* object) {
 ossel::CObjectInterface* CGame::CreateActorArray() { return new CActorArray(); }
 
 ossel::CObjectInterface* CGame::CreateLNOArray() { return new CLNOArray(); }
+
+void CGame::EmptyScriptArrays() {
+    if (!gApp) return;
+    // A release may run an OnDestroy that ends another array through app: the list is read again at every
+    // step and nothing is kept across a release (Clear touches its array no more once it starts releasing).
+    const std::vector<ossel::CObjectInterface*>& arrays = gApp->HandedScriptArrays();
+    for (std::size_t i = 0; i < arrays.size(); ++i) {
+        ossel::CObjectInterface* object = arrays[i];
+        if (auto* actors = dynamic_cast<CActorArray*>(object)) actors->Clear();
+        if (auto* objects = dynamic_cast<CLNOArray*>(object)) objects->Clear();
+    }
+}
 
 // A ship belongs to nobody until a player's AddShip takes it.
 ossel::CObjectInterface* CGame::CreatePlayerShip() { return new CPlayerShip(); }

@@ -12,6 +12,7 @@
 #include "app/LoadingTimes.h"
 #include "app/Multithreading.h"
 #include "app/StartupSteps.h"
+#include "app/TestSettings.h"
 #include "core/Exceptions.h"
 #include "core/LogFile.h"
 #include "core/UserFolder.h"
@@ -88,6 +89,19 @@ bool TimedStep(const char* name, Step step) {
     return result >= 0;
 }
 
+// The start option "-m <name>" plays the mission <name>.sc (or the one its package <name>.all holds). A
+// name that finds neither ends start-up here, before a window is made: the game would otherwise fail at
+// its first frame, or play another mission than the one asked for.
+void CheckStartMission(CApp& app) {
+    const auto option = app.commandLineOptions.find("m");
+    if (option == app.commandLineOptions.end()) return;
+    const std::string& name = option->second;
+    if (!name.empty() &&
+        (app.dirLoader.FindFile(name + ".sc").Valid() || app.dirLoader.FindFile(name + ".all").Valid()))
+        return;
+    throw CRuntimeError("start option -m: there is no mission \"" + name + "\" (" + name + ".sc)");
+}
+
 }  // namespace
 
 const char* StoredCommandLine() { return gCommandLine.c_str(); }
@@ -102,6 +116,7 @@ bool StartProgram(const char* commandLine) {
     // Read before the working folder moves, so that a relative path names the file its user meant.
     std::string replayError;
     const bool replayRead = StartInputReplayFromEnvironment(replayError);
+    const std::string settingsError = TestSettingsError();
     EnterProgramFolder();
     MakeUserFolder();
     // The loading screens pace their animation from here.
@@ -120,9 +135,11 @@ bool StartProgram(const char* commandLine) {
     try {
         // A replay file that does not read ends the run before anything is made.
         if (!replayRead) throw CRuntimeError(replayError);
+        if (!settingsError.empty()) throw CRuntimeError(settingsError);
         const double start = GetLoadingTime();
         CreateApp();
         gApp->SetUpFileSystem();
+        ApplyTestSettings(*gApp);
         gApp->LoadTexts();
         LogLoadingTime(start, "- InitApp");
 
@@ -135,6 +152,7 @@ bool StartProgram(const char* commandLine) {
         }
         gApp->commandLineOptions.clear();
         gApp->commandLineOptions = ParseCommandLineOptions(gCommandLine);
+        CheckStartMission(*gApp);
 
         started = TimedStep("- InitWnd", [] { return InitWnd(); }) &&
                   TimedStep("- ShowLogo", [] { return ShowLogo(); }) &&

@@ -469,6 +469,67 @@ TEST_F(AISideTargets, FireOnlyWaitsOneTickThenShootsAndClearsTheIntFireTarget) {
     EXPECT_EQ(GameInt("fireTarget"), 0);
 }
 
+// A shooter's shells reach the fixed controller as they do in a game: the ship's ProjectileHit hands the shell
+// to its controller's script, whose "ProjectileHit" calls ProjectileHitFixed. Past the annoyance limit the
+// shooter becomes the side target, and the next tick fires at it: through the fire-only step while a far
+// main target keeps the controller firing only, through the attack module when it has nothing else to do.
+TEST_F(AISideTargets, AnAnnoyingShooterBecomesTheSideTargetAndIsShotAt) {
+    AddClassScript("_angry.sc",
+                   "string GetCPPClassName() { return \"CAIControllerFixed\"; }\n"
+                   "string GetGameClassName() { return \"angry\"; }\n"
+                   "CAIControllerFixed this;\n"
+                   "void ProjectileHit(CProjectile p) { this.ProjectileHitFixed(p); }\n");
+    AddGunClass("gun");
+    constexpr float kHalfPi = 1.5707964f;
+    struct Case {
+        const char* what;
+        bool farMainTarget;
+        std::int32_t behaviour;  // while the second shooter is shot at
+    };
+    const Case cases[] = {
+        {"a far main target: fire only", true, 1},
+        {"no main target: the attack module", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ship = Place("hunter", 0, 0, 1);
+        ship->SetWeapon("gun");
+        ASSERT_NE(ship->weapon, nullptr);
+        ship->weapon->heightLayer = 1;
+        auto* ai = dynamic_cast<CAIControllerFixed*>(game->CreateController("angry"));
+        ASSERT_NE(ai, nullptr);
+        ship->SetController(ai);
+        ai->SetAIAttack(new CAIModuleAttackFixed(""));
+        CActor* prey = c.farMainTarget ? Place("prey", 2500, 0) : nullptr;
+        if (prey) ai->AddMainTarget(prey, CAITarget::ATTACK);
+        // The first shooter, north, is nearest and taken by sight; the second lies south.
+        CActor* first = Place("first", 0, 250);
+        CActor* second = Place("second", 0, -400);
+        game->time = 1.0f;
+        ai->Tick(0.1f);
+        ASSERT_EQ(ai->sideTarget, first);
+        ClearSeen();
+        game->time = 1.1f;
+        ai->Tick(0.1f);
+        EXPECT_EQ(GameString("seen"), "WeaponFire;");
+        EXPECT_NEAR(ossel::SlotToFloat(gameScript->GetGlobal("number")), kHalfPi, 1e-4f) << "north, at the first";
+
+        game->time = 10.0f;
+        for (int hit = 0; hit < 6; ++hit) ship->ProjectileHit(ShellOf(second));
+        ASSERT_EQ(ai->sideTarget, second) << "past an annoyance of 10, 9 s after the last switch";
+        ClearSeen();
+        game->time = 10.1f;
+        ai->Tick(0.1f);
+        EXPECT_EQ(ai->sideTargetBehaviour, c.behaviour);
+        EXPECT_EQ(GameString("seen"), "WeaponFire;");
+        EXPECT_NEAR(ossel::SlotToFloat(gameScript->GetGlobal("number")), -kHalfPi, 1e-4f) << "south, at the second";
+
+        ship->SetController(nullptr);
+        for (CActor* actor : {prey, first, second, ship})
+            if (actor) actor->attackable = false;
+    }
+}
+
 // ---- Aiming ----
 
 TEST(FireDirection, LeadsAMovingTargetAsFarAsThePredictionSays) {

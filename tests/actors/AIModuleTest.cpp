@@ -6,6 +6,7 @@
 
 #include "AIWorld.h"
 #include "actors/AIController.h"
+#include "game/Game.h"
 #include "ossel/HostCalls.h"
 
 namespace {
@@ -132,6 +133,65 @@ TEST_F(AIModules, AttackHoldsItsFirstShotThenFires) {
     prey->SetPosition(0, 1200);
     attack->Go(target);
     EXPECT_EQ(GameString("seen"), "") << "out of the gun's layers, then out of its range";
+}
+
+// The second weapon fires in its band of gaps (team 1's wider, set at the first Go), in the target's layer,
+// leading a moving target at its own shell speed; the gun's held first shot ends Go before it.
+TEST_F(AIModules, AttackFiresTorpedoesInTheirBandOfGaps) {
+    AddGunClass("tube");
+    struct Case {
+        const char* what;
+        std::int32_t team;
+        float gap;
+        bool gun;
+        std::uint32_t preyLayer;
+        const char* seen;  // the first Go, then the second
+    };
+    const Case cases[] = {
+        {"team 1 at 1000: within 100..1250", 1, 1000, false, 1, "WeaponFire;|WeaponFire;"},
+        {"team 1 at 120", 1, 120, false, 1, "WeaponFire;|WeaponFire;"},
+        {"team 1 at 1300: beyond", 1, 1300, false, 1, "|"},
+        {"team 3 at 1000: beyond 650", 3, 1000, false, 1, "|"},
+        {"team 3 at 500: within 300..650", 3, 500, false, 1, "WeaponFire;|WeaponFire;"},
+        {"team 3 at 200: too close", 3, 200, false, 1, "|"},
+        {"another layer", 1, 500, false, 2, "|"},
+        {"the gun's first shot ends the first Go", 1, 500, true, 1, "|WeaponFire;WeaponFire;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* attack = Rig(new CAIModuleAttackFixed(""), CAIController::SLOT_ATTACK, c.gun);
+        attack->nextSwitchTime = 1e9f;
+        ship->teamID = c.team;
+        ship->SetWeaponSecondary("tube");
+        ASSERT_NE(ship->weaponSecondary, nullptr);
+        CWeapon* tube = ship->weaponSecondary;
+        tube->heightLayer = 1;
+        tube->projectileMinSpeed = 250.0f;
+        ship->projectilePrediction = 1.0f;
+        ship->projectilePredictionIndependent = true;
+        // North of the ship, sailing east.
+        CActor* prey = Place("prey", 0, 100.0f + c.gap);
+        prey->heightLayer = c.preyLayer;
+        prey->maximumSpeed = 100.0f;
+        prey->realSpeed = 0.5f;
+        CAITarget* target = On(prey);
+        std::string seen;
+        for (int go = 0; go < 2; ++go) {
+            ClearSeen();
+            attack->Go(target);
+            seen += GameString("seen") + (go == 0 ? "|" : "");
+        }
+        EXPECT_EQ(seen, c.seen);
+        if (std::string(c.seen) != "|") {
+            const CVector from(*tube->GetSpawnPoint(0));
+            const float lead =
+                CGame::GetFireDirection(&from, prey->GetAttackedPoint(), prey->rotation, 50.0f, 250.0f, 1.0f);
+            EXPECT_NEAR(ossel::SlotToFloat(gameScript->GetGlobal("number")), lead, 1e-4f);
+            EXPECT_LT(lead, kPi / 2 - 0.01f) << "led east of due north";
+        }
+        ship->SetController(nullptr);
+        prey->attackable = false;
+    }
 }
 
 TEST_F(AIModules, AttackAsksWhatToDoAboutItsTarget) {

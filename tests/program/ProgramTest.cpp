@@ -429,9 +429,10 @@ TEST_F(ProgramTest, TheApplicationsShowWaterDecidesWhetherTheWaterDraws) {
             for (const D3DCallRecord& r : log)
                 if (r.call == D3DCall::SetPixelShaderConstantF && (r.index == 1 || r.index == 16))
                     seaColours.push_back(r.floats);
-            if (show)
+            if (show) {
                 EXPECT_EQ(seaColours,
                           (std::vector<std::vector<float>>{{0.9f, 0.8f, 0.7f, 0.0f}, {0.1f, 0.2f, 0.3f, 0.0f}}));
+            }
         }
         ei.eng->mats->Release(sea);
     }
@@ -528,13 +529,14 @@ TEST_F(ProgramTest, TheMissionOptionReachesTheSampleGameScript) {
         const char* configuration;
     };
     const Case cases[] = {
-        {"-m mission01", "mission01.sc", "mission01.msn"},
+        {"-m harbour", "harbour.sc", "harbour.msn"},
         {"stray -x 1 -m m2 -window", "m2.sc", "m2.msn"},
-        // Without the option the sample mission is asked for; a lone option hands over the empty name.
+        // Without the option the sample mission is asked for.
         {"", "harbour.sc", "harbour.msn"},
         {"-x mission01", "harbour.sc", "harbour.msn"},
-        {"-m", ".sc", ".msn"},
     };
+    // A mission the update folder adds (start-up refuses a name that finds no mission).
+    WriteUpdate("m2.sc", "");
     for (const Case& c : cases) {
         const std::string seen = RunInChild(userData.Path() / "mission.txt", c.commandLine, [&c](std::ofstream& out) {
             if (!StartProgram(c.commandLine)) return 2;

@@ -3,3 +3,10 @@
 
 string GetCPPClassName() { return "CAIControllerFixed"; }
 string GetGameClassName() { return "controllerAIFixed"; }
+
+CAIControllerFixed this;
+
+// A hit on the boat reaches its controller here: a shooter that annoys it enough becomes its side target.
+void ProjectileHit(CProjectile p) {
+  this.ProjectileHitFixed(p);
+}

@@ -51,8 +51,9 @@ void FireGun() {
   game.CreateTimer(0.3, "FireGun");
 }
 
-// The hunter, an AI boat of a third side, has ship1 as its attack target: it steers for it over the
-// mission's paths and fires the sample gun at it from the moment it sees it.
+// The hunter, an AI boat of a third side, has ship1 as its attack target. It starts east of the rock, which
+// stands between them: it sails round the rock over the mission's path graph and fires the sample gun at
+// ship1 all the while; the rock takes the shells until the hunter is past it.
 CActor hunter;
 int AI_ATTACK = 0;
 
