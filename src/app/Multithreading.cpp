@@ -502,6 +502,9 @@ void DestroyVirtualMachine() {
     --gLiveMachines;
     if (gLiveMachines == 0 && ossel::gClassHeaderTable) DeleteClassHeaderTable();
     ossel::DestroyDerivedTypes();
+    // The class members name the type objects just destroyed; the registration goes with them, and the next
+    // start-up in this process registers the classes again.
+    ossel::UnregisterScriptClasses();
     ossel::ClearStringLiteralTable();
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <sys/stat.h>
 #include <system_error>
 #include <unordered_map>
@@ -610,16 +611,19 @@ void CDirLoader::RemovePackage(CPackage* package) {
 
 // --- Reading -----------------------------------------------------------------------------------------------
 
-std::int32_t LoadFileIntoMemory(CDirLoader* loader, void** out, bool zeroTerminate, std::int32_t maxLength,
-                                std::int32_t offset, CFileHandle handle) {
-    if (out != nullptr) *out = nullptr;
+namespace {
+
+// The one reading path of both readers. `allocate(size)` gives room for `size` bytes (the file's bytes plus
+// the terminator when `extra` is 1); it is called at most once, and never for a result of 0 or for a failure
+// found before the read. After a failed read the caller drops what it allocated.
+template <class Allocate>
+std::int32_t ReadEntry(CDirLoader* loader, CFileHandle handle, std::int32_t extra, std::int32_t maxLength,
+                       std::int32_t offset, Allocate allocate) {
     const CFileHandle fhandle = Usable(handle);
     const std::string path = fhandle.Valid() ? fhandle.GetEntry().filePath : std::string();
     (CHECK_NOT_RENDER_THREAD() << "Loading file " << path << " in rendering thread").Verify();
     if (!(SOFT_CHECK(REPORT_TRIVIAL, fhandle.Valid()) << "LoadFileIntoMemory: invalid filehandle").Ok()) return -1;
-    if (out == nullptr) return -1;
     const CFileEntry& e = fhandle.GetEntry();
-    const std::int32_t extra = zeroTerminate ? 1 : 0;
     if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, offset >= 0, "offset>=0", __FILE__, __LINE__)
           << "LoadFileIntoMemory: negative offset into " << path)
              .Ok())
@@ -630,10 +634,9 @@ std::int32_t LoadFileIntoMemory(CDirLoader* loader, void** out, bool zeroTermina
         if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, len > 0, "len>0", __FILE__, __LINE__).Ok()) return 0;
         const std::int32_t count = std::min(maxLength, len);
         if (count <= 0) return 0;
-        auto* buffer = new std::uint8_t[static_cast<std::size_t>(count) + static_cast<std::size_t>(extra)];
+        std::uint8_t* buffer = allocate(static_cast<std::size_t>(count) + static_cast<std::size_t>(extra));
         std::copy_n(e.packageEntry->data + offset, count, buffer);
-        if (zeroTerminate) buffer[count] = 0;
-        *out = buffer;
+        if (extra != 0) buffer[count] = 0;
         return count + extra;
     }
 
@@ -657,17 +660,45 @@ std::int32_t LoadFileIntoMemory(CDirLoader* loader, void** out, bool zeroTermina
         std::fclose(f);
         return -1;
     }
-    auto* buffer = new std::uint8_t[static_cast<std::size_t>(len) + static_cast<std::size_t>(extra)];
+    std::uint8_t* buffer = allocate(static_cast<std::size_t>(len) + static_cast<std::size_t>(extra));
     const std::size_t got = len == 0 ? 0 : std::fread(buffer, 1, static_cast<std::size_t>(len), f);
     std::fclose(f);
     // The file may have shrunk since it was measured: a short read is an error, never a half-filled buffer.
     const bool complete = got == static_cast<std::size_t>(len);
-    if (!(SOFT_CHECK(REPORT_TRIVIAL, complete) << "LoadFileIntoMemory: short read of " << path).Ok()) {
-        delete[] buffer;
-        return -1;
-    }
-    if (zeroTerminate) buffer[len] = 0;
-    *out = buffer;
+    if (!(SOFT_CHECK(REPORT_TRIVIAL, complete) << "LoadFileIntoMemory: short read of " << path).Ok()) return -1;
+    if (extra != 0) buffer[len] = 0;
     (loader != nullptr ? loader : owner)->bytesLoaded += len;
     return len + extra;
+}
+
+}  // namespace
+
+std::int32_t LoadFileIntoMemory(CDirLoader* loader, void** out, bool zeroTerminate, std::int32_t maxLength,
+                                std::int32_t offset, CFileHandle handle) {
+    if (out != nullptr) *out = nullptr;
+    if (out == nullptr) {
+        // Nothing to hand the bytes to; the handle is still checked (and reported) as before.
+        (void)(SOFT_CHECK(REPORT_TRIVIAL, Usable(handle).Valid()) << "LoadFileIntoMemory: invalid filehandle").Ok();
+        return -1;
+    }
+    std::unique_ptr<std::uint8_t[]> buffer;
+    const std::int32_t result =
+        ReadEntry(loader, handle, zeroTerminate ? 1 : 0, maxLength, offset, [&buffer](std::size_t size) {
+            buffer.reset(new std::uint8_t[size]);
+            return buffer.get();
+        });
+    if (result > 0) *out = buffer.release();
+    return result;
+}
+
+std::int32_t LoadFileIntoString(CDirLoader* loader, std::string& text, std::int32_t maxLength, std::int32_t offset,
+                                CFileHandle handle) {
+    std::string bytes;
+    const std::int32_t result = ReadEntry(loader, handle, 0, maxLength, offset, [&bytes](std::size_t size) {
+        bytes.resize(size);
+        return reinterpret_cast<std::uint8_t*>(bytes.data());
+    });
+    // Moved, not copied; a failure leaves the caller's text as it was.
+    if (result >= 0) text.swap(bytes);
+    return result;
 }

@@ -152,3 +152,7 @@ private:
 // at the offset. *out is null whenever nothing was allocated.
 std::int32_t LoadFileIntoMemory(CDirLoader* loader, void** out, bool zeroTerminate, std::int32_t maxLength,
                                 std::int32_t offset, CFileHandle handle);
+// The same read straight into `text` (no terminator byte added; std::string keeps its own): replaces the
+// text with the bytes and returns their count, or returns -1 and leaves the text untouched.
+std::int32_t LoadFileIntoString(CDirLoader* loader, std::string& text, std::int32_t maxLength, std::int32_t offset,
+                                CFileHandle handle);

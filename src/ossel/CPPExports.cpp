@@ -15,8 +15,11 @@ CPPExports* gClassHeaderTable = nullptr;
 
 // ---- member tables ----------------------------------------------------------------------------------------
 
-CPropertyTable::~CPropertyTable() {
+CPropertyTable::~CPropertyTable() { Clear(); }
+
+void CPropertyTable::Clear() {
     for (interface_property* binding : items_) delete binding;
+    items_.clear();
 }
 
 interface_property* CPropertyTable::Find(const char* name) const {
@@ -35,8 +38,11 @@ interface_property* CPropertyTable::Register(interface_property* binding) {
     return binding;
 }
 
-CMethodTable::~CMethodTable() {
+CMethodTable::~CMethodTable() { Clear(); }
+
+void CMethodTable::Clear() {
     for (interface_method* binding : items_) delete binding;
+    items_.clear();
 }
 
 interface_method* CMethodTable::Find(const char* name) const {

@@ -30,6 +30,8 @@ public:
     // Throws CScriptRuntimeError when the name is already registered; the binding is deleted then, so that
     // a definition function that fails half-way leaks nothing.
     interface_property* Register(interface_property* binding);
+    // Deletes every binding (they hold type objects that die with the type table).
+    void Clear();
 
     const std::vector<interface_property*>& Items() const { return items_; }
 
@@ -46,6 +48,7 @@ public:
 
     interface_method* Find(const char* name) const;
     interface_method* Register(interface_method* binding);
+    void Clear();
 
     const std::vector<interface_method*>& Items() const { return items_; }
 
@@ -60,7 +63,8 @@ struct TClassRecord {
     std::string* documentation = nullptr;
 };
 
-// The registry. A record's position is its class index; records are never removed.
+// The registry. A record's position is its class index; records are removed only all at once, when the
+// classes are unregistered with the type table gone (UnregisterScriptClasses).
 extern std::vector<TClassRecord> gClassRecords;
 // Direct script base per class index, -1 where a class has none. (Kept as a vector indexed by class; walking
 // it in index order is the ascending walk of the base map.)

@@ -11,6 +11,7 @@
 #include "ossel/ScriptMath.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
+#include "ossel/StringObject.h"
 #include "ossel/ValueArrays.h"
 
 namespace ossel {
@@ -193,6 +194,27 @@ void RegisterScriptClasses() {
                                        (row.baseName ? row.baseName : "") + "\".");
         }
     }
+}
+
+void UnregisterScriptClasses() {
+    // The string class registered with the basic types is part of the same registry.
+    using String = CClassStatics<CStringObject>;
+    String::properties.Clear();
+    String::methods.Clear();
+    String::documentation.clear();
+    String::classIndex = -1;
+    String::type = nullptr;
+    for (const TScriptClassRow& row : Rows()) {
+        row.properties->Clear();
+        row.methods->Clear();
+        row.documentation->clear();
+        *row.classIndex = -1;
+        *row.type = nullptr;
+    }
+    gClassRecords.clear();
+    gBaseClassIndex.clear();
+    TypeIndexes().clear();
+    gStarted = false;
 }
 
 }  // namespace ossel

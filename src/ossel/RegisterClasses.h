@@ -153,4 +153,10 @@ void RegisterScriptClasses();
 // True once RegisterScriptClasses has started.
 bool ScriptClassesRegistered();
 
+// Undoes the registration: the member bindings are deleted, the registry emptied and every listed class (and
+// the string class) forgets its index and type object, so that a later start-up provides and registers the
+// classes afresh. The bindings and the type indexes point at type objects, which die with the type table
+// (DestroyDerivedTypes); this must run with it. The provided definition functions stay.
+void UnregisterScriptClasses();
+
 }  // namespace ossel

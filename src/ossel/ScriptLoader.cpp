@@ -1,7 +1,6 @@
 #include "ossel/ScriptLoader.h"
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "core/DirLoader.h"
@@ -11,14 +10,9 @@ namespace ossel {
 bool LoadScriptSource(CDirLoader& loader, const char* fileName, std::string& source) {
     CFileHandle handle = loader.FindFile(fileName ? fileName : "");
     if (!handle.Valid()) return false;
-    void* buffer = nullptr;
-    std::int32_t length =
-        LoadFileIntoMemory(&loader, &buffer, true, std::numeric_limits<std::int32_t>::max(), 0, handle);
-    if (length < 0) return false;
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
-    // The buffer ends in the zero byte the loader appended; a zero inside cuts the text there.
-    source.assign(bytes ? reinterpret_cast<const char*>(bytes) : "");
-    delete[] bytes;
+    if (LoadFileIntoString(&loader, source, std::numeric_limits<std::int32_t>::max(), 0, handle) < 0) return false;
+    // The compiler reads up to a zero byte; a zero inside cuts the text there.
+    if (const std::size_t zero = source.find('\0'); zero != std::string::npos) source.resize(zero);
     return true;
 }
 

@@ -56,15 +56,14 @@ TEST(TimingRecord, AScopeLeftByAnExceptionStillAddsItsSample) {
     EXPECT_GE(record.lastSample, 0.0);
 }
 
-TEST(TimingRecord, TheTwelveFrameRecordsAreNamedInOrderAndStartEmpty) {
+// The frame records are the process's: frames an earlier test ran have filled them, so only their names and
+// order are checked here (a record starts empty, as the first test shows).
+TEST(TimingRecord, TheTwelveFrameRecordsAreNamedInOrder) {
     const char* const names[] = {"wholeFrame",      "Controller",  "Frame init", "GarbageCollection",
                                  "SoundUpdate",     "Tick",        "Physics",    "Render",
                                  "PreprocessScene", "UpdateScene", "ActorTick",  "ControllerTick"};
     ASSERT_EQ(kTimingRecordCount, 12);
-    for (int i = 0; i < kTimingRecordCount; ++i) {
-        EXPECT_EQ(gTimingRecords[i].name, names[i]);
-        EXPECT_EQ(gTimingRecords[i].sampleCount, 0);
-    }
+    for (int i = 0; i < kTimingRecordCount; ++i) EXPECT_EQ(gTimingRecords[i].name, names[i]);
     EXPECT_EQ(&Timing(ETiming::Physics), &gTimingRecords[6]);
 }
 

@@ -34,6 +34,18 @@ std::string Load(CDirLoader& loader, CFileHandle fh, std::int32_t maxLength = 0x
     return bytes;
 }
 
+// The same through LoadFileIntoString: the text as read, or "<error -1>" with the caller's text untouched.
+std::string LoadText(CDirLoader& loader, CFileHandle fh, std::int32_t maxLength = 0x7FFFFFFF, std::int32_t offset = 0) {
+    std::string text = "before";
+    const std::int32_t n = LoadFileIntoString(&loader, text, maxLength, offset, fh);
+    if (n < 0) {
+        EXPECT_EQ(text, "before");
+        return "<error " + std::to_string(n) + ">";
+    }
+    EXPECT_EQ(static_cast<std::size_t>(n), text.size());
+    return text;
+}
+
 // The tree an installed game has: the program folder (the root), an update folder that overrides
 // single files, and the data folders, with letter cases the data files do not use.
 class DataTree : public ::testing::Test {
@@ -378,8 +390,13 @@ TEST_F(Loading, WholePartsAndTerminator) {
     for (const Case& c : cases) {
         EXPECT_EQ(Load(loader, fh, c.maxLength, c.offset, c.zero), c.expected)
             << "max " << c.maxLength << " offset " << c.offset << " zero " << c.zero;
+        // The string reader adds no terminator, and its "nothing" is an empty text.
+        if (!c.zero)
+            EXPECT_EQ(LoadText(loader, fh, c.maxLength, c.offset), c.expected == "<error 0>" ? "" : c.expected)
+                << "max " << c.maxLength << " offset " << c.offset;
     }
-    EXPECT_EQ(loader.bytesLoaded, 10 + 10 + 4 + 4 + 3);
+    // Both readers count what they read: the buffers' bytes, then the texts' bytes.
+    EXPECT_EQ(loader.bytesLoaded, (10 + 10 + 4 + 4 + 3) + (10 + 4 + 3));
 }
 
 TEST_F(Loading, FailuresReturnErrorsWithReports) {
@@ -388,6 +405,7 @@ TEST_F(Loading, FailuresReturnErrorsWithReports) {
     EXPECT_NE(log.Joined().find("LoadFileIntoMemory: invalid filehandle"), std::string::npos);
     EXPECT_EQ(Load(loader, CFileHandle{99, &loader}), "<error -1>");
     EXPECT_EQ(Load(loader, CFileHandle{0, nullptr}), "<error -1>");
+    EXPECT_EQ(LoadText(loader, CFileHandle{}), "<error -1>");
     EXPECT_EQ(LoadFileIntoMemory(&loader, nullptr, false, 10, 0, fh), -1);
 
     // The file shrank after its size was recorded: a short read is refused.
@@ -395,6 +413,7 @@ TEST_F(Loading, FailuresReturnErrorsWithReports) {
     log.Clear();
     EXPECT_EQ(Load(loader, CFileHandle{stale, &loader}), "<error -1>");
     EXPECT_NE(log.Joined().find("short read"), std::string::npos);
+    EXPECT_EQ(LoadText(loader, CFileHandle{stale, &loader}), "<error -1>");
 
     // The file vanished after the scan.
     fs::remove(path);

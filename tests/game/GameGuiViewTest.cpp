@@ -35,20 +35,36 @@ TEST_F(GameWorld, TheGameInstallsItsViewForTheGuiAndRemovesItWhenItGoes) {
     EXPECT_EQ(GuiGameView(), nullptr);
 }
 
-TEST_F(GameWorld, TheRadarDrawsAnEnemyOfTheGameAsARedTriangle) {
-    AddClassScript("_boat.sc",
-                   "string GetCPPClassName() { return \"CActorSimple\"; }\n"
-                   "string GetGameClassName() { return \"boat\"; }\n");
-    game->SetLevelSize(4000.0f, 4000.0f);
-    CActor* enemy = game->CreateActor("boat");
+// The radar's mission: a level of 4000 with a boat class, and the enemy the radar draws.
+class RadarWorld : public GameWorld {
+protected:
+    void SetUp() override {
+        GameWorld::SetUp();
+        AddClassScript("_boat.sc",
+                       "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                       "string GetGameClassName() { return \"boat\"; }\n");
+        game->SetLevelSize(4000.0f, 4000.0f);
+    }
+
+    // A boat of a team hostile to the player's team 1, 1000 east of the centre, facing north.
+    CActor* CreateEnemyBoat() {
+        CActor* enemy = game->CreateActor("boat");
+        if (enemy == nullptr) return nullptr;
+        enemy->teamID = 5;
+        game->teamRelation[5][1] = -1;
+        enemy->SetPosition(1000.0f, 0.0f);
+        enemy->modelRotation = 0.0f;
+        return enemy;
+    }
+};
+
+TEST_F(RadarWorld, TheRadarDrawsAnEnemyOfTheGameAsARedTriangle) {
+    CActor* enemy = CreateEnemyBoat();
     CActor* friendOfNoOne = game->CreateActor("boat");
     ASSERT_NE(enemy, nullptr);
-    enemy->teamID = 5;
-    game->teamRelation[5][1] = -1;
+    ASSERT_NE(friendOfNoOne, nullptr);
     friendOfNoOne->teamID = 6;
     game->teamRelation[6][1] = 0;
-    enemy->SetPosition(1000.0f, 0.0f);
-    enemy->modelRotation = 0.0f;
     friendOfNoOne->SetPosition(-500.0f, 0.0f);
     game->RefileMovedObjects();
     game->cameraFocus = {0, 0, 0};
@@ -97,22 +113,15 @@ TEST_F(GameWorld, TheRadarDrawsAnEnemyOfTheGameAsARedTriangle) {
 
 // An island of the game is land on the radar: its shape's polygon joins the strip in the island's radar
 // colour, read through the game's view of the actor, beside the enemy's triangle.
-TEST_F(GameWorld, TheRadarDrawsAnIslandOfTheGameFromItsShape) {
+TEST_F(RadarWorld, TheRadarDrawsAnIslandOfTheGameFromItsShape) {
     AddClassScript("_island.sc",
                    "string GetCPPClassName() { return \"CIsland\"; }\n"
                    "string GetGameClassName() { return \"island\"; }\n");
-    AddClassScript("_boat.sc",
-                   "string GetCPPClassName() { return \"CActorSimple\"; }\n"
-                   "string GetGameClassName() { return \"boat\"; }\n");
-    game->SetLevelSize(4000.0f, 4000.0f);
     CActor* island = game->CreateActor("island");
-    CActor* enemy = game->CreateActor("boat");
+    CActor* enemy = CreateEnemyBoat();
     ASSERT_NE(island, nullptr);
     ASSERT_NE(enemy, nullptr);
     ASSERT_EQ(island->GetTypeCode(), 8);
-    enemy->teamID = 5;
-    game->teamRelation[5][1] = -1;
-    enemy->SetPosition(1000.0f, 0.0f);
     island->SetPosition(0.0f, 500.0f);
     island->radarColor = static_cast<std::int32_t>(0xFF00FF00u);
 

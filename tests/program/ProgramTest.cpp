@@ -27,6 +27,7 @@
 #include "gui/GuiHost.h"
 #include "input/GameInputKeyboard.h"
 #include "input/MouseAim.h"
+#include "ossel/RegisterClasses.h"
 #include "render/PostProcess.h"
 #include "render/RenderCommand.h"
 #include "render/Terrain.h"
@@ -64,6 +65,13 @@ protected:
         SampleRunTest::SetUp();
         setenv("SKERROW_CLOSE_AFTER_FRAMES", "3", 1);
         ClearLoadingTimes();
+    }
+    // A test that a failed assertion ended between StartProgram and ShutdownApp still shuts the program down:
+    // the next start-up in this process would otherwise make a second application over the first, and the
+    // first, with its whole file table, would never be freed.
+    void TearDown() override {
+        if (gApp != nullptr) ShutdownApp();
+        SampleRunTest::TearDown();
     }
 
     // A file of the update folder, which wins over the data folders' copy.
@@ -144,6 +152,32 @@ TEST_F(ProgramTest, TheSampleDataStartsRunsToTheCloseAndShutsDown) {
     EXPECT_EQ(HeadlessLastLeakReport(), std::vector<std::string>{});
     EXPECT_EQ(gApp, nullptr);
     EXPECT_TRUE(fs::is_directory(userData.Path() / "Skerrow"));
+}
+
+// Shutdown undoes what start-up sets up: the script classes, registered by the first start, are unregistered
+// with the type objects their members name, and the second start in the same process registers them afresh,
+// compiles the application script and plays the mission as the first did.
+TEST_F(ProgramTest, ASecondStartInTheSameProcessRunsAsTheFirst) {
+    // Frames enough for the mission to load and its timer to log the boat.
+    setenv("SKERROW_CLOSE_AFTER_FRAMES", "40", 1);
+    for (int run = 1; run <= 2; ++run) {
+        // The first shutdown's quit message stays in the headless queue, as it would in the thread's queue;
+        // the second run gets a new one.
+        if (run == 2) {
+            ResetHeadlessWindows();
+            HeadlessWindows().printMessageBoxes = false;
+        }
+        CLogCapture log;
+        EXPECT_EQ(WinMain(nullptr, nullptr, "-m harbour", 0), 0) << run;
+        EXPECT_TRUE(ReachedMainLoop()) << run;
+        EXPECT_FALSE(ossel::ScriptClassesRegistered()) << run;
+        const std::string text = log.Joined();
+        EXPECT_TRUE(InOrder(text, {"\nGAME RUN\n", "InitMission finished\n", "ship1 x -1996\n", "\nGAME SHUT-DOWN\n"}))
+            << run << text;
+        EXPECT_EQ(text.find("Critical error"), std::string::npos) << run;
+        EXPECT_TRUE(HeadlessMessageBoxes().empty()) << run;
+        EXPECT_EQ(HeadlessLastLeakReport(), std::vector<std::string>{}) << run;
+    }
 }
 
 // On the fixed step the sample mission plays the same whatever the machine does: ship1's gun fires at the
