@@ -439,7 +439,7 @@ public:
     // The console is not part of this program: both script names do nothing.
     void WriteConsoleMessage(const std::string& text);
     // One debug-log line with the script's text, printed as text.
-    void Log(const std::string& text);
+    void Log(const char* text);
     // The next vector of the ring (99 is followed by 0), set to zero; it stays owned by the application
     // and is reused 100 calls later.
     CVector* GetTempVector();

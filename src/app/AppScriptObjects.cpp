@@ -52,9 +52,9 @@ bool CApp::CompareStrings(const std::string& a, const std::string& b) { return E
 
 void CApp::WriteConsoleMessage(const std::string& /*text*/) {}
 
-void CApp::Log(const std::string& text) {
-    // The text is the script's, never a format.
-    LogPrintf("%s", text.c_str());
+void CApp::Log(const char* text) {
+    // The text is the script's, never a format; it goes out as the script holds it, with no copy.
+    LogText(text);
 }
 
 // ---- temporary vectors ----------------------------------------------------------------------------------
