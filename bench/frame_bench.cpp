@@ -275,7 +275,8 @@ int main(int argc, char** argv) {
     ResetHeadlessSettings();
     HeadlessSettings().printLeaks = false;
 
-    gStarted = StartProgram(nullptr);
+    // The demo mission by name: without a start option the game opens the campaign's main menu.
+    gStarted = StartProgram("-m harbour");
     if (gStarted) {
         StopLoadingScreen();
         EnableTestClock(0);
