@@ -380,7 +380,8 @@ bool CPathGraph::IsSegmentClear(float radius, float x0, float y0, float x1, floa
 
     const std::int32_t stamp = NextSegmentTestStamp();
     graphNodes[static_cast<std::size_t>(startNode)].visitStamp = stamp;
-    std::vector<std::int32_t> stack{startNode};
+    std::vector<std::int32_t>& stack = segmentStack_;
+    stack.assign(1, startNode);
     // The flood passes exactly the portals that the thickened segment touches; the first wall it
     // touches on the way ends the test.
     while (!stack.empty()) {

@@ -106,4 +106,6 @@ public:
 private:
     static std::uint64_t NextGeneration();
     std::uint64_t generation_ = 0;
+    // The nodes IsSegmentClear still has to visit; kept from call to call so a steady tick allocates nothing.
+    std::vector<std::int32_t> segmentStack_;
 };

@@ -278,7 +278,8 @@ void CGuiRadar::PreRender() {
 
     // Land: the terrain's outlines, then the islands.
     if (CTerrainCollision* terrain = game->GetTerrainCollision()) {
-        std::vector<CPolygon2D*> found;
+        std::vector<CPolygon2D*>& found = landScratch_;
+        found.clear();
         terrain->GatherInCircle(found, centre.x, centre.y, kTerrainRange, kLandMask);
         for (const CPolygon2D* polygon : found)
             if (polygon) AppendPolygon(ring, *polygon, centre, kLandColour);

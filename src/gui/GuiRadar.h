@@ -20,6 +20,7 @@
 #include "scene/DebugDraw.h"
 
 struct TRenderTarget;
+class CPolygon2D;
 
 // One group blip: its position in texture pixels and its colour (each channel 0 to 1).
 struct TRadarBlip {
@@ -120,4 +121,6 @@ public:
 private:
     bool hasRadarMaterial_ = false;
     bool hasIslandMaterial_ = false;
+    // The terrain outlines PreRender gathers, kept from frame to frame so a steady frame allocates nothing.
+    std::vector<CPolygon2D*> landScratch_;
 };
