@@ -130,6 +130,8 @@ TEST(CampaignRunTest, TheDemoPlaysTheCampaignToItsEndTheSameWithAndWithoutTheRen
         EXPECT_NE(run.output.find("\nQuit from the main menu\n"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Critical error"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Trivial error"), std::string::npos) << run.output;
+        // The counts shutdown prints as its last line agree.
+        EXPECT_NE(run.output.find("\nREPORTS critical=0 trivial=0 "), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Catched exception"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("runtime error:"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
