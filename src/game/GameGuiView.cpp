@@ -47,7 +47,7 @@ TRenderTarget* CGameGuiView::GetRadarRenderTarget() { return game_.localRenderTa
 
 CTerrainCollision* CGameGuiView::GetTerrainCollision() { return game_.terrainCollision; }
 
-void CGameGuiView::WalkGrid(float x, float y, float radius, const std::function<void(TRadarObjectView&)>& visit) {
+void CGameGuiView::WalkGrid(float x, float y, float radius, CCallbackRef<void(TRadarObjectView&)> visit) {
     CGridIterator walk(game_.grid, x, y, radius);
     for (CActor* actor = walk.GetCurrent(); actor; walk.Advance(), actor = walk.GetCurrent()) {
         TRadarObjectView view = ViewOf(game_, actor);
@@ -55,7 +55,7 @@ void CGameGuiView::WalkGrid(float x, float y, float radius, const std::function<
     }
 }
 
-void CGameGuiView::ForEachShapePolygon(const void* object, const std::function<void(const CPolygon2D&)>& visit) {
+void CGameGuiView::ForEachShapePolygon(const void* object, CCallbackRef<void(const CPolygon2D&)> visit) {
     // Only actors are handed out, by WalkGrid and ForEachPlayer.
     const auto* actor = static_cast<const CActor*>(object);
     if (!actor) return;
@@ -67,7 +67,7 @@ void CGameGuiView::ForEachShapePolygon(const void* object, const std::function<v
     }
 }
 
-void CGameGuiView::ForEachPlayer(const std::function<void(TRadarObjectView&)>& visit) {
+void CGameGuiView::ForEachPlayer(CCallbackRef<void(TRadarObjectView&)> visit) {
     for (std::int32_t i = 0; i < game_.numPlayers && i < kMaxPlayers; ++i) {
         CActor* player = game_.players[i];
         if (!player) continue;

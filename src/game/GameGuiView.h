@@ -16,9 +16,9 @@ public:
     D3DXVECTOR2 GetCameraFocus() override;
     TRenderTarget* GetRadarRenderTarget() override;
     CTerrainCollision* GetTerrainCollision() override;
-    void WalkGrid(float x, float y, float radius, const std::function<void(TRadarObjectView&)>& visit) override;
-    void ForEachShapePolygon(const void* object, const std::function<void(const CPolygon2D&)>& visit) override;
-    void ForEachPlayer(const std::function<void(TRadarObjectView&)>& visit) override;
+    void WalkGrid(float x, float y, float radius, CCallbackRef<void(TRadarObjectView&)> visit) override;
+    void ForEachShapePolygon(const void* object, CCallbackRef<void(const CPolygon2D&)> visit) override;
+    void ForEachPlayer(CCallbackRef<void(TRadarObjectView&)> visit) override;
     bool CollectRadarGroups(std::int32_t stamp, std::vector<TRadarGroupView>& groups) override;
 
 private:

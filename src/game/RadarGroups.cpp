@@ -102,11 +102,19 @@ void CRadarGroups::RemoveAll() {
 }
 
 bool CRadarGroups::Collect(std::int32_t stamp, std::vector<TRadarGroupView>& out) {
-    out.clear();
-    if (groups_.empty()) return false;
+    // The views already in `out` are reused, lists and all, so that a caller keeping `out` from frame to
+    // frame allocates nothing once the groups stop growing.
+    std::size_t used = 0;
+    if (groups_.empty()) {
+        out.clear();
+        return false;
+    }
     std::vector<CLocatedNamedObject*> dead;
     for (auto it = groups_.begin(); it != groups_.end();) {
-        TRadarGroupView view;
+        if (used == out.size()) out.emplace_back();
+        TRadarGroupView& view = out[used];
+        view.positions.clear();
+        view.color = 0;
         std::vector<CLocatedNamedObject*>& members = it->second;
         for (auto m = members.begin(); m != members.end();) {
             CLocatedNamedObject* member = *m;
@@ -124,9 +132,10 @@ bool CRadarGroups::Collect(std::int32_t stamp, std::vector<TRadarGroupView>& out
             it = groups_.erase(it);
             continue;
         }
-        out.push_back(std::move(view));
+        ++used;
         ++it;
     }
+    out.resize(used);
     ReleaseAll(dead);
     return true;
 }

@@ -10,11 +10,11 @@
 // main-thread only.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/CallbackRef.h"
 #include "platform/d3d/D3DX9Math.h"
 
 class CPolygon2D;
@@ -65,11 +65,11 @@ public:
     // The terrain collision grid of all outlines; null while the mission has none.
     virtual CTerrainCollision* GetTerrainCollision() = 0;
     // Every object of the spatial grid within `radius` of (x, y), each once, in the grid walk's order.
-    virtual void WalkGrid(float x, float y, float radius, const std::function<void(TRadarObjectView&)>& visit) = 0;
+    virtual void WalkGrid(float x, float y, float radius, CCallbackRef<void(TRadarObjectView&)> visit) = 0;
     // Every polygon of every shape node of an object the walk handed out, in world coordinates.
-    virtual void ForEachShapePolygon(const void* object, const std::function<void(const CPolygon2D&)>& visit) = 0;
+    virtual void ForEachShapePolygon(const void* object, CCallbackRef<void(const CPolygon2D&)> visit) = 0;
     // The players, in slot order.
-    virtual void ForEachPlayer(const std::function<void(TRadarObjectView&)>& visit) = 0;
+    virtual void ForEachPlayer(CCallbackRef<void(TRadarObjectView&)> visit) = 0;
     // The radar object groups in the game's order. Members stamped with `stamp`; dead or dying members
     // leave their group and are released, and a group left empty leaves the game's map, before this
     // returns. False when the game holds no groups at all (before any pruning).

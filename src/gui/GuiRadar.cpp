@@ -47,14 +47,15 @@ float Distance(const D3DXVECTOR3& p, const D3DXVECTOR2& centre) {
 }
 
 // A convex polygon as a strip: vertices 0, n-1, 1, n-2, 2, ...
-void AppendPolygon(CRadarVertexRing& ring, const CPolygon2D& polygon, const D3DXVECTOR2& centre, std::uint32_t colour) {
+// `strip` is the caller's scratch list, kept from call to call.
+void AppendPolygon(CRadarVertexRing& ring, std::vector<TVertexPosCol>& strip, const CPolygon2D& polygon,
+                   const D3DXVECTOR2& centre, std::uint32_t colour) {
     const std::vector<D3DXVECTOR2>& world = polygon.worldVertices;
     const std::size_t n = world.size();
     if (n == 0) return;
     // Land is drawn with alpha 0: the picture's alpha marks the markers only.
     const std::uint32_t c = colour & 0x00FFFFFFu;
-    std::vector<TVertexPosCol> strip;
-    strip.reserve(n);
+    strip.clear();
     std::size_t low = 0, high = n - 1;
     bool fromLow = true;
     while (strip.size() < n) {
@@ -172,6 +173,8 @@ CRadarVertexRing& RadarVertexRing() {
 
 // ---- render commands --------------------------------------------------------------------------------------------
 
+CRadarRenderCommand::~CRadarRenderCommand() { CKeptLists<TRadarBlip>::Give(std::move(blips)); }
+
 void CRadarRenderCommand::Execute() {
     IDirect3DDevice9* dev = ei.pd3dDevice;
     IDirect3DTexture9* texture = renderTarget ? renderTarget->Tex() : nullptr;
@@ -282,7 +285,7 @@ void CGuiRadar::PreRender() {
         found.clear();
         terrain->GatherInCircle(found, centre.x, centre.y, kTerrainRange, kLandMask);
         for (const CPolygon2D* polygon : found)
-            if (polygon) AppendPolygon(ring, *polygon, centre, kLandColour);
+            if (polygon) AppendPolygon(ring, stripScratch_, *polygon, centre, kLandColour);
     }
     game->WalkGrid(centre.x, centre.y, kRange, [&](TRadarObjectView& o) {
         if (o.typeCode != kTypeIsland) return;
@@ -290,8 +293,8 @@ void CGuiRadar::PreRender() {
         if (o.radarColor == 0 && (o.heightLayer & static_cast<std::int32_t>(kLandMask)) == 0) return;
         const std::uint32_t colour = o.radarColor != 0 ? o.radarColor : kLandColour;
         if (o.radarStamp) *o.radarStamp = stamp;
-        game->ForEachShapePolygon(o.object,
-                                  [&](const CPolygon2D& polygon) { AppendPolygon(ring, polygon, centre, colour); });
+        game->ForEachShapePolygon(
+            o.object, [&](const CPolygon2D& polygon) { AppendPolygon(ring, stripScratch_, polygon, centre, colour); });
     });
 
     // Ships of either side.
@@ -333,14 +336,17 @@ void CGuiRadar::PreRender() {
                        p + 9.6f * D(a - kThird) - 9.6f * D(a), kPlayerColour);
     });
 
-    // Group blips.
-    std::vector<TRadarBlip> blips;
-    std::vector<TRadarGroupView> groups;
+    // Group blips. The list travels with the command and comes back to the kept lists when it goes.
+    std::vector<TRadarBlip> blips = CKeptLists<TRadarBlip>::Take(groupScratch_.size());
+    std::vector<TRadarGroupView>& groups = groupScratch_;
     if (game->CollectRadarGroups(stamp, groups)) {
         const float pulse = Pulse(ei.gameTime);
         for (TRadarGroupView& group : groups) {
             if (group.positions.empty()) continue;
-            std::vector<float> xs, ys;
+            std::vector<float>& xs = xScratch_;
+            std::vector<float>& ys = yScratch_;
+            xs.clear();
+            ys.clear();
             for (const D3DXVECTOR2& m : group.positions) {
                 xs.push_back(m.x);
                 ys.push_back(m.y);
@@ -353,9 +359,11 @@ void CGuiRadar::PreRender() {
         }
     }
 
-    if (ring.Count() < 3) return;
     TRenderTarget* target = game->GetRadarRenderTarget();
-    if (!target || !hasIslandMaterial_) return;
+    if (ring.Count() < 3 || !target || !hasIslandMaterial_) {
+        CKeptLists<TRadarBlip>::Give(std::move(blips));
+        return;
+    }
     auto command = std::make_unique<CRadarRenderCommand>();
     command->vertices = ring.Block();
     command->triangleCount = ring.Count() - 2;

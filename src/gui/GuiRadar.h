@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/GuiGameView.h"
 #include "gui/GuiObject.h"
 #include "render/RenderCommand.h"
 #include "scene/DebugDraw.h"
@@ -65,6 +66,8 @@ CRadarVertexRing& RadarVertexRing();
 // Fills the radar's render target: clears it, draws the frame's strip, then the blips' circles.
 class CRadarRenderCommand : public CRenderCommand {
 public:
+    // Gives the blip list back to the kept lists.
+    ~CRadarRenderCommand() override;
     void Execute() override;
 
     const TVertexPosCol* vertices = nullptr;  // a block of the ring
@@ -123,4 +126,8 @@ private:
     bool hasIslandMaterial_ = false;
     // The terrain outlines PreRender gathers, kept from frame to frame so a steady frame allocates nothing.
     std::vector<CPolygon2D*> landScratch_;
+    // Likewise the strip of one polygon, the groups and one group's coordinates for their medians.
+    std::vector<TVertexPosCol> stripScratch_;
+    std::vector<TRadarGroupView> groupScratch_;
+    std::vector<float> xScratch_, yScratch_;
 };

@@ -31,10 +31,10 @@ struct RadarGameView : IGuiGameView {
     D3DXVECTOR2 GetCameraFocus() override { return focus; }
     TRenderTarget* GetRadarRenderTarget() override { return target; }
     CTerrainCollision* GetTerrainCollision() override { return nullptr; }
-    void WalkGrid(float, float, float, const std::function<void(TRadarObjectView&)>& visit) override {
+    void WalkGrid(float, float, float, CCallbackRef<void(TRadarObjectView&)> visit) override {
         for (Object& o : objects) visit(Prepared(o));
     }
-    void ForEachShapePolygon(const void* object, const std::function<void(const CPolygon2D&)>& visit) override {
+    void ForEachShapePolygon(const void* object, CCallbackRef<void(const CPolygon2D&)> visit) override {
         for (Object& o : objects) {
             if (&o != object) continue;
             for (const auto& shape : o.shapes) {
@@ -45,7 +45,7 @@ struct RadarGameView : IGuiGameView {
             }
         }
     }
-    void ForEachPlayer(const std::function<void(TRadarObjectView&)>& visit) override {
+    void ForEachPlayer(CCallbackRef<void(TRadarObjectView&)> visit) override {
         for (Object& o : players) visit(Prepared(o));
     }
     bool CollectRadarGroups(std::int32_t, std::vector<TRadarGroupView>& out) override {

@@ -20,9 +20,9 @@ struct LoadingGameView : IGuiGameView {
     D3DXVECTOR2 GetCameraFocus() override { return {0, 0}; }
     TRenderTarget* GetRadarRenderTarget() override { return nullptr; }
     CTerrainCollision* GetTerrainCollision() override { return nullptr; }
-    void WalkGrid(float, float, float, const std::function<void(TRadarObjectView&)>&) override {}
-    void ForEachShapePolygon(const void*, const std::function<void(const CPolygon2D&)>&) override {}
-    void ForEachPlayer(const std::function<void(TRadarObjectView&)>&) override {}
+    void WalkGrid(float, float, float, CCallbackRef<void(TRadarObjectView&)>) override {}
+    void ForEachShapePolygon(const void*, CCallbackRef<void(const CPolygon2D&)>) override {}
+    void ForEachPlayer(CCallbackRef<void(TRadarObjectView&)>) override {}
     bool CollectRadarGroups(std::int32_t, std::vector<TRadarGroupView>&) override { return false; }
 
     std::string tip;
