@@ -200,6 +200,21 @@ void ContinueCampaign() {
   OpenMenu("menuMain.sc");
 }
 
+// An AI boat of the fixed controller: the weapon, then a brain that sails the mission's paths and attacks
+// from within `closeEnough`. 1 when the boat has its brain.
+int ArmAIBoat(CActor boat, string weapon, float closeEnough) {
+  if (boat == NULL) return 0;
+  boat.SetWeapon(weapon);
+  CAIControllerFixed brain = CAIControllerFixed(game.CreateController("controllerAIFixed"));
+  if (brain == NULL) return 0;
+  boat.SetController(brain);
+  brain.SetAIGoto(game.CreateAIModule("aiGoto"));
+  CAIModuleAttackFixed attack = CAIModuleAttackFixed(game.CreateAIModule("aiAttack"));
+  if (attack != NULL) attack.closeEnoughDistance = closeEnough;
+  brain.SetAIAttack(attack);
+  return 1;
+}
+
 // A gatling's shot: one shell of the weapon's projectile class from its first spawn point along the
 // angle, on its carrier's side, with the weapon's power. 1 when a shell left.
 int FireGatlingShell(CWeapon gun, float angle) {

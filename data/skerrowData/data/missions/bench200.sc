@@ -28,12 +28,5 @@ void Arm(CActor boat, int team) {
   if (boat == NULL) return;
   boat.teamID = team;
   boat.maximumSpeed = 80.0;
-  boat.SetWeapon("gun");
-  CAIControllerFixed brain = CAIControllerFixed(game.CreateController("controllerAIFixed"));
-  if (brain == NULL) return;
-  boat.SetController(brain);
-  brain.SetAIGoto(game.CreateAIModule("aiGoto"));
-  CAIModuleAttackFixed attack = CAIModuleAttackFixed(game.CreateAIModule("aiAttack"));
-  if (attack != NULL) attack.closeEnoughDistance = 900.0;
-  brain.SetAIAttack(attack);
+  ArmAIBoat(boat, "gun", 900.0);
 }

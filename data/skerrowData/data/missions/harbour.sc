@@ -62,15 +62,7 @@ void ArmHunter() {
   hunter.teamID = 3;
   hunter.maximumSpeed = 80.0;
   game.SetTeamRelation(3, 1, -1);
-  hunter.SetWeapon("gun");
-  CAIControllerFixed brain = CAIControllerFixed(game.CreateController("controllerAIFixed"));
-  if (brain == NULL) return;
-  hunter.SetController(brain);
-  brain.SetAIGoto(game.CreateAIModule("aiGoto"));
-  CAIModuleAttackFixed attack = CAIModuleAttackFixed(game.CreateAIModule("aiAttack"));
-  if (attack != NULL) attack.closeEnoughDistance = 900.0;
-  brain.SetAIAttack(attack);
-  hunter.AddMainTarget(ship1, AI_ATTACK);
+  if (ArmAIBoat(hunter, "gun", 900.0) == 1) hunter.AddMainTarget(ship1, AI_ATTACK);
 }
 
 void OnDestroy() {

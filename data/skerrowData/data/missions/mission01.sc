@@ -24,16 +24,8 @@ void InitMission() {
 // A gun, an AI that hunts the player over the mission's paths, and a mark on the radar.
 void ArmEnemy(CActor enemy, CPlayer player) {
   if (enemy == NULL) return;
-  enemy.SetWeapon("WGatlingLight");
   game.AddRadarObject(enemy, RADAR_ENEMY);
-  CAIControllerFixed brain = CAIControllerFixed(game.CreateController("controllerAIFixed"));
-  if (brain == NULL || player == NULL) return;
-  enemy.SetController(brain);
-  brain.SetAIGoto(game.CreateAIModule("aiGoto"));
-  CAIModuleAttackFixed attack = CAIModuleAttackFixed(game.CreateAIModule("aiAttack"));
-  if (attack != NULL) attack.closeEnoughDistance = 500.0;
-  brain.SetAIAttack(attack);
-  enemy.AddMainTarget(player, AI_ATTACK);
+  if (ArmAIBoat(enemy, "WGatlingLight", 500.0) == 1 && player != NULL) enemy.AddMainTarget(player, AI_ATTACK);
 }
 
 void ActorKilled(CActor actor) {
