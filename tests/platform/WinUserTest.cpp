@@ -341,6 +341,15 @@ TEST(Win32Process, TheProgramPathAndTheUserNameFitOrFailWithTheSizeNeeded) {
     EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof small), 4u);
     EXPECT_EQ(std::string(small).size(), 3u);
 
+    // A test names another program file; an empty name gives the real one back.
+    const std::string named = "/tmp/run.7/program_tests";
+    SetProgramFileForTests(named);
+    EXPECT_EQ(GetModuleFileNameA(nullptr, path, sizeof path), named.size());
+    EXPECT_EQ(path, named);
+    SetProgramFileForTests("");
+    EXPECT_EQ(GetModuleFileNameA(nullptr, path, sizeof path), length);
+    EXPECT_NE(std::string(path).find("platform_tests"), std::string::npos);
+
     setenv("LOGNAME", "captain", 1);
     char name[256] = {};
     DWORD size = sizeof name;

@@ -87,6 +87,9 @@ void Finish(TCampaignRun& run) {
     waitpid(run.child, &run.status, 0);
     run.output = ReadFile(run.user.Path() / "output.txt");
     fs::remove_all(run.folder);
+    // The process's program folder goes with its last run.
+    std::error_code notEmpty;
+    fs::remove(ProgramFolder(), notEmpty);
 }
 
 // The lines of the output that begin with the prefix, in order.

@@ -42,7 +42,7 @@ protected:
         fs::create_directory_symlink(fs::canonical(data / "skerrowData"), folder_ / "skerrowData");
         fs::create_symlink(fs::canonical(data / "logo.tga"), folder_ / "logo.tga");
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override { fs::remove_all(ProgramFolder()); }
 
     // The sample application script with `tick` run at the start of every AppTick.
     void WriteAppScript(const std::string& functions, const std::string& tick) {

@@ -1,30 +1,44 @@
 #pragma once
 
-// The program runs from its own folder: the test executable's, where the sample data is linked in for a run.
+// The program runs from its own folder. A test that starts it inside its own process gives it a folder of
+// the process's own beside the test executable (the platform answers the program's path with a file
+// there), where the sample data is linked in for a run; tests that start the program executable make
+// their folders inside it. So the suite's tests, each a process of its own, run side by side.
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "platform/windows/Win32.h"
+
 namespace skerrow::test {
 
-inline std::filesystem::path ProgramFolder() { return std::filesystem::canonical("/proc/self/exe").parent_path(); }
-
-// Removes what a run may have left in the program folder: the data links and the update folder.
-inline void UnlinkSampleData() {
-    const std::filesystem::path folder = ProgramFolder();
-    for (const char* name : {"skerrowData", "logo.tga", "update"}) std::filesystem::remove_all(folder / name);
+inline std::filesystem::path ProgramFolder() {
+    static const std::filesystem::path folder =
+        std::filesystem::canonical("/proc/self/exe").parent_path() / ("run." + std::to_string(::getpid()));
+    return folder;
 }
 
-// Links the bundled data folder and logo into the program folder, replacing what stood there.
+// Removes the program folder and all a run left in it, and gives the program its own path back.
+inline void UnlinkSampleData() {
+    SetProgramFileForTests("");
+    std::filesystem::remove_all(ProgramFolder());
+}
+
+// Makes the program folder afresh with links to the bundled data folder and logo, and has the program
+// started in this process run from it.
 inline void LinkSampleData() {
     namespace fs = std::filesystem;
     UnlinkSampleData();
     const fs::path folder = ProgramFolder();
+    fs::create_directories(folder);
     const fs::path data = fs::path(SKERROW_TEST_DIR) / ".." / ".." / "data";
     fs::create_directory_symlink(fs::canonical(data / "skerrowData"), folder / "skerrowData");
     fs::create_symlink(fs::canonical(data / "logo.tga"), folder / "logo.tga");
+    SetProgramFileForTests((folder / "program_tests").string());
 }
 
 // Puts the sample game script without its main menu into the update folder, which start-up reads first: the

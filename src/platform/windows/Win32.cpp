@@ -133,10 +133,26 @@ BOOL QueryPerformanceFrequency(std::int64_t* frequency) {
     return 1;
 }
 
+namespace {
+std::string& ProgramFileForTests() {
+    static std::string path;
+    return path;
+}
+}  // namespace
+
+void SetProgramFileForTests(const std::string& path) { ProgramFileForTests() = path; }
+
 DWORD GetModuleFileNameA(void*, char* fileName, DWORD size) {
     if (fileName == nullptr || size == 0) return 0;
     char path[4096];
-    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    ssize_t length = 0;
+    if (const std::string& named = ProgramFileForTests(); !named.empty()) {
+        if (named.size() >= sizeof path) return 0;
+        std::memcpy(path, named.data(), named.size());
+        length = static_cast<ssize_t>(named.size());
+    } else {
+        length = ::readlink("/proc/self/exe", path, sizeof path);
+    }
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return 0;
     if (static_cast<DWORD>(length) >= size) {
         std::memcpy(fileName, path, size - 1);

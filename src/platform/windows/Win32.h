@@ -3,6 +3,7 @@
 // The few Windows kernel services the engine calls, declared afresh for Linux.
 
 #include <cstdint>
+#include <string>
 
 using DWORD = std::uint32_t;
 using UINT = unsigned int;
@@ -97,8 +98,9 @@ void AdvanceTestClock(double seconds);
 std::uint64_t TestClockSleptMilliseconds();
 
 // ---- fixed step ----
-// With SKERROW_FIXED_STEP set (to anything but "" or "0"), a run is timed by virtual clocks, so that
-// every run of the same input takes the same steps:
+// With SKERROW_FIXED_STEP set (to anything but "" or "0" here; the program's start-up takes only 0 or 1
+// and stops on any other value), a run is timed by virtual clocks, so that every run of the same input
+// takes the same steps:
 //  - the main thread (the process's first thread) reads a counter that starts at 0 and moves only by
 //    one frame, kFixedStepFrameNanoseconds, at each poll that finds the message queue empty, and by the
 //    milliseconds its Sleep calls ask;
@@ -125,6 +127,10 @@ void UseOwnVirtualClock();
 // without the terminating zero; a path that does not fit is cut to size - 1 characters (still
 // terminated) and the result is `size`; 0 on failure. The module handle is not looked at.
 DWORD GetModuleFileNameA(void* module, char* fileName, DWORD size);
+// Tests that start the program inside their own process name the file GetModuleFileNameA answers with,
+// so that several such processes run side by side, each from a program folder of its own. Empty (the
+// default) answers /proc/self/exe again. Set it while no program runs in the process.
+void SetProgramFileForTests(const std::string& path);
 
 // The login name of the user (LOGNAME, USER, then the password database). `size` holds the buffer's
 // size and receives the length with the terminating zero; FALSE when it does not fit or no name is known.
