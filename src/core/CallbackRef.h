@@ -16,10 +16,11 @@ class CCallbackRef;
 template <class R, class... Args>
 class CCallbackRef<R(Args...)> {
 public:
+    // Not explicit: a walk is called with the lambda itself as its argument.
     template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, CCallbackRef> && std::is_invocable_r_v<R, F&, Args...>)
         CCallbackRef(F&& callable)
-    noexcept  // NOLINT(google-explicit-constructor): stands in for a lambda argument
+    noexcept
         : object_(const_cast<void*>(static_cast<const void*>(std::addressof(callable)))),
           call_([](void* object, Args... args) -> R {
               return std::invoke(*static_cast<std::remove_reference_t<F>*>(object), std::forward<Args>(args)...);

@@ -45,21 +45,8 @@ struct TCampaignRun {
     std::string output;
 };
 
-fs::path DataFolder() { return fs::path(SKERROW_TEST_DIR) / ".." / ".." / "data"; }
-
-// A folder like the one ./run makes: the program beside links to the data.
-void MakeProgramFolder(const fs::path& folder) {
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    std::error_code error;
-    fs::create_hard_link(SKERROW_PROGRAM, folder / "skerrow", error);
-    if (error) fs::copy_file(SKERROW_PROGRAM, folder / "skerrow");
-    fs::create_directory_symlink(fs::canonical(DataFolder() / "skerrowData"), folder / "skerrowData");
-    fs::create_symlink(fs::canonical(DataFolder() / "logo.tga"), folder / "logo.tga");
-}
-
 void Start(TCampaignRun& run) {
-    MakeProgramFolder(run.folder);
+    MakeExecutableFolder(run.folder);
     const fs::path input = fs::canonical(DataFolder() / "demo" / "campaign.input");
     const fs::path log = run.user.Path() / "output.txt";
     std::fflush(nullptr);

@@ -32,22 +32,14 @@ class ProgramExitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder_ = ProgramFolder() / "exit-run";
-        fs::remove_all(folder_);
+        MakeExecutableFolder(folder_);
         fs::create_directories(folder_ / "update");
-        std::error_code error;
-        // A hard link where the file system allows it; the program finds its folder from its own path.
-        fs::create_hard_link(SKERROW_PROGRAM, folder_ / "skerrow", error);
-        if (error) fs::copy_file(SKERROW_PROGRAM, folder_ / "skerrow");
-        const fs::path data = fs::path(SKERROW_TEST_DIR) / ".." / ".." / "data";
-        fs::create_directory_symlink(fs::canonical(data / "skerrowData"), folder_ / "skerrowData");
-        fs::create_symlink(fs::canonical(data / "logo.tga"), folder_ / "logo.tga");
     }
     void TearDown() override { fs::remove_all(ProgramFolder()); }
 
     // The sample application script with `tick` run at the start of every AppTick.
     void WriteAppScript(const std::string& functions, const std::string& tick) {
-        std::string app =
-            ReadFile(fs::path(SKERROW_TEST_DIR) / ".." / ".." / "data" / "skerrowData" / "scripts" / "app.sc");
+        std::string app = ReadFile(DataFolder() / "skerrowData" / "scripts" / "app.sc");
         const std::size_t at = app.find("void AppTick() {");
         ASSERT_NE(at, std::string::npos);
         app.insert(at + 16, "\n  " + tick);

@@ -28,17 +28,36 @@ inline void UnlinkSampleData() {
     std::filesystem::remove_all(ProgramFolder());
 }
 
+// The repository's data folder.
+inline std::filesystem::path DataFolder() { return std::filesystem::path(SKERROW_TEST_DIR) / ".." / ".." / "data"; }
+
+// Links the bundled data folder and logo into a program folder.
+inline void LinkDataInto(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    fs::create_directory_symlink(fs::canonical(DataFolder() / "skerrowData"), folder / "skerrowData");
+    fs::create_symlink(fs::canonical(DataFolder() / "logo.tga"), folder / "logo.tga");
+}
+
 // Makes the program folder afresh with links to the bundled data folder and logo, and has the program
 // started in this process run from it.
 inline void LinkSampleData() {
-    namespace fs = std::filesystem;
     UnlinkSampleData();
-    const fs::path folder = ProgramFolder();
-    fs::create_directories(folder);
-    const fs::path data = fs::path(SKERROW_TEST_DIR) / ".." / ".." / "data";
-    fs::create_directory_symlink(fs::canonical(data / "skerrowData"), folder / "skerrowData");
-    fs::create_symlink(fs::canonical(data / "logo.tga"), folder / "logo.tga");
+    const std::filesystem::path folder = ProgramFolder();
+    std::filesystem::create_directories(folder);
+    LinkDataInto(folder);
     SetProgramFileForTests((folder / "program_tests").string());
+}
+
+// A folder like the one ./run makes, afresh: the program executable (a hard link where the file system
+// allows it; the program finds its folder from its own path) beside links to the data.
+inline void MakeExecutableFolder(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::error_code error;
+    fs::create_hard_link(SKERROW_PROGRAM, folder / "skerrow", error);
+    if (error) fs::copy_file(SKERROW_PROGRAM, folder / "skerrow");
+    LinkDataInto(folder);
 }
 
 // Puts the sample game script without its main menu into the update folder, which start-up reads first: the
