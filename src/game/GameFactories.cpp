@@ -104,7 +104,7 @@ void CGame::LoadClassScripts(const std::string& scriptsFolder) {
         FindClose(search);
         return true;
     }();
-    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, readable, "hFind!=INVALID_HANDLE_VALUE", "game")
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, readable, "handle != ((HANDLE)(LONG_PTR)-1)", "game")
           << "Can not read scripts folder " << scriptsFolder)
              .Ok())
         return;
