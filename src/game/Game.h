@@ -315,6 +315,12 @@ public:
     // --- Mission script calls, mission lists, tips, random generators ---
     // The mission function with the actor as its one argument: its int result, -1 when no call is made.
     std::int32_t CallMissionFunction(const std::string& functionName, CActor* actor);
+    // A developer's line of script: the function of that name (any case) of the mission, the game or the
+    // application script, run without arguments, gives its int result (a bool as 0 or 1, other results
+    // 0, a call that fails 0). Other text runs as the body of a function of a temporary script on the
+    // mission script, whatever it does ending in 1: its compile and run errors are caught and not shown.
+    // 0 for the empty text.
+    std::int32_t RunScriptSnippet(const std::string& text);
     std::int32_t MissionFunc(int count, const intptr_t* values, ossel::CType* const* types);
     float MissionFuncFloat(int count, const intptr_t* values, ossel::CType* const* types);
     std::string MissionFuncString(int count, const intptr_t* values, ossel::CType* const* types);
