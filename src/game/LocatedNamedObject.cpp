@@ -99,6 +99,7 @@ CLocatedNamedObject::~CLocatedNamedObject() {
 
 void CLocatedNamedObject::DeleteModel() {
     NoteModelChange();
+    ++modelNodeChangeCount;
     sockets.clear();
     fireSockets.clear();
     if (!model) return;
@@ -302,12 +303,17 @@ void CLocatedNamedObject::FadeOffParticles(std::int32_t key, float time) {
         if (effect->id == key) effect->pendingFadeOut = time;
 }
 
-void CLocatedNamedObject::DetachAllParticles() {
+void CLocatedNamedObject::DetachAllParticles() { DetachParticles(false, 0); }
+
+void CLocatedNamedObject::DetachAllParticles(std::int32_t key) { DetachParticles(true, key); }
+
+void CLocatedNamedObject::DetachParticles(bool keyed, std::int32_t key) {
     if (!model) return;
     std::vector<CZelmParticleNode*> effects;
     CollectParticleNodes(model, effects);
     CSceneNode* level = gGame ? gGame->level : nullptr;
     for (CZelmParticleNode* effect : effects) {
+        if (keyed && effect->id != key) continue;
         effect->Detach();
         effect->SetOwner(nullptr);
         if (level) {

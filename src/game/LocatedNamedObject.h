@@ -98,7 +98,11 @@ public:
                                          float scale);
     void StopParticlesNew(std::int32_t key);
     void FadeOffParticles(std::int32_t key, float time);
+    // Every particle effect of the model leaves it: under the game's level node it stops emitting and
+    // dies out in place, without one it goes at once. Nothing without a model.
     void DetachAllParticles();
+    // The same for the effects of one key only.
+    void DetachAllParticles(std::int32_t key);
     void StartFireOnBoard();
     void StopFireOnBoard();
 
@@ -169,6 +173,9 @@ public:
     // Moves whenever the model goes or nodes of it are deleted: whoever keeps a node of the model looks it
     // up again when the count has moved.
     std::uint32_t modelChangeCount = 0;
+    // Moves only when the model node itself goes (a reload, or the object's end): a node of the old
+    // model is then never the object's again, even where a new node took its address.
+    std::uint32_t modelNodeChangeCount = 0;
     void NoteModelChange() { ++modelChangeCount; }
 
 protected:
@@ -182,6 +189,8 @@ protected:
     CSceneNode* AddHiddenSocketNode(const std::string& nodeName, float x, float y, float z);
     void RemoveSocketsWithPrefix(const char* prefix);
     void DeleteModel();
+    // DetachAllParticles of every effect, or of those of the key only.
+    void DetachParticles(bool keyed, std::int32_t key);
 
 private:
     CVector positionStorage_;
