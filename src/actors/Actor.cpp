@@ -88,9 +88,19 @@ CGameClass* CActor::CreateFromPrototype(const std::string& scriptName) {
     return actor;
 }
 
+bool CActor::CallInit() {
+    const bool ran = CLocatedNamedObject::CallInit();
+    initialised = true;
+    return ran;
+}
+
 ossel::CScript* CActor::GetControllerScript() { return controller ? controller->GetScript() : nullptr; }
 
-bool CActorSpawner::CallInit() { return ossel::CallScriptFunction(script, "Init", ossel::NoArgs, true); }
+bool CActorSpawner::CallInit() {
+    const bool ran = ossel::CallScriptFunction(script, "Init", ossel::NoArgs, true);
+    initialised = true;
+    return ran;
+}
 
 CActorWithInventory::CActorWithInventory(const std::string& scriptName)
     : CActor(scriptName), inventory(new CInventory(this)) {}

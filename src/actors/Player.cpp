@@ -169,7 +169,7 @@ bool CallPlayerHandler(ossel::CScript* script, ossel::CScript* baseScript, const
 }  // namespace
 
 void CPlayer::ProjectileHit(CProjectile* projectile) {
-    if (lifeStatus != 0 || !destroyable) return;
+    if (lifeStatus != 0 || !initialised) return;
     CKeepAlive hold(this);
     CallPlayerHandler(script, baseScript, "ProjectileHit", MakeProjectileArgs(projectile));
     if (ossel::CScript* controllerScript = GetControllerScript()) {
@@ -179,7 +179,7 @@ void CPlayer::ProjectileHit(CProjectile* projectile) {
 }
 
 void CPlayer::TakeDamage(float amount) {
-    if (lifeStatus != 0 || !destroyable) return;
+    if (lifeStatus != 0 || !initialised) return;
     CKeepAlive hold(this);
     CallPlayerHandler(script, baseScript, "TakeDamage", MakeFloatArgs(amount));
     if (lifeStatus != 0 && gGame)

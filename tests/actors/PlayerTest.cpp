@@ -341,17 +341,31 @@ TEST_F(Players, MineAndTorpedoWeaponsAreSetOnlyThroughThePlayersMethods) {
     EXPECT_EQ(player->torpedoWeapons->Size(), 0);
 }
 
-TEST_F(Players, HitsAndDamageReachOnlyThePlayersOwnScriptsWhileItLives) {
-    CPlayer* player = MakePlayer(
+TEST_F(Players, HitsAndDamageReachOnlyThePlayersOwnScriptsOnceInitialisedWhileItLives) {
+    const std::string handlers =
         "void ProjectileHit(CProjectile p) { seen = seen + \"hit;\"; }\n"
-        "void TakeDamage(float f) { seen = seen + \"damage;\"; if (f > 50.0) this.SetDead(); }\n");
+        "void TakeDamage(float f) { seen = seen + \"damage;\"; if (f > 50.0) this.SetDead(); }\n";
+    ClearSeen();
+    // The damage a player's "Init" deals itself comes before the player is initialised.
+    CPlayer* early = MakePlayer(handlers + "void Init() { this.TakeDamage(1.0); }\n");
+    EXPECT_EQ(Seen(), "");
+    early->TakeDamage(1.0f);
+    EXPECT_EQ(Seen(), "damage;");
+    // Made without running "Init", a player takes nothing until it has run it.
+    CPlayer* model = MakePlayer(handlers);
+    auto* fresh = Hold(new CPlayer(model->scriptFileName));
+    fresh->ProjectileHit(nullptr);
+    fresh->TakeDamage(10.0f);
+    EXPECT_EQ(Seen(), "");
+    fresh->CallInit();
+    fresh->TakeDamage(10.0f);
+    EXPECT_EQ(Seen(), "damage;");
+
+    // Once initialised, whether a script made it destroyable does not matter.
+    CPlayer* player = MakePlayer(handlers);
     player->SetController(game->CreateController("pilot"));
     ClearSeen();
-    player->destroyable = false;
-    player->ProjectileHit(nullptr);
-    player->TakeDamage(10.0f);
-    EXPECT_EQ(Seen(), "") << "not destroyable";
-    player->SetDestroyable(true);
+    EXPECT_FALSE(player->destroyable);
     player->ProjectileHit(nullptr);
     player->TakeDamage(10.0f);
     player->TakeDamage(60.0f);
@@ -360,7 +374,6 @@ TEST_F(Players, HitsAndDamageReachOnlyThePlayersOwnScriptsWhileItLives) {
 
     // A player script without the handlers is not served by the game script.
     CPlayer* plain = MakePlayer();
-    plain->SetDestroyable(true);
     ClearSeen();
     plain->ProjectileHit(nullptr);
     plain->TakeDamage(10.0f);
