@@ -423,12 +423,17 @@ std::int32_t ParseLowResLevel(const std::string& fileName) {
     return base[3] - '0';
 }
 
+std::uint32_t PackColourChannel(float value, int shift) {
+    if (shift < 0 || shift > 31) return 0;
+    std::uint32_t channel = 0;
+    if (value >= 255.0f)
+        channel = 255;
+    else if (value > 0.0f)
+        channel = static_cast<std::uint32_t>(value);
+    return channel << shift;
+}
+
 std::uint32_t PackColour(float r, float g, float b, float a) {
-    auto channel = [](float v) -> std::uint32_t {
-        const float s = v * 255.0f;
-        if (!(s > 0.0f)) return 0;
-        if (s >= 255.0f) return 255;
-        return static_cast<std::uint32_t>(s);
-    };
-    return (channel(a) << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+    return PackColourChannel(a * 255.0f, 24) | PackColourChannel(r * 255.0f, 16) | PackColourChannel(g * 255.0f, 8) |
+           PackColourChannel(b * 255.0f, 0);
 }

@@ -114,5 +114,8 @@ std::vector<std::uint8_t> ScrambleZlmImage(const std::vector<std::uint8_t>& dds)
 
 // "lowN_..." file names (after the last backslash): N from 1 to 9, else 0.
 std::int32_t ParseLowResLevel(const std::string& fileName);
+// One colour channel: the value truncated toward zero and clamped to 0..255 (not a number gives 0),
+// shifted left by `shift` bits; 0 for a shift outside 0..31.
+std::uint32_t PackColourChannel(float value, int shift);
 // Red, green, blue, alpha floats times 255, truncated and clamped to 0..255, as ARGB.
 std::uint32_t PackColour(float r, float g, float b, float a);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "RenderFixture.h"
@@ -296,6 +297,17 @@ TEST(TextureHelpers, LowResNamesAndColourPacking) {
     EXPECT_EQ(ParseLowResLevel("low12_"), 0);
     EXPECT_EQ(PackColour(1.0f, 0.5f, 0.0f, 2.0f), 0xFFFF7F00u);
     EXPECT_EQ(PackColour(-1.0f, 0.0f, 1.0f, 0.0f), 0x000000FFu);
+    const struct {
+        float value;
+        int shift;
+        std::uint32_t packed;
+    } channels[] = {
+        {127.9f, 0, 0x7Fu},        {-0.5f, 8, 0u},         {300.0f, 16, 0xFF0000u},
+        {255.0f, 24, 0xFF000000u}, {std::nanf(""), 8, 0u}, {1e30f, 0, 0xFFu},
+        {12.0f, 32, 0u},           {12.0f, -1, 0u},        {254.99f, 24, 0xFE000000u},
+    };
+    for (const auto& c : channels)
+        EXPECT_EQ(PackColourChannel(c.value, c.shift), c.packed) << c.value << " " << c.shift;
     const std::vector<std::uint8_t> dds = MakeDds(2, 2);
     std::vector<std::uint8_t> z = ScrambleZlmImage(dds);
     EXPECT_EQ(AsString(z).substr(0, 3), "ZLM");
