@@ -91,6 +91,13 @@ ossel::CScript* loadScript2(const std::string& name, ossel::CScript* base);
 float PadAxisToFloat(std::int32_t axis, std::int32_t deadZone);
 // 123456789, the application's fixed check value. Nothing calls it.
 std::int32_t AppCheckValue();
+// Deletes the application object, which runs its own shutdown order, and clears gApp; nothing without one.
+void DeleteApp();
+
+// qsort comparators of ascending order (-1, 0 or 1); a value that is not a number sorts after every
+// number, so that the order stays consistent whatever the array holds. Nothing calls the double one.
+int CompareFloats(const void* a, const void* b);
+int CompareDoubles(const void* a, const void* b);
 
 struct TResolution {
     std::int32_t width = 0;
@@ -189,6 +196,13 @@ public:
     void SetAsideUnreadableProfile(std::int32_t player, const std::filesystem::path& path, const std::string& reason);
     // The storage record of the controller that the player slot uses; null outside the slots.
     TProfileStorage* ProfileStorageOf(std::int32_t player);
+    // Accessors that nothing calls: forget that a storage record (by controller number) was loaded, so
+    // that the next load reads the file again (another number changes nothing); the address of an
+    // unlocked-name entry of the current record (null outside 0..7); the current record's resolution.
+    void ClearProfileLoaded(std::int32_t storage);
+    char* GetUnlockedNameEntry(std::int32_t index);
+    std::int32_t GetProfileResolutionWidth() { return CurrentProfile().resolutionWidth; }
+    std::int32_t GetProfileResolutionHeight() { return CurrentProfile().resolutionHeight; }
     // Counts the calls of SaveProfileData.
     std::int32_t profileSavesAsked = 0;
     // Set when a save file that did not parse could not be moved aside: saving would overwrite it.
@@ -289,6 +303,9 @@ public:
 
     // ---- IInputHost ----
     HWND GetWindowHandle() override;
+    // The instance handle of the window record's window class; null before a window was made. Nothing
+    // calls it.
+    HINSTANCE GetInstanceHandle();
     std::filesystem::path GetUserFolder() override;
     CXboxGamepadInput& GetGamepadRecord(int userIndex) override;
     TXInputPollEntry& GetXInputPollEntry(int userIndex) override;

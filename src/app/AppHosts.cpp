@@ -23,6 +23,8 @@ int PadSlot(int userIndex) { return std::clamp(userIndex, 0, CApp::kPlayerSlots 
 
 HWND CApp::GetWindowHandle() { return deviceWindow ? deviceWindow->window : nullptr; }
 
+HINSTANCE CApp::GetInstanceHandle() { return deviceWindow ? deviceWindow->windowClass.hInstance : nullptr; }
+
 std::filesystem::path CApp::GetUserFolder() { return UserDataFolder(); }
 
 CXboxGamepadInput& CApp::GetGamepadRecord(int userIndex) {
