@@ -150,7 +150,7 @@ TEST_F(GameWithApp, DetachingByKeyMovesOnlyThatKeysEffectsToTheLevel) {
     object.DetachAllParticles(4);
     for (CZelmParticleNode* gone : {smoke, deckSmoke}) {
         EXPECT_EQ(gone->parent, level);
-        EXPECT_EQ(gone->owner, nullptr);
+        EXPECT_EQ(gone->owner, gone) << "a node without owner owns itself";
         EXPECT_EQ(gone->stopState.load(), 1);
     }
     EXPECT_EQ(fire->parent, deck);
