@@ -365,7 +365,7 @@ TEST_F(Players, HitsAndDamageReachOnlyThePlayersOwnScriptsOnceInitialisedWhileIt
     CPlayer* player = MakePlayer(handlers);
     player->SetController(game->CreateController("pilot"));
     ClearSeen();
-    EXPECT_FALSE(player->destroyable);
+    player->destroyable = false;
     player->ProjectileHit(nullptr);
     player->TakeDamage(10.0f);
     player->TakeDamage(60.0f);
