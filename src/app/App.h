@@ -26,6 +26,7 @@
 #include "ossel/ScriptMath.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
+#include "platform/windows/WinUser.h"
 #include "render/BitmapFont.h"
 #include "render/Terrain.h"
 #include "render/WorldValues.h"
