@@ -143,6 +143,7 @@ CPlayer::~CPlayer() {
 
 CGameClass* CPlayer::CreateFromPrototype(const std::string& scriptName) {
     auto* player = new CPlayer(scriptName.empty() ? scriptFileName : scriptName);
+    const CCreationHold hold(*player);
     player->FinishCreation();
     // Its "Init" asked for another script: loaded at once.
     if (!player->pendingScriptFileName.empty()) player->ApplyScriptChange();
@@ -558,6 +559,11 @@ CPlayerShip* CPlayer::GetNextShip() {
 }
 
 void CPlayer::SetActiveShip(CPlayerShip* ship) {
+    // Only the list keeps ships alive: another would stay named by activeShip after a script deleted it.
+    if (ship && !(SOFT_CHECK_SITE(REPORT_TRIVIAL, IndexOf(ships, ship) >= 0, "ship in ships", "player")
+                  << "SetActiveShip: the ship is not one of " << name << "'s ships")
+                     .Ok())
+        return;
     CKeepAlive hold(this);
     if (ossel::CScript* controllerScript = GetControllerScript())
         ossel::CallScriptFunction(controllerScript, "TurnOffBoost", ossel::NoArgs, true);

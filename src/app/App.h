@@ -475,10 +475,12 @@ public:
     CGuiMenu* FirstEnabledModalMenu();
     CGuiMenu* GetMenuByID(std::int32_t id);
 
-    // Destroys a script-owned object. What the application owns (itself, `gui`, `math`, `sound`, the game,
-    // vectors, listed menus, game inputs and pads) is refused with a trivial report; a menu kept aside is
-    // destroyed here; every other object is ended by its class (DeleteByScript), which goes through its
-    // pool, the sound engine or its counted holders, or refuses. Nothing for null.
+    // Destroys a script-owned object: what app made for scripts and still holds for them (value arrays,
+    // leaderboard entries; actor and LNO arrays through their release), a menu kept aside, or whatever its
+    // class finds to be the script's alone (DeleteByScript: an object that nothing else holds, ended through
+    // its pool, the sound engine or its counted holders). Everything else, listed menus, the application
+    // itself and the objects and parts it or another object keeps, is refused with a trivial report, and so
+    // is null (a script's name of an object that a delete ended reads null).
     void DeleteObject(CScriptableClass* object);
 
     CFloatArray* CreateFloatArray();
@@ -489,7 +491,7 @@ public:
     ossel::CObjectInterface* CreateActorArray();
     ossel::CObjectInterface* CreateLNOArray();
     ossel::CObjectInterface* CreatePlayerShip();
-    // The releases give back every reference the array holds, then destroy it; nothing for null. Only an
+    // The releases give back every reference the array holds, then destroy it; null is reported. Only an
     // array of that class which these members made and have not yet let go is released: any other object
     // (a controller's own target list, an array released already) is refused with a trivial report. An
     // array that outlived its game was emptied by the game's end and is only destroyed.
@@ -497,6 +499,9 @@ public:
     void ReleaseLNOArray(ossel::CObjectInterface* array);
     // The arrays those members handed out that no release has ended yet, in the order they were made.
     const std::vector<ossel::CObjectInterface*>& HandedScriptArrays() const { return handedScriptArrays_; }
+    // Only an array that CreateFloatArray, CreateIntArray or CreateStringArray made and no release or delete
+    // has ended is destroyed; anything else is refused with a trivial report, without being read (a string
+    // array that the game hands out ends through the game).
     void ReleaseFloatArray(CFloatArray* array);
     void ReleaseIntArray(CIntArray* array);
     void ReleaseStringArray(CStringArray* array);
@@ -558,6 +563,13 @@ private:
     // The CActorArray and CLNOArray objects that CreateActorArray and CreateLNOArray handed out and no
     // release has ended yet; the game empties them when it ends.
     std::vector<ossel::CObjectInterface*> handedScriptArrays_;
+    // The objects app made for scripts that are theirs to delete (value arrays, leaderboard entries) and
+    // that no delete or release has ended yet.
+    std::vector<CScriptableClass*> handedScriptObjects_;
+    void HandToScript(CScriptableClass* object);
+    // Takes the object out of handedScriptObjects_; false when it is not there. Compares addresses only.
+    bool TakeHandedObject(const CScriptableClass* object);
+    void ReleaseHandedValueArray(CScriptableClass* array, const char* member);
     // Ends a listed array of the class `type` through the game's release (or deletes it when the game is
     // gone); refuses anything else. `member` names the script call in the report.
     void ReleaseHandedArray(ossel::CObjectInterface* array, const ossel::CType* type,

@@ -75,6 +75,11 @@ bool CApp::IsMenuOnlyMission() {
 TGuiMenuList& CApp::GetMenuList() { return menus; }
 
 void CApp::AddMenu(CGuiMenu* menu) {
+    // Its OnDestroy runs: the list would keep naming it once it is freed.
+    if (menu && !(SOFT_CHECK(REPORT_TRIVIAL, !menu->Destroying())
+                  << "AddMenu: menu " << menu->scriptName << " is being destroyed")
+                     .Ok())
+        return;
     // A menu that RemoveMenu put aside comes back from there, so that one list at a time owns it.
     auto removed =
         std::find_if(removedMenus.begin(), removedMenus.end(), [menu](const auto& m) { return m.get() == menu; });

@@ -305,6 +305,9 @@ public:
     std::int32_t CreateTimer(int count, const intptr_t* values, ossel::CType* const* types);
     void KillTimer(std::int32_t id);
     void KillAllTimers();
+    // The teardown's second timer step: timers that scripts set after the first one, while the mission's
+    // objects were released.
+    void KillTimersSetDuringTeardown();
     void CheckMem(const std::string&) {}
     // Records the mission to load at the next tick; the empty name requests nothing.
     void LoadMission(const std::string& mission, const std::string& configuration);
@@ -568,7 +571,8 @@ public:
     // Frees the slot of the height; a height below 2, not finite or of no slot does nothing.
     void UnlockStainHeight(float height);
     // Drops the compiled class script of that name (any case) from the cache, so that its next use
-    // compiles it again; false when it was not cached. Objects keep their copies.
+    // compiles it again; false when it was not cached. Objects keep their copies. A cached script that is
+    // running (its naming functions during registration) is kept, with a report, and the answer is false.
     bool ForgetScript(const std::string& name);
     // The player in the slot; null outside 0..3, for an empty slot or an actor that is no player.
     CPlayer* GetPlayer(std::int32_t index);
@@ -637,6 +641,8 @@ private:
     CReused<std::vector<CActor*>> physicsSimulated_;          // Tick, StepPhysics: the actors taken
     CReused<std::vector<dxBody*>> physicsSavedBodies_;        // StepWorld: the bodies saved per actor
 
+    // The cached class script whose naming functions RegisterClassScript is running; ForgetScript keeps it.
+    const ossel::CScript* registeringScript_ = nullptr;
     CNodeLoaderMaterialCallBack* skyCallBack_ = nullptr;  // owned by the node loader while installed
     CVector screenCornerBottomRight_;
     CVector screenCornerTopRight_;

@@ -102,11 +102,41 @@ void CLocatedNamedObject::DeleteModel() {
     ++modelNodeChangeCount;
     sockets.clear();
     fireSockets.clear();
-    if (!model) return;
+    LeaveModelHost();
     CSceneNode* old = model;
+    TakeBackGuestModels(old);
+    if (!old) return;
     model = nullptr;
     old->Detach();
     old->DeleteTree();
+}
+
+void CLocatedNamedObject::HangModelOn(CLocatedNamedObject& host, CSceneNode& node) {
+    if (!model) return;
+    LeaveModelHost();
+    model->Detach();
+    node.AddChild(model);
+    modelHost_ = &host;
+    host.modelGuests_.push_back(this);
+}
+
+void CLocatedNamedObject::LeaveModelHost() {
+    if (!modelHost_) return;
+    std::erase(modelHost_->modelGuests_, this);
+    modelHost_ = nullptr;
+}
+
+void CLocatedNamedObject::TakeBackGuestModels(const CSceneNode* tree) {
+    std::vector<CLocatedNamedObject*> guests;
+    guests.swap(modelGuests_);
+    for (CLocatedNamedObject* guest : guests) {
+        guest->modelHost_ = nullptr;
+        if (!tree || !guest->model) continue;
+        // Only a model still inside the tree: one taken off meanwhile (an unmounted weapon) is left where it is.
+        bool inside = false;
+        for (const CSceneNode* node = guest->model->parent; node && !inside; node = node->parent) inside = node == tree;
+        if (inside) guest->model->Detach();
+    }
 }
 
 bool CLocatedNamedObject::CameraPointAtHeight(float height, D3DXVECTOR3& point) {
@@ -380,7 +410,9 @@ void CLocatedNamedObject::RemoveModelAnimation() {
 }
 
 void CLocatedNamedObject::MarkMoved() {
-    if (moved || !gGame) return;
+    // The moved list's reference cannot keep an object whose end has begun: it would name it once freed.
+    // The new place still holds; only the refiling is skipped.
+    if (moved || !gGame || destroying_) return;
     moved = true;
     gGame->movedObjects.push_back(this);
     AddRef();

@@ -188,11 +188,24 @@ protected:
     // A hidden empty node named nodeName under the model at the local point.
     CSceneNode* AddHiddenSocketNode(const std::string& nodeName, float x, float y, float z);
     void RemoveSocketsWithPrefix(const char* prefix);
+    // Takes back the models that hang on this model (HangModelOn), leaves the model of the object this
+    // model hangs on, and deletes the model.
     void DeleteModel();
     // DetachAllParticles of every effect, or of those of the key only.
     void DetachParticles(bool keyed, std::int32_t key);
+    // Makes the model a child of `node`, a node of host's model (a weapon on its owner's socket). The host
+    // takes it back, detached, before its own model goes; the model stays this object's.
+    void HangModelOn(CLocatedNamedObject& host, CSceneNode& node);
 
 private:
+    // Takes back the models of objects that hang on the model `tree`, which is about to go.
+    void TakeBackGuestModels(const CSceneNode* tree);
+    void LeaveModelHost();
+
     CVector positionStorage_;
     CVector centerStorage_;
+    // The object on whose model this model hangs, and the objects whose models hang on this one. Neither
+    // holds a reference: each object leaves the other's list before its model goes.
+    CLocatedNamedObject* modelHost_ = nullptr;
+    std::vector<CLocatedNamedObject*> modelGuests_;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PlayerWorld.h"
+#include "actors/AIController.h"
 #include "actors/WeaponArray.h"
 #include "core/Exceptions.h"
 #include "core/LogFile.h"
@@ -339,6 +340,37 @@ TEST_F(Players, MineAndTorpedoWeaponsAreSetOnlyThroughThePlayersMethods) {
     player->RemoveTorpedoWeapon("torpedo");
     EXPECT_EQ(player->weaponTorpedo, nullptr);
     EXPECT_EQ(player->torpedoWeapons->Size(), 0);
+}
+
+// A script may name the lists that a player or an AI controller keeps inside itself, but deleting one is
+// refused: its owner deletes it (a second time, or from the middle of the controller, before).
+TEST_F(Players, ADeleteOfTheListsOtherObjectsOwnIsRefused) {
+    AddClassScript("_brain.sc",
+                   "string GetCPPClassName() { return \"CAIController\"; }\n"
+                   "string GetGameClassName() { return \"brain\"; }\n");
+    CPlayer* player = MakePlayer(
+        "void DeleteParts(CAIController brain) {\n"
+        "  app.DeleteObject(this.mainWeapons); app.DeleteObject(this.sideWeapons);\n"
+        "  app.DeleteObject(this.mineWeapons); app.DeleteObject(this.torpedoWeapons);\n"
+        "  app.DeleteObject(brain.mainTargets); app.DeleteObject(brain.idleTargets);\n"
+        "  app.DeleteObject(this.position); app.DeleteObject(app);\n"
+        "}\n");
+    auto* brain = dynamic_cast<CAIController*>(game->CreateController("brain"));
+    ASSERT_NE(brain, nullptr);
+    player->SetController(brain);
+    CLogCapture log;
+    ASSERT_TRUE(ossel::CallScriptFunction(player->GetScript(), "DeleteParts",
+                                          ossel::CArgsImpl1<CAIController*>(ossel::GetVirtualMachine(), brain), true));
+    for (const char* type : {"CUniqueStringArray", "CWeaponArray", "CTargetArray", "CVector", "CApp"})
+        EXPECT_NE(log.Joined().find(std::string("DeleteObject: the ") + type + " object is not the script's to delete"),
+                  std::string::npos)
+            << type << "\n"
+            << log.Joined();
+    // Still whole: they take entries, and their owners delete them once when they go.
+    player->AddMainWeapon("gun");
+    EXPECT_EQ(player->mainWeapons->strings, std::vector<std::string>{"gun"});
+    EXPECT_NE(player->AddTorpedoWeapon("torpedo"), nullptr);
+    player->SetController(nullptr);
 }
 
 TEST_F(Players, HitsAndDamageReachOnlyThePlayersOwnScriptsOnceInitialisedWhileItLives) {
