@@ -40,3 +40,19 @@ bool CallScriptFunctionInt(ossel::CScript* script, const char* functionName, std
                            const ossel::CArgs& args) {
     return CallTyped(script, functionName, destination, args);
 }
+
+namespace {
+int gTeardownDepth = 0;
+}  // namespace
+
+CScriptTeardown::CScriptTeardown() { ++gTeardownDepth; }
+
+CScriptTeardown::~CScriptTeardown() { --gTeardownDepth; }
+
+bool InScriptTeardown() { return gTeardownDepth > 0; }
+
+bool CallTeardownScript(ossel::CScript* script, const char* functionName, bool exact) {
+    bool called = false;
+    RunTeardownStep([&] { called = ossel::CallScriptFunction(script, functionName, ossel::NoArgs, exact); });
+    return called;
+}
