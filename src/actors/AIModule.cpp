@@ -7,6 +7,7 @@
 #include "core/Check.h"
 #include "core/Timer.h"
 #include "game/Game.h"
+#include "game/ScriptCalls.h"
 #include "ossel/Args.h"
 #include "ossel/HostCalls.h"
 #include "ossel/Script.h"
@@ -27,7 +28,13 @@ CAIModule::CAIModule(const std::string& scriptName) {
 
 CAIModule::~CAIModule() {
     if (ownsScript && script) {
-        ossel::CallScriptFunction(script, "OnDestroy", ossel::NoArgs, true);
+        // A destructor cannot hand a script error on: in the game's teardown it is noted as a shutdown
+        // error, during play it is filed like a failed check.
+        try {
+            CallTeardownScript(script, "OnDestroy", true);
+        } catch (const std::exception& error) {
+            (SOFT_CHECK(REPORT_CRITICAL, false) << "OnDestroy of " << scriptFileName << ": " << error.what()).Verify();
+        }
         ossel::DeleteScript(script);
     }
     script = nullptr;

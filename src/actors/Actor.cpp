@@ -229,6 +229,7 @@ void CActor::CreateTimer(int count, const intptr_t* values, ossel::CType* const*
           << "CreateTimer - druhy parameter musi byt nazov funkcie ktoru timer zavola")
              .Ok())
         return;
+    CheckTimerRoom(timers, "actor " + name);
     CScriptTimer timer;
     if (!AppendTimerArguments(timer, count - 1, values + 1, types + 1, this)) return;
     timer.id = NextScriptTimerID();

@@ -209,13 +209,9 @@ void CPlayer::DisableController() {
 
 void CPlayer::ApplyScriptChange() {
     CKeepAlive hold(this);
-    // One by one from the front: a timer's release may run a script that touches the list.
-    while (!timers.empty()) {
-        std::vector<CScriptTimer> first;
-        first.push_back(std::move(timers.front()));
-        timers.erase(timers.begin());
-        KillAllScriptTimers(first);
-    }
+    // The list is taken out whole before the references go: a timer's release may run a script that touches
+    // it, and timers made meanwhile go too.
+    while (!timers.empty()) KillAllScriptTimers(timers);
     ossel::CallScriptFunction(script, "OnScriptUnload", ossel::NoArgs, true);
     SetWeapon("");
     MountWeapon(weaponMine, "");

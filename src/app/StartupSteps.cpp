@@ -228,7 +228,7 @@ void CheckAllScripts(const std::string& folder) {
         cheats.reset(LoadScriptOrThrow("cheats.sc", game.get()));
         LoadScriptsInFolder(folder + "\\", game.get());
     } catch (const std::exception& e) {
-        MessageBoxA(nullptr, e.what(), "Catched exception!", MB_ICONWARNING);
+        ShowException(e);
     }
     cheats.reset();
     game.reset();

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/windows/WinUser.h"
+
 CExceptionBase::CExceptionBase(std::string message_) : message(std::move(message_)) {}
 
 CExceptionBase::CExceptionBase(std::string title_, std::string message_)
@@ -31,3 +33,18 @@ std::string CConfigParseError::FormatMessage() const {
     text += message;
     return text;
 }
+
+namespace {
+std::int32_t gShutdownErrors = 0;
+}  // namespace
+
+void ShowException(const std::exception& e) { MessageBoxA(nullptr, e.what(), "Catched exception!", MB_ICONWARNING); }
+
+void NoteShutdownError(const std::exception& e) {
+    ++gShutdownErrors;
+    ShowException(e);
+}
+
+std::int32_t ShutdownErrorCount() { return gShutdownErrors; }
+
+void ResetShutdownErrors() { gShutdownErrors = 0; }

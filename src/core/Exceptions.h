@@ -49,3 +49,15 @@ public:
     std::int32_t line;
     std::string fileName;
 };
+
+// Shows an error that ended what the program was doing: its what() in a message box titled
+// "Catched exception!", as the entry function shows every error that reaches it.
+void ShowException(const std::exception& e);
+
+// An error that a step of the shutdown caught so that the rest of the shutdown could still run (a
+// script's "OnDestroy" or "DestroyGame" that failed, where nothing is left to hand the error to): shown
+// as ShowException shows one, and counted, so that the run still ends with a failing status.
+void NoteShutdownError(const std::exception& e);
+// The shutdown errors noted since the last reset (start-up resets them).
+std::int32_t ShutdownErrorCount();
+void ResetShutdownErrors();

@@ -14,8 +14,10 @@
 #include "app/Multithreading.h"
 #include "core/Check.h"
 #include "core/LogFile.h"
+#include "core/Reused.h"
 #include "game/GameGuiView.h"
 #include "game/Prototypes.h"
+#include "game/ScriptCalls.h"
 #include "game/SkyMaterialCallBack.h"
 #include "game/WorldSettled.h"
 #include "ossel/Args.h"
@@ -156,6 +158,9 @@ void CGame::ReleaseEngineResources() {
 }
 
 CGame::~CGame() {
+    // Every script the game's end runs is a shutdown script: an error there is noted (the run then ends
+    // with a failing status) and the rest of the teardown still runs.
+    const CScriptTeardown teardown;
     if (GuiGameView() == guiView.get()) SetGuiGameView(nullptr);
     TheSoundEngine().SetCutsceneSkipQuery(nullptr);
     if (GameWorld() == this) SetGameWorld(nullptr);
@@ -169,24 +174,27 @@ CGame::~CGame() {
         if (!player) continue;
         CActor* ship = player;
         player = nullptr;
-        ship->SetController(nullptr);
-        ship->SetWeapon("");
-        ship->DetachAllParticles();
-        ship->StopAllAttachedSounds();
-        ship->LoadModel("");
-        if (CPlayer* own = AsPlayer(ship)) own->KillSquadMembers();
+        RunTeardownStep([ship] {
+            ship->SetController(nullptr);
+            ship->SetWeapon("");
+            ship->DetachAllParticles();
+            ship->StopAllAttachedSounds();
+            ship->LoadModel("");
+            if (CPlayer* own = AsPlayer(ship)) own->KillSquadMembers();
+        });
         ship->Release();
     }
     numPlayers = 0;
-    if (missionScript) ossel::CallScriptFunction(missionScript, "OnDestroy", ossel::NoArgs, false);
-    if (gameScript) ossel::CallScriptFunction(gameScript.get(), "OnMissionDestroy", ossel::NoArgs, false);
-    EmptyScriptArrays();
-    // The objects and class scripts go before the game script they were compiled against.
-    TearDownMission();
+    CallTeardownScript(missionScript, "OnDestroy", false);
+    CallTeardownScript(gameScript.get(), "OnMissionDestroy", false);
+    RunTeardownStep([this] { EmptyScriptArrays(); });
+    // The objects and class scripts go before the game script they were compiled against. Each object's
+    // "OnDestroy" notes its own error; this catches what other scripts of the teardown throw.
+    RunTeardownStep([this] { TearDownMission(); });
     DeleteScriptCache();
     CProjectile::ReleaseKeptStorage();
     if (gGame == this) gGame = nullptr;
-    if (gameScript) ossel::CallScriptFunction(gameScript.get(), "DestroyGame", ossel::NoArgs, false);
+    CallTeardownScript(gameScript.get(), "DestroyGame", false);
     KillTimersSetDuringTeardown();
     gameScript.reset();
     // The string arrays handed to scripts go with the game; scripts that outlive it must not name them.
@@ -201,6 +209,25 @@ CGame::~CGame() {
         if (gApp->appScript->FindGlobal("game")) gApp->appScript->SetGlobalObject("game", nullptr);
     }
 }
+
+namespace {
+
+// Takes the actors out of the game's plain lists (which hold no reference) in one walk of each list and
+// clears their tickable and destroyable flags to match. Each actor's destruction takes itself out of those
+// lists too, one search of each list per actor: for a whole mission's actors, the square of their number.
+void LeavePlainActorLists(CGame& game, const std::vector<CActor*>& actors) {
+    CPointerSet<CActor> leaving;
+    for (CActor* actor : actors) {
+        leaving.Insert(actor);
+        actor->tickable = false;
+        actor->destroyable = false;
+    }
+    for (auto* list : {&game.tickableActors, &game.destroyableActors, &game.deadActors, &game.neutralActors,
+                       &game.allyActors, &game.allyProjectiles, &game.enemyActors, &game.enemyProjectiles})
+        std::erase_if(*list, [&leaving](CActor* actor) { return leaving.Contains(actor); });
+}
+
+}  // namespace
 
 void CGame::TearDownMission() {
     // The application's pool of frame cameras stays: the frame that runs this load still draws through
@@ -259,6 +286,7 @@ void CGame::TearDownMission() {
     while (!allActors.empty()) {
         std::vector<CActor*> held;
         held.swap(allActors);
+        LeavePlainActorLists(*this, held);
         // Actors' timers may hold other actors: they go first, so that no two actors keep each other.
         for (CActor* actor : held) KillAllScriptTimers(actor->timers);
         for (CActor* actor : held) {

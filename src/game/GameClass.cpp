@@ -7,6 +7,7 @@
 #include "core/RenderThread.h"
 #include "core/StringUtils.h"
 #include "game/Game.h"
+#include "game/ScriptCalls.h"
 #include "ossel/HostCalls.h"
 #include "ossel/Script.h"
 
@@ -61,7 +62,14 @@ void CGameClass::Release() {
     }
     destroying_ = true;
     refCount = 0;
-    ossel::CallScriptFunction(script, "OnDestroy", ossel::NoArgs, true);
+    // The object goes also when its "OnDestroy" fails: its holders have let it go already. In the game's
+    // teardown the error is noted and the teardown goes on.
+    try {
+        CallTeardownScript(script, "OnDestroy", true);
+    } catch (...) {
+        delete this;
+        throw;
+    }
     delete this;
 }
 

@@ -281,6 +281,7 @@ std::int32_t CGame::CreateTimer(int count, const intptr_t* values, ossel::CType*
     if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, types[1] == ossel::CTypes::String, "0", "game", 5662) << kTimerNameNotAString)
              .Ok())
         return -1;
+    CheckTimerRoom(missionTimers, "the mission");
     CScriptTimer timer;
     if (!AppendTimerArguments(timer, count - 1, values + 1, types + 1, nullptr)) return -1;
     timer.id = NextScriptTimerID();

@@ -53,3 +53,19 @@ int FormatBounded(char (&buffer)[kBoundedTextSize], const char* format, ...) {
     if (length < 0) buffer[0] = '\0';
     return length;
 }
+
+namespace {
+int gTeardownDepth = 0;
+}  // namespace
+
+CScriptTeardown::CScriptTeardown() { ++gTeardownDepth; }
+
+CScriptTeardown::~CScriptTeardown() { --gTeardownDepth; }
+
+bool InScriptTeardown() { return gTeardownDepth > 0; }
+
+bool CallTeardownScript(ossel::CScript* script, const char* functionName, bool exact) {
+    bool called = false;
+    RunTeardownStep([&] { called = ossel::CallScriptFunction(script, functionName, ossel::NoArgs, exact); });
+    return called;
+}

@@ -6,6 +6,8 @@
 #include "core/Reused.h"
 #include "game/GameClass.h"
 #include "ossel/CallByName.h"
+#include "ossel/Exceptions.h"
+#include "ossel/Limits.h"
 #include "ossel/StringObject.h"
 #include "ossel/VirtualMachine.h"
 
@@ -127,18 +129,45 @@ void InvokeTimer(ossel::CScript* script, const CScriptTimer& timer) {
                                       types.data());
 }
 
+// The first timer of the list whose id is `id` or more.
+std::vector<CScriptTimer>::iterator FirstFrom(std::vector<CScriptTimer>& timers, std::int32_t id) {
+    return std::lower_bound(timers.begin(), timers.end(), id,
+                            [](const CScriptTimer& timer, std::int32_t wanted) { return timer.id < wanted; });
+}
+
 }  // namespace
+
+void CheckTimerRoom(const std::vector<CScriptTimer>& timers, const std::string& holder) {
+    if (timers.size() < static_cast<std::size_t>(ossel::kMaxTimers)) return;
+    throw ossel::CScriptRuntimeError("CreateTimer: " + holder + " holds " + std::to_string(ossel::kMaxTimers) +
+                                     " timers, the most it may hold");
+}
 
 void FireDueTimers(std::vector<CScriptTimer>& timers, ossel::CScript* script, float now) {
     // Ids only grow: the timers of this call are those whose ids were given out before it.
     const std::int32_t lastId = gTimerCounter;
+    // The pass goes by id, not by position: a timer function may kill timers, make new ones or run a pass of
+    // its own over the list, and every such change keeps the list in id order.
+    std::int32_t nextId = 0;
+    // The fired timers leave together, also when a timer function's script error ends the pass.
+    struct TSweep {
+        std::vector<CScriptTimer>& timers;
+        bool firedAny = false;
+        ~TSweep() {
+            if (firedAny) std::erase_if(timers, [](const CScriptTimer& timer) { return timer.fired; });
+        }
+    } sweep{timers};
     for (;;) {
-        auto due = std::find_if(timers.begin(), timers.end(),
-                                [now, lastId](const CScriptTimer& t) { return t.dueTime <= now && t.id <= lastId; });
-        if (due == timers.end()) return;
-        // Out of the list before it runs; its references go when it does, after its function.
-        CScriptTimer timer = std::move(*due);
-        timers.erase(due);
+        auto due = FirstFrom(timers, nextId);
+        while (due != timers.end() && due->id <= lastId && (due->fired || due->dueTime > now)) ++due;
+        if (due == timers.end() || due->id > lastId) break;
+        nextId = due->id + 1;
+        // Taken where it stands: erasing each fired timer from a long list moved the rest every time.
+        due->fired = true;
+        CScriptTimer timer;
+        timer.id = due->id;
+        timer.arguments = std::move(due->arguments);
+        sweep.firedAny = true;
         InvokeTimer(script, timer);
         // Its references go here (a last one may run "OnDestroy"); the emptied list is kept for reuse.
         timer.arguments.clear();
@@ -152,8 +181,8 @@ void KillAllScriptTimers(std::vector<CScriptTimer>& timers) {
 }
 
 bool KillScriptTimer(std::vector<CScriptTimer>& timers, std::int32_t id) {
-    auto it = std::find_if(timers.begin(), timers.end(), [id](const CScriptTimer& t) { return t.id == id; });
-    if (it == timers.end()) return false;
+    auto it = FirstFrom(timers, id);
+    if (it == timers.end() || it->id != id || it->fired) return false;
     const CScriptTimer doomed = std::move(*it);
     timers.erase(it);
     return true;

@@ -50,11 +50,17 @@ struct TTimerArgument {
 
 // Move-only: a timer's references go with it. Whoever erases timers from a list takes them out of the list
 // first and lets them go afterwards, because a last reference runs a script that may change the list.
+//
+// A list holds its timers in creation order, so by ascending id: timers are only ever appended with a new
+// id, and the functions below rely on it to find a timer by binary search.
 struct CScriptTimer {
     std::int32_t id = 0;
     float dueTime = 0.0f;
     // The function name first, then the function's arguments.
     std::vector<TTimerArgument> arguments;
+    // Set while a firing pass has taken the timer: it stays in its place, without arguments, until the pass
+    // ends, and no kill finds it.
+    bool fired = false;
 };
 
 // The reports of a script's CreateTimer with arguments that do not fit.
@@ -76,12 +82,18 @@ bool AppendTimerArguments(CScriptTimer& timer, int count, const intptr_t* values
 // The next id of the program's timer counter (1, 2, ...).
 std::int32_t NextScriptTimerID();
 
+// Refuses a timer that would take the list past kMaxTimers with a script error naming the limit; `holder`
+// names the list's owner in the message ("the mission", "actor boat12"). The timers a running firing pass
+// has taken still count until the pass ends.
+void CheckTimerRoom(const std::vector<CScriptTimer>& timers, const std::string& holder);
+
 // Fires every timer of the list that is due at `now` and existed when the call began, in the list's order,
 // in `script` (nothing is called without a script, and the timers still go). Each timer is taken out of the
 // list before its function runs, so a function that kills or creates timers never makes another due timer
 // be skipped. A timer created meanwhile waits for the next call, even when already due: a timer function
 // that sets itself again with no delay fires once per call, not endlessly. The list must outlive the calls:
-// the caller keeps its owner alive meanwhile.
+// the caller keeps its owner alive meanwhile. The pass costs the list's length plus a binary search per
+// timer fired: fired timers stay in place, marked, and leave the list together when the pass ends.
 void FireDueTimers(std::vector<CScriptTimer>& timers, ossel::CScript* script, float now);
 
 // Takes every timer out of the list, then lets them go with their references.

@@ -48,7 +48,12 @@ void UpdateGuiMenus() {
             host->UnPause();
     }
 
-    for (std::size_t i = 0; i < menus.size();) {
+    // The end-of-frame pass looks at each menu listed when it began, once. A menu opened by an OnDestroy here
+    // joins the list's end and waits for the next frame, even when it is already deleted (a script that
+    // deletes it in its Init): walking to the list's current end would destroy it and let its OnDestroy open
+    // the next one, and the frame would never end.
+    std::size_t i = 0;
+    for (std::size_t left = menus.size(); left > 0 && i < menus.size(); --left) {
         CGuiMenu* menu = menus[i].get();
         if (menu->deleted) {
             DestroyListedMenu(menus, i);

@@ -15,7 +15,8 @@ CGuiMenu* FindModalMenu(const TGuiMenuList& menus);
 // Chooses the modal menu, ticks the menus that were listed when the phase began, pauses or resumes the game
 // to match the modal menu (unless no game runs or its mission is a menu-only one), destroys the deleted
 // menus and runs the end-of-frame pass on the others, rebuilding their focusable leaves (the first takes the
-// focus when none has it). Nothing without a host.
+// focus when none has it). Both passes walk the menus listed when they began: menus opened meanwhile (by a
+// tick or an OnDestroy) wait for the next frame. Nothing without a host.
 void UpdateGuiMenus();
 
 // Gives back the GUI textures whose last queued frame has run (even when no menu draws), then draws every

@@ -1,7 +1,7 @@
 // What one compilation accepts. Each bound lies far above anything a real script declares; beyond
 // it the declaration is refused with a compile error at its line, instead of asking for memory the
 // machine cannot give (an array count comes straight from the text) or recursing past the stack.
-// Internal to the compiler.
+// The last group bounds what a running script can make grow, past which the call is a script error.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +22,12 @@ inline constexpr std::int32_t kMaxStringConstants = 1 << 20;
 // Depth of an expression tree. Left-recursive chains (a + b + c ..., a.b.c ..., a[1][2] ...) do not
 // grow the parser stack, and every later pass walks the tree recursively.
 inline constexpr std::int32_t kMaxNesting = 4000;
+
+// Elements of one growable script list (the array classes' AddItem, AddString and the like): what a
+// script cannot declare, it cannot build one item at a time either.
+inline constexpr std::int32_t kMaxListElements = kMaxArrayElements;
+// Pending timers of one holder (the mission, or one actor). A real mission keeps a few dozen; a timer that
+// sets itself twice each time it fires doubles the list every frame.
+inline constexpr std::int32_t kMaxTimers = 1 << 14;
 
 }  // namespace ossel

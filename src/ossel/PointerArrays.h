@@ -17,6 +17,7 @@
 #include "core/LogFile.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/ScriptableClass.h"
+#include "ossel/ValueArrays.h"
 
 template <class T>
 class CPointerArrayForScript {
@@ -27,11 +28,12 @@ public:
     CPointerArrayForScript(const CPointerArrayForScript&) = delete;
     CPointerArrayForScript& operator=(const CPointerArrayForScript&) = delete;
 
-    // A null item is reported and not stored.
+    // A null item is reported and not stored; a full list refuses with a script error.
     virtual void Add(T* newItem) {
         if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, newItem, "newItem", "app", 631) << "Array: adding item which is NULL")
                  .Ok())
             return;
+        ossel::CheckListRoom(items.size(), "AddItem");
         items.push_back(newItem);
         newItem->AddRef();
     }

@@ -2,7 +2,9 @@
 
 #include "core/LogFile.h"
 #include "core/StringUtils.h"
+#include "ossel/Exceptions.h"
 #include "ossel/InterfaceDefinition.h"
+#include "ossel/Limits.h"
 
 namespace {
 
@@ -33,6 +35,12 @@ std::int32_t FindNoCase(const std::vector<std::string>& strings, const std::stri
 }
 
 }  // namespace
+
+void ossel::CheckListRoom(std::size_t size, const char* member) {
+    if (size < static_cast<std::size_t>(kMaxListElements)) return;
+    throw CScriptRuntimeError(std::string(member) + ": the list holds " + std::to_string(kMaxListElements) +
+                              " items, the most a script list may hold");
+}
 
 // ---- CIntArray -------------------------------------------------------------------------------------------
 
@@ -118,6 +126,7 @@ void CStringArray::DefineScriptInterface() {
 std::int32_t CUniqueStringArray::AddString(const std::string& text) {
     std::int32_t index = GetStringIndex(text);
     if (index != -1) return index;
+    ossel::CheckListRoom(strings.size(), "CUniqueStringArray.AddString");
     strings.push_back(text);
     return Size() - 1;
 }

@@ -5,20 +5,31 @@
 // Elements stay in insertion order; removing one moves the later ones down.
 //
 // Reads outside the list give a debug line and a fallback (-1, -1.0, the empty string); removals outside
-// it give a debug line and change nothing.
+// it give a debug line and change nothing. Adding to a list that holds kMaxListElements items is a script
+// error.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ossel/ScriptableClass.h"
 
+namespace ossel {
+// Refuses to add to a script list that already holds kMaxListElements items, with a script error naming
+// the limit and `member` (the script's name of the call, "CFloatArray.AddItem").
+void CheckListRoom(std::size_t size, const char* member);
+}  // namespace ossel
+
 class CIntArray : public CScriptableClass {
     OSSEL_SCRIPT_CLASS(CIntArray)
 
 public:
     std::int32_t Size() const { return static_cast<std::int32_t>(items.size()); }
-    void AddItem(std::int32_t value) { items.push_back(value); }
+    void AddItem(std::int32_t value) {
+        ossel::CheckListRoom(items.size(), "CIntArray.AddItem");
+        items.push_back(value);
+    }
     std::int32_t GetItem(std::int32_t index) const;
     void RemoveItem(std::int32_t index);
     void RemoveAllItems() { items.clear(); }
@@ -31,7 +42,10 @@ class CFloatArray : public CScriptableClass {
 
 public:
     std::int32_t Size() const { return static_cast<std::int32_t>(items.size()); }
-    void AddItem(float value) { items.push_back(value); }
+    void AddItem(float value) {
+        ossel::CheckListRoom(items.size(), "CFloatArray.AddItem");
+        items.push_back(value);
+    }
     float GetItem(std::int32_t index) const;
     void RemoveItem(std::int32_t index);
     void RemoveAllItems() { items.clear(); }
@@ -47,7 +61,10 @@ class CStringArray : public CScriptableClass {
 public:
     std::int32_t Size() const { return static_cast<std::int32_t>(strings.size()); }
     // Appends, also when an equal text is present.
-    void AddString(const std::string& text) { strings.push_back(text); }
+    void AddString(const std::string& text) {
+        ossel::CheckListRoom(strings.size(), "CStringArray.AddString");
+        strings.push_back(text);
+    }
     // The stored element (valid until the array changes); one shared empty string outside the list.
     const std::string& GetString(std::int32_t index) const;
     std::int32_t GetStringIndex(const std::string& text) const;

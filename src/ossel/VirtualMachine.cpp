@@ -100,14 +100,24 @@ CVirtualMachine::~CVirtualMachine() {
     if (gVirtualMachine == this) gVirtualMachine = nullptr;
 }
 
+// Every game object has a script of its own: a search of the whole list at each creation and deletion made
+// making (and ending) n objects cost n squared. The index finds a script's place at once; a deleted one's
+// place takes the list's last entry, so the list's order is not the order of creation.
 void CVirtualMachine::OnScriptCreated(CScript* script) {
-    if (std::find(liveScripts_.begin(), liveScripts_.end(), script) == liveScripts_.end())
-        liveScripts_.push_back(script);
+    if (!liveIndex_.emplace(script, liveScripts_.size()).second) return;
+    liveScripts_.push_back(script);
 }
 
 void CVirtualMachine::OnScriptDestroyed(CScript* script) {
-    auto it = std::find(liveScripts_.begin(), liveScripts_.end(), script);
-    if (it != liveScripts_.end()) liveScripts_.erase(it);
+    const auto it = liveIndex_.find(script);
+    if (it == liveIndex_.end()) return;
+    const std::size_t index = it->second;
+    liveIndex_.erase(it);
+    CScript* last = liveScripts_.back();
+    liveScripts_.pop_back();
+    if (last == script) return;
+    liveScripts_[index] = last;
+    liveIndex_[last] = index;
 }
 
 // --- Stack helpers ----------------------------------------------------------------------------

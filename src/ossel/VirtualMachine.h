@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ossel/BlockPool.h"
@@ -111,6 +112,7 @@ private:
     const std::string* scriptName_;
     CScript* currentScript_ = nullptr;
     std::vector<CScript*> liveScripts_;
+    std::unordered_map<CScript*, std::size_t> liveIndex_;  // each live script's place in liveScripts_
     CBlockPool pool_;
     Slot returnValue_ = 0;
     Slot* framePointer_ = nullptr;

@@ -41,8 +41,6 @@ std::u16string gUserFolder;
 bool gReachedMainLoop = false;
 bool gMainLoopFailed = false;
 
-void ShowException(const std::exception& e) { MessageBoxA(nullptr, e.what(), "Catched exception!", MB_ICONWARNING); }
-
 // The folder the program file lies in becomes the working folder.
 void EnterProgramFolder() {
     char path[1000] = {};
@@ -109,12 +107,14 @@ const char* StoredCommandLine() { return gCommandLine.c_str(); }
 const char16_t* UserFolderPath() { return gUserFolder.c_str(); }
 bool ReachedMainLoop() { return gReachedMainLoop; }
 bool MainLoopFailed() { return gMainLoopFailed; }
+bool RunSucceeded() { return gReachedMainLoop && !gMainLoopFailed && ShutdownErrorCount() == 0; }
 
 bool StartProgram(const char* commandLine) {
     gReachedMainLoop = false;
     gMainLoopFailed = false;
-    // The counts printed at exit are this run's.
+    // The counts printed at exit are this run's, and so are the errors its shutdown notes.
     ResetReportCounts();
+    ResetShutdownErrors();
     gCommandLine = commandLine != nullptr ? commandLine : "";
     // Read before the working folder moves, so that a relative path names the file its user meant.
     std::string replayError;
@@ -223,7 +223,7 @@ bool ShutdownApp() {
         FreeNodePrototypes();
         FreeControllerPrototypes();
     } catch (const std::exception& e) {
-        ShowException(e);
+        NoteShutdownError(e);
     }
     // Last, so that the teardown's own reports count too.
     LogReportCounts();

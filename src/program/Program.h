@@ -12,6 +12,10 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
 bool ReachedMainLoop();
 // True when the last WinMain's main loop ended on an exception (a script run-time error, for example).
 bool MainLoopFailed();
+// True when the last WinMain passed start-up, its main loop ended without an exception and its shutdown
+// noted no error (a script that the game's teardown runs and that failed, for example): the run's exit
+// status is 0 then, 1 otherwise.
+bool RunSucceeded();
 // WinMain's start-up, from storing the command line to creating the game; true when every step passed.
 // The start-up loading screen still runs: the first frame ends it.
 bool StartProgram(const char* commandLine);

@@ -1,5 +1,6 @@
 // The program's entry: the command line as one string, the debug log on standard error, and an exit
-// status that tells whether start-up reached the main loop and the main loop ended without an exception.
+// status that tells whether start-up reached the main loop, the main loop ended without an exception and
+// the shutdown met no error.
 
 #include <cstdio>
 #include <string>
@@ -22,5 +23,5 @@ int main(int argc, char** argv) {
     SetLogSink({&PrintToStandardError, nullptr});
     WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.c_str(), SW_SHOWDEFAULT);
     SetLogSink({});
-    return ReachedMainLoop() && !MainLoopFailed() ? 0 : 1;
+    return RunSucceeded() ? 0 : 1;
 }

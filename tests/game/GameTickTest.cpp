@@ -6,7 +6,10 @@
 #include "input/XboxGamepadInput.h"
 #include "scene/Camera.h"
 #include "scene/EngInterface.h"
+#include "ossel/Exceptions.h"
+#include "ossel/Limits.h"
 #include "ossel/ScriptArray.h"
+#include "game/ScriptTimer.h"
 
 namespace {
 
@@ -182,6 +185,91 @@ TEST_F(GameTick, KillingTimersTakesOnlyTheNamedOne) {
     EXPECT_TRUE(game->missionTimers.empty());
     game->missionScript = mission.get();
     EXPECT_EQ(MissionLog(), "");
+}
+
+// A zero-delay timer that sets itself twice each time: each frame fires what the frame began with, so the
+// list doubles once a frame, and at its limit the next CreateTimer is a script error that names the limit.
+TEST_F(GameTick, ATimerThatSetsItselfTwiceDoublesOnceAFrameUpToTheLimit) {
+    UseMission(
+        "int fired = 0;\n"
+        "int Fired() { return fired; }\n"
+        "void Twice() { fired = fired + 1; game.CreateTimer(0, \"Twice\"); game.CreateTimer(0, \"Twice\"); }\n"
+        "int Start() { return game.CreateTimer(0, \"Twice\"); }\n");
+    MissionInt("Start");
+    std::size_t pending = 1;
+    while (pending * 2 < static_cast<std::size_t>(ossel::kMaxTimers)) {
+        const std::int32_t before = MissionInt("Fired");
+        game->Tick(0.1f);
+        EXPECT_EQ(MissionInt("Fired") - before, static_cast<std::int32_t>(pending));
+        pending *= 2;
+        ASSERT_EQ(game->missionTimers.size(), pending);
+    }
+    try {
+        game->Tick(0.1f);
+        ADD_FAILURE() << "the list grew past its limit";
+    } catch (const ossel::CScriptRuntimeError& error) {
+        EXPECT_NE(std::string(error.what()).find("the mission holds 16384 timers, the most it may hold"),
+                  std::string::npos)
+            << error.what();
+    }
+    // The timers that fired before the error are gone; the list stays within its limit.
+    EXPECT_LE(game->missionTimers.size(), static_cast<std::size_t>(ossel::kMaxTimers));
+    for (const CScriptTimer& timer : game->missionTimers) EXPECT_FALSE(timer.fired);
+}
+
+// A pass over a long list costs its length, not its square: 200,000 due timers (no script to call) go in one
+// pass, and one not yet due stays, in its place.
+TEST_F(GameTick, OnePassFiresALongListOfDueTimers) {
+    std::vector<CScriptTimer> timers(200000);
+    for (std::size_t i = 0; i < timers.size(); ++i) {
+        timers[i].id = NextScriptTimerID();
+        timers[i].dueTime = i == 1000 ? 50.0f : 1.0f;
+    }
+    const std::int32_t waiting = timers[1000].id;
+    FireDueTimers(timers, nullptr, 2.0f);
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers[0].id, waiting);
+    EXPECT_FALSE(KillScriptTimer(timers, waiting + 1));
+    EXPECT_TRUE(KillScriptTimer(timers, waiting));
+}
+
+TEST_F(GameTick, AnActorsTimersHaveTheSameLimit) {
+    CActor* boat = Boat("a");
+    boat->timers.resize(static_cast<std::size_t>(ossel::kMaxTimers));
+    for (CScriptTimer& timer : boat->timers) timer.id = NextScriptTimerID();
+    try {
+        ossel::CallScriptFunction(boat->GetScript(), "Later", ossel::NoArgs, true);
+        ADD_FAILURE() << "the actor's list grew past its limit";
+    } catch (const ossel::CScriptRuntimeError& error) {
+        EXPECT_NE(std::string(error.what()).find("CreateTimer: actor a holds 16384 timers"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(boat->timers.size(), static_cast<std::size_t>(ossel::kMaxTimers));
+}
+
+// A script that makes many actors in one call: each joins the game and the machine's live scripts once,
+// and the mission's teardown takes them all out of the game's plain lists at once, leaving no list naming
+// a freed actor and failing no check.
+TEST_F(GameTick, ManyActorsMadeByOneScriptCallAllGoAtTheTeardown) {
+    UseMission("void Make(int n) { int i = 0; while (i < n) { game.CreateActor(\"boat\"); i = i + 1; } }\n");
+    ossel::CVirtualMachine* vm = skerrow::test::SharedScriptMachine();
+    const std::size_t scriptsBefore = vm->LiveScripts().size();
+    constexpr std::int32_t kBoats = 500;
+    ASSERT_TRUE(ossel::CallScriptFunction(mission.get(), "Make", ossel::CArgsImpl1<std::int32_t>(vm, kBoats), true));
+    EXPECT_EQ(game->allActors.size(), static_cast<std::size_t>(kBoats));
+    EXPECT_EQ(game->tickableActors.size(), static_cast<std::size_t>(kBoats));
+    EXPECT_EQ(vm->LiveScripts().size(), scriptsBefore + kBoats);
+    game->Tick(0.1f);  // fills the team lists
+
+    CLogCapture log;
+    game->missionScript = nullptr;  // the test's own
+    game->TearDownMission();
+    EXPECT_TRUE(game->allActors.empty());
+    for (const auto* list : {&game->tickableActors, &game->destroyableActors, &game->neutralActors, &game->allyActors,
+                             &game->enemyActors, &game->deadActors})
+        EXPECT_TRUE(list->empty());
+    EXPECT_EQ(vm->LiveScripts().size(), scriptsBefore);
+    EXPECT_EQ(log.Joined().find("failed in"), std::string::npos) << log.Joined();  // no failed check
 }
 
 TEST_F(GameTick, ActorTimersAndMissionTimersShareOneIdCounter) {

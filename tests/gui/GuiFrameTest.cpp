@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiMenuFixture.h"
+#include "gui/GuiCreator.h"
 
 namespace guitest {
 namespace {
@@ -90,6 +91,31 @@ TEST_F(GuiFrame, DeletedMenusGoAtTheFrameEndAndLeaveNoLinksBehind) {
     ASSERT_EQ(host.menus.size(), 1u);
     EXPECT_EQ(host.menus[0].get(), survivor);
     EXPECT_EQ(survivor->uberMenu, nullptr);
+}
+
+// Every menu of this script deletes itself in its Init and, as it goes, opens the next one: a chain that a
+// frame must not follow to its end. Each frame's end destroys the menu it began with; the one opened meanwhile
+// waits, so the chain moves on one menu a frame, and shutdown's passes end it.
+TEST_F(GuiFrame, AMenuOpenedAsOneIsDestroyedWaitsForTheNextFrame) {
+    CGuiCreator gui;
+    Write("chain.sc",
+          "CGuiMenu this;\n"
+          "CGuiCreator gui;\n"
+          "void Init() { this.Delete(); }\n"
+          "void OnDestroy() { CGuiMenu next = gui.CreateMenu(\"chain.sc\"); next.Init(); }\n");
+    scripts->Get("chain.sc")->SetGlobalObject("gui", &gui);  // every menu's copy of the script starts with it
+    const std::int32_t first = CGuiMenu::nextCreationIndex;
+    (new CGuiMenu("chain.sc"))->Init();
+
+    for (int frame = 1; frame <= 3; ++frame) {
+        Frame();
+        EXPECT_EQ(CGuiMenu::nextCreationIndex, first + 1 + frame);
+        ASSERT_EQ(host.menus.size(), 1u);
+        EXPECT_TRUE(host.menus[0]->deleted);
+        EXPECT_EQ(host.menus[0]->creationIndex, first + frame);
+    }
+    DestroyGuiMenus(host.menus);
+    EXPECT_TRUE(host.menus.empty());
 }
 
 TEST_F(GuiFrame, TheFrameEndRebuildsTheLeavesAndFocusesTheFirstQuietly) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "ScriptBuilder.h"
 #include "ossel/Args.h"
@@ -80,6 +82,31 @@ TEST_F(ScriptTest, ClonesHaveTheirOwnGlobalsAndShareTheBase) {
     a.reset();
     EXPECT_EQ(derived->code->refCount, 2);
     EXPECT_EQ(vm.LiveScripts().size(), 3u);
+}
+
+// The machine finds a live script in its list at once (every game object has a copy of its own, and a
+// search of the whole list at each creation and deletion made n objects cost n squared): copies come and go
+// in an order that is neither their creation order nor its reverse, each deletion moving the list's last
+// entry into the gap, and the list holds exactly the live ones throughout.
+TEST_F(ScriptTest, ManyCopiesJoinAndLeaveTheLiveListInAnyOrder) {
+    auto base = MakeBase();
+    auto derived = MakeDerived(base.get());
+    const std::size_t before = vm.LiveScripts().size();
+    constexpr std::size_t kCopies = 5000;
+    std::vector<CScript*> copies;
+    copies.reserve(kCopies);
+    for (std::size_t i = 0; i < kCopies; ++i) copies.push_back(derived->Clone());
+    ASSERT_EQ(vm.LiveScripts().size(), before + kCopies);
+    // Every other copy from the front, then the rest from the back.
+    for (std::size_t i = 0; i < kCopies; i += 2) DeleteScript(copies[i]);
+    std::vector<CScript*> live(vm.LiveScripts().begin(), vm.LiveScripts().end());
+    std::sort(live.begin(), live.end());
+    std::vector<CScript*> expected{base.get(), derived.get()};
+    for (std::size_t i = 1; i < kCopies; i += 2) expected.push_back(copies[i]);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(live, expected);
+    for (std::size_t i = kCopies - 1; i < kCopies; i -= 2) DeleteScript(copies[i]);
+    EXPECT_EQ(vm.LiveScripts().size(), before);
 }
 
 TEST_F(ScriptTest, ClonedArraysStartZeroed) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "BindingFixture.h"
+#include "ossel/Exceptions.h"
+#include "ossel/Limits.h"
 
 namespace {
 
@@ -40,6 +44,37 @@ TEST_F(ValueArraysTest, IntAndFloatArraysFallBackOutsideTheList) {
     EXPECT_EQ(SlotFloat(CallMethod(&floats, "GetItem", {1})), -1.0f);
     CallMethod(&floats, "RemoveItem", {1});
     EXPECT_EQ(floats.items.size(), 1u);
+}
+
+// A list takes as many items as the compiler lets an array type declare; one more is a script error that
+// names the limit, and the list keeps what it had.
+TEST_F(ValueArraysTest, AddingPastTheLimitIsAScriptErrorNamingIt) {
+    const auto limit = static_cast<std::size_t>(ossel::kMaxListElements);
+    const auto expectRefused = [](auto&& add, const char* member) {
+        try {
+            add();
+            ADD_FAILURE() << member << " grew past the limit";
+        } catch (const ossel::CScriptRuntimeError& error) {
+            EXPECT_NE(
+                std::string(error.what())
+                    .find(std::string(member) + ": the list holds 16777216 items, the most a script list may hold"),
+                std::string::npos)
+                << error.what();
+        }
+    };
+    // Filled from a zeroed block: one memset and one copy, where resize would loop over 16 million elements
+    // in this unoptimised test code. The other lists share the check.
+    CFloatArray floats;
+    {
+        const auto zeros = std::make_unique<float[]>(limit - 1);
+        floats.items.reserve(limit);
+        floats.items.assign(zeros.get(), zeros.get() + limit - 1);
+    }
+    CallMethod(&floats, "AddItem", {FloatSlot(7.0f)});
+    EXPECT_EQ(floats.items.back(), 7.0f);
+    expectRefused([&] { CallMethod(&floats, "AddItem", {FloatSlot(8.0f)}); }, "CFloatArray.AddItem");
+    EXPECT_EQ(floats.items.size(), limit);
+    EXPECT_EQ(floats.items.back(), 7.0f);
 }
 
 TEST_F(ValueArraysTest, StringArrayKeepsRepeatsAndMatchesWithoutCase) {

@@ -1,7 +1,7 @@
 // The program executable run as a user runs it, with the render thread on: an application script that
 // fails in its tick (division by zero at the first and at the tenth frame, a call on null, endless
 // recursion) ends the run through the message box and the shutdown with a failing status and without a
-// sanitizer report; the sample script's run ends with 0.
+// sanitizer report, and so does one that fails in the game's teardown; the sample script's run ends with 0.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +48,18 @@ protected:
         ASSERT_NE(file, nullptr);
         std::fwrite(app.data(), 1, app.size(), file);
         std::fclose(file);
+    }
+
+    // `text` as the file `name` of the update folder, which start-up reads before the data folders.
+    void WriteUpdate(const std::string& name, const std::string& text) {
+        std::FILE* file = std::fopen((folder_ / "update" / name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    void ClearUpdates() {
+        fs::remove_all(folder_ / "update");
+        fs::create_directories(folder_ / "update");
     }
 
     TRun Run() {
@@ -107,6 +119,50 @@ TEST_F(ProgramExitTest, AScriptErrorInTheTickEndsTheRunCleanlyWithAFailingStatus
         EXPECT_NE(run.output.find("[Catched exception!] Ossel runtime error"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("\nGAME SHUT-DOWN\n"), std::string::npos) << run.output;
+        ExpectNoSanitizerReport(run.output);
+    }
+}
+
+// A script that the game's teardown runs fails, after a run that went well: the error is shown, the rest
+// of the shutdown still runs to its REPORTS line, and the exit status is 1.
+TEST_F(ProgramExitTest, AScriptErrorInTheGamesTeardownFailsTheRunAfterTheWholeShutdown) {
+    const std::string failing = "{ int z = 0; z = 1 / z; }\n";
+    const fs::path scripts = DataFolder() / "skerrowData" / "scripts";
+    const std::string game = ReadFile(scripts / "game.sc");
+    std::string mission = ReadFile(DataFolder() / "skerrowData" / "data" / "missions" / "harbour.sc");
+    const std::size_t onDestroy = mission.find("void OnDestroy() {");
+    ASSERT_NE(onDestroy, std::string::npos);
+    mission.insert(onDestroy + 18, " int z = 0; z = 1 / z;");
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"the game's DestroyGame", "game.sc", game + "void DestroyGame() " + failing},
+        // Every mission load runs it too: only the second call, the teardown's, fails.
+        {"the game's OnMissionDestroy", "game.sc",
+         game + "int missionEnds = 0;\nvoid OnMissionDestroy() { missionEnds = missionEnds + 1; if (missionEnds > 1) " +
+             failing + "}\n"},
+        {"the mission's OnDestroy", "harbour.sc", mission},
+        {"a boat's OnDestroy", "_boat.sc", ReadFile(scripts / "_boat.sc") + "void OnDestroy() " + failing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearUpdates();
+        WriteUpdate(c.file, c.text);
+        const TRun run = Run();
+        ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.output;
+        const std::size_t shutdown = run.output.find("\nGAME SHUT-DOWN\n");
+        const std::size_t error = run.output.find("[Catched exception!] Ossel runtime error");
+        const std::size_t reports = run.output.find("REPORTS critical=");
+        ASSERT_NE(shutdown, std::string::npos) << run.output;
+        ASSERT_NE(error, std::string::npos) << run.output;
+        ASSERT_NE(reports, std::string::npos) << run.output;
+        EXPECT_LT(shutdown, error) << "the error came before the shutdown\n" << run.output;
+        EXPECT_LT(error, reports) << run.output;
+        EXPECT_NE(run.output.find("Integer division by zero"), std::string::npos) << run.output;
         ExpectNoSanitizerReport(run.output);
     }
 }
