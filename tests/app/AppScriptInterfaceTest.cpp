@@ -259,7 +259,7 @@ TEST_F(AppScriptTest, CallsThatDoNotFitAreRejectedBeforeTheMemberRuns) {
     ASSERT_NE(point, nullptr);
     EXPECT_EQ((*point->GetParamTypes())[0], ossel::FindType("CLocatedNamedObject"));
     CVector vector;
-    intptr_t wrongObject[] = {reinterpret_cast<intptr_t>(static_cast<ossel::CObjectInterface*>(&vector)), 0, 0};
+    intptr_t wrongObject[] = {ossel::ObjectToSlot(&vector), 0, 0};
     EXPECT_NE(
         ErrorOf([&] { point->Call(holder.machine, &app, &result, 3, wrongObject, nullptr); }).find("awaits arg. 1"),
         std::string::npos);

@@ -86,7 +86,7 @@ TEST_F(Menus, InitRunsTheEventsFocusesTheFirstLeafAndJoinsTheListOnce) {
     ASSERT_EQ(host.menus.size(), 1u);
     EXPECT_EQ(host.menus[0].get(), menu);
     EXPECT_EQ(menu->GetScript()->GetGlobal("this"),
-              reinterpret_cast<ossel::Slot>(static_cast<ossel::CObjectInterface*>(menu)));
+              ossel::ObjectToSlot(menu));
     menu->Init();
     EXPECT_EQ(host.menus.size(), 1u);
 

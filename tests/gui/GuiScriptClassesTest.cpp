@@ -264,7 +264,7 @@ TEST_F(GuiScripts, PropertiesConvertColoursAndFlags) {
     EXPECT_TRUE(button.glow);
     // A vector written to menuColor is the element's colour from then on.
     CVector tint(D3DXVECTOR3(0.5f, 0.25f, 1));
-    button.FindProperty("menuColor")->Set(&button, reinterpret_cast<intptr_t>(static_cast<CObjectInterface*>(&tint)));
+    button.FindProperty("menuColor")->Set(&button, ossel::ObjectToSlot(&tint));
     EXPECT_EQ(button.menuColor, &tint);
     // Null leaves the element with its own colour rather than nothing to read.
     button.FindProperty("menuColor")->Set(&button, 0);

@@ -201,7 +201,7 @@ TEST_F(TextObjects, BindingsRefuseObjectsOfOtherClasses) {
     CDialogue* d = CDialogue::Create("TALK", &db);
     CDialogueSentence* s = d->GetSentence(0);
     EXPECT_ANY_THROW(
-        s->FindProperty("message")->Set(s, reinterpret_cast<intptr_t>(static_cast<ossel::CObjectInterface*>(s))));
+        s->FindProperty("message")->Set(s, ossel::ObjectToSlot(s)));
     CStringWrap::Destroy(w);
     d->Release();
 }
