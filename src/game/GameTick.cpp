@@ -189,8 +189,7 @@ void CGame::DropDeadMissionStoredObjects() {
             ++i;
             continue;
         }
-        if (missionScript)
-            ossel::ForgetObjectsInScript(missionScript, {object->ExistingSlot()});
+        if (missionScript) ossel::ForgetObjectsInScript(missionScript, {object->ExistingSlot()});
         missionStoredObjects.erase(missionStoredObjects.begin() + static_cast<std::ptrdiff_t>(i));
         object->Release();
     }

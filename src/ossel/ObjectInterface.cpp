@@ -76,9 +76,7 @@ void Retire(ObjectSlot handle) {
     --gLive;
 }
 
-void ThrowUnnamedObject() {
-    throw CScriptRuntimeError("A native object reached a script slot without its handle.");
-}
+void ThrowUnnamedObject() { throw CScriptRuntimeError("A native object reached a script slot without its handle."); }
 
 std::uint32_t LiveCount() {
     std::lock_guard<std::mutex> lock(gLock);

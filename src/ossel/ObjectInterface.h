@@ -42,9 +42,9 @@ inline constexpr std::uint32_t kPageSize = 1u << kPageBits;
 inline constexpr std::uint32_t kMaxPages = 4096;  // 16,777,216 objects named by scripts at once
 
 struct Entry {
-    CObjectInterface* object;     // null while the entry is free
-    std::uint32_t generation;     // of the object the entry names now (or named last)
-    std::uint32_t nextFree;       // free-list link while free
+    CObjectInterface* object;  // null while the entry is free
+    std::uint32_t generation;  // of the object the entry names now (or named last)
+    std::uint32_t nextFree;    // free-list link while free
 };
 
 // Pages are never moved or freed, so a lookup needs no lock; only making and retiring entries take one.
@@ -66,6 +66,24 @@ inline CObjectInterface* Resolve(ObjectSlot slot) {
     if (index >= gEntryCount) return nullptr;
     const Entry& entry = gPages[index >> kPageBits][index & (kPageSize - 1)];
     return entry.generation == static_cast<std::uint32_t>(bits >> 32) ? entry.object : nullptr;
+}
+
+// True when the slot is a handle: bit 0 set and a generation the table gives out. Ints (upper half 0 or all
+// ones), floats (upper half 0), bools and addresses (even) never are.
+inline bool IsHandle(ObjectSlot slot) {
+    const auto bits = static_cast<std::uint64_t>(slot);
+    return (bits & 1u) != 0 && static_cast<std::uint32_t>((bits >> 32) + 1) > 1;
+}
+
+// True for a slot that reads as NULL: 0, or the handle of an object that is gone.
+inline bool IsNullSlot(ObjectSlot slot) { return slot == 0 || (IsHandle(slot) && !Resolve(slot)); }
+
+// Slot equality as scripts see it: the same bits, or two values that both read as NULL (a gone object
+// equals NULL). For ints, floats and bools it is plain equality.
+inline bool SlotsEqual(ObjectSlot x, ObjectSlot y) {
+    if (x == y) return true;
+    if (((x | y) & 1) == 0) return false;  // neither can be a handle
+    return IsNullSlot(x) && IsNullSlot(y);
 }
 
 }  // namespace handles

@@ -658,7 +658,8 @@ dispatch_op:
         // itob converts ints and object pointers alike: the whole slot is tested (an int is
         // sign-extended, so that is its 32-bit value; a pointer's low half may be zero).
         CASE(itob) : {
-            *sp = *sp != 0;
+            // Also an object's truth: a gone object is false.
+            *sp = !handles::IsNullSlot(*sp);
             DISPATCH();
         }
         CASE(ftob) : {
@@ -764,7 +765,7 @@ dispatch_op:
             DISPATCH();
         }
         CASE(lognot) : {
-            *sp = *sp == 0;  // the whole slot: the operand may be an object pointer
+            *sp = handles::IsNullSlot(*sp);  // the whole slot: the operand may be an object
             DISPATCH();
         }
         CASE(rinc) : {
@@ -951,12 +952,12 @@ dispatch_op:
         CASE(geq) : INT_BINARY(a >= b);
         CASE(eq) : {
             Slot b = *sp--;
-            *sp = *sp == b;
+            *sp = handles::SlotsEqual(*sp, b);
             DISPATCH();
         }
         CASE(neq) : {
             Slot b = *sp--;
-            *sp = *sp != b;
+            *sp = !handles::SlotsEqual(*sp, b);
             DISPATCH();
         }
         CASE(f_lt) : FLOAT_BINARY(a < b);

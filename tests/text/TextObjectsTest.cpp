@@ -200,8 +200,7 @@ TEST_F(TextObjects, BindingsRefuseObjectsOfOtherClasses) {
     EXPECT_ANY_THROW(count->Call(SharedScriptMachine(), w, &result, 0, nullptr, nullptr));
     CDialogue* d = CDialogue::Create("TALK", &db);
     CDialogueSentence* s = d->GetSentence(0);
-    EXPECT_ANY_THROW(
-        s->FindProperty("message")->Set(s, ossel::ObjectToSlot(s)));
+    EXPECT_ANY_THROW(s->FindProperty("message")->Set(s, ossel::ObjectToSlot(s)));
     CStringWrap::Destroy(w);
     d->Release();
 }
