@@ -12,7 +12,7 @@ namespace ossel {
 namespace handles {
 
 Entry* gPages[kMaxPages] = {};
-std::uint32_t gEntryCount = 0;
+std::atomic<std::uint32_t> gEntryCount{0};
 
 namespace {
 
@@ -42,17 +42,16 @@ ObjectSlot Assign(CObjectInterface* object) {
         index = gFreeHead;
         gFreeHead = At(index).nextFree;
     } else {
-        if (gEntryCount == kMaxPages * kPageSize) {
+        index = gEntryCount.load(std::memory_order_relaxed);
+        if (index == kMaxPages * kPageSize) {
             throw CScriptRuntimeError("Too many objects named by scripts at once (" +
                                       std::to_string(kMaxPages * kPageSize) + ").");
         }
-        index = gEntryCount;
         Entry*& page = gPages[index >> kPageBits];
         // Entries start free at generation 0, so a slot made up of an unused index resolves to null.
         if (!page) page = new Entry[kPageSize]();
         At(index).generation = kFirstGeneration;
-        // Published last: a lookup reads the count before the entry.
-        gEntryCount = index + 1;
+        gEntryCount.store(index + 1, std::memory_order_release);
     }
     Entry& entry = At(index);
     entry.object = object;

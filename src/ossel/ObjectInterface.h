@@ -22,6 +22,7 @@
 // in scripts mean what they meant. An int can never pass for a handle: sign-extended, its upper half is
 // 0 or all ones, two generations the table never gives out.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -49,7 +50,9 @@ struct Entry {
 
 // Pages are never moved or freed, so a lookup needs no lock; only making and retiring entries take one.
 extern Entry* gPages[kMaxPages];
-extern std::uint32_t gEntryCount;  // entries ever made: every index below it has its page
+// Entries ever made: every index below it has its page. Stored after the page is in place (release), read
+// before the entry (acquire), so a lookup never meets a page that is not there.
+extern std::atomic<std::uint32_t> gEntryCount;
 
 // A new handle for the object (the conversion's slow path); throws CScriptRuntimeError when the table is
 // full.
@@ -63,7 +66,7 @@ std::uint32_t LiveCount();
 inline CObjectInterface* Resolve(ObjectSlot slot) {
     const auto bits = static_cast<std::uint64_t>(slot);
     const auto index = static_cast<std::uint32_t>(bits) >> 1;
-    if (index >= gEntryCount) return nullptr;
+    if (index >= gEntryCount.load(std::memory_order_acquire)) return nullptr;
     const Entry& entry = gPages[index >> kPageBits][index & (kPageSize - 1)];
     return entry.generation == static_cast<std::uint32_t>(bits >> 32) ? entry.object : nullptr;
 }
