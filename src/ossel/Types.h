@@ -40,14 +40,24 @@ class CStringObject;
 
 // Pointers in slots. Objects go through their handles (ObjectInterface.h); every other pointer a slot holds
 // (a pool string, an array, a reference to a slot, a property binding, a saved frame pointer) is its address.
+namespace detail {
+template <class T, class = void>
+struct IsComplete : std::false_type {};
+template <class T>
+struct IsComplete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
+}  // namespace detail
+
 template <class T>
 T* SlotToPtr(Slot s) {
     using U = std::remove_cv_t<T>;
-    if constexpr (std::is_same_v<U, CObjectInterface>) {
-        return SlotToObject(s);
-    } else if constexpr (std::is_same_v<U, CStringObject>) {
+    if constexpr (std::is_same_v<U, CStringObject>) {
         // A handle in a string slot (an unchecked conversion from `object`) reads as NULL, the empty text.
         return (s & 1) ? nullptr : reinterpret_cast<T*>(s);
+    } else if constexpr (std::is_same_v<U, CObjectInterface>) {
+        return SlotToObject(s);
+    } else if constexpr (detail::IsComplete<U>::value && std::is_base_of_v<CObjectInterface, U>) {
+        // Unchecked, as the static type of the slot says (the binding layer checks classes).
+        return static_cast<T*>(SlotToObject(s));
     } else {
         return reinterpret_cast<T*>(s);
     }

@@ -46,7 +46,7 @@ protected:
     }
     template <class T>
     static T* Object(intptr_t slot) {
-        return static_cast<T*>(reinterpret_cast<ossel::CObjectInterface*>(slot));
+        return static_cast<T*>(ossel::SlotToObject(slot));
     }
     static std::string StringProperty(ossel::CObjectInterface* object, const char* name) {
         ossel::interface_property* p = object->FindProperty(name);
