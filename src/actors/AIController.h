@@ -167,7 +167,9 @@ public:
     virtual std::int32_t Go(CAITarget* target);
     // The escorts over the owner controller's actor's escort sockets.
     void ReorganizeEscorts(CActorArray* escorts, std::int32_t numSlots);
-    // A slot owns the module: it may not be deleted by a script.
+    // A slot owns the module: it may not be deleted by a script. Nor may its own "Init" delete it (the
+    // factory goes on with it); a delete asked for while its "getaction" or "go" runs waits for the end of
+    // that call.
     void DeleteByScript() override;
 
     // The controller whose slot holds the module; null before. The controller deletes its modules, so
@@ -206,6 +208,9 @@ private:
     const ossel::CScriptFunction* getActionFunction_ = nullptr;
     const ossel::CScriptFunction* goFunction_ = nullptr;
     std::int32_t running_ = 0;
+    bool creating_ = false;
+    // A script's delete that came while a call ran: done when the last call ends.
+    bool deleteWhenDone_ = false;
 };
 
 // Keeps station on a leader: follow when close, go to it otherwise, with hysteresis.

@@ -35,6 +35,11 @@ CAIModule::~CAIModule() {
 
 CAIModule* CAIModule::FinishFromPrototype(CAIModule* module) {
     if (module->script && module->script->FindGlobal("this")) module->script->SetGlobalObject("this", module);
+    struct CCreating {
+        CAIModule* module;
+        ~CCreating() { module->creating_ = false; }
+    } creating{module};
+    module->creating_ = true;
     ossel::CallScriptFunction(module->script, "Init", ossel::NoArgs, true);
     return module;
 }
@@ -54,6 +59,12 @@ CAIModule::CRunning::CRunning(CAIModule* module) : module_(module), controller_(
 
 CAIModule::CRunning::~CRunning() {
     --module_->running_;
+    // A module that no slot holds and that a script deleted during the call goes now, before the
+    // controller's hold does (which cannot reach a module it does not hold).
+    if (module_->running_ == 0 && module_->deleteWhenDone_) {
+        module_->deleteWhenDone_ = false;
+        if (!module_->owner) delete module_;
+    }
     if (controller_) controller_->Release();
 }
 
@@ -85,6 +96,14 @@ void CAIModule::DeleteByScript() {
           << "an AI module that a controller holds cannot be deleted by a script")
              .Ok())
         return;
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, !creating_, "!creating", "ai")
+          << "an AI module cannot be deleted by its own Init")
+             .Ok())
+        return;
+    if (running_ > 0) {
+        deleteWhenDone_ = true;
+        return;
+    }
     delete this;
 }
 

@@ -50,6 +50,9 @@ CActor::CActor(const std::string& scriptName)
 }
 
 CActor::~CActor() {
+    // Deleted outright as well as by its last release: scripts that run from here on (a modifier's
+    // "OnDetach", a weapon's "OnUnset") find it dying and cannot list it again.
+    destroying_ = true;
     CActorLink::ActorGone(this);
     // Out of the list before their references go: a last release runs a script.
     KillAllScriptTimers(timers);
@@ -88,9 +91,19 @@ CGameClass* CActor::CreateFromPrototype(const std::string& scriptName) {
     return actor;
 }
 
+bool CActor::CallInit() {
+    const bool ran = CLocatedNamedObject::CallInit();
+    initialised = true;
+    return ran;
+}
+
 ossel::CScript* CActor::GetControllerScript() { return controller ? controller->GetScript() : nullptr; }
 
-bool CActorSpawner::CallInit() { return ossel::CallScriptFunction(script, "Init", ossel::NoArgs, true); }
+bool CActorSpawner::CallInit() {
+    const bool ran = ossel::CallScriptFunction(script, "Init", ossel::NoArgs, true);
+    initialised = true;
+    return ran;
+}
 
 CActorWithInventory::CActorWithInventory(const std::string& scriptName)
     : CActor(scriptName), inventory(new CInventory(this)) {}
@@ -111,6 +124,7 @@ void CActor::DeleteByScript() {
 
 void CActor::SetTickable(bool flag) {
     if (flag == tickable) return;
+    if (RefusedWhileDestroying("SetTickable")) return;
     if (gGame) {
         auto& list = gGame->tickableActors;
         if (flag) {
@@ -130,6 +144,7 @@ void CActor::SetTickable(bool flag) {
 void CActor::SetDestroyable(bool flag) {
     if (flag == destroyable) return;
     if (flag && lifeStatus == 2) return;
+    if (RefusedWhileDestroying("SetDestroyable")) return;
     if (gGame) {
         auto& list = gGame->destroyableActors;
         if (flag) {
@@ -176,6 +191,8 @@ void CActor::SetDestroyableInInit(bool flag) {
 
 CActor* CActor::SetDead() {
     if (lifeStatus != 2) {
+        // The removal of the dead would release it once more after it is freed.
+        if (RefusedWhileDestroying("SetDead")) return nullptr;
         if (gGame) gGame->deadActors.push_back(this);
         lifeStatus = 2;
     }
@@ -185,11 +202,14 @@ CActor* CActor::SetDead() {
 CActor* CActor::Remove() { return SetDead(); }
 
 void CActor::Revive() {
+    if (RefusedWhileDestroying("Revive")) return;
     if (gGame) EraseFirst(gGame->deadActors, this);
     lifeStatus = 0;
 }
 
 void CActor::CreateTimer(int count, const intptr_t* values, ossel::CType* const* types) {
+    // Its timers went first in the destructor: one made later would never fire nor be freed.
+    if (RefusedWhileDestroying("CreateTimer")) return;
     (SOFT_CHECK_SITE(REPORT_TRIVIAL, tickable, "tickable", "actor", 467)
      << "Actor->CreateTimer called on actor which is not tickable. Actor name: " << name)
         .Verify();

@@ -153,6 +153,8 @@ public:
     // Game lists. A missing list entry when a flag is cleared is reported; the flag changes anyway.
     void SetTickable(bool flag);
     void SetDestroyable(bool flag);
+    // Runs the script's "Init"; once it has returned the actor counts as initialised.
+    bool CallInit() override;
     // Only store the flag, for the game to act on after "Init"; outside "Init" a critical report.
     void SetTickableInInit(bool flag);
     void SetDestroyableInInit(bool flag);
@@ -303,6 +305,8 @@ public:
     std::string soundSplash;
     bool useIslandImpactSound = false;
     bool frozen = false;
+    // Set once the script's "Init" has run; the player takes hits and damage only from then on.
+    bool initialised = false;
     float value = 100.0f;
     float weight = 100.0f;
     float worth = 0.0f;

@@ -45,6 +45,7 @@ std::int32_t CActor::AddModifier(const std::string& gameClass) {
           << "AddModifier(" << gameClass << ") on " << name << " while its modifiers are being removed")
              .Ok())
         return -1;
+    if (RefusedWhileDestroying("AddModifier")) return -1;
     CModifier* modifier = gGame ? gGame->CreateModifier(gameClass, this) : nullptr;
     // The factory has reported an unknown name.
     if (!modifier) return -1;

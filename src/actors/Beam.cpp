@@ -14,43 +14,58 @@ namespace {
 // Model units that span the whole beam: the model's y axis is stretched by length / 138.
 constexpr float kBeamModelLength = 138.0f;
 
+// The first node of the model named `socket` (any case), with how many have that name; the model
+// itself for the empty name.
+CSceneNode* FindSocketNode(CSceneNode* model, const std::string& socket, std::size_t& found) {
+    found = 1;
+    if (socket.empty()) return model;
+    std::vector<CSceneNode*> nodes;
+    model->CollectNodesIf(NameEqualsNoCase, nodes, socket.c_str());
+    found = nodes.size();
+    return nodes.empty() ? model : nodes.front();
+}
+
 // The end at a socket of the object's model (its whole model for the empty name), with the reports of
 // a missing or doubled socket.
 void FindSocketEnd(CBeamActor::TEnd& end, CLocatedNamedObject* object, const std::string& socket, bool farEnd) {
     if (!object) return;
     end.model = object->model;
+    end.socket = socket;
     end.modelChange = object->modelChangeCount;
+    end.modelNodeChange = object->modelNodeChangeCount;
     if (!end.model) return;
-    if (socket.empty()) {
-        end.node = end.model;
-        return;
-    }
-    std::vector<CSceneNode*> found;
-    end.model->CollectNodesIf(NameEqualsNoCase, found, socket.c_str());
-    const bool any = !found.empty();
-    const bool single = found.size() < 2;
+    std::size_t found = 0;
+    end.node = FindSocketNode(end.model, socket, found);
+    if (socket.empty()) return;
+    const bool any = found != 0;
+    const bool single = found < 2;
     const std::string missing = "Can not find socket " + socket + " on actor " + object->name;
     const std::string doubled = "Too many sockets named " + socket + " on actor " + object->name;
     if (farEnd) {
-        (SOFT_CHECK_SITE(REPORT_TRIVIAL, any, "sockets.size()!=0", "visualEffects", 103) << missing).Verify();
-        (SOFT_CHECK_SITE(REPORT_TRIVIAL, single, "sockets.size()<2", "visualEffects", 104) << doubled).Verify();
+        (SOFT_CHECK_SITE(REPORT_INFO, any, "sockets.size()!=0", "visualEffects", 103) << missing).Verify();
+        (SOFT_CHECK_SITE(REPORT_INFO, single, "sockets.size()<2", "visualEffects", 104) << doubled).Verify();
     } else {
-        (SOFT_CHECK_SITE(REPORT_TRIVIAL, any, "sockets.size()!=0", "visualEffects", 82) << missing).Verify();
-        (SOFT_CHECK_SITE(REPORT_TRIVIAL, single, "sockets.size()<2", "visualEffects", 83) << doubled).Verify();
+        (SOFT_CHECK_SITE(REPORT_INFO, any, "sockets.size()!=0", "visualEffects", 82) << missing).Verify();
+        (SOFT_CHECK_SITE(REPORT_INFO, single, "sockets.size()<2", "visualEffects", 83) << doubled).Verify();
     }
-    end.node = any ? found.front() : end.model;
 }
 
-// A socket end whose actor reloaded its model (or lost nodes of it) names nodes that may be gone, even
-// when a new node took the old one's address.
-bool EndIntact(const CBeamActor::TEnd& end) {
-    if (end.fixed || !end.model) return true;
-    return end.actor && end.actor->modelChangeCount == end.modelChange;
-}
-
+// A socket end breaks when its actor's model node is no longer the one the end was found on; the count
+// tells a reload apart even where the new model took the old one's address.
 bool EndBroken(const CBeamActor::TEnd& end) {
     if (end.actor && end.actor->lifeStatus == 2) return true;
-    return !EndIntact(end);
+    if (end.fixed || !end.model) return false;
+    return !end.actor || end.actor->model != end.model || end.actor->modelNodeChangeCount != end.modelNodeChange;
+}
+
+// Sockets added to or deleted from the end's model leave the beam whole, but a deleted socket node must
+// not be read: once the model's nodes have changed, the socket is looked up again by its name (the
+// model itself when it is gone), without a second report.
+void RefreshSocketEnd(CBeamActor::TEnd& end) {
+    if (end.fixed || !end.model || !end.actor || end.actor->modelChangeCount == end.modelChange) return;
+    std::size_t found = 0;
+    end.node = FindSocketNode(end.model, end.socket, found);
+    end.modelChange = end.actor->modelChangeCount;
 }
 
 // The end's point, false when it has none (a socket end whose actor had no model).
@@ -134,7 +149,10 @@ void CBeamActor::LoadModel(const std::string& modelName) {
 
 void CBeamActor::UpdateBeam() {
     if (lifeStatus != 0 || !model) return;
-    if (!EndIntact(from) || !EndIntact(to)) return;
+    // A broken end keeps the beam where it was until the tick starts its fade.
+    if (EndBroken(from) || EndBroken(to)) return;
+    RefreshSocketEnd(from);
+    RefreshSocketEnd(to);
     D3DXVECTOR3 a, b;
     if (!EndPoint(from, a) || !EndPoint(to, b)) return;
     const D3DXVECTOR3 d = a - b;

@@ -2,7 +2,8 @@
 
 // A beam, ray or cable: a model stretched every frame between two ends, each a socket of an actor's model
 // or a fixed world position. It fades in, lives its time and fades out, and it breaks off (starts fading
-// at once) when an end's actor dies or changes its model. Beams never take part in hits.
+// at once) when an end's actor dies or changes its model node; sockets added to or taken from that model
+// do not break it. Beams never take part in hits.
 
 #include <cstdint>
 #include <string>
@@ -30,7 +31,7 @@ public:
     // Fixed point to fixed point; both objects are only held.
     void InitPosPos(CLocatedNamedObject* from, CVector* fromPosition, CLocatedNamedObject* to, CVector* toPosition,
                     float lifeTime, float fadeInTime, float fadeOutTime);
-    // Stretches the model between the ends while the beam lives and both ends stand where they were found.
+    // Stretches the model between the ends while the beam lives and both ends' actors keep their models.
     void UpdateBeam();
 
     // One end: an actor's socket, or a fixed point.
@@ -38,7 +39,9 @@ public:
         CLocatedNamedObject* actor = nullptr;  // with a reference, or null
         CSceneNode* model = nullptr;           // the actor's model when the end is a socket
         CSceneNode* node = nullptr;            // the socket node; null for a fixed point
+        std::string socket;                    // the socket's name; empty for the whole model
         std::uint32_t modelChange = 0;         // the actor's model-change count when node was found
+        std::uint32_t modelNodeChange = 0;     // the actor's model-node count when model was taken
         D3DXVECTOR3 position{0, 0, 0};
         bool fixed = false;
     };

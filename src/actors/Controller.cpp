@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
 #include "actors/HeldObjectProperty.h"
+#include "actors/KeepAlive.h"
 #include "core/Check.h"
 #include "game/Game.h"
 #include "ossel/Exceptions.h"
@@ -20,6 +22,33 @@ CController::~CController() {
     // release runs may still read the list.
     while (ownTargets_.Size() > 0) ownTargets_.RemoveAt(0);
     SetTarget(nullptr);
+}
+
+namespace {
+
+// The controller script's own handler of the event, else the game script's, which takes the actor hit
+// first: the owner stands in, and without one the game's handler has nobody to act on.
+void ForwardControllerEvent(CController& controller, const char* event, const ossel::CArgs& ownArgs,
+                            const ossel::CArgs& gameArgs) {
+    ossel::CScript* script = controller.GetScript();
+    if (script && script->FindFunction(event)) {
+        ossel::CallScriptFunction(script, event, ownArgs, true);
+        return;
+    }
+    if (controller.owner && gGame) ossel::CallScriptFunction(gGame->GetGameScript(), event, gameArgs, true);
+}
+
+}  // namespace
+
+void CController::ProjectileHit(CProjectile* projectile) {
+    CKeepAlive hold(this);
+    ForwardControllerEvent(*this, "ProjectileHit", MakeProjectileArgs(projectile),
+                           MakeActorProjectileArgs(owner, projectile));
+}
+
+void CController::TakeDamage(float amount) {
+    CKeepAlive hold(this);
+    ForwardControllerEvent(*this, "TakeDamage", MakeFloatArgs(amount), MakeActorFloatArgs(owner, amount));
 }
 
 void CController::Tick(float /*dt*/) {

@@ -189,6 +189,11 @@ public:
     ~CController() override;
     CGameClass* CreateFromPrototype(const std::string& scriptName) override;
     std::int32_t GetTypeCode() override { return TYPE_CONTROLLER; }
+    // A hit or damage sent to the controller itself, which nothing does (an actor hands its hits to its
+    // controller's script): the controller script's own handler, else the game script's with the owner
+    // as the actor hit (none without an owner).
+    virtual void ProjectileHit(CProjectile* projectile);
+    virtual void TakeDamage(float amount);
     // The controller's part of its actor's tick: the script's "Tick" (no arguments), while enabled.
     virtual void Tick(float dt);
 
@@ -242,6 +247,9 @@ public:
     // The next id, no owner during "Init", no name.
     CGameClass* CreateFromPrototype(const std::string& scriptName) override;
     std::int32_t GetTypeCode() override { return TYPE_MODIFIER; }
+    // Where a controller has its hit and damage events; nothing sends them to a modifier, which ignores them.
+    virtual void ProjectileHit(CProjectile* /*projectile*/) {}
+    virtual void TakeDamage(float /*amount*/) {}
     // Runs the script's "Tick"; the time step is not passed on.
     virtual void Tick(float dt);
     // The modifier factory makes modifiers itself (the owner and id are set before "Init").

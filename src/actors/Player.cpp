@@ -143,6 +143,7 @@ CPlayer::~CPlayer() {
 
 CGameClass* CPlayer::CreateFromPrototype(const std::string& scriptName) {
     auto* player = new CPlayer(scriptName.empty() ? scriptFileName : scriptName);
+    const CCreationHold hold(*player);
     player->FinishCreation();
     // Its "Init" asked for another script: loaded at once.
     if (!player->pendingScriptFileName.empty()) player->ApplyScriptChange();
@@ -169,7 +170,7 @@ bool CallPlayerHandler(ossel::CScript* script, ossel::CScript* baseScript, const
 }  // namespace
 
 void CPlayer::ProjectileHit(CProjectile* projectile) {
-    if (lifeStatus != 0 || !destroyable) return;
+    if (lifeStatus != 0 || !initialised) return;
     CKeepAlive hold(this);
     CallPlayerHandler(script, baseScript, "ProjectileHit", MakeProjectileArgs(projectile));
     if (ossel::CScript* controllerScript = GetControllerScript()) {
@@ -179,7 +180,7 @@ void CPlayer::ProjectileHit(CProjectile* projectile) {
 }
 
 void CPlayer::TakeDamage(float amount) {
-    if (lifeStatus != 0 || !destroyable) return;
+    if (lifeStatus != 0 || !initialised) return;
     CKeepAlive hold(this);
     CallPlayerHandler(script, baseScript, "TakeDamage", MakeFloatArgs(amount));
     if (lifeStatus != 0 && gGame)
@@ -558,6 +559,11 @@ CPlayerShip* CPlayer::GetNextShip() {
 }
 
 void CPlayer::SetActiveShip(CPlayerShip* ship) {
+    // Only the list keeps ships alive: another would stay named by activeShip after a script deleted it.
+    if (ship && !(SOFT_CHECK_SITE(REPORT_TRIVIAL, IndexOf(ships, ship) >= 0, "ship in ships", "player")
+                  << "SetActiveShip: the ship is not one of " << name << "'s ships")
+                     .Ok())
+        return;
     CKeepAlive hold(this);
     if (ossel::CScript* controllerScript = GetControllerScript())
         ossel::CallScriptFunction(controllerScript, "TurnOffBoost", ossel::NoArgs, true);

@@ -61,8 +61,8 @@ public:
     // Over the current script and the first one.
     bool ScriptFuncExists(const char* name) override;
     CGameClass* CreateFromPrototype(const std::string& scriptName) override;
-    // To the player's script and its controller's script only while living and destroyable; no fallback
-    // to the game script.
+    // To the player's script and its controller's script only while living and once its "Init" has run,
+    // whether or not a script made it destroyable; no fallback to the game script.
     void ProjectileHit(CProjectile* projectile) override;
     void TakeDamage(float amount) override;
     // Times, engine cue, adrenaline bar, pending script changes (each pass with an actor tick), boost.

@@ -11,6 +11,7 @@
 #include "core/StringUtils.h"
 #include "scene/EngInterface.h"
 #include "scene/NodeLoader.h"
+#include "scene/ShapeBuildTime.h"
 #include "scene/RenderServices.h"
 
 namespace {
@@ -311,6 +312,7 @@ CSceneNode* CShape2DNode::LoadFromChunk(CByteReader& record) {
 }
 
 void CShape2DNode::BuildOutline() {
+    const CShapeBuildTimer timed;
     edges.clear();
     polygons.clear();
     radius = 0.0f;

@@ -114,7 +114,7 @@ void CWeapon::AttachWeaponModel(const std::string& modelName, const std::string&
           << carrier->model->name << " nema socket " << socketName)
              .Ok())
         return;
-    sockets.front()->AddChild(model);
+    HangModelOn(*carrier, *sockets.front());
     // Points found in an earlier model named nodes that went with it.
     if (spawnPointsModel_ != modelChangeCount)
         for (CSceneNode*& point : spawnPoints) point = nullptr;

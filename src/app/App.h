@@ -26,6 +26,7 @@
 #include "ossel/ScriptMath.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
+#include "platform/windows/WinUser.h"
 #include "render/BitmapFont.h"
 #include "render/Terrain.h"
 #include "render/WorldValues.h"
@@ -91,6 +92,13 @@ ossel::CScript* loadScript2(const std::string& name, ossel::CScript* base);
 float PadAxisToFloat(std::int32_t axis, std::int32_t deadZone);
 // 123456789, the application's fixed check value. Nothing calls it.
 std::int32_t AppCheckValue();
+// Deletes the application object, which runs its own shutdown order, and clears gApp; nothing without one.
+void DeleteApp();
+
+// qsort comparators of ascending order (-1, 0 or 1); a value that is not a number sorts after every
+// number, so that the order stays consistent whatever the array holds. Nothing calls the double one.
+int CompareFloats(const void* a, const void* b);
+int CompareDoubles(const void* a, const void* b);
 
 struct TResolution {
     std::int32_t width = 0;
@@ -189,6 +197,13 @@ public:
     void SetAsideUnreadableProfile(std::int32_t player, const std::filesystem::path& path, const std::string& reason);
     // The storage record of the controller that the player slot uses; null outside the slots.
     TProfileStorage* ProfileStorageOf(std::int32_t player);
+    // Accessors that nothing calls: forget that a storage record (by controller number) was loaded, so
+    // that the next load reads the file again (another number changes nothing); the address of an
+    // unlocked-name entry of the current record (null outside 0..7); the current record's resolution.
+    void ClearProfileLoaded(std::int32_t storage);
+    char* GetUnlockedNameEntry(std::int32_t index);
+    std::int32_t GetProfileResolutionWidth() { return CurrentProfile().resolutionWidth; }
+    std::int32_t GetProfileResolutionHeight() { return CurrentProfile().resolutionHeight; }
     // Counts the calls of SaveProfileData.
     std::int32_t profileSavesAsked = 0;
     // Set when a save file that did not parse could not be moved aside: saving would overwrite it.
@@ -289,6 +304,9 @@ public:
 
     // ---- IInputHost ----
     HWND GetWindowHandle() override;
+    // The instance handle of the window record's window class; null before a window was made. Nothing
+    // calls it.
+    HINSTANCE GetInstanceHandle();
     std::filesystem::path GetUserFolder() override;
     CXboxGamepadInput& GetGamepadRecord(int userIndex) override;
     TXInputPollEntry& GetXInputPollEntry(int userIndex) override;
@@ -457,10 +475,12 @@ public:
     CGuiMenu* FirstEnabledModalMenu();
     CGuiMenu* GetMenuByID(std::int32_t id);
 
-    // Destroys a script-owned object. What the application owns (itself, `gui`, `math`, `sound`, the game,
-    // vectors, listed menus, game inputs and pads) is refused with a trivial report; a menu kept aside is
-    // destroyed here; every other object is ended by its class (DeleteByScript), which goes through its
-    // pool, the sound engine or its counted holders, or refuses. Nothing for null.
+    // Destroys a script-owned object: what app made for scripts and still holds for them (value arrays,
+    // leaderboard entries; actor and LNO arrays through their release), a menu kept aside, or whatever its
+    // class finds to be the script's alone (DeleteByScript: an object that nothing else holds, ended through
+    // its pool, the sound engine or its counted holders). Everything else, listed menus, the application
+    // itself and the objects and parts it or another object keeps, is refused with a trivial report, and so
+    // is null (a script's name of an object that a delete ended reads null).
     void DeleteObject(CScriptableClass* object);
 
     CFloatArray* CreateFloatArray();
@@ -471,7 +491,7 @@ public:
     ossel::CObjectInterface* CreateActorArray();
     ossel::CObjectInterface* CreateLNOArray();
     ossel::CObjectInterface* CreatePlayerShip();
-    // The releases give back every reference the array holds, then destroy it; nothing for null. Only an
+    // The releases give back every reference the array holds, then destroy it; null is reported. Only an
     // array of that class which these members made and have not yet let go is released: any other object
     // (a controller's own target list, an array released already) is refused with a trivial report. An
     // array that outlived its game was emptied by the game's end and is only destroyed.
@@ -479,6 +499,9 @@ public:
     void ReleaseLNOArray(ossel::CObjectInterface* array);
     // The arrays those members handed out that no release has ended yet, in the order they were made.
     const std::vector<ossel::CObjectInterface*>& HandedScriptArrays() const { return handedScriptArrays_; }
+    // Only an array that CreateFloatArray, CreateIntArray or CreateStringArray made and no release or delete
+    // has ended is destroyed; anything else is refused with a trivial report, without being read (a string
+    // array that the game hands out ends through the game).
     void ReleaseFloatArray(CFloatArray* array);
     void ReleaseIntArray(CIntArray* array);
     void ReleaseStringArray(CStringArray* array);
@@ -540,6 +563,13 @@ private:
     // The CActorArray and CLNOArray objects that CreateActorArray and CreateLNOArray handed out and no
     // release has ended yet; the game empties them when it ends.
     std::vector<ossel::CObjectInterface*> handedScriptArrays_;
+    // The objects app made for scripts that are theirs to delete (value arrays, leaderboard entries) and
+    // that no delete or release has ended yet.
+    std::vector<CScriptableClass*> handedScriptObjects_;
+    void HandToScript(CScriptableClass* object);
+    // Takes the object out of handedScriptObjects_; false when it is not there. Compares addresses only.
+    bool TakeHandedObject(const CScriptableClass* object);
+    void ReleaseHandedValueArray(CScriptableClass* array, const char* member);
     // Ends a listed array of the class `type` through the game's release (or deletes it when the game is
     // gone); refuses anything else. `member` names the script call in the report.
     void ReleaseHandedArray(ossel::CObjectInterface* array, const ossel::CType* type,

@@ -23,6 +23,8 @@ int PadSlot(int userIndex) { return std::clamp(userIndex, 0, CApp::kPlayerSlots 
 
 HWND CApp::GetWindowHandle() { return deviceWindow ? deviceWindow->window : nullptr; }
 
+HINSTANCE CApp::GetInstanceHandle() { return deviceWindow ? deviceWindow->windowClass.hInstance : nullptr; }
+
 std::filesystem::path CApp::GetUserFolder() { return UserDataFolder(); }
 
 CXboxGamepadInput& CApp::GetGamepadRecord(int userIndex) {
@@ -73,6 +75,11 @@ bool CApp::IsMenuOnlyMission() {
 TGuiMenuList& CApp::GetMenuList() { return menus; }
 
 void CApp::AddMenu(CGuiMenu* menu) {
+    // Its OnDestroy runs: the list would keep naming it once it is freed.
+    if (menu && !(SOFT_CHECK(REPORT_TRIVIAL, !menu->Destroying())
+                  << "AddMenu: menu " << menu->scriptName << " is being destroyed")
+                     .Ok())
+        return;
     // A menu that RemoveMenu put aside comes back from there, so that one list at a time owns it.
     auto removed =
         std::find_if(removedMenus.begin(), removedMenus.end(), [menu](const auto& m) { return m.get() == menu; });

@@ -128,40 +128,74 @@ CGuiMenu* CApp::GetMenuByID(std::int32_t id) {
 
 // ---- script-owned objects --------------------------------------------------------------------------------
 
-void CApp::DeleteObject(CScriptableClass* object) {
-    if (object == nullptr) return;
+namespace {
 
-    auto* menu = dynamic_cast<CGuiMenu*>(object);
-    if (menu != nullptr) {
+// A null argument: the script deletes or releases what it never had, or what a delete or release ended
+// already.
+bool RefuseNull(const void* object, const char* member) {
+    return !(SOFT_CHECK(REPORT_TRIVIAL, object != nullptr) << member << ": the object is null (ended already?)").Ok();
+}
+
+}  // namespace
+
+void CApp::DeleteObject(CScriptableClass* object) {
+    if (RefuseNull(object, "DeleteObject")) return;
+    // What app made for the script ends here, found by address before the object is read; the arrays of
+    // actors and LNOs give their references back through their release.
+    if (TakeHandedObject(object)) {
+        delete object;
+        return;
+    }
+    const ossel::CObjectInterface* counted = object;
+    if (std::find(handedScriptArrays_.begin(), handedScriptArrays_.end(), counted) != handedScriptArrays_.end())
+        return object->GetType() == ossel::CClassStatics<CActorArray>::type ? ReleaseActorArray(object)
+                                                                            : ReleaseLNOArray(object);
+    // Menus: the application's lists own them. A listed one stays; one taken out is destroyed here; one
+    // that no list holds is the script's (its class decides, below).
+    if (auto* menu = dynamic_cast<CGuiMenu*>(object); menu != nullptr) {
+        if (!(SOFT_CHECK(REPORT_TRIVIAL, FindMenu(menus, menu) == menus.end())
+              << "DeleteObject: the object belongs to the application")
+                 .Ok())
+            return;
         if (auto it = FindMenu(removedMenus, menu); it != removedMenus.end()) {
             std::unique_ptr<CGuiMenu> doomed = std::move(*it);
             removedMenus.erase(it);
             return;  // destroyed here, out of both lists
         }
     }
-    // What the application owns stays; deleting it would leave the application holding a freed object.
-    const bool owned = object == this || object == guiCreator.get() || object == scriptMath.get() ||
-                       object == &TheSoundEngine() || dynamic_cast<IGameWorld*>(object) != nullptr ||
-                       dynamic_cast<CVector*>(object) != nullptr || dynamic_cast<CGameInput*>(object) != nullptr ||
-                       dynamic_cast<CXboxGamepadInput*>(object) != nullptr ||
-                       (menu != nullptr && FindMenu(menus, menu) != menus.end());
-    if (!(SOFT_CHECK(REPORT_TRIVIAL, !owned) << "DeleteObject: the object belongs to the application").Ok()) return;
-    // The game's pointer lists hold references and may be parts of their owners: one that app made ends as
-    // its release ends it; any other is refused by that release's check.
-    if (const ossel::CType* type = object->GetType(); type != nullptr) {
-        if (type == ossel::CClassStatics<CActorArray>::type) return ReleaseActorArray(object);
-        if (type == ossel::CClassStatics<CLNOArray>::type) return ReleaseLNOArray(object);
-    }
-    // Each class ends its objects through whatever else may hold them (pools, the sound engine, the game's
-    // counted references), or refuses.
+    // Anything else is ended by whatever holds it (a pool, the sound engine, counted holders) when it is
+    // the script's alone, and refused with a report otherwise: the application itself, its vectors, a
+    // part of another object.
     object->DeleteByScript();
 }
 
-CFloatArray* CApp::CreateFloatArray() { return new CFloatArray(); }
+void CApp::HandToScript(CScriptableClass* object) { handedScriptObjects_.push_back(object); }
 
-CIntArray* CApp::CreateIntArray() { return new CIntArray(); }
+bool CApp::TakeHandedObject(const CScriptableClass* object) {
+    // By address, before the object is read: a script may name one that was ended already.
+    auto it = std::find(handedScriptObjects_.begin(), handedScriptObjects_.end(), object);
+    if (it == handedScriptObjects_.end()) return false;
+    handedScriptObjects_.erase(it);
+    return true;
+}
 
-CStringArray* CApp::CreateStringArray() { return new CStringArray(); }
+CFloatArray* CApp::CreateFloatArray() {
+    auto* array = new CFloatArray();
+    HandToScript(array);
+    return array;
+}
+
+CIntArray* CApp::CreateIntArray() {
+    auto* array = new CIntArray();
+    HandToScript(array);
+    return array;
+}
+
+CStringArray* CApp::CreateStringArray() {
+    auto* array = new CStringArray();
+    HandToScript(array);
+    return array;
+}
 
 ossel::CObjectInterface* CApp::CreateActorArray() {
     IGameWorld* game = GameWorld();
@@ -184,7 +218,7 @@ ossel::CObjectInterface* CApp::CreatePlayerShip() {
 
 void CApp::ReleaseHandedArray(ossel::CObjectInterface* array, const ossel::CType* type,
                               void (IGameWorld::*release)(ossel::CObjectInterface*), const char* member) {
-    if (array == nullptr) return;
+    if (RefuseNull(array, member)) return;
     // Compared by address before the object is touched: a released array's address is not read through.
     auto it = std::find(handedScriptArrays_.begin(), handedScriptArrays_.end(), array);
     const bool handed = it != handedScriptArrays_.end() && type != nullptr && array->GetType() == type;
@@ -205,17 +239,27 @@ void CApp::ReleaseLNOArray(ossel::CObjectInterface* array) {
     ReleaseHandedArray(array, ossel::CClassStatics<CLNOArray>::type, &IGameWorld::ReleaseLNOArray, "ReleaseLNOArray");
 }
 
-// Through the array's own ending: the game hands out string arrays that it also keeps.
-void CApp::ReleaseFloatArray(CFloatArray* array) {
-    if (array) array->DeleteByScript();
-}
+void CApp::ReleaseFloatArray(CFloatArray* array) { ReleaseHandedValueArray(array, "ReleaseFloatArray"); }
 
-void CApp::ReleaseIntArray(CIntArray* array) {
-    if (array) array->DeleteByScript();
-}
+void CApp::ReleaseIntArray(CIntArray* array) { ReleaseHandedValueArray(array, "ReleaseIntArray"); }
 
 void CApp::ReleaseStringArray(CStringArray* array) {
-    if (array) array->DeleteByScript();
+    if (RefuseNull(array, "ReleaseStringArray")) return;
+    if (TakeHandedObject(array)) {
+        delete array;
+        return;
+    }
+    // The game hands out string arrays that it also keeps; they end through it. Others are refused.
+    array->DeleteByScript();
+}
+
+void CApp::ReleaseHandedValueArray(CScriptableClass* array, const char* member) {
+    if (RefuseNull(array, member)) return;
+    if (!(SOFT_CHECK(REPORT_TRIVIAL, TakeHandedObject(array))
+          << member << ": not an array that app made and still holds")
+             .Ok())
+        return;
+    delete array;
 }
 
 // ---- errors of scripts -----------------------------------------------------------------------------------

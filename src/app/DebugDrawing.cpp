@@ -2,6 +2,7 @@
 // the debug rectangle.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/App.h"
@@ -11,13 +12,21 @@
 
 namespace {
 
-int CompareFloats(const void* a, const void* b) {
-    const float x = *static_cast<const float*>(a);
-    const float y = *static_cast<const float*>(b);
+template <class T>
+int CompareAscending(const void* a, const void* b) {
+    const T x = *static_cast<const T*>(a);
+    const T y = *static_cast<const T*>(b);
+    const bool xNumber = !std::isnan(x);
+    const bool yNumber = !std::isnan(y);
+    if (!xNumber || !yNumber) return xNumber ? -1 : (yNumber ? 1 : 0);
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 }  // namespace
+
+int CompareFloats(const void* a, const void* b) { return CompareAscending<float>(a, b); }
+
+int CompareDoubles(const void* a, const void* b) { return CompareAscending<double>(a, b); }
 
 void CApp::DrawDebugLabel(const D3DXVECTOR3& point, const std::string& label, std::uint32_t colour) {
     CBitmapFont* font = FontAt(0);

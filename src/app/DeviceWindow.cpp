@@ -262,6 +262,10 @@ HRESULT CreateD3DDevice(TDeviceWindow& record, bool fullScreen, HWND window, std
     return SUCCEEDED(hr) ? S_OK : E_FAIL;
 }
 
+HRESULT CreateD3DDeviceForOwnWindow(TDeviceWindow& record, bool fullScreen, std::int32_t multiSampleType) {
+    return CreateD3DDevice(record, fullScreen, record.window, multiSampleType);
+}
+
 void DestroyGameWindow(TDeviceWindow& record) {
     if (record.destroyed) return;
     // The threads that draw on the device end first (the loading screen in the first frames, the render

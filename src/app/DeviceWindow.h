@@ -57,6 +57,8 @@ std::int32_t FindClosestMode(std::int32_t targetWidth, std::int32_t targetHeight
 void ChooseResolution(TDeviceWindow& record, bool useDesktop);
 HRESULT CreateGameWindow(TDeviceWindow& record, const char* name, bool fullScreen);
 HRESULT CreateD3DDevice(TDeviceWindow& record, bool fullScreen, HWND window, std::int32_t multiSampleType);
+// CreateD3DDevice for the record's own window (E_FAIL while it has none). Nothing calls it.
+HRESULT CreateD3DDeviceForOwnWindow(TDeviceWindow& record, bool fullScreen, std::int32_t multiSampleType);
 void DestroyGameWindow(TDeviceWindow& record);
 void ReleaseDeviceWindow(TDeviceWindow& record);
 LRESULT AppWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -45,6 +45,8 @@ CLBItem* CApp::GetLeaderboardItem(std::int32_t index) {
     // A negative index has no letter count; its entry keeps the empty tag.
     if (index >= 0) item->gamertag.assign(static_cast<std::size_t>(index % 15 + 1), 'W');
     item->score = std::to_string(RandomInt(799901) + 100);
+    // A new entry each call: the script's, to delete.
+    HandToScript(item);
     return item;
 }
 

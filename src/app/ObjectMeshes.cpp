@@ -28,6 +28,7 @@
 #include "scene/Physics.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneNode.h"
+#include "scene/ShapeBuildTime.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void TSceneTreeDeleter::operator()(CSceneNode* node) const {
 }
 
 int CApp::LoadMeshes() {
+    ClearShapeBuildTime();
     const double start = GetLoadingTime();
     double step = start;
     InitNodePrototypes();
@@ -98,7 +100,7 @@ int CApp::LoadMeshes() {
             AdoptObjectNodes(wrapper, objectsRoot.get());
         }
         char label[96];
-        std::snprintf(label, sizeof label, "  - object_*.zlm file loading, shape pp took %.2fs", 0.0);
+        std::snprintf(label, sizeof label, "  - object_*.zlm file loading, shape pp took %.2fs", GetShapeBuildTime());
         LogLoadingTime(step, label);
         step = GetLoadingTime();
         dirLoader.FindAllWithExtension(&files, "group", true);

@@ -313,6 +313,16 @@ void CProfileData::AddName(std::string_view name) {
     }
 }
 
+void CApp::ClearProfileLoaded(std::int32_t storage) {
+    if (storage < 0 || storage >= kPlayerSlots) return;
+    profileStorage[static_cast<std::size_t>(storage)].loaded = false;
+}
+
+char* CApp::GetUnlockedNameEntry(std::int32_t index) {
+    if (index < 0 || index >= CProfileData::kUnlockedItems) return nullptr;
+    return CurrentProfile().unlockedItems[index];
+}
+
 TProfileStorage* CApp::ProfileStorageOf(std::int32_t player) {
     if (player < 0 || player >= kPlayerSlots) return nullptr;
     const std::int32_t controller = controllerMap[static_cast<std::size_t>(player)];

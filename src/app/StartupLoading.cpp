@@ -400,3 +400,10 @@ float PadAxisToFloat(std::int32_t axis, std::int32_t deadZone) {
 }
 
 std::int32_t AppCheckValue() { return 123456789; }
+
+void DeleteApp() {
+    CApp* app = gApp;
+    if (app == nullptr) return;
+    delete app;
+    gApp = nullptr;
+}

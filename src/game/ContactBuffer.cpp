@@ -113,6 +113,12 @@ void CreateContactJoints(const CContactBuffer& buffer, dWorldID world, dJointGro
     }
 }
 
+void FormatContactTrace(const TContactCallback& event, char (&buffer)[kBoundedTextSize]) {
+    CActor* other = event.other;
+    FormatBounded(buffer, "callCallbacks , aa:%i %i,  at:%i %i", event.actor->allActorsIndex,
+                  other ? other->allActorsIndex : -1, event.actor->GetTypeCode(), other ? other->GetTypeCode() : -1);
+}
+
 void CallContactCallbacks(CContactBuffer& buffer, const std::function<void(const TContactCallback&)>& call) {
     CReused<std::vector<TContactCallback>>::CUse queuedUse(buffer.takenCallbacks);
     std::vector<TContactCallback>& queued = *queuedUse;

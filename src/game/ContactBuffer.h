@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/Reused.h"
+#include "game/ScriptCalls.h"
 #include "platform/d3d/D3DX9Math.h"
 #include "scene/Polygon2D.h"
 
@@ -79,3 +80,7 @@ void CreateContactJoints(const CContactBuffer& buffer, dWorldID world, dJointGro
 // Tells each queued event in order through `call`, then lets go of its actors. The queue is taken over
 // first: what the scripts do meanwhile, a new pass included, neither sees nor disturbs these events.
 void CallContactCallbacks(CContactBuffer& buffer, const std::function<void(const TContactCallback&)>& call);
+
+// The trace line of a queued event, "callCallbacks , aa:%i %i,  at:%i %i": the two actors' places in
+// the game's actor list and their type codes, -1 for a missing other. Nothing reads it.
+void FormatContactTrace(const TContactCallback& event, char (&buffer)[kBoundedTextSize]);

@@ -187,6 +187,7 @@ CGame::~CGame() {
     CProjectile::ReleaseKeptStorage();
     if (gGame == this) gGame = nullptr;
     if (gameScript) ossel::CallScriptFunction(gameScript.get(), "DestroyGame", ossel::NoArgs, false);
+    KillTimersSetDuringTeardown();
     gameScript.reset();
     // The string arrays handed to scripts go with the game; scripts that outlive it must not name them.
     std::unordered_set<ossel::Slot> arrays;
@@ -291,6 +292,7 @@ void CGame::TearDownMission() {
     neutralActors.clear();
     StopMissionSounds();
     ReleaseIslandsAndMarkers();
+    KillTimersSetDuringTeardown();
     if (missionScript) {
         ossel::CScript* script = missionScript;
         missionScript = nullptr;
@@ -302,6 +304,17 @@ void CGame::TearDownMission() {
     terrainCollision = nullptr;
     if (gApp) gApp->EraseIslandObjects();
     if (ei.eng) ei.eng->ProcessDeferredDeletes(0);
+}
+
+void CGame::KillTimersSetDuringTeardown() {
+    // The "OnDestroy" of an object released by the teardown may set a mission timer; it belongs to the
+    // mission that goes, and would otherwise outlive the scripts it calls. Letting a timer go releases the
+    // objects it holds, whose "OnDestroy" may set timers again: a few passes, then the rest are reported.
+    constexpr int kPasses = 4;
+    for (int pass = 0; pass < kPasses && !missionTimers.empty(); ++pass) KillAllTimers();
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, missionTimers.empty(), "missionTimers.empty()", "game")
+     << "mission timers still being set after " << kPasses << " passes of the teardown")
+        .Verify();
 }
 
 void CGame::ResetPostProcessing() {

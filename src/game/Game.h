@@ -305,6 +305,9 @@ public:
     std::int32_t CreateTimer(int count, const intptr_t* values, ossel::CType* const* types);
     void KillTimer(std::int32_t id);
     void KillAllTimers();
+    // The teardown's second timer step: timers that scripts set after the first one, while the mission's
+    // objects were released.
+    void KillTimersSetDuringTeardown();
     void CheckMem(const std::string&) {}
     // Records the mission to load at the next tick; the empty name requests nothing.
     void LoadMission(const std::string& mission, const std::string& configuration);
@@ -315,6 +318,12 @@ public:
     // --- Mission script calls, mission lists, tips, random generators ---
     // The mission function with the actor as its one argument: its int result, -1 when no call is made.
     std::int32_t CallMissionFunction(const std::string& functionName, CActor* actor);
+    // A developer's line of script: the function of that name (any case) of the mission, the game or the
+    // application script, run without arguments, gives its int result (a bool as 0 or 1, other results
+    // 0, a call that fails 0). Other text runs as the body of a function of a temporary script on the
+    // mission script, whatever it does ending in 1: its compile and run errors are caught and not shown.
+    // 0 for the empty text.
+    std::int32_t RunScriptSnippet(const std::string& text);
     std::int32_t MissionFunc(int count, const intptr_t* values, ossel::CType* const* types);
     float MissionFuncFloat(int count, const intptr_t* values, ossel::CType* const* types);
     std::string MissionFuncString(int count, const intptr_t* values, ossel::CType* const* types);
@@ -562,7 +571,8 @@ public:
     // Frees the slot of the height; a height below 2, not finite or of no slot does nothing.
     void UnlockStainHeight(float height);
     // Drops the compiled class script of that name (any case) from the cache, so that its next use
-    // compiles it again; false when it was not cached. Objects keep their copies.
+    // compiles it again; false when it was not cached. Objects keep their copies. A cached script that is
+    // running (its naming functions during registration) is kept, with a report, and the answer is false.
     bool ForgetScript(const std::string& name);
     // The player in the slot; null outside 0..3, for an empty slot or an actor that is no player.
     CPlayer* GetPlayer(std::int32_t index);
@@ -631,6 +641,8 @@ private:
     CReused<std::vector<CActor*>> physicsSimulated_;          // Tick, StepPhysics: the actors taken
     CReused<std::vector<dxBody*>> physicsSavedBodies_;        // StepWorld: the bodies saved per actor
 
+    // The cached class script whose naming functions RegisterClassScript is running; ForgetScript keeps it.
+    const ossel::CScript* registeringScript_ = nullptr;
     CNodeLoaderMaterialCallBack* skyCallBack_ = nullptr;  // owned by the node loader while installed
     CVector screenCornerBottomRight_;
     CVector screenCornerTopRight_;

@@ -81,6 +81,7 @@ void CGameClass::ScriptRelease() {
 }
 
 void CGameClass::DeleteByScript() {
+    if (RefusedWhileDestroying("DeleteObject")) return;
     if (refCount == 0) {
         // Held by nothing: ended as its last holder would end it, with its "OnDestroy".
         AddRef();
@@ -93,9 +94,16 @@ void CGameClass::DeleteByScript() {
         .Verify();
 }
 
+bool CGameClass::RefusedWhileDestroying(const char* member) const {
+    return !(SOFT_CHECK_SITE(REPORT_TRIVIAL, !destroying_, "!destroying", "game")
+             << member << ": " << name << " (class " << gameClassName << ") is being destroyed")
+                .Ok();
+}
+
 bool CGameClass::IsGameClass(const std::string& className) const { return EqualsNoCase(gameClassName, className); }
 
 void CGameClass::FinishCreation() {
     if (script && script->FindGlobal("this")) script->SetGlobalObject("this", this);
+    const CCreationHold hold(*this);
     CallInit();
 }

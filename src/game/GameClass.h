@@ -69,6 +69,13 @@ public:
     // one is refused with a report (its holders let it go). Kinds that know their holders override it.
     void DeleteByScript() override;
 
+    // True once the object's end has begun (its "OnDestroy", then its destructors).
+    bool Destroying() const { return destroying_; }
+    // For the members that would put the object into a list, an attachment or the tick: once its end has
+    // begun, a script running meanwhile ("OnDestroy", a modifier's "OnDetach") must not list an object that
+    // is about to be freed. Reports `member` and answers true then.
+    bool RefusedWhileDestroying(const char* member) const;
+
     std::int32_t GetRefCount() const { return refCount; }
     std::int32_t GetScriptRefCount() const { return scriptRefs_; }
 
@@ -84,6 +91,21 @@ protected:
     // Sets the script's "this" to the object (when the script declares it) and runs "Init"; the creation
     // steps every kind's CreateFromPrototype ends with.
     void FinishCreation();
+
+    // The maker's hold on a new object while creation runs its scripts: a script there that deletes the
+    // object, or attaches and detaches it, would otherwise end it while the factory goes on naming and
+    // listing it. The hold is given back without ending the object: a new object reaches its first holder
+    // at a count of 0.
+    class CCreationHold {
+    public:
+        explicit CCreationHold(CGameClass& object) : object_(object) { ++object_.refCount; }
+        ~CCreationHold() { --object_.refCount; }
+        CCreationHold(const CCreationHold&) = delete;
+        CCreationHold& operator=(const CCreationHold&) = delete;
+
+    private:
+        CGameClass& object_;
+    };
 
     std::int32_t refCount = 0;
     // The part of refCount that scripts took with AddRef.

@@ -104,7 +104,7 @@ void CGame::LoadClassScripts(const std::string& scriptsFolder) {
         FindClose(search);
         return true;
     }();
-    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, readable, "hFind!=INVALID_HANDLE_VALUE", "game")
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, readable, "handle != ((HANDLE)(LONG_PTR)-1)", "game")
           << "Can not read scripts folder " << scriptsFolder)
              .Ok())
         return;
@@ -138,9 +138,18 @@ void CGame::DeleteScriptCache() {
 
 void CGame::RegisterClassScript(ossel::CScript* script, const std::string& fileName) {
     std::string nativeName, gameName, soundName;
-    CallScriptFunctionString(script, "GetCPPClassName", nativeName);
-    CallScriptFunctionString(script, "GetGameClassName", gameName);
-    CallScriptFunctionString(script, "GetSoundClassName", soundName);
+    {
+        // The cached script runs here: its functions may ask the game to forget it.
+        struct CRegistering {
+            const ossel::CScript*& slot;
+            const ossel::CScript* previous;
+            ~CRegistering() { slot = previous; }
+        } registering{registeringScript_, registeringScript_};
+        registeringScript_ = script;
+        CallScriptFunctionString(script, "GetCPPClassName", nativeName);
+        CallScriptFunctionString(script, "GetGameClassName", gameName);
+        CallScriptFunctionString(script, "GetSoundClassName", soundName);
+    }
     if (soundName.empty()) soundName = gameName;
     if (nativeName.empty() || gameName.empty()) return;
     StrToLower(nativeName);
@@ -258,6 +267,8 @@ CInventoryItem* CGame::CreateInventoryItem(const std::string& gameClass, CInvent
 
 void CGame::AddActor(CActor* actor) {
     if (!actor) return;
+    // Its end has begun: the lists would name it once it is freed.
+    if (actor->RefusedWhileDestroying("AddActor")) return;
     // A script may add an actor twice: a second entry would tick it twice a frame and outlive its removal.
     if (actor->allActorsIndex >= 0 && static_cast<std::size_t>(actor->allActorsIndex) < allActors.size() &&
         allActors[static_cast<std::size_t>(actor->allActorsIndex)] == actor)

@@ -37,7 +37,7 @@ CActor* CGame::GetClosestLivingActorInCone(std::int32_t team, std::int32_t relat
 bool CGame::CheckPlaceForSpawn(float x, float y, float radius) { return ::CheckPlaceForSpawn(allActors, x, y, radius); }
 
 void CGame::AddMovedObject(CLocatedNamedObject* object) {
-    if (!object) return;
+    if (!object || object->Destroying()) return;
     object->moved = true;
     object->AddRef();
     movedObjects.push_back(object);

@@ -242,6 +242,8 @@ void CGame::StepWorld(const std::vector<CActor*>& simulated, float stepsPerSecon
 void CGame::RunContactPass() {
     FindContacts();
     CallContactCallbacks(contactBuffer, [](const TContactCallback& event) {
+        char trace[kBoundedTextSize];
+        FormatContactTrace(event, trace);
         event.actor->CallContactCallback(event.position, event.other, event.normal, event.depth);
     });
 }

@@ -6,9 +6,11 @@
 
 #include "actors/Inventory.h"
 #include "actors/Player.h"
+#include "core/Check.h"
 #include "core/StringUtils.h"
 #include "game/Game.h"
 #include "ossel/Script.h"
+#include "ossel/VirtualMachine.h"
 
 namespace {
 
@@ -48,6 +50,12 @@ bool CGame::ForgetScript(const std::string& name) {
     const auto it = scriptCache.find(ToLowerCopy(name));
     if (it == scriptCache.end()) return false;
     ossel::CScript* script = it->second;
+    const ossel::CVirtualMachine* vm = ossel::GetVirtualMachine();
+    const bool running = script == registeringScript_ || (vm && vm->RunDepth() > 0 && vm->CurrentScript() == script);
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, !running, "!running", "game")
+          << "ForgetScript: " << it->first << " is running; it stays cached")
+             .Ok())
+        return false;
     scriptCache.erase(it);
     ossel::DeleteScript(script);
     return true;

@@ -144,7 +144,8 @@ void CLocatedNamedObject::DefineScriptInterface() {
     def.Method("CreateParticlesOnSocket", &L::CreateParticlesOnSocket, "Efekt na mieste socketu, nepripojeny.");
     def.Method("StopParticlesNew", &L::StopParticlesNew, "Efekt s klucom prestane vypustat castice.");
     def.Method("FadeOffParticles", &L::FadeOffParticles, "Efekt s klucom zhasne za dany cas.");
-    def.Method("DetachAllParticles", &L::DetachAllParticles, "Odpoji vsetky efekty, dohoria v leveli.");
+    def.Method("DetachAllParticles", static_cast<void (L::*)()>(&L::DetachAllParticles),
+               "Odpoji vsetky efekty, dohoria v leveli.");
     // Height layers.
     def.Method("GetHeightLayer", &L::GetHeightLayer, "Maska vyskovych vrstiev objektu.");
     def.Method("SetHeightLayer", &L::SetHeightLayer, "Nahradi masku vyskovych vrstiev.");

@@ -20,6 +20,7 @@
 #include "game/ScriptCalls.h"
 #include "game/ScriptRand.h"
 #include "input/XboxGamepadInput.h"
+#include "ossel/Compiler.h"
 #include "ossel/HostCalls.h"
 #include "ossel/HostHelpers.h"
 #include "ossel/Script.h"
@@ -290,6 +291,36 @@ std::int32_t CGame::CallMissionFunction(const std::string& functionName, CActor*
     std::int32_t result = -1;
     CallScriptFunctionInt(missionScript, functionName.c_str(), result, MakeActorArgs(actor));
     return result;
+}
+
+std::int32_t CGame::RunScriptSnippet(const std::string& text) {
+    if (text.empty()) return 0;
+    ossel::CVirtualMachine* vm = ossel::GetVirtualMachine();
+    ossel::CScript* appScript = gApp ? gApp->appScript.get() : nullptr;
+    for (ossel::CScript* script : {missionScript, gameScript.get(), appScript}) {
+        const ossel::CScriptFunction* function = script ? script->FindFunctionNoCase(text) : nullptr;
+        if (!function) continue;
+        try {
+            ossel::InvokeFunction(script, vm, function, ossel::NoArgs);
+        } catch (const std::exception&) {
+            return 0;
+        }
+        if (function->returnType == ossel::CTypes::Integer) return ossel::SlotToInt(vm->ReturnValue());
+        if (function->returnType == ossel::CTypes::Boolean) return vm->ReturnValue() != 0 ? 1 : 0;
+        return 0;
+    }
+    // The temporary script goes whatever happens in it.
+    struct CScriptDeleter {
+        void operator()(ossel::CScript* script) const { ossel::DeleteScript(script); }
+    };
+    try {
+        const std::unique_ptr<ossel::CScript, CScriptDeleter> temporary(
+            ossel::CompileScript("temporary", "void go(){" + text + ";}", missionScript));
+        ossel::CallScriptFunction(temporary.get(), "go", ossel::NoArgs, true);
+    } catch (const std::exception&) {
+        // A line that does not compile or fails as it runs ends here, unseen: it is the developer's to fix.
+    }
+    return 1;
 }
 
 std::int32_t CGame::MissionFunc(int count, const intptr_t* values, ossel::CType* const* types) {

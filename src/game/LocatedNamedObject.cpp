@@ -99,13 +99,44 @@ CLocatedNamedObject::~CLocatedNamedObject() {
 
 void CLocatedNamedObject::DeleteModel() {
     NoteModelChange();
+    ++modelNodeChangeCount;
     sockets.clear();
     fireSockets.clear();
-    if (!model) return;
+    LeaveModelHost();
     CSceneNode* old = model;
+    TakeBackGuestModels(old);
+    if (!old) return;
     model = nullptr;
     old->Detach();
     old->DeleteTree();
+}
+
+void CLocatedNamedObject::HangModelOn(CLocatedNamedObject& host, CSceneNode& node) {
+    if (!model) return;
+    LeaveModelHost();
+    model->Detach();
+    node.AddChild(model);
+    modelHost_ = &host;
+    host.modelGuests_.push_back(this);
+}
+
+void CLocatedNamedObject::LeaveModelHost() {
+    if (!modelHost_) return;
+    std::erase(modelHost_->modelGuests_, this);
+    modelHost_ = nullptr;
+}
+
+void CLocatedNamedObject::TakeBackGuestModels(const CSceneNode* tree) {
+    std::vector<CLocatedNamedObject*> guests;
+    guests.swap(modelGuests_);
+    for (CLocatedNamedObject* guest : guests) {
+        guest->modelHost_ = nullptr;
+        if (!tree || !guest->model) continue;
+        // Only a model still inside the tree: one taken off meanwhile (an unmounted weapon) is left where it is.
+        bool inside = false;
+        for (const CSceneNode* node = guest->model->parent; node && !inside; node = node->parent) inside = node == tree;
+        if (inside) guest->model->Detach();
+    }
 }
 
 bool CLocatedNamedObject::CameraPointAtHeight(float height, D3DXVECTOR3& point) {
@@ -302,12 +333,17 @@ void CLocatedNamedObject::FadeOffParticles(std::int32_t key, float time) {
         if (effect->id == key) effect->pendingFadeOut = time;
 }
 
-void CLocatedNamedObject::DetachAllParticles() {
+void CLocatedNamedObject::DetachAllParticles() { DetachParticles(false, 0); }
+
+void CLocatedNamedObject::DetachAllParticles(std::int32_t key) { DetachParticles(true, key); }
+
+void CLocatedNamedObject::DetachParticles(bool keyed, std::int32_t key) {
     if (!model) return;
     std::vector<CZelmParticleNode*> effects;
     CollectParticleNodes(model, effects);
     CSceneNode* level = gGame ? gGame->level : nullptr;
     for (CZelmParticleNode* effect : effects) {
+        if (keyed && effect->id != key) continue;
         effect->Detach();
         effect->SetOwner(nullptr);
         if (level) {
@@ -374,7 +410,9 @@ void CLocatedNamedObject::RemoveModelAnimation() {
 }
 
 void CLocatedNamedObject::MarkMoved() {
-    if (moved || !gGame) return;
+    // The moved list's reference cannot keep an object whose end has begun: it would name it once freed.
+    // The new place still holds; only the refiling is skipped.
+    if (moved || !gGame || destroying_) return;
     moved = true;
     gGame->movedObjects.push_back(this);
     AddRef();

@@ -98,7 +98,11 @@ public:
                                          float scale);
     void StopParticlesNew(std::int32_t key);
     void FadeOffParticles(std::int32_t key, float time);
+    // Every particle effect of the model leaves it: under the game's level node it stops emitting and
+    // dies out in place, without one it goes at once. Nothing without a model.
     void DetachAllParticles();
+    // The same for the effects of one key only.
+    void DetachAllParticles(std::int32_t key);
     void StartFireOnBoard();
     void StopFireOnBoard();
 
@@ -169,6 +173,9 @@ public:
     // Moves whenever the model goes or nodes of it are deleted: whoever keeps a node of the model looks it
     // up again when the count has moved.
     std::uint32_t modelChangeCount = 0;
+    // Moves only when the model node itself goes (a reload, or the object's end): a node of the old
+    // model is then never the object's again, even where a new node took its address.
+    std::uint32_t modelNodeChangeCount = 0;
     void NoteModelChange() { ++modelChangeCount; }
 
 protected:
@@ -181,9 +188,24 @@ protected:
     // A hidden empty node named nodeName under the model at the local point.
     CSceneNode* AddHiddenSocketNode(const std::string& nodeName, float x, float y, float z);
     void RemoveSocketsWithPrefix(const char* prefix);
+    // Takes back the models that hang on this model (HangModelOn), leaves the model of the object this
+    // model hangs on, and deletes the model.
     void DeleteModel();
+    // DetachAllParticles of every effect, or of those of the key only.
+    void DetachParticles(bool keyed, std::int32_t key);
+    // Makes the model a child of `node`, a node of host's model (a weapon on its owner's socket). The host
+    // takes it back, detached, before its own model goes; the model stays this object's.
+    void HangModelOn(CLocatedNamedObject& host, CSceneNode& node);
 
 private:
+    // Takes back the models of objects that hang on the model `tree`, which is about to go.
+    void TakeBackGuestModels(const CSceneNode* tree);
+    void LeaveModelHost();
+
     CVector positionStorage_;
     CVector centerStorage_;
+    // The object on whose model this model hangs, and the objects whose models hang on this one. Neither
+    // holds a reference: each object leaves the other's list before its model goes.
+    CLocatedNamedObject* modelHost_ = nullptr;
+    std::vector<CLocatedNamedObject*> modelGuests_;
 };

@@ -1,5 +1,8 @@
 #include "game/ScriptCalls.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "core/Timer.h"
 #include "ossel/HostCalls.h"
 #include "ossel/Script.h"
@@ -39,4 +42,14 @@ bool CallScriptFunctionBool(ossel::CScript* script, const char* functionName, bo
 bool CallScriptFunctionInt(ossel::CScript* script, const char* functionName, std::int32_t& destination,
                            const ossel::CArgs& args) {
     return CallTyped(script, functionName, destination, args);
+}
+
+int FormatBounded(char (&buffer)[kBoundedTextSize], const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    // A format error leaves the buffer unspecified: it reads empty instead.
+    if (length < 0) buffer[0] = '\0';
+    return length;
 }

@@ -87,6 +87,11 @@ bool AppendTimerArguments(CScriptTimer& timer, int count, const intptr_t* values
                     // The references taken so far go with `arguments`.
                     return false;
                 }
+                // An object whose end has begun goes whatever the timer holds: it would name it once freed.
+                if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, !counted->Destroying(), "!destroying", "game")
+                      << "CreateTimer - " << i + 1 << ". parameter, " << counted->name << ", is being destroyed")
+                         .Ok())
+                    return false;
                 if (counted != owner) argument.held = CHeldObject(counted);
             }
         }

@@ -118,6 +118,7 @@ CGuiMenu::CGuiMenu(std::string scriptFileName)
 }
 
 CGuiMenu::~CGuiMenu() {
+    destroying_ = true;
     if (script) {
         // A destructor cannot hand a script error on; it is filed like any other failed check.
         try {
@@ -141,6 +142,13 @@ CGuiMenu::~CGuiMenu() {
     if (IGuiHost* host = GuiHost(); host && host->GetModalMenu() == this) host->SetModalMenu(nullptr);
     focusedObject = nullptr;
     DestroyChildren();
+}
+
+void CGuiMenu::DeleteByScript() {
+    if (!(SOFT_CHECK(REPORT_TRIVIAL, !destroying_) << "DeleteObject: menu " << scriptName << " is being destroyed")
+             .Ok())
+        return;
+    delete this;
 }
 
 void CGuiMenu::Init() {

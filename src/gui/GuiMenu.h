@@ -49,6 +49,11 @@ public:
     ~CGuiMenu() override;
 
     bool IsMenu() const override { return true; }
+    // True once the destruction has begun (its OnDestroy runs): nothing may list or delete the menu then.
+    bool Destroying() const { return destroying_; }
+    // A menu that no list holds (never initialised, or a list's but taken out) is the script's: deleted
+    // here. One being destroyed is refused with a report: its OnDestroy would run again inside itself.
+    void DeleteByScript() override;
     void Tick() override;
     // Sets the script's `this`, runs Init, collects the focusable leaves, records the launching script while
     // the game is paused, joins the application's menu list, runs PostInit and OnItemFocus.
@@ -159,4 +164,5 @@ private:
 
     // Deleted submenus that still name this menu as their uberMenu until they are destroyed.
     std::vector<CGuiMenu*> deletedSubmenus_;
+    bool destroying_ = false;
 };

@@ -124,6 +124,12 @@ void CGuiObject::Remove() {
     delete this;
 }
 
+void CGuiObject::DeleteByScript() {
+    if (!(SOFT_CHECK(REPORT_TRIVIAL, parent == nullptr) << "DeleteObject: the GUI element is a part of a tree").Ok())
+        return;
+    delete this;
+}
+
 // ---- geometry ---------------------------------------------------------------------------------------------
 
 void CGuiObject::SetPosition(float x, float y) {

@@ -79,6 +79,9 @@ public:
     void RemoveAllChildren();
     // Destroys the element now.
     void Remove();
+    // A script's DeleteObject: an element in a tree belongs to it and is refused with a report (Remove
+    // takes it out); one that no tree holds is the script's and is deleted.
+    void DeleteByScript() override;
     CGuiObject* GetParent() const { return parent; }
     CGuiMenu* GetMenu() const { return menu; }
     const std::vector<std::unique_ptr<CGuiObject>>& Children() const { return children; }

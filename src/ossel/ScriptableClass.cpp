@@ -1,5 +1,6 @@
 #include "ossel/ScriptableClass.h"
 
+#include "core/Check.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/Script.h"
 #include "ossel/StringObject.h"
@@ -11,6 +12,13 @@ void CScriptableClass::DefineScriptInterface() {
         "dy";
     ossel::CInterfaceDefinition<CScriptableClass> def(kSection);
     def.WriteDocXml(ossel::CClassStatics<CScriptableClass>::documentation);
+}
+
+void CScriptableClass::DeleteByScript() {
+    const ossel::CType* type = GetType();
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "app")
+     << "DeleteObject: the " << (type ? type->name : std::string("object")) << " object is not the script's to delete")
+        .Verify();
 }
 
 bool CScriptableClassWithScript::ScriptFuncExists(const char* name) {

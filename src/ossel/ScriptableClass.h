@@ -39,10 +39,11 @@ class CScriptableClass : public ossel::CObjectInterface {
 
 public:
     // How a script's delete request (the application's DeleteObject, the releasing members) ends the
-    // object. Scripts hold plain pointers, so whatever else may still hold the object decides: a class
-    // whose objects a pool, an engine, a list or counted holders keep overrides this to end the object
-    // through that owner, or to refuse with a report. The base deletes it.
-    virtual void DeleteByScript() { delete this; }
+    // object. A script cannot tell a part of another object, or one that a list, a pool or an engine
+    // keeps, from one of its own, so whatever holds the object decides: the base refuses with a report. A
+    // class whose objects can be a script's alone overrides this to end them through whatever else may
+    // still hold them; what the application makes for scripts it ends itself.
+    virtual void DeleteByScript();
 };
 
 // A scriptable object whose script functions act as its event handlers. The derived classes set the script

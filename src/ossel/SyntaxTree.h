@@ -298,6 +298,10 @@ public:
     // Emits the expression and drops its value when it is the whole of an expression statement.
     void Compile() override;
     virtual void Emit() = 0;
+    // Two questions the compiler never asks: whether the expression is a bare variable name, and one
+    // that no expression class answers with true.
+    virtual bool IsVariable() const { return false; }
+    virtual bool IsTypeExpression() const { return false; }
     virtual bool IsReferenceable() const { return false; }
     virtual bool IsConstant() const { return false; }
     // The compile-time value of a constant expression, as it sits in a slot.
@@ -373,6 +377,7 @@ public:
     explicit STVar(std::string_view name) : name_(name) {}
     void Emit() override;
     void DetermineType() override;
+    bool IsVariable() const override { return true; }
     bool IsReferenceable() const override { return true; }
     std::string_view name_;
     int location_ = 0;  // STContext::VarLoc kind, found by DetermineType

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace Particle {
 
@@ -17,7 +18,7 @@ int Enumeration::Find(NameId value) const {
 
 namespace {
 
-std::vector<std::unique_ptr<Enumeration>> BuildRegistry() {
+void RegisterLibraryEnumerations(std::vector<std::unique_ptr<Enumeration>>& registry) {
     using namespace Names;
     struct Entry {
         NameId name;
@@ -30,23 +31,43 @@ std::vector<std::unique_ptr<Enumeration>> BuildRegistry() {
         {EnumCoordinateSystem, {Local, Global, VelocityAndUp}},
         {EnumEffect, {ParticleTransparent, ParticleAdditive, ParticleOneInvSrcAlpha}},
     };
-    std::vector<std::unique_ptr<Enumeration>> registry;
     for (const Entry& e : entries) {
         auto enumeration = std::make_unique<Enumeration>(e.name);
         for (NameId v : e.values) enumeration->AddValue(v);
         registry.push_back(std::move(enumeration));
     }
+}
+
+// The registry and its lock: particle files may be read while another thread looks values up.
+struct TEnumerationRegistry {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Enumeration>> entries;
+};
+
+TEnumerationRegistry& Registry() {
+    static TEnumerationRegistry registry;
     return registry;
 }
 
 }  // namespace
 
 const Enumeration* FindEnumeration(NameId name) {
-    static const std::vector<std::unique_ptr<Enumeration>> registry = BuildRegistry();
-    for (const auto& e : registry) {
+    TEnumerationRegistry& registry = Registry();
+    const std::lock_guard<std::mutex> hold(registry.lock);
+    if (registry.entries.empty()) RegisterLibraryEnumerations(registry.entries);
+    for (const auto& e : registry.entries) {
         if (e->GetName() == name) return e.get();
     }
     return nullptr;
+}
+
+void DeleteEnumerations() {
+    TEnumerationRegistry& registry = Registry();
+    std::vector<std::unique_ptr<Enumeration>> gone;
+    {
+        const std::lock_guard<std::mutex> hold(registry.lock);
+        gone.swap(registry.entries);
+    }
 }
 
 }  // namespace Particle

@@ -35,7 +35,10 @@ enum EffectValue { kEffectTransparent = 0, kEffectAdditive = 1, kEffectOneInvSrc
 enum ParticleModeValue { kModeScreenBillboard = 0 };
 
 // The registered enumeration of that name, or null. The five library enumerations (EnumTimeSource,
-// EnumParticleMode, EnumBool, EnumCoordinateSystem, EnumEffect) exist from the first call on.
+// EnumParticleMode, EnumBool, EnumCoordinateSystem, EnumEffect) are registered by the first call, and
+// again by the first call after DeleteEnumerations. A pointer stays valid until DeleteEnumerations.
 const Enumeration* FindEnumeration(NameId name);
+// Deletes every registered enumeration (a clean-up for the end of a run).
+void DeleteEnumerations();
 
 }  // namespace Particle

@@ -143,10 +143,7 @@ CZelmParticleRenderInterface::CZelmParticleRenderInterface() {
         declaration_.stride += DeclarationTypeSize(e.Type);
         ++declaration_.elementCount;
     }
-    if (ei.pd3dDevice) {
-        ei.pd3dDevice->CreateVertexDeclaration(declaration_.elements.data(),
-                                               declaration_.declaration.ReleaseAndGetAddressOf());
-    }
+    RecreateDeclaration();
 
     // The index term divides by 24 rather than by the 12 bytes a quad's indices take: the runs stay within
     // half the index ring.
@@ -165,6 +162,19 @@ CZelmParticleRenderInterface::~CZelmParticleRenderInterface() {
         effect->shader = 0;
     }
     effects_.clear();
+}
+
+std::uint32_t CZelmParticleRenderInterface::SetDeclaration() {
+    if (ei.pd3dDevice) ei.pd3dDevice->SetVertexDeclaration(declaration_.declaration.Get());
+    return declaration_.stride;
+}
+
+bool CZelmParticleRenderInterface::RecreateDeclaration() {
+    declaration_.declaration.Reset();
+    if (!ei.pd3dDevice) return false;
+    return SUCCEEDED(ei.pd3dDevice->CreateVertexDeclaration(declaration_.elements.data(),
+                                                            declaration_.declaration.ReleaseAndGetAddressOf())) &&
+           declaration_.declaration;
 }
 
 int CZelmParticleRenderInterface::SetQuadOrientation(const std::string& mesh) {

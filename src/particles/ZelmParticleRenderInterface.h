@@ -91,6 +91,14 @@ public:
     // The emitter's cached record, or the shared record of its variant (made on first request).
     TParticleEffect* PrepareEffect(const std::string& effectName, Particle::Emitter* emitter) override;
 
+    // The "Particle" declaration: let go of its device object; set it on the device (when it has one)
+    // and give its stride; its stride; make its device object again from the element table (false
+    // without a device or when the device refuses).
+    void ReleaseDeclaration() { declaration_.declaration.Reset(); }
+    std::uint32_t SetDeclaration();
+    std::uint32_t GetDeclarationStride() const { return declaration_.stride; }
+    bool RecreateDeclaration();
+
     std::uint32_t GetMaxQuads() const { return maxQuads_; }
     const std::vector<std::unique_ptr<TParticleEffect>>& GetEffects() const { return effects_; }
     const TVertexDeclaration& GetDeclaration() const { return declaration_; }

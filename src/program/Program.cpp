@@ -213,10 +213,7 @@ std::int32_t CreateGame() {
 bool ShutdownApp() {
     LogPrintf("\nGAME SHUT-DOWN\n--------------\n\n");
     try {
-        if (gApp != nullptr) {
-            delete gApp;  // its own shutdown order
-            gApp = nullptr;
-        }
+        DeleteApp();
         SetGuiHost(nullptr);
         SetTextMeasure(nullptr);
         SetGuiServices(nullptr);

@@ -41,7 +41,9 @@ struct TGlyphTable {
     bool Loaded() const { return !glyphs.empty(); }
 
     void Clear();
+    // The reference rectangle (nothing draws or measures by it); the cursor goes back to 0, 0.
     void SetRect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    void SetRect(const RECT& r) { SetRect(r.left, r.top, r.right, r.bottom); }
     void SetCursor(float x, float y);
     void SetScale(float x, float y) { scaleX = x, scaleY = y; }
     void SetSkew(float s) { skew = s; }

@@ -179,3 +179,12 @@ void DumpDeviceStates(IDirect3DDevice9* device) {
         DebugPrintf(i + 1 < kSamplerValues ? "0x%X, " : "0x%X }; ", flat[i]);
     }
 }
+
+void PrintDeviceRenderStates(IDirect3DDevice9* device) {
+    if (!device) return;
+    for (const NamedValue& e : kRenderStates) {
+        DWORD v = 0;
+        device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(e.value), &v);
+        DebugPrintf("%.*s = 0x%X\n", static_cast<int>(e.name.size()), e.name.data(), v);
+    }
+}

@@ -220,3 +220,6 @@ public:
 // Reads the device's nameable render states and sampler states 1..10 of the 16 samplers and writes them
 // as C source to the debug log (a developer tool).
 void DumpDeviceStates(IDirect3DDevice9* device);
+// Writes each nameable render state's current device value to the debug log, one line "NAME = 0xVALUE"
+// per state in the table's order (a developer tool).
+void PrintDeviceRenderStates(IDirect3DDevice9* device);

@@ -168,3 +168,15 @@ IShaders* CRkShadeCreator::CreateShaders() { return new CRkShaderService; }
 IMaterialManager* CRkShadeCreator::CreateMaterialManager() { return new CRkMaterialService; }
 
 IShadowMaster* CRkShadeCreator::CreateShadowMaster(std::int32_t size) { return new CRkShadowMaster(size); }
+
+CShadeCreator* InstallRkShadeCreator() {
+    DeleteShadeCreator();
+    shadeCreator = new CRkShadeCreator;
+    return shadeCreator;
+}
+
+void DeleteShadeCreator() {
+    CShadeCreator* old = shadeCreator;
+    shadeCreator = nullptr;
+    delete old;
+}

@@ -61,3 +61,8 @@ public:
     IMaterialManager* CreateMaterialManager() override;
     IShadowMaster* CreateShadowMaster(std::int32_t size) override;
 };
+
+// Puts a new CRkShadeCreator into shadeCreator, deleting the one it held, and returns it.
+CShadeCreator* InstallRkShadeCreator();
+// Deletes the creator that shadeCreator holds and clears the pointer.
+void DeleteShadeCreator();

@@ -1,6 +1,7 @@
 #include "render/ShadowMaster.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "core/Check.h"
@@ -320,4 +321,43 @@ D3DXVECTOR2 IntersectLines2D(const D3DXVECTOR2& a, const D3DXVECTOR2& b, const D
     const float f = a.x * b.y - a.y * b.x;
     const float den = r * q - p * u;
     return {(e * p - f * r) / den, (e * q - f * u) / den};
+}
+
+bool BuildProjectiveTransform2D(const D3DXVECTOR2 (&corners)[4], float (&m)[3][3]) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m[r][c] = r == c ? 1.0f : 0.0f;
+    const D3DXVECTOR2& p0 = corners[0];
+    const D3DXVECTOR2& p1 = corners[1];
+    const D3DXVECTOR2& p2 = corners[2];
+    const D3DXVECTOR2& p3 = corners[3];
+    // The square's centre lies on both diagonals, and so does its image: the diagonals' crossing.
+    const D3DXVECTOR2 centre = IntersectLines2D(p0, p2, p1, p3);
+    if (!std::isfinite(centre.x) || !std::isfinite(centre.y)) return false;
+    // Where the crossing divides each diagonal: centre = (1 - t) p0 + t p2 = (1 - s) p1 + s p3.
+    auto along = [&centre](const D3DXVECTOR2& from, const D3DXVECTOR2& to) {
+        const D3DXVECTOR2 d = to - from;
+        const D3DXVECTOR2 c = centre - from;
+        return (c.x * d.x + c.y * d.y) / (d.x * d.x + d.y * d.y);
+    };
+    const float t = along(p0, p2);
+    const float s = along(p1, p3);
+    // A crossing outside either diagonal (or at a corner) belongs to no projective image of the square
+    // that keeps it whole: one of the corners would lie beyond the horizon.
+    if (!(t > 0.0f && t < 1.0f && s > 0.0f && s < 1.0f)) return false;
+    // The homogeneous corners P_i = w_i (p_i, 1) with P0 + P2 = P1 + P3 = (centre, 1): the weights are the
+    // shares of the diagonals. Rows: the images of (1, 0, 0), (0, 1, 0) and (0, 0, 1).
+    const float w0 = 1.0f - t, w1 = 1.0f - s, w3 = s;
+    const float rows[3][3] = {
+        {w1 * p1.x - w0 * p0.x, w1 * p1.y - w0 * p0.y, w1 - w0},
+        {w3 * p3.x - w0 * p0.x, w3 * p3.y - w0 * p0.y, w3 - w0},
+        {w0 * p0.x, w0 * p0.y, w0},
+    };
+    float out[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            out[r][c] = rows[r][c] / w0;
+            if (!std::isfinite(out[r][c])) return false;
+        }
+    std::memcpy(m, out, sizeof out);
+    return true;
 }

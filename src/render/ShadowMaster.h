@@ -114,3 +114,9 @@ private:
 
 // The point where the 2D lines through a, b and through c, d cross (no caller in the frame paths).
 D3DXVECTOR2 IntersectLines2D(const D3DXVECTOR2& a, const D3DXVECTOR2& b, const D3DXVECTOR2& c, const D3DXVECTOR2& d);
+// The 3 x 3 projective transform that takes the unit square's corners (0, 0), (1, 0), (1, 1), (0, 1) to
+// the four points in that order, for row vectors: (u, v, 1) x m = (X, Y, W) and the point is (X/W, Y/W),
+// with m[2][2] = 1. Built from where the quadrilateral's diagonals cross, the square's centre's image.
+// False, and m the identity, when the four points make no such transform (diagonals that do not cross
+// inside both of them, points that coincide or lie on one line, values that are not finite).
+bool BuildProjectiveTransform2D(const D3DXVECTOR2 (&corners)[4], float (&m)[3][3]);

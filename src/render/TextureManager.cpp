@@ -423,12 +423,66 @@ std::int32_t ParseLowResLevel(const std::string& fileName) {
     return base[3] - '0';
 }
 
+namespace {
+
+bool DumpTextureToTga(IDirect3DTexture9* texture, const std::string& fileName, int bytesPerPixel) {
+    D3DSURFACE_DESC desc{};
+    if (!texture || FAILED(texture->GetLevelDesc(0, &desc))) return false;
+    if (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8) return false;
+    if (desc.Width == 0 || desc.Height == 0 || desc.Width > 0xFFFF || desc.Height > 0xFFFF) return false;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)) || !locked.pBits) return false;
+    const auto width = static_cast<std::size_t>(desc.Width);
+    const auto height = static_cast<std::size_t>(desc.Height);
+    if (locked.Pitch < 0 || static_cast<std::size_t>(locked.Pitch) < width * 4) {
+        texture->UnlockRect(0);
+        return false;
+    }
+    std::vector<std::uint8_t> file(18 + width * height * static_cast<std::size_t>(bytesPerPixel));
+    file[2] = 2;  // uncompressed true colour
+    file[12] = static_cast<std::uint8_t>(width & 0xFF);
+    file[13] = static_cast<std::uint8_t>(width >> 8);
+    file[14] = static_cast<std::uint8_t>(height & 0xFF);
+    file[15] = static_cast<std::uint8_t>(height >> 8);
+    file[16] = static_cast<std::uint8_t>(bytesPerPixel * 8);
+    file[17] = bytesPerPixel == 4 ? 8 : 0;  // alpha bits; origin at the bottom left
+    // A8R8G8B8 lies in memory as B, G, R, A: the TGA's own order. The last row goes first.
+    std::uint8_t* out = file.data() + 18;
+    for (std::size_t y = height; y-- > 0;) {
+        const auto* row = static_cast<const std::uint8_t*>(locked.pBits) + y * static_cast<std::size_t>(locked.Pitch);
+        for (std::size_t x = 0; x < width; ++x) {
+            std::memcpy(out, row + x * 4, static_cast<std::size_t>(bytesPerPixel));
+            out += bytesPerPixel;
+        }
+    }
+    texture->UnlockRect(0);
+    std::FILE* f = std::fopen(fileName.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    return std::fclose(f) == 0 && written;
+}
+
+}  // namespace
+
+bool DumpTextureToTga24(IDirect3DTexture9* texture, const std::string& fileName) {
+    return DumpTextureToTga(texture, fileName, 3);
+}
+
+bool DumpTextureToTga32(IDirect3DTexture9* texture, const std::string& fileName) {
+    return DumpTextureToTga(texture, fileName, 4);
+}
+
+std::uint32_t PackColourChannel(float value, int shift) {
+    if (shift < 0 || shift > 31) return 0;
+    std::uint32_t channel = 0;
+    if (value >= 255.0f)
+        channel = 255;
+    else if (value > 0.0f)
+        channel = static_cast<std::uint32_t>(value);
+    return channel << shift;
+}
+
 std::uint32_t PackColour(float r, float g, float b, float a) {
-    auto channel = [](float v) -> std::uint32_t {
-        const float s = v * 255.0f;
-        if (!(s > 0.0f)) return 0;
-        if (s >= 255.0f) return 255;
-        return static_cast<std::uint32_t>(s);
-    };
-    return (channel(a) << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+    return PackColourChannel(a * 255.0f, 24) | PackColourChannel(r * 255.0f, 16) | PackColourChannel(g * 255.0f, 8) |
+           PackColourChannel(b * 255.0f, 0);
 }

@@ -114,5 +114,14 @@ std::vector<std::uint8_t> ScrambleZlmImage(const std::vector<std::uint8_t>& dds)
 
 // "lowN_..." file names (after the last backslash): N from 1 to 9, else 0.
 std::int32_t ParseLowResLevel(const std::string& fileName);
+// Developer dumps of level 0 of a 32-bit texture (A8R8G8B8 or X8R8G8B8) to an uncompressed TGA file
+// (image type 2, rows bottom-up), locked read-only: 24 bits per pixel dropping alpha, or 32 bits. False,
+// with nothing written, for no texture, another format, a size a TGA cannot hold, a failed lock, or a
+// file that cannot be written.
+bool DumpTextureToTga24(IDirect3DTexture9* texture, const std::string& fileName);
+bool DumpTextureToTga32(IDirect3DTexture9* texture, const std::string& fileName);
+// One colour channel: the value truncated toward zero and clamped to 0..255 (not a number gives 0),
+// shifted left by `shift` bits; 0 for a shift outside 0..31.
+std::uint32_t PackColourChannel(float value, int shift);
 // Red, green, blue, alpha floats times 255, truncated and clamped to 0..255, as ARGB.
 std::uint32_t PackColour(float r, float g, float b, float a);

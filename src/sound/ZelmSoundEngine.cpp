@@ -1,5 +1,6 @@
 #include "sound/ZelmSoundEngine.h"
 
+#include "core/Check.h"
 #include "core/StringUtils.h"
 #include "ossel/ScriptVector.h"
 #include "sound/ISoundActor.h"
@@ -206,12 +207,20 @@ void CSoundCueDestroyCallback::DeleteByScript() { (engine_ ? *engine_ : TheSound
 CSoundCueDestroyCallback* ZelmSoundEngine::CreateDestroyCallback() {
     auto* callback = new CSoundCueDestroyCallback;
     callback->engine_ = this;
+    std::lock_guard guard(Lock());
+    madeCallbacks_.push_back(callback);
     return callback;
 }
 
 void ZelmSoundEngine::DeleteDestroyCallback(CSoundCueDestroyCallback* callback) {
-    if (!callback) return;
     std::lock_guard guard(Lock());
+    // By address, before the object is read: a script may name one that was deleted already.
+    const auto made = std::find(madeCallbacks_.begin(), madeCallbacks_.end(), callback);
+    if (!(SOFT_CHECK(REPORT_TRIVIAL, callback != nullptr && made != madeCallbacks_.end())
+          << "DeleteDestroyCallback: not a callback that the sound engine made and still holds")
+             .Ok())
+        return;
+    madeCallbacks_.erase(made);
     // A cue that still plays must not reach the deleted object when it ends.
     for (auto& record : CueTable())
         if (record && record->owner.kind == TCueOwner::Kind::Callback && record->owner.callback == callback)

@@ -79,7 +79,8 @@ public:
     float GetCueVariableByName(std::int32_t handle, const char* name);
 
     CSoundCueDestroyCallback* CreateDestroyCallback();
-    // Detaches the callback from every cue that names it, then deletes it; nothing for null.
+    // Detaches the callback from every cue that names it, then deletes it. Null, or a callback that this
+    // engine did not make or deleted already, is refused with a trivial report and never read.
     void DeleteDestroyCallback(CSoundCueDestroyCallback* callback);
     void StopAllForegroundSounds() {}
 
@@ -112,6 +113,8 @@ private:
     X3DAUDIO_VECTOR listenerUp_{};
     std::unordered_set<std::string> startedCueNames_;
     std::function<bool()> cutsceneSkipQuery_;
+    // The callbacks CreateDestroyCallback made that DeleteDestroyCallback has not deleted.
+    std::vector<const CSoundCueDestroyCallback*> madeCallbacks_;
 };
 
 // The program's one sound engine, constructed on first use and destroyed at process exit.

@@ -6,6 +6,7 @@
 
 #include "AIWorld.h"
 #include "actors/AIController.h"
+#include "core/LogFile.h"
 #include "game/Game.h"
 #include "ossel/HostCalls.h"
 
@@ -53,6 +54,28 @@ TEST_F(AIModules, AScriptModuleAnswersThroughItsFunctionsAndCountsEachCall) {
     EXPECT_EQ(bare->GetAction(target), -1);
     delete bare;
     delete module;
+}
+
+// A module that no slot holds is the script's to delete, but not under its own call: one deleted from its
+// "getaction" or "go" goes when that call ends, and its "Init" cannot delete it (the factory hands it out).
+TEST_F(AIModules, AModuleDeletedFromItsOwnCallGoesWhenTheCallEnds) {
+    CAITarget* target = On(Place("rock", 10, 0));
+    for (const char* function : {"GetAction", "Go"}) {
+        SCOPED_TRACE(function);
+        const std::int32_t destroyedBefore = GameInt("destroyed");
+        CAIModule* rash =
+            ScriptModule(std::string("rash") + function, std::string("CAIModule this;\nint ") + function +
+                                                             "(CAITarget t) { app.DeleteObject(this); return 5; }\n"
+                                                             "void OnDestroy() { destroyed = destroyed + 1; }\n");
+        ASSERT_NE(rash, nullptr);
+        EXPECT_EQ(std::string(function) == "Go" ? rash->Go(target) : rash->GetAction(target), 5);
+        EXPECT_EQ(GameInt("destroyed"), destroyedBefore + 1);
+    }
+    CLogCapture log;
+    CAIModule* stubborn = ScriptModule("stubborn", "CAIModule this;\nvoid Init() { app.DeleteObject(this); }\n");
+    ASSERT_NE(stubborn, nullptr);
+    EXPECT_NE(log.Joined().find("an AI module cannot be deleted by its own Init"), std::string::npos) << log.Joined();
+    delete stubborn;
 }
 
 TEST_F(AIModules, AttackCirclesAtTheTargetRange) {

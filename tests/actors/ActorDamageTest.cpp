@@ -117,6 +117,42 @@ TEST_F(ActorDamage, HitsReachTheActorOrTheGameAndTheControllerAlways) {
     }
 }
 
+// Nothing sends hits to a controller or a modifier; told of one all the same, a controller runs its own
+// handler, else the game's for the actor it steers, and a modifier does nothing.
+TEST_F(ActorDamage, AControllerToldOfAHitUsesItsScriptElseTheGamesForItsOwner) {
+    CActor* actor = Make("plain");
+    ASSERT_NE(actor, nullptr);
+    CController* steering = game->CreateController("brain");
+    actor->SetController(steering);
+    CController* idle = game->CreateController("brain");
+    idle->AddRef();
+    auto* modifier = new CModifier("");
+    modifier->AddRef();
+    modifier->owner = actor;
+
+    struct Case {
+        const char* what;
+        CGameClass* object;
+        bool hit;  // else damage
+        const char* seen;
+    } cases[] = {
+        {"own handler", steering, true, "c"},           {"owner to the game", steering, false, "ga;"},
+        {"own handler without owner", idle, true, "c"}, {"no owner, no handler", idle, false, ""},
+        {"modifier hit", modifier, true, ""},           {"modifier damage", modifier, false, ""},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        if (auto* controller = dynamic_cast<CController*>(c.object))
+            c.hit ? controller->ProjectileHit(nullptr) : controller->TakeDamage(3.0f);
+        else
+            c.hit ? modifier->ProjectileHit(nullptr) : modifier->TakeDamage(3.0f);
+        EXPECT_EQ(GameString("seen"), c.seen) << c.what;
+    }
+    EXPECT_EQ(actor->lifeStatus, 0);
+    modifier->Release();
+    idle->Release();
+}
+
 TEST_F(ActorDamage, AnActorOutlivesTheEventsOfItsOwnDeath) {
     // Outside the game: only the reference its script took in "Init" holds it, and "OnKilled" gives that
     // back before the mission and the game hear of the death.

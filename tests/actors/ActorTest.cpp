@@ -170,6 +170,66 @@ TEST_F(GameWorld, DestructionDetachesModifiersAndReleasesControllerAndWeapons) {
     EXPECT_EQ(GameInt("destroyed"), 1111);
 }
 
+// The scripts that run while an actor goes, its own "OnDestroy" and then, from its destructor, the "OnDetach"
+// of the modifiers it still carries, are handed the dying actor: none may put it back into a list of the
+// game, an attachment or the tick, which would name it once it is freed.
+class DyingActors : public GameWorld {
+protected:
+    std::string GameScriptSource() const override {
+        return std::string(gametest::kGameScript) +
+               "CGame game;\n"
+               "CActor dock;\n"
+               "void Never() {}\n"
+               "void Cling(CActor a) {\n"
+               "  a.Revive(); a.SetDead(); a.AttachTo(dock, \"\"); a.SetTickable(false); a.SetDestroyable(false);\n"
+               "  game.AddActor(a); a.CreateTimer(1, \"Never\"); a.AddModifier(\"grip\"); a.SetPosition(5.0, 5.0);\n"
+               "  dock.AttachTo(a, \"\");\n"
+               "}\n";
+    }
+};
+
+TEST_F(DyingActors, ScriptsRunDuringItsEndCannotListItAgain) {
+    gameScript->SetGlobalObject("game", game.get());
+    auto* dock = new CActor("");
+    dock->AddRef();
+    gameScript->SetGlobalObject("dock", dock);
+    AddClassScript("_grip.sc",
+                   "string GetCPPClassName() { return \"CModifier\"; }\n"
+                   "string GetGameClassName() { return \"grip\"; }\n"
+                   "void OnDetach(CActor a) { seen = seen + \"detach;\"; Cling(a); }\n");
+    AddClassScript("_doomed.sc",
+                   "string GetCPPClassName() { return \"CActor\"; }\n"
+                   "string GetGameClassName() { return \"doomed\"; }\n"
+                   "CActor this;\n"
+                   "void OnDestroy() { seen = seen + \"destroy;\"; Cling(this); }\n");
+    // Alive and held only by the test, so that the calls are not refused for a death already recorded.
+    auto* doomed = new CActor("_doomed.sc");
+    doomed->GetScript()->SetGlobalObject("this", doomed);
+    doomed->AddRef();
+    ASSERT_GE(doomed->AddModifier("grip"), 0);
+
+    CLogCapture log;
+    doomed->Release();
+    EXPECT_EQ(GameString("seen"), "destroy;detach;");
+    // Every call of both scripts was refused; the sanitizers would see any list that kept the actor.
+    for (const char* member : {"Revive", "SetDead", "AttachTo", "AttachTo (parent)", "SetTickable", "SetDestroyable",
+                               "AddActor", "CreateTimer"})
+        EXPECT_NE(log.Joined().find(std::string(member) + ": gameclass (class ) is being destroyed"), std::string::npos)
+            << member << "\n"
+            << log.Joined();
+    EXPECT_NE(log.Joined().find("AddModifier: gameclass (class ) is being destroyed"), std::string::npos);
+    EXPECT_TRUE(game->deadActors.empty());
+    EXPECT_TRUE(game->allActors.empty());
+    EXPECT_TRUE(game->tickableActors.empty());
+    EXPECT_TRUE(game->destroyableActors.empty());
+    EXPECT_TRUE(game->movedObjects.empty());
+    EXPECT_TRUE(dock->attachments.empty());
+    EXPECT_EQ(dock->GetAttachmentParent(), nullptr);
+    game->Tick(0.1f);
+    gameScript->SetGlobalObject("dock", nullptr);
+    dock->Release();
+}
+
 TEST(ActorMaths, MoveTowardsNeverPassesTheTarget) {
     struct Case {
         float current, step, target, expected;

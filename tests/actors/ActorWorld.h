@@ -31,6 +31,7 @@ inline ShapeMesh Rectangle(float w, float h, float cx = 0.0f, float cy = 0.0f) {
 
 // The game script records what reaches it: the actor of "OnDeathAnimationFinished" in `seen`.
 inline const char* kActorGameScript =
+    "CApp app;\n"
     "int destroyed = 0;\n"
     "int inits = 0;\n"
     "string seen = \"\";\n"
@@ -47,6 +48,7 @@ protected:
         RegisterShape2DNodes();
         previousApp = gApp;
         gApp = &app;
+        if (gameScript->FindGlobal("app")) gameScript->SetGlobalObject("app", &app);
     }
     void TearDown() override {
         for (CActor* actor : game->physicsActors) actor->Release();

@@ -1,4 +1,5 @@
-// Beams: the fade in and out, the break when an end's actor dies or reloads its model, and the placement
+// Beams: the fade in and out, the break when an end's actor dies or reloads its model (not when its
+// sockets change), and the placement
 // of the stretched model between the ends.
 
 #include <cmath>
@@ -105,6 +106,27 @@ TEST_F(Beams, AModelReloadBreaksASocketEndButNotAFixedOne) {
     EXPECT_EQ(fixed->lifeStatus, 0);
 }
 
+TEST_F(Beams, SocketsAddedOrDeletedLeaveTheBeamWholeAndADeletedEndFallsBackToTheModel) {
+    CActor* ship = NewActor();
+    ship->LoadModel("ship");
+    CVector far = Point(0, 0, 0);
+    CBeamActor* atMast = NewBeam();
+    atMast->InitActorPos(ship, "mast", nullptr, &far, 5.0f, 0.0f, 0.5f);
+    ship->AddFireSocket(0, 100, 0, 1.0f, "fire", false);
+    CBeamActor* atFire = NewBeam();
+    atFire->InitActorPos(ship, "fire1", nullptr, &far, 5.0f, 0.0f, 0.5f);
+    ASSERT_EQ(atFire->from.node, ship->FindModelNode("fire1"));
+    game->time = 1.0f;
+    ship->AddEscortSocket(0, 30);
+    ship->RemoveAllFireSockets();
+    for (CBeamActor* beam : {atMast, atFire}) beam->Tick(0.0f);
+    EXPECT_EQ(atMast->lifeStatus, 0);
+    EXPECT_EQ(atFire->lifeStatus, 0);
+    EXPECT_EQ(atMast->from.node, ship->FindModelNode("mast"));
+    // The deleted socket's node is never read again: the whole model is that end now.
+    EXPECT_EQ(atFire->from.node, ship->model);
+}
+
 TEST_F(Beams, TheModelStretchesBetweenTheEnds) {
     CBeamActor* beam = NewBeam();
     CVector a = Point(0, 0, 0), b = Point(276, 0, 0);
@@ -138,7 +160,10 @@ TEST_F(Beams, AMissingSocketIsReportedAndTheWholeModelServes) {
     const std::int32_t refs = ship->GetRefCount();
     CLogCapture log;
     beam->Init(ship, "crowsnest", ship, "mast", 5.0f, 0.0f, 0.5f, "");
-    EXPECT_NE(log.Joined().find("Can not find socket crowsnest on actor frigate"), std::string::npos) << log.Joined();
+    // Reported at the level of a report: the beam goes on with the whole model.
+    EXPECT_NE(log.Joined().find("Report: Can not find socket crowsnest on actor frigate"), std::string::npos)
+        << log.Joined();
+    EXPECT_EQ(log.Joined().find("Trivial error"), std::string::npos) << log.Joined();
     EXPECT_EQ(beam->from.node, ship->model);
     EXPECT_EQ(beam->to.node, ship->FindModelNode("mast"));
     EXPECT_EQ(ship->GetRefCount(), refs + 2) << "one reference for each end";

@@ -97,6 +97,28 @@ TEST_F(PlayerShips, SteppingSkipsLockedShipsAndTheWalkEndsAfterOneLap) {
     EXPECT_EQ(player->GetActiveShipIndex(), 1);
 }
 
+// Only the list keeps ships: a ship from elsewhere made active would stay named by the player after the
+// script deleted it, and the next reset would load its script from freed memory.
+TEST_F(PlayerShips, OnlyAShipOfThePlayersListBecomesActive) {
+    CPlayer* player = MakePlayer(
+        "void Stray() {\n"
+        "  CPlayerShip stray = app.CreatePlayerShip();\n"
+        "  this.SetActiveShip(stray); app.DeleteObject(stray); this.ResetActiveShip();\n"
+        "}\n");
+    auto* ship = new CPlayerShip();
+    ship->scriptFileName = "ship2.sc";
+    player->AddShip(ship);
+    player->SetActiveShip(ship);
+    ClearSeen();
+    CLogCapture log;
+    ASSERT_TRUE(ossel::CallScriptFunction(player->GetScript(), "Stray", ossel::NoArgs, true));
+    EXPECT_NE(log.Joined().find("SetActiveShip: the ship is not one of"), std::string::npos) << log.Joined();
+    EXPECT_EQ(player->activeShip, ship);
+    // The reset reloads the listed ship's script.
+    EXPECT_NE(Seen().find("unload;ship2;"), std::string::npos);
+    EXPECT_EQ(player->GetShipsCount(), 1);
+}
+
 TEST_F(PlayerShips, MakingAShipActiveReloadsItsScriptAndReEquipsItsItems) {
     CPlayer* player = WithShips(3);
     player->lastSquadType = "cutter";

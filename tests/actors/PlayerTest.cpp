@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PlayerWorld.h"
+#include "actors/AIController.h"
 #include "actors/WeaponArray.h"
 #include "core/Exceptions.h"
 #include "core/LogFile.h"
@@ -341,17 +342,62 @@ TEST_F(Players, MineAndTorpedoWeaponsAreSetOnlyThroughThePlayersMethods) {
     EXPECT_EQ(player->torpedoWeapons->Size(), 0);
 }
 
-TEST_F(Players, HitsAndDamageReachOnlyThePlayersOwnScriptsWhileItLives) {
+// A script may name the lists that a player or an AI controller keeps inside itself, but deleting one is
+// refused: its owner deletes it (a second time, or from the middle of the controller, before).
+TEST_F(Players, ADeleteOfTheListsOtherObjectsOwnIsRefused) {
+    AddClassScript("_brain.sc",
+                   "string GetCPPClassName() { return \"CAIController\"; }\n"
+                   "string GetGameClassName() { return \"brain\"; }\n");
     CPlayer* player = MakePlayer(
+        "void DeleteParts(CAIController brain) {\n"
+        "  app.DeleteObject(this.mainWeapons); app.DeleteObject(this.sideWeapons);\n"
+        "  app.DeleteObject(this.mineWeapons); app.DeleteObject(this.torpedoWeapons);\n"
+        "  app.DeleteObject(brain.mainTargets); app.DeleteObject(brain.idleTargets);\n"
+        "  app.DeleteObject(this.position); app.DeleteObject(app);\n"
+        "}\n");
+    auto* brain = dynamic_cast<CAIController*>(game->CreateController("brain"));
+    ASSERT_NE(brain, nullptr);
+    player->SetController(brain);
+    CLogCapture log;
+    ASSERT_TRUE(ossel::CallScriptFunction(player->GetScript(), "DeleteParts",
+                                          ossel::CArgsImpl1<CAIController*>(ossel::GetVirtualMachine(), brain), true));
+    for (const char* type : {"CUniqueStringArray", "CWeaponArray", "CTargetArray", "CVector", "CApp"})
+        EXPECT_NE(log.Joined().find(std::string("DeleteObject: the ") + type + " object is not the script's to delete"),
+                  std::string::npos)
+            << type << "\n"
+            << log.Joined();
+    // Still whole: they take entries, and their owners delete them once when they go.
+    player->AddMainWeapon("gun");
+    EXPECT_EQ(player->mainWeapons->strings, std::vector<std::string>{"gun"});
+    EXPECT_NE(player->AddTorpedoWeapon("torpedo"), nullptr);
+    player->SetController(nullptr);
+}
+
+TEST_F(Players, HitsAndDamageReachOnlyThePlayersOwnScriptsOnceInitialisedWhileItLives) {
+    const std::string handlers =
         "void ProjectileHit(CProjectile p) { seen = seen + \"hit;\"; }\n"
-        "void TakeDamage(float f) { seen = seen + \"damage;\"; if (f > 50.0) this.SetDead(); }\n");
+        "void TakeDamage(float f) { seen = seen + \"damage;\"; if (f > 50.0) this.SetDead(); }\n";
+    ClearSeen();
+    // The damage a player's "Init" deals itself comes before the player is initialised.
+    CPlayer* early = MakePlayer(handlers + "void Init() { this.TakeDamage(1.0); }\n");
+    EXPECT_EQ(Seen(), "");
+    early->TakeDamage(1.0f);
+    EXPECT_EQ(Seen(), "damage;");
+    // Made without running "Init", a player takes nothing until it has run it.
+    CPlayer* model = MakePlayer(handlers);
+    auto* fresh = Hold(new CPlayer(model->scriptFileName));
+    fresh->ProjectileHit(nullptr);
+    fresh->TakeDamage(10.0f);
+    EXPECT_EQ(Seen(), "");
+    fresh->CallInit();
+    fresh->TakeDamage(10.0f);
+    EXPECT_EQ(Seen(), "damage;");
+
+    // Once initialised, whether a script made it destroyable does not matter.
+    CPlayer* player = MakePlayer(handlers);
     player->SetController(game->CreateController("pilot"));
     ClearSeen();
     player->destroyable = false;
-    player->ProjectileHit(nullptr);
-    player->TakeDamage(10.0f);
-    EXPECT_EQ(Seen(), "") << "not destroyable";
-    player->SetDestroyable(true);
     player->ProjectileHit(nullptr);
     player->TakeDamage(10.0f);
     player->TakeDamage(60.0f);
@@ -360,7 +406,6 @@ TEST_F(Players, HitsAndDamageReachOnlyThePlayersOwnScriptsWhileItLives) {
 
     // A player script without the handlers is not served by the game script.
     CPlayer* plain = MakePlayer();
-    plain->SetDestroyable(true);
     ClearSeen();
     plain->ProjectileHit(nullptr);
     plain->TakeDamage(10.0f);

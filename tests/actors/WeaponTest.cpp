@@ -9,6 +9,9 @@
 #include "actors/GameObjects.h"
 #include "core/LogFile.h"
 #include "game/Game.h"
+#include "ossel/Args.h"
+#include "ossel/HostCalls.h"
+#include "ossel/VirtualMachine.h"
 #include "scene/Camera.h"
 
 namespace {
@@ -189,6 +192,41 @@ TEST_F(Weapons, AWeaponsOwnerReadsNullOnceTheActorIsGone) {
     EXPECT_EQ(weapon->owner.Get(), nullptr);
     EXPECT_EQ(weapon->GetSpawnPoint(3), &weapon->position);
     weapon->Release();
+}
+
+// A weapon's model hangs on a socket of its owner's model, whatever weapon it is: here a script's own, whose
+// owner the script set. The owner takes the model back, detached, before its own model goes, whether it
+// loads another or ends; the weapon keeps a whole model.
+TEST_F(Weapons, AModelOnASocketIsTakenBackBeforeTheOwnersModelGoes) {
+    AddGunClass("spare",
+                "void Hang(CActor a) { this.owner = a; this.AttachWeaponModel(\"barrel\", \"gunSocket\"); }\n");
+    for (const bool ownerEnds : {false, true}) {
+        SCOPED_TRACE(ownerEnds ? "the owner ends" : "the owner loads another model");
+        CWeapon* spare = game->CreateWeapon("spare");
+        ASSERT_NE(spare, nullptr);
+        spare->AddRef();
+        auto* ship = new CActor("");
+        ship->AddRef();
+        ship->LoadModel("ship");
+        ASSERT_TRUE(ossel::CallScriptFunction(spare->GetScript(), "Hang",
+                                              ossel::CArgsImpl1<CActor*>(ossel::GetVirtualMachine(), ship), true));
+        ASSERT_NE(spare->model, nullptr);
+        ASSERT_NE(spare->model->parent, nullptr) << "on the socket";
+        CSceneNode* barrel = spare->model;
+        game->RefileMovedObjects();  // the moved list's references go: the test's are the last
+        if (ownerEnds)
+            ship->Release();
+        else
+            ship->LoadModel("ship");
+        ASSERT_EQ(spare->model, barrel);
+        EXPECT_EQ(barrel->parent, nullptr);
+        EXPECT_EQ(barrel->children.size(), 3u) << "the spawn points are still the weapon's";
+        // Its next model replaces the old one as usual (the sanitizers see a freed one).
+        spare->LoadModel("barrel");
+        if (!ownerEnds) ship->Release();
+        game->RefileMovedObjects();
+        spare->Release();
+    }
 }
 
 TEST_F(Weapons, TheMouseAimMeetsTheSeaUnderTheCursorElseTakesTheScreenDirection) {

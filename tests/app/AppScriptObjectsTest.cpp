@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <memory>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,9 +13,12 @@
 #include "AppScriptMachine.h"
 #include "support/ScriptMachine.h"
 #include "app/App.h"
+#include "app/Leaderboard.h"
 #include "app/Multithreading.h"
 #include "core/LogFile.h"
+#include "gui/GuiControls.h"
 #include "gui/GuiCreator.h"
+#include "gui/GuiHost.h"
 #include "gui/GuiMenu.h"
 #include "gui/GuiScriptClasses.h"
 #include "input/InputScriptClasses.h"
@@ -317,6 +321,7 @@ TEST_F(AppMenuTest, ARemovedMenuLivesOnUntilAddedAgainOrDeleted) {
 
 // ---- script-owned objects --------------------------------------------------------------------------------
 
+// Only what a script was handed to own is the script's to delete: anything else is refused with a report.
 TEST(AppScriptObjects, WhatTheApplicationOwnsIsNotDeleted) {
     CApp app;
     app.guiCreator = std::make_unique<CGuiCreator>();
@@ -339,10 +344,29 @@ TEST(AppScriptObjects, WhatTheApplicationOwnsIsNotDeleted) {
     for (CScriptableClass* object : owned) {
         CLogCapture log;
         app.DeleteObject(object);
-        EXPECT_TRUE(Logged(log, "DeleteObject: the object belongs to the application")) << log.Joined();
+        EXPECT_TRUE(Logged(log, "DeleteObject: the object belongs to the application") ||
+                    Logged(log, " object is not the script's to delete"))
+            << log.Joined();
     }
     EXPECT_EQ(app.menus.size(), 1u);
+    CLogCapture log;
     app.DeleteObject(nullptr);
+    EXPECT_TRUE(Logged(log, "DeleteObject: the object is null")) << log.Joined();
+}
+
+// A GUI element in a tree belongs to it (Remove takes it out); one that no tree holds is the script's.
+TEST(AppScriptObjects, AGuiElementIsDeletedOnlyOutsideATree) {
+    CApp app;
+    CGuiObject frame;
+    auto* child = new CGuiButton;
+    frame.AddChild(child);
+    CLogCapture log;
+    app.DeleteObject(child);
+    EXPECT_TRUE(Logged(log, "DeleteObject: the GUI element is a part of a tree")) << log.Joined();
+    EXPECT_EQ(frame.GetNumChildren(), 1);
+    log.Clear();
+    app.DeleteObject(new CGuiButton);
+    EXPECT_EQ(log.Joined(), "");
 }
 
 TEST(AppScriptObjects, ScriptObjectsAreMadeAndReleased) {
@@ -357,16 +381,54 @@ TEST(AppScriptObjects, ScriptObjectsAreMadeAndReleased) {
     CStringArray* strings = app.CreateStringArray();
     strings->AddString("a");
     app.ReleaseStringArray(strings);
-    app.ReleaseFloatArray(nullptr);
     app.DeleteObject(app.CreateIntArray());
+    app.DeleteObject(app.GetLeaderboardItem(3));
 
     // Without a game there is nobody to make the game's objects.
     EXPECT_EQ(app.CreateActorArray(), nullptr);
     EXPECT_EQ(app.CreateLNOArray(), nullptr);
     EXPECT_EQ(app.CreatePlayerShip(), nullptr);
-    app.ReleaseActorArray(nullptr);
-    app.ReleaseLNOArray(nullptr);
     EXPECT_EQ(log.Joined(), "");
+}
+
+// A release or delete of what app made ends it once. A second one (of the same address, or of the null a
+// script's name of it may read) and an array app did not make are refused with a report, unread.
+TEST(AppScriptObjects, WhatAppMadeIsReleasedOnceAndNothingElse) {
+    CApp app;
+    CFloatArray* floats = app.CreateFloatArray();
+    CIntArray* ints = app.CreateIntArray();
+    CStringArray* strings = app.CreateStringArray();
+    app.ReleaseFloatArray(floats);
+    app.DeleteObject(ints);
+    CFloatArray notMade;
+    CIntArray notMadeEither;
+    struct TCase {
+        const char* member;
+        std::function<void()> call;
+        const char* report;
+    };
+    const TCase cases[] = {
+        {"float array twice", [&] { app.ReleaseFloatArray(floats); }, "ReleaseFloatArray: not an array that app made"},
+        {"int array twice", [&] { app.ReleaseIntArray(ints); }, "ReleaseIntArray: not an array that app made"},
+        {"a float array app did not make", [&] { app.ReleaseFloatArray(&notMade); },
+         "ReleaseFloatArray: not an array that app made"},
+        {"an int array app did not make", [&] { app.ReleaseIntArray(&notMadeEither); },
+         "ReleaseIntArray: not an array that app made"},
+        {"null floats", [&] { app.ReleaseFloatArray(nullptr); }, "ReleaseFloatArray: the object is null"},
+        {"null ints", [&] { app.ReleaseIntArray(nullptr); }, "ReleaseIntArray: the object is null"},
+        {"null strings", [&] { app.ReleaseStringArray(nullptr); }, "ReleaseStringArray: the object is null"},
+        {"null actors", [&] { app.ReleaseActorArray(nullptr); }, "ReleaseActorArray: the object is null"},
+        {"null LNOs", [&] { app.ReleaseLNOArray(nullptr); }, "ReleaseLNOArray: the object is null"},
+        {"null object", [&] { app.DeleteObject(nullptr); }, "DeleteObject: the object is null"},
+    };
+    for (const TCase& c : cases) {
+        CLogCapture log;
+        c.call();
+        EXPECT_TRUE(Logged(log, c.report)) << c.member << "\n" << log.Joined();
+    }
+    // The one app still holds is untouched by all of it.
+    strings->AddString("kept");
+    app.ReleaseStringArray(strings);
 }
 
 // ---- through the script binding -------------------------------------------------------------------------
@@ -428,8 +490,68 @@ TEST_F(AppObjectsScriptTest, ScriptsGetTextsMenusVectorsAndEntriesThroughApp) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text, u"Got " + CNumberString().FormatInt(1234) + u" and 2.5.");
     CStringWrap::Destroy(text);
-    EXPECT_TRUE(Logged(log, "DeleteObject: the object belongs to the application"));
+    EXPECT_TRUE(Logged(log, "DeleteObject: the CApp object is not the script's to delete"));
     EXPECT_TRUE(Logged(log, "Critical error: Error from script: x\n"));
+}
+
+// A second delete or release from a script names an object that the first one ended: it must reach the
+// member as null, which refuses it with a report. Needs a script's name of an ended object to read null.
+TEST_F(AppObjectsScriptTest, DISABLED_ASecondDeleteOrReleaseFromAScriptIsRefused) {
+    struct TCase {
+        const char* body;
+        const char* report;
+    };
+    const TCase cases[] = {
+        {"CFloatArray a = app.CreateFloatArray(); app.DeleteObject(a); app.DeleteObject(a);",
+         "DeleteObject: the object is null"},
+        {"CStringArray a = app.CreateStringArray(); app.ReleaseStringArray(a); app.ReleaseStringArray(a);",
+         "ReleaseStringArray: the object is null"},
+        {"CLBItem a = app.GetLeaderboardItem(1); app.DeleteObject(a); app.DeleteObject(a);",
+         "DeleteObject: the object is null"},
+    };
+    for (const TCase& c : cases) {
+        CLogCapture log;
+        Run(std::string("void F() { ") + c.body + " }\n");
+        EXPECT_TRUE(Logged(log, c.report)) << c.body << "\n" << log.Joined();
+    }
+}
+
+// A menu whose OnDestroy deletes itself, or lists itself again, is being destroyed already: both are refused
+// with a report and the menu goes once, whether no list held it or app had put it aside.
+TEST_F(AppObjectsScriptTest, AMenuThatDeletesItselfAsItGoesIsDestroyedOnce) {
+    IGuiHost* const previousHost = GuiHost();
+    SetGuiHost(&app);
+    app.menuScripts.emplace(
+        "selfish.sc", std::unique_ptr<ossel::CScript>(
+                          loadScript1(nullptr, "selfish.sc",
+                                      "CApp app;\nCGuiMenu this;\n"
+                                      "void OnDestroy() {\n"
+                                      "  app.ErrorTrivial(\"menu ends\"); app.DeleteObject(this); app.AddMenu(this);\n"
+                                      "}\n")));
+    app.menuScripts.at("selfish.sc")->SetGlobalObject("app", &app);
+    for (const bool putAside : {false, true}) {
+        SCOPED_TRACE(putAside ? "put aside" : "never listed");
+        auto* menu = new CGuiMenu("selfish.sc");
+        ASSERT_TRUE(menu->script);
+        if (putAside) {
+            menu->Init();
+            app.RemoveMenu(menu);
+        } else {
+            menu->script->SetGlobalObject("this", menu);
+        }
+        CLogCapture log;
+        app.DeleteObject(menu);
+        const std::string text = log.Joined();
+        EXPECT_EQ(text.find("Trivial error: Error from script: menu ends"),
+                  text.rfind("Trivial error: Error from script: menu ends"))
+            << text;
+        EXPECT_TRUE(Logged(log, "menu ends")) << text;
+        EXPECT_TRUE(Logged(log, "DeleteObject: menu selfish.sc is being destroyed")) << text;
+        EXPECT_TRUE(Logged(log, "AddMenu: menu selfish.sc is being destroyed")) << text;
+        EXPECT_TRUE(app.menus.empty());
+        EXPECT_TRUE(app.removedMenus.empty());
+    }
+    SetGuiHost(previousHost);
 }
 
 // Every member of `app` in its published order, which scripts and the manual rely on.

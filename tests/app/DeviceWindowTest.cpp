@@ -225,6 +225,29 @@ TEST_F(DeviceWindowTest, WindowedDevicesCopyUnlessMultisampled) {
     EXPECT_EQ(pp.SwapEffect, D3DSWAPEFFECT_DISCARD);
 }
 
+TEST_F(DeviceWindowTest, TheRecordsOwnWindowGetsTheDeviceAndItsClassGivesTheInstance) {
+    TDeviceWindow& record = *app->deviceWindow;
+    ASSERT_TRUE(SUCCEEDED(EnumerateDisplayModes(record)));
+    EXPECT_EQ(app->GetInstanceHandle(), nullptr);
+    EXPECT_TRUE(FAILED(CreateD3DDeviceForOwnWindow(record, false, 0))) << "no window yet";
+    EXPECT_FALSE(record.device);
+    ASSERT_TRUE(SUCCEEDED(CreateGameWindow(record, "Skerrow", false)));
+    EXPECT_EQ(app->GetInstanceHandle(), GetModuleHandleA(nullptr));
+    ASSERT_TRUE(SUCCEEDED(CreateD3DDeviceForOwnWindow(record, false, 0)));
+    EXPECT_TRUE(record.device);
+    EXPECT_EQ(record.presentParameters.hDeviceWindow, record.window);
+    EXPECT_TRUE(record.presentParameters.Windowed);
+}
+
+TEST_F(DeviceWindowTest, DeletingTheApplicationClearsItsPointerAndASecondDeleteDoesNothing) {
+    ASSERT_TRUE(SUCCEEDED(EnumerateDisplayModes(*app->deviceWindow)));
+    DeleteApp();
+    EXPECT_EQ(gApp, nullptr);
+    DeleteApp();
+    EXPECT_EQ(gApp, nullptr);
+    app = nullptr;
+}
+
 TEST_F(DeviceWindowTest, AWindowLowerThan720SetsLowResolution) {
     struct Case {
         TResolution size;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -776,6 +779,29 @@ TEST_F(FrameInputTest, TheRenderThreadToggleAndTheEditorsMemory) {
     app.FollowEditorWithRenderThread();
     EXPECT_FALSE(app.renderThreadState);
     gApp = nullptr;
+}
+
+// The frame-rate ring is sorted with the float comparator; the double one sorts the same way. Values
+// that are not numbers go last, so the comparison stays an order whatever the array holds.
+TEST(SortComparators, AscendingWithNumbersBeforeWhatIsNotANumber) {
+    const float nanF = std::nanf("");
+    std::vector<float> floats = {3.0f, nanF, -1.0f, 60.0f, nanF, 3.0f, -0.0f, 0.5f};
+    std::qsort(floats.data(), floats.size(), sizeof(float), CompareFloats);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_FALSE(std::isnan(floats[i])) << i;
+    EXPECT_TRUE(std::is_sorted(floats.begin(), floats.begin() + 6));
+    EXPECT_EQ(floats.front(), -1.0f);
+    EXPECT_EQ(floats[5], 60.0f);
+    EXPECT_TRUE(std::isnan(floats[6]) && std::isnan(floats[7]));
+
+    std::vector<double> doubles = {2.5, std::nan(""), -7.0, 1e300, 2.5};
+    std::qsort(doubles.data(), doubles.size(), sizeof(double), CompareDoubles);
+    EXPECT_EQ((std::vector<double>(doubles.begin(), doubles.begin() + 4)),
+              (std::vector<double>{-7.0, 2.5, 2.5, 1e300}));
+    EXPECT_TRUE(std::isnan(doubles.back()));
+    const double one = 1.0, two = 2.0;
+    EXPECT_EQ(CompareDoubles(&one, &two), -1);
+    EXPECT_EQ(CompareDoubles(&two, &one), 1);
+    EXPECT_EQ(CompareDoubles(&one, &one), 0);
 }
 
 }  // namespace

@@ -5,15 +5,18 @@
 #include <vector>
 
 #include "app/App.h"
+#include "app/LoadingTimes.h"
 #include "app/ObjectMeshes.h"
 #include "core/ByteStream.h"
 #include "core/Exceptions.h"
 #include "core/LogFile.h"
+#include "platform/windows/Win32.h"
 #include "scene/EngInterface.h"
 #include "scene/GroupedMeshNode.h"
 #include "scene/NodeLoader.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneNode.h"
+#include "scene/ShapeBuildTime.h"
 #include "support/TempDir.h"
 #include "writers/AppFileWriters.h"
 #include "writers/ZlmWriter.h"
@@ -61,6 +64,42 @@ protected:
     TempDir dir;
     CApp app;
 };
+
+// A node kind whose loading counts as shape building and takes a quarter of a second on the test clock.
+class CTimedShapeNode : public CSceneNode {
+public:
+    CSceneNode* CreateInstance() const override { return new CTimedShapeNode(); }
+    CSceneNode* LoadFromChunk(CByteReader& record) override {
+        {
+            const CShapeBuildTimer timed;
+            AdvanceTestClock(0.25);
+        }
+        return CSceneNode::LoadFromChunk(record);
+    }
+};
+
+TEST_F(ObjectMeshesTest, TheObjectLoadingLabelGivesTheShapeTimeOfThisLoadOnly) {
+    RegisterNodeTemplate("timedShape", new CTimedShapeNode());
+    ZlmNode root{0, "Scene", {}, {}, {}};
+    root.children.push_back({0, "Hull", {}, {}, {{0, "timedShape", {}, {}, {}}, {0, "timedShape", {}, {}, {}}}});
+    dir.Write("meshes/objects_hull.zlm", AsText(WriteZlm(root)));
+    Scan();
+    EnableTestClock();
+    {
+        const CShapeBuildTimer earlier;  // shapes built before the load do not count
+        AdvanceTestClock(3.0);
+    }
+    EXPECT_DOUBLE_EQ(GetShapeBuildTime(), 3.0);
+    ClearLoadingTimes();
+    const int result = app.LoadMeshes();
+    DisableTestClock();
+    ASSERT_EQ(result, 0);
+    std::vector<std::string> names;
+    for (const TLoadingTime& step : GetLoadingTimes()) names.push_back(step.name);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "  - object_*.zlm file loading, shape pp took 0.50s");
+    EXPECT_DOUBLE_EQ(GetShapeBuildTime(), 0.5);
+}
 
 TEST_F(ObjectMeshesTest, LooseObjectFilesLoadByTheirPrefixAndGroupsReplaceLooseIslands) {
     dir.Write("meshes/objects_props.zlm", AsText(WriteZlm(Bundle({"Crate"}))));

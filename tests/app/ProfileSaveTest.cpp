@@ -325,6 +325,33 @@ TEST_F(ProfileSaveTest, ASecondLoadParsesTheKeptTextAndOpensNoFile) {
     EXPECT_EQ(app.GetDifficulty(0), 4);
 }
 
+// A storage record whose loaded flag is cleared reads the file again; the other accessors reach the
+// current record.
+TEST_F(ProfileSaveTest, ClearingTheLoadedFlagReadsTheFileAgainAndTheAccessorsReachTheCurrentRecord) {
+    WriteSave("profileData {\n\tdifficulty = 3\n}\n");
+    CApp app;
+    ASSERT_EQ(app.LoadProfileData(0), 0);
+    WriteSave("profileData {\n\tdifficulty = 4\n}\n");
+    for (std::int32_t outside : {-1, 4}) app.ClearProfileLoaded(outside);  // no such record: nothing
+    ASSERT_EQ(app.LoadProfileData(0), 0);
+    EXPECT_EQ(app.GetDifficulty(0), 3);
+    app.ClearProfileLoaded(0);
+    EXPECT_EQ(app.LoadFinished(0), 0);
+    ASSERT_EQ(app.LoadProfileData(0), 0);
+    EXPECT_EQ(app.GetDifficulty(0), 4);
+
+    CProfileData& record = app.CurrentProfile();
+    record.resolutionWidth = 1600;
+    record.resolutionHeight = 900;
+    EXPECT_EQ(app.GetProfileResolutionWidth(), 1600);
+    EXPECT_EQ(app.GetProfileResolutionHeight(), 900);
+    CopyProfileName(record.unlockedItems[7], "Chart");
+    ASSERT_EQ(app.GetUnlockedNameEntry(7), record.unlockedItems[7]);
+    EXPECT_STREQ(app.GetUnlockedNameEntry(7), "Chart");
+    EXPECT_EQ(app.GetUnlockedNameEntry(8), nullptr);
+    EXPECT_EQ(app.GetUnlockedNameEntry(-1), nullptr);
+}
+
 TEST_F(ProfileSaveTest, WithoutAFileTheLoadReportsAndChangesNothing) {
     CApp app;
     app.SetDifficulty(0, 2);

@@ -244,4 +244,16 @@ TEST_F(ContactBufferTest, TheTeardownLetsGoOfEventsLeftInTheGamesBuffer) {
     EXPECT_EQ(b->GetRefCount(), 1);
 }
 
+TEST_F(ContactBufferTest, TheTraceLineNamesBothActorsPlacesAndKindsOrMinusOneForNoOther) {
+    a->allActorsIndex = 3;
+    b->allActorsIndex = 12;
+    const TContactCallback pair(a, b, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 0, 0), 1.0f);
+    const TContactCallback island(b, nullptr, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 0, 0), 1.0f);
+    char trace[kBoundedTextSize];
+    FormatContactTrace(pair, trace);
+    EXPECT_STREQ(trace, "callCallbacks , aa:3 12,  at:3 3");
+    FormatContactTrace(island, trace);
+    EXPECT_STREQ(trace, "callCallbacks , aa:12 -1,  at:3 -1");
+}
+
 }  // namespace

@@ -209,4 +209,152 @@ TEST_F(GameWorld, TearingTheMissionDownStripsAndReleasesEveryActor) {
     EXPECT_EQ(game->terrainActor, nullptr);
 }
 
+// The game script sees `app` and `game`, as the program's scripts do; `dock` is an actor to ride.
+class FactoriesWithApp : public GameWorld {
+protected:
+    void SetUp() override {
+        GameWorld::SetUp();
+        previousApp = gApp;
+        gApp = &app;
+        gameScript->SetGlobalObject("app", &app);
+        gameScript->SetGlobalObject("game", game.get());
+        dock->AddRef();
+        gameScript->SetGlobalObject("dock", dock);
+    }
+    void TearDown() override {
+        gameScript->SetGlobalObject("dock", nullptr);
+        dock->Release();
+        GameWorld::TearDown();
+        gApp = previousApp;
+    }
+    std::string GameScriptSource() const override {
+        return std::string(gametest::kGameScript) +
+               "CApp app;\nCGame game;\nCActor dock;\nCActor pal;\nvoid Never() {}\n";
+    }
+
+    CApp app;
+    CApp* previousApp = nullptr;
+    CActor* dock = new CActor("");
+};
+
+// "Init" runs before the factory names and lists the object, at a count of 0: a script there that deletes
+// the object, or takes a reference and gives it back at once, must not end it under the factory. The
+// sanitizers catch the use of a freed object.
+TEST_F(FactoriesWithApp, AnInitThatEndsItsObjectLeavesItToTheFactory) {
+    struct TKind {
+        const char* native;
+        const char* self;
+    };
+    const TKind kinds[] = {{"CActorSimple", "CActor"},
+                           {"CWeapon", "CWeapon"},
+                           {"CController", "CController"},
+                           {"CInventoryItem", "CInventoryItem"}};
+    struct TInit {
+        const char* body;
+        bool actorsOnly;
+        bool reported;  // the delete is refused with a report
+    };
+    const TInit inits[] = {
+        {"app.DeleteObject(this);", false, true},
+        // A timer's reference, taken and given back at once.
+        {"game.CreateTimer(10, \"Never\", this); game.KillAllTimers();", false, false},
+        {"this.AttachTo(dock, \"\"); this.Detach();", true, false},
+    };
+    int made = 0;
+    for (const TKind& kind : kinds) {
+        for (const TInit& init : inits) {
+            if (init.actorsOnly && std::string(kind.self) != "CActor") continue;
+            const std::string gameClass = "kind" + std::to_string(made++);
+            SCOPED_TRACE(gameClass + " (" + kind.native + "): " + init.body);
+            AddClassScript("_" + gameClass + ".sc", std::string("string GetCPPClassName() { return \"") + kind.native +
+                                                        "\"; }\nstring GetGameClassName() { return \"" + gameClass +
+                                                        "\"; }\n" + kind.self +
+                                                        " this;\nvoid Init() { inits = inits + 1; " + init.body +
+                                                        " }\nvoid OnDestroy() { destroyed = destroyed + 1; }\n");
+            const std::int32_t initsBefore = GameInt("inits");
+            const std::int32_t destroyedBefore = GameInt("destroyed");
+            CLogCapture log;
+            CGameClass* object = nullptr;
+            if (std::string(kind.self) == "CActor")
+                object = game->CreateActor(gameClass);
+            else if (std::string(kind.self) == "CWeapon")
+                object = game->CreateWeapon(gameClass);
+            else if (std::string(kind.self) == "CController")
+                object = game->CreateController(gameClass);
+            else
+                object = game->CreateInventoryItem(gameClass, nullptr);
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(GameInt("inits"), initsBefore + 1);
+            EXPECT_EQ(GameInt("destroyed"), destroyedBefore);
+            EXPECT_EQ(object->gameClassName, gameClass);
+            EXPECT_EQ(object->name.rfind(gameClass, 0), 0u);
+            EXPECT_EQ(log.Joined().find("is still held (1 references)") != std::string::npos, init.reported)
+                << log.Joined();
+            // The first holder takes it at a count of 0, as from any factory: the game's list for an actor.
+            const bool actor = std::string(kind.self) == "CActor";
+            EXPECT_EQ(object->GetRefCount(), actor ? 1 : 0);
+            if (!actor) {
+                object->AddRef();
+                object->Release();
+                EXPECT_EQ(GameInt("destroyed"), destroyedBefore + 1);
+            }
+        }
+    }
+    EXPECT_TRUE(dock->attachments.empty());
+}
+
+// The teardown kills the mission timers before it releases the mission's objects, whose "OnDestroy" may set
+// new ones; those belong to the mission too, and must not keep an object (or run) past it.
+TEST_F(FactoriesWithApp, TimersSetWhileTheMissionIsTornDownGoWithIt) {
+    AddClassScript("_keeper.sc",
+                   "string GetCPPClassName() { return \"CActor\"; }\n"
+                   "string GetGameClassName() { return \"keeper\"; }\nCActor this;\n"
+                   "void OnDestroy() {\n"
+                   "  destroyed = destroyed + 1;\n"
+                   "  game.CreateTimer(5, \"Never\", pal); game.CreateTimer(5, \"Never\", this);\n"
+                   "}\n");
+    AddClassScript("_pal.sc",
+                   "string GetCPPClassName() { return \"CActor\"; }\n"
+                   "string GetGameClassName() { return \"pal\"; }\n"
+                   "void OnDestroy() { destroyed = destroyed + 10; }\n");
+    ASSERT_NE(game->CreateActor("keeper"), nullptr);
+    gameScript->SetGlobalObject("pal", game->CreateActor("pal"));
+    CLogCapture log;
+    game->TearDownMission();
+    EXPECT_TRUE(game->missionTimers.empty());
+    EXPECT_EQ(GameInt("destroyed"), 11) << "the pal the timer held went with the mission";
+    // A timer cannot hold the actor whose end is running.
+    EXPECT_NE(log.Joined().find("CreateTimer - 2. parameter, keeper"), std::string::npos) << log.Joined();
+    gameScript->SetGlobalObject("pal", nullptr);
+}
+
+// A delete that ends an object leaves the script's name of it reading null: a second delete is refused with a
+// report instead of reaching the freed object. Needs a script's name of an ended object to read null.
+TEST_F(FactoriesWithApp, DISABLED_ASecondDeleteOfAnEndedObjectIsRefused) {
+    AddClassScript("_pilot.sc",
+                   "string GetCPPClassName() { return \"CController\"; }\n"
+                   "string GetGameClassName() { return \"pilot\"; }\n"
+                   "void Twice() { CController c = game.CreateController(\"pilot\"); app.DeleteObject(c); "
+                   "app.DeleteObject(c); }\n");
+    CLogCapture log;
+    ASSERT_TRUE(ossel::CallScriptFunction(game->GetScript("_pilot.sc"), "Twice", ossel::NoArgs, true));
+    EXPECT_NE(log.Joined().find("DeleteObject: the object is null"), std::string::npos) << log.Joined();
+}
+
+// Registration asks a class script for its names by running it: a script that forgets itself there would
+// free the script the machine is running.
+TEST_F(FactoriesWithApp, AClassScriptCannotForgetItselfWhileItIsAskedForItsNames) {
+    CLogCapture log;
+    AddClassScript("_forgetful.sc",
+                   "string GetCPPClassName() { game.ForgetScript(\"_FORGETFUL.sc\"); return \"CActor\"; }\n"
+                   "string GetGameClassName() { return \"forgetful\"; }\n");
+    EXPECT_NE(log.Joined().find("ForgetScript: _forgetful.sc is running; it stays cached"), std::string::npos)
+        << log.Joined();
+    EXPECT_EQ(game->actorRegistry.count("forgetful"), 1u);
+    ASSERT_EQ(game->scriptCache.count("_forgetful.sc"), 1u);
+    // Once it no longer runs it may go.
+    EXPECT_TRUE(game->ForgetScript("_forgetful.sc"));
+    EXPECT_EQ(game->scriptCache.count("_forgetful.sc"), 0u);
+}
+
 }  // namespace

@@ -470,3 +470,75 @@ TEST_F(GameTick, StickAnglesTurnFromTheScreenOntoTheSea) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mission script on the game script, and an application script beside them, for a developer's lines.
+class ScriptSnippet : public gametest::GameWorldWithApp {
+protected:
+    void SetUp() override {
+        GameWorldWithApp::SetUp();
+        mission.reset(ossel::CompileScript("mission.sc",
+                                           "int count = 0;\n"
+                                           "int Seven() { return 7; }\n"
+                                           "bool Yes() { return true; }\n"
+                                           "float Half() { return 0.5; }\n"
+                                           "void Mark() { count = count + 1; }\n"
+                                           "int Needs(int a) { return a; }\n",
+                                           gameScript, skerrow::test::SharedScriptMachine()));
+        game->missionScript = mission.get();
+        app.appScript.reset(ossel::CompileScript("app.sc", "int FromApp() { return 5; }\nint Seven() { return 70; }\n",
+                                                 nullptr, skerrow::test::SharedScriptMachine()));
+    }
+    void TearDown() override {
+        app.appScript.reset();
+        game->missionScript = nullptr;
+        mission.reset();
+        GameWorldWithApp::TearDown();
+    }
+    std::int32_t Count() { return ossel::SlotToInt(mission->GetGlobal("count")); }
+
+    skerrow::test::ScriptPtr mission;
+};
+
+TEST_F(ScriptSnippet, NamesRunTheFirstScriptsFunctionAndOtherTextRunsOnTheMissionScript) {
+    struct Case {
+        const char* text;
+        std::int32_t result;
+        std::int32_t countAfter;  // what the mission's counter reads afterwards
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        // A name, in any case: the mission's function before the application's of the same name.
+        {"seven", 7, 0},
+        {"YES", 1, 0},
+        {"BaseOnly", 41, 0},  // the game script's
+        {"fromapp", 5, 0},
+        {"Half", 0, 0},   // a result that is no int or bool
+        {"Needs", 0, 0},  // wants an argument: the call fails and says 0
+        {"mark", 0, 1},
+        // Any other text is a function body over the mission script: 1 whatever it does.
+        {"Mark()", 1, 2},
+        {"count = count + 10", 1, 12},
+        {"count = ", 1, 12},         // does not compile
+        {"count = Needs()", 1, 12},  // does not compile either: an argument is missing
+        {"Mark(); Mark()", 1, 14},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(game->RunScriptSnippet(c.text), c.result) << c.text;
+        EXPECT_EQ(Count(), c.countAfter) << c.text;
+    }
+}
+
+TEST_F(ScriptSnippet, ARunErrorInTheLineIsCaughtAndTheMachineGoesOn) {
+    EXPECT_EQ(game->RunScriptSnippet("Mark(); CActor a = NULL; count = count + a.lifeStatus"), 1);
+    EXPECT_EQ(Count(), 1) << "the part before the error ran";
+    EXPECT_EQ(game->RunScriptSnippet("Mark"), 0);
+    EXPECT_EQ(Count(), 2);
+    // Without a mission the line still compiles on its own.
+    game->missionScript = nullptr;
+    EXPECT_EQ(game->RunScriptSnippet("seven"), 70);
+    EXPECT_EQ(game->RunScriptSnippet("int x = 2"), 1);
+}
+
+}  // namespace

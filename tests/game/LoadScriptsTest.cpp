@@ -68,6 +68,7 @@ TEST_F(ScriptFolder, AnUnreadableFolderIsReported) {
     UseLoader();
     CLogCapture log;
     game->LoadClassScripts((dir.Path() / "missing").string());
+    EXPECT_NE(log.Joined().find("Expression 'handle != ((HANDLE)(LONG_PTR)-1)' failed in 'game'"), std::string::npos);
     EXPECT_NE(log.Joined().find("Can not read scripts folder"), std::string::npos);
     EXPECT_TRUE(game->scriptCache.empty());
 }

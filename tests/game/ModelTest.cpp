@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "game/GameWorldFixture.h"
 #include "game/LocatedNamedObject.h"
+#include "particles/ZelmParticleNode.h"
 #include "scene/AnimNode.h"
 #include "scene/SceneNode.h"
 
@@ -122,6 +123,45 @@ TEST_F(GameWithApp, ANewActorPlaysItsModelsAmbientAnimationForOneSecondLooping) 
     CActor* raft = game->CreateActor("raft");
     ASSERT_NE(raft, nullptr);
     EXPECT_FLOAT_EQ(raft->animStart, -1.0f);
+}
+
+// Effects of one key leave the model for the level, where they stop emitting and die out; the others
+// stay until everything is detached.
+TEST_F(GameWithApp, DetachingByKeyMovesOnlyThatKeysEffectsToTheLevel) {
+    CModelObject object;
+    object.LoadModel("hull");
+    ASSERT_NE(object.model, nullptr);
+    CSceneNode* deck = object.model->children.front();
+    auto effect = [&](CSceneNode* parent, std::int32_t key) {
+        auto* node = new CZelmParticleNode();
+        node->id = key;
+        parent->AddChild(node);
+        node->SetOwner(object.model);
+        return node;
+    };
+    CZelmParticleNode* smoke = effect(object.model, 4);
+    CZelmParticleNode* deckSmoke = effect(deck, 4);
+    CZelmParticleNode* fire = effect(deck, 9);
+    auto* level = new CSceneNode();
+    game->level = level;
+
+    object.DetachAllParticles(5);  // no effect of that key
+    EXPECT_EQ(level->NumChildren(), 0);
+    object.DetachAllParticles(4);
+    for (CZelmParticleNode* gone : {smoke, deckSmoke}) {
+        EXPECT_EQ(gone->parent, level);
+        EXPECT_EQ(gone->owner, gone) << "a node without owner owns itself";
+        EXPECT_EQ(gone->stopState.load(), 1);
+    }
+    EXPECT_EQ(fire->parent, deck);
+    EXPECT_EQ(fire->owner, object.model);
+    EXPECT_EQ(fire->stopState.load(), 0);
+    object.DetachAllParticles();
+    EXPECT_EQ(fire->parent, level);
+    EXPECT_EQ(fire->stopState.load(), 1);
+
+    game->level = nullptr;
+    level->DeleteTree();
 }
 
 }  // namespace

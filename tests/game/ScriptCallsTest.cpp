@@ -44,4 +44,16 @@ TEST_F(GameWorld, TypedCallsFindTheExactNameThenTheFirstBaseOnly) {
     EXPECT_EQ(GameInt("inits"), before + 1);
 }
 
+TEST(BoundedFormatTest, WritesWhatFitsAlwaysTerminatedAndTellsTheWholeLength) {
+    char buffer[kBoundedTextSize];
+    EXPECT_EQ(FormatBounded(buffer, "n=%i %s", 5, "ok"), 6);
+    EXPECT_STREQ(buffer, "n=5 ok");
+    // A text longer than the buffer is cut to 511 characters and its terminator.
+    const std::string longText(700, 'x');
+    EXPECT_EQ(FormatBounded(buffer, "%s!", longText.c_str()), 701);
+    EXPECT_EQ(std::string(buffer), std::string(kBoundedTextSize - 1, 'x'));
+    EXPECT_EQ(FormatBounded(buffer, "%s", ""), 0);
+    EXPECT_STREQ(buffer, "");
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ossel/CPPExports.h"
 #include "ossel/Collector.h"
 #include "ossel/Compiler.h"
+#include "ossel/Exceptions.h"
 #include "ossel/HostCalls.h"
 #include "ossel/InterfaceImpl.h"
 #include "ossel/RegisterClasses.h"
@@ -301,6 +302,23 @@ TEST_F(GuiScripts, AScriptBuildsAndQueriesElementsThroughGui) {
     RInvoke(script->FindFunction("Children"), script, Machine(), &result);
     EXPECT_EQ(result, 130);
     RInvoke<std::int32_t>(script->FindFunction("Done"), script, Machine(), nullptr);
+    DeleteScript(script);
+    CollectGarbage(Machine());
+}
+
+// Remove ends the element: the script's name of it must read null afterwards, so that a second Remove is the
+// usual script error rather than a use of the freed element. Needs a script's name of an ended object to read
+// null.
+TEST_F(GuiScripts, DISABLED_ASecondRemoveIsAScriptError) {
+    using namespace ossel;
+    CScript* script = CompileScript("twice.sc",
+                                    "CGuiCreator gui;\n"
+                                    "void Twice() { CGuiButton b = gui.CreateButton(); b.Remove(); b.Remove(); }\n",
+                                    nullptr, Machine(), Exports());
+    ASSERT_NE(script, nullptr);
+    CGuiCreator gui;
+    script->SetGlobalObject("gui", &gui);
+    EXPECT_THROW(RInvoke<std::int32_t>(script->FindFunction("Twice"), script, Machine(), nullptr), CScriptRuntimeError);
     DeleteScript(script);
     CollectGarbage(Machine());
 }

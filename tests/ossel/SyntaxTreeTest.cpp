@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ossel/SyntaxTree.h"
@@ -37,6 +38,35 @@ TEST(NameTableTest, EntersCopiesFindsThemAfterGrowingAndKeepsTheFirstValue) {
         EXPECT_EQ(key.data()[key.size()], '\0');
     }
     for (const char* absent : {"n5000", "n", "n00", "N1", "n1 "}) EXPECT_EQ(table.Find(absent), nullptr) << absent;
+}
+
+// The two predicates beside IsReferenceable: only a bare variable is a variable, even where an expression
+// yields a reference to storage (a property, an assignment, a subscript, a prefix increment), and no
+// expression answers the second.
+TEST(SyntaxTreeTest, OnlyABareVariableIsAVariableAndNoExpressionATypeExpression) {
+    STArena arena;
+    auto var = [&] { return new (arena) STVar("a"); };
+    const std::vector<std::pair<const char*, STExpr*>> cases = {
+        {"variable", var()},
+        {"bool", new (arena) STBoolean(true)},
+        {"int", new (arena) STInteger(7)},
+        {"float", new (arena) STFloat(1.5f)},
+        {"string", new (arena) STString("a")},
+        {"null", new (arena) STNullObject()},
+        {"function call", new (arena) STFunction("a", new (arena) STNodeList(arena))},
+        {"property", new (arena) STObjProp(var(), "p")},
+        {"method call", new (arena) STObjMethod(var(), "m", new (arena) STNodeList(arena))},
+        {"assignment", new (arena) STAssignment(var(), var())},
+        {"subscript", new (arena) STArraySubscript(var(), new (arena) STInteger(0))},
+        {"prefix increment", new (arena) STIncDec(0, false, var())},
+        {"postfix increment", new (arena) STIncDec(0, true, var())},
+        {"sign", new (arena) STUnarySign('-', var())},
+        {"conditional", new (arena) STConditionalOp(var(), var(), var())},
+    };
+    for (const auto& [what, expr] : cases) {
+        EXPECT_EQ(expr->IsVariable(), std::string(what) == "variable") << what;
+        EXPECT_FALSE(expr->IsTypeExpression()) << what;
+    }
 }
 
 }  // namespace

@@ -82,6 +82,21 @@ TEST(ParticleDistribution, EnumAndStringValues) {
     EXPECT_EQ(ParameterDistributionConstant(3).SetFromString("x"), -1);
 }
 
+// The clean-up deletes the registered enumerations; values read afterwards find them registered anew.
+TEST(ParticleDistribution, EnumValuesStillReadAfterTheEnumerationsWereDeleted) {
+    ParameterDistributionConstantEnum mode(Names::EnumParticleMode, 0);
+    EXPECT_EQ(mode.SetFromString("ZAxisBillboard"), 0);
+    EXPECT_EQ(mode.index, 4);
+    DeleteEnumerations();
+    DeleteEnumerations();  // nothing left: nothing happens
+    EXPECT_EQ(mode.ToString(), "ZAxisBillboard");
+    const Enumeration* bools = FindEnumeration(Names::EnumBool);
+    ASSERT_NE(bools, nullptr);
+    EXPECT_EQ(bools->GetCount(), 2);
+    EXPECT_EQ(bools->GetValue(1), Names::True);
+    EXPECT_EQ(FindEnumeration(NameToId("EnumNobodyRegistered")), nullptr);
+}
+
 TEST(ParticleDistribution, KindsAndClones) {
     for (int kind = CONSTANT; kind <= CONSTANT_ENUM; ++kind) {
         auto d = MakeDistribution(kind);

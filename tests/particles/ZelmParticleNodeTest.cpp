@@ -137,6 +137,9 @@ TEST_F(ParticleNodeParams, ANodeWithoutInstanceQueuesIntoTheFirstCameraThatTakes
     CCamera shadow, main, other;
     shadow.evaluator = std::make_unique<RejectAll>();
     CZelmParticleNode node;
+    EXPECT_EQ(node.GetType(), 8);
+    EXPECT_EQ(node.GetTypeName(), "PARTICLE_ZELM_NODE");
+    EXPECT_EQ(node.ParticleNodeQuery(), 0);
     node.world = Placement(1, 0, 0, 4);
     ei.cams = {&shadow, &main, &other};
     CLogCapture log;

@@ -82,6 +82,26 @@ TEST_F(ParticleRenderInterface, TheParticleVertexAndTheLongestRunFollowFromTheRi
     EXPECT_EQ(Interface().GetMaxQuads(), 5461u);
 }
 
+TEST_F(ParticleRenderInterface, TheDeclarationIsSetReleasedAndMadeAgainWithItsStride) {
+    CZelmParticleRenderInterface& ri = Interface();
+    EXPECT_EQ(ri.GetDeclarationStride(), 48u);
+    EXPECT_EQ(ri.SetDeclaration(), 48u);
+    IDirect3DVertexDeclaration9* current = nullptr;
+    device->GetVertexDeclaration(&current);
+    EXPECT_EQ(current, ri.GetDeclaration().declaration.Get());
+    if (current) current->Release();
+
+    ri.ReleaseDeclaration();
+    EXPECT_EQ(ri.GetDeclaration().declaration.Get(), nullptr);
+    EXPECT_EQ(ri.GetDeclarationStride(), 48u) << "the stride comes from the element table";
+    ASSERT_TRUE(ri.RecreateDeclaration());
+    ASSERT_NE(ri.GetDeclaration().declaration.Get(), nullptr);
+    EXPECT_EQ(ri.SetDeclaration(), 48u);
+    device->GetVertexDeclaration(&current);
+    EXPECT_EQ(current, ri.GetDeclaration().declaration.Get());
+    if (current) current->Release();
+}
+
 TEST_F(ParticleRenderInterface, MeshTextsNameTheThreeQuadOrientations) {
     struct Case {
         const char* mesh;

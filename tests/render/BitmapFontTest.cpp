@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "RenderFixture.h"
 #include "render/DeviceBuffers.h"
@@ -79,6 +80,22 @@ TEST(GlyphFile, OnlyWholeVersionFiveFilesLoad) {
     const TGlyphTable small = Table(GlyphFile(31));
     ASSERT_TRUE(small.Loaded());
     EXPECT_EQ(small.Lookup(' '), &small.glyphs[0]);
+}
+
+TEST(GlyphFile, BothRectangleSettersSetTheReferenceRectangleAndHomeTheCursor) {
+    TGlyphTable table;
+    table.SetCursor(5.7f, -2.2f);
+    EXPECT_EQ(table.cursor[0], 5.0f);
+    EXPECT_EQ(table.cursor[1], -3.0f);
+    table.SetRect(1, 2, 3, 4);
+    EXPECT_EQ((std::vector<std::int32_t>(table.rect, table.rect + 4)), (std::vector<std::int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(table.cursor[0], 0.0f);
+    table.SetCursor(9.0f, 9.0f);
+    table.SetRect(RECT{-10, 20, 1280, 1024});
+    EXPECT_EQ((std::vector<std::int32_t>(table.rect, table.rect + 4)),
+              (std::vector<std::int32_t>{-10, 20, 1280, 1024}));
+    EXPECT_EQ(table.cursor[0], 0.0f);
+    EXPECT_EQ(table.cursor[1], 0.0f);
 }
 
 TEST(GlyphFile, MeasuringCountsLineFeedsOnTheNewLine) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <set>
@@ -11,6 +12,7 @@
 #include "RenderFixture.h"
 #include "core/ByteStream.h"
 #include "core/Exceptions.h"
+#include "core/LogFile.h"
 #include "core/RenderThread.h"
 #include "render/Shaders.h"
 #include "support/ImageWriters.h"
@@ -450,6 +452,26 @@ TEST(RenderStateNames, LookupsFollowTheTables) {
     EXPECT_EQ(set.samplerStates[9][D3DSAMP_MAGFILTER], 1u);
     EXPECT_EQ(set.samplerStates[9][D3DSAMP_MIPFILTER], 0u);
     EXPECT_EQ(set.stageStates[5][D3DTSS_TEXCOORDINDEX], 5u);
+}
+
+// The developer tools read the device: one line per nameable render state, in the table's order, with
+// whatever value the device holds.
+TEST_F(RenderTest, TheRenderStatePrintGivesEveryNameableStatesDeviceValue) {
+    device->SetRenderState(D3DRS_ALPHAREF, 128);
+    device->SetRenderState(D3DRS_BLENDFACTOR, 0xFFFFFFFFu);
+    device->SetRenderState(D3DRS_SHADEMODE, 7);  // not nameable: not printed
+    CLogCapture log;
+    PrintDeviceRenderStates(device);
+    const std::string text = log.Joined();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 63);
+    EXPECT_EQ(text.find("D3DRS_ZENABLE = 0x"), 0u);
+    EXPECT_NE(text.find("\nD3DRS_ALPHAREF = 0x80\n"), std::string::npos);
+    EXPECT_NE(text.find("\nD3DRS_BLENDFACTOR = 0xFFFFFFFF\n"), std::string::npos);
+    EXPECT_EQ(text.find("SHADEMODE"), std::string::npos);
+    EXPECT_NE(text.find("\nD3DRS_BLENDOPALPHA = 0x"), std::string::npos);
+    log.Clear();
+    PrintDeviceRenderStates(nullptr);
+    EXPECT_EQ(log.Joined(), "");
 }
 
 }  // namespace

@@ -85,3 +85,19 @@ TEST_F(ShadeCreatorTest, TheEnginesNamedTargetsGoWithoutAReferenceLeftOver) {
     }
     EXPECT_EQ(log.Joined().find("has still"), std::string::npos) << log.Joined();
 }
+
+TEST(ShadeCreatorInstall, InstallingReplacesTheHeldCreatorAndDeletingClearsThePointer) {
+    CShadeCreator* previous = shadeCreator;
+    shadeCreator = nullptr;
+    CShadeCreator* first = InstallRkShadeCreator();
+    EXPECT_EQ(shadeCreator, first);
+    EXPECT_NE(dynamic_cast<CRkShadeCreator*>(first), nullptr);
+    // A second install deletes the first (the leak check would see it otherwise).
+    CShadeCreator* second = InstallRkShadeCreator();
+    EXPECT_EQ(shadeCreator, second);
+    DeleteShadeCreator();
+    EXPECT_EQ(shadeCreator, nullptr);
+    DeleteShadeCreator();  // nothing held: nothing to delete
+    EXPECT_EQ(shadeCreator, nullptr);
+    shadeCreator = previous;
+}

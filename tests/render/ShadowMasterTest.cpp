@@ -238,4 +238,62 @@ TEST_F(ShadowMasterTest, ALargerMapRecompilesTheShadersWithItsSize) {
     EXPECT_EQ(Shaders().shadowMaster, &bigger);
 }
 
+// The unit square's point (u, v) through a transform of BuildProjectiveTransform2D.
+D3DXVECTOR2 Project(const float (&m)[3][3], float u, float v) {
+    const float x = u * m[0][0] + v * m[1][0] + m[2][0];
+    const float y = u * m[0][1] + v * m[1][1] + m[2][1];
+    const float w = u * m[0][2] + v * m[1][2] + m[2][2];
+    return {x / w, y / w};
+}
+
+TEST(ProjectiveTransform2D, TheSquaresCornersAndCentreGoToTheQuadsCornersAndDiagonalCrossing) {
+    const D3DXVECTOR2 quads[][4] = {
+        {{0, 0}, {1, 0}, {1, 1}, {0, 1}},      // the square itself
+        {{10, 5}, {14, 5}, {14, 7}, {10, 7}},  // a rectangle: no perspective
+        {{0, 0}, {4, 0}, {3, 2}, {1, 2}},      // a trapezoid, as a shadow map's view gives
+        {{-3, 1}, {5, -2}, {6, 9}, {-1, 4}},   // any convex quadrilateral
+    };
+    for (const auto& quad : quads) {
+        SCOPED_TRACE(testing::Message() << quad[1].x << "," << quad[1].y);
+        float m[3][3];
+        ASSERT_TRUE(BuildProjectiveTransform2D(quad, m));
+        EXPECT_EQ(m[2][2], 1.0f);
+        const float square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i = 0; i < 4; ++i) {
+            const D3DXVECTOR2 p = Project(m, square[i][0], square[i][1]);
+            EXPECT_NEAR(p.x, quad[i].x, 1e-4f) << i;
+            EXPECT_NEAR(p.y, quad[i].y, 1e-4f) << i;
+        }
+        const D3DXVECTOR2 centre = Project(m, 0.5f, 0.5f);
+        const D3DXVECTOR2 crossing = IntersectLines2D(quad[0], quad[2], quad[1], quad[3]);
+        EXPECT_NEAR(centre.x, crossing.x, 1e-4f);
+        EXPECT_NEAR(centre.y, crossing.y, 1e-4f);
+    }
+    // Without perspective the bottom row is (0, 0, 1).
+    float affine[3][3];
+    ASSERT_TRUE(BuildProjectiveTransform2D(quads[1], affine));
+    EXPECT_NEAR(affine[0][2], 0.0f, 1e-6f);
+    EXPECT_NEAR(affine[1][2], 0.0f, 1e-6f);
+}
+
+TEST(ProjectiveTransform2D, PointsThatMakeNoTransformAreRefusedWithTheIdentity) {
+    const float nan = std::nanf("");
+    const D3DXVECTOR2 refused[][4] = {
+        {{0, 0}, {4, 0}, {1, 1}, {0, 4}},                  // not convex: the diagonals cross outside one of them
+        {{0, 0}, {1, 1}, {0, 1}, {1, 0}},                  // corners out of order: the outline crosses itself
+        {{0, 0}, {1, 0}, {2, 0}, {3, 0}},                  // on one line
+        {{2, 2}, {2, 2}, {2, 2}, {2, 2}},                  // one point
+        {{0, 0}, {1, 0}, {1, 0}, {0, 1}},                  // a corner repeated
+        {{0, 0}, {1, 0}, {1, nan}, {0, 1}},                // not a number
+        {{0, 0}, {1e30f, 0}, {1e30f, 1e30f}, {0, 1e30f}},  // beyond what a float holds once multiplied
+    };
+    for (const auto& quad : refused) {
+        SCOPED_TRACE(testing::Message() << quad[1].x << "," << quad[2].x);
+        float m[3][3] = {{7, 7, 7}, {7, 7, 7}, {7, 7, 7}};
+        EXPECT_FALSE(BuildProjectiveTransform2D(quad, m));
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(m[r][c], r == c ? 1.0f : 0.0f);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "RenderFixture.h"
@@ -289,6 +290,53 @@ TEST_F(TextureManagerTest, ReleasingAnUnregisteredTextureOnlyLowersItsCount) {
     rt.ReleaseResource();
 }
 
+// The dumps of a 3 x 2 texture: the header, then the rows from the bottom one up, in B, G, R(, A) order.
+TEST_F(TextureManagerTest, TheDumpsWriteLevelZeroAsAnUncompressedTgaFromTheBottomRow) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_TRUE(SUCCEEDED(device->CreateTexture(3, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)));
+    D3DLOCKED_RECT locked{};
+    ASSERT_TRUE(SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0)));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            auto* p = static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4;
+            const BYTE v = static_cast<BYTE>(y * 16 + x * 4);
+            p[0] = v, p[1] = static_cast<BYTE>(v + 1), p[2] = static_cast<BYTE>(v + 2), p[3] = static_cast<BYTE>(v + 3);
+        }
+    texture->UnlockRect(0);
+    const std::string file24 = (dir.Path() / "dump24.tga").string();
+    const std::string file32 = (dir.Path() / "dump32.tga").string();
+    ASSERT_TRUE(DumpTextureToTga24(texture, file24));
+    ASSERT_TRUE(DumpTextureToTga32(texture, file32));
+    auto read = [](const std::string& name) {
+        std::FILE* f = std::fopen(name.c_str(), "rb");
+        std::vector<BYTE> bytes;
+        if (!f) return bytes;
+        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<BYTE>(c));
+        std::fclose(f);
+        return bytes;
+    };
+    const std::vector<BYTE> header24 = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0};
+    const std::vector<BYTE> pixels24 = {16, 17, 18, 20, 21, 22, 24, 25, 26, 0, 1, 2, 4, 5, 6, 8, 9, 10};
+    std::vector<BYTE> want = header24;
+    want.insert(want.end(), pixels24.begin(), pixels24.end());
+    EXPECT_EQ(read(file24), want);
+    const std::vector<BYTE> got32 = read(file32);
+    ASSERT_EQ(got32.size(), 18u + 24u);
+    EXPECT_EQ(got32[16], 32);
+    EXPECT_EQ(got32[17], 8);
+    EXPECT_EQ((std::vector<BYTE>(got32.begin() + 18, got32.begin() + 22)), (std::vector<BYTE>{16, 17, 18, 19}));
+    EXPECT_EQ(got32.back(), 11);
+
+    // Nothing to dump, or no place to write it: false.
+    EXPECT_FALSE(DumpTextureToTga24(nullptr, file24));
+    EXPECT_FALSE(DumpTextureToTga32(texture, (dir.Path() / "missing" / "x.tga").string()));
+    IDirect3DTexture9* narrow = nullptr;
+    ASSERT_TRUE(SUCCEEDED(device->CreateTexture(2, 2, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &narrow, nullptr)));
+    EXPECT_FALSE(DumpTextureToTga32(narrow, file32));
+    narrow->Release();
+    texture->Release();
+}
+
 TEST(TextureHelpers, LowResNamesAndColourPacking) {
     EXPECT_EQ(ParseLowResLevel("data\\LOW3_sea.dds"), 3);
     EXPECT_EQ(ParseLowResLevel("low0_sea"), 0);
@@ -296,6 +344,17 @@ TEST(TextureHelpers, LowResNamesAndColourPacking) {
     EXPECT_EQ(ParseLowResLevel("low12_"), 0);
     EXPECT_EQ(PackColour(1.0f, 0.5f, 0.0f, 2.0f), 0xFFFF7F00u);
     EXPECT_EQ(PackColour(-1.0f, 0.0f, 1.0f, 0.0f), 0x000000FFu);
+    const struct {
+        float value;
+        int shift;
+        std::uint32_t packed;
+    } channels[] = {
+        {127.9f, 0, 0x7Fu},        {-0.5f, 8, 0u},         {300.0f, 16, 0xFF0000u},
+        {255.0f, 24, 0xFF000000u}, {std::nanf(""), 8, 0u}, {1e30f, 0, 0xFFu},
+        {12.0f, 32, 0u},           {12.0f, -1, 0u},        {254.99f, 24, 0xFE000000u},
+    };
+    for (const auto& c : channels)
+        EXPECT_EQ(PackColourChannel(c.value, c.shift), c.packed) << c.value << " " << c.shift;
     const std::vector<std::uint8_t> dds = MakeDds(2, 2);
     std::vector<std::uint8_t> z = ScrambleZlmImage(dds);
     EXPECT_EQ(AsString(z).substr(0, 3), "ZLM");

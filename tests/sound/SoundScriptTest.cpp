@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SoundTestSupport.h"
+#include "core/LogFile.h"
 #include "ossel/CPPExports.h"
 #include "ossel/Collector.h"
 #include "ossel/Compiler.h"
@@ -107,6 +108,37 @@ TEST_F(SoundScriptTest, ScriptLearnsThatItsMusicEnded) {
     Frame(0.6);
     EXPECT_EQ(CallInt("State"), 1);
     EXPECT_EQ(CallInt("Done"), 0);
+}
+
+// A callback is deleted once, by the engine that made it: a second delete of the same one, null, or one that
+// the engine did not make is refused with a report and never read.
+TEST_F(SoundScriptTest, ACallbackIsDeletedOnceByTheEngineThatMadeIt) {
+    Start();
+    script.reset(ossel::CompileScript("once.sc",
+                                      "ZelmSoundEngine sound;\n"
+                                      "CSoundCueDestroyCallback callback;\n"
+                                      "int Once() {\n"
+                                      "    callback = sound.CreateDestroyCallback();\n"
+                                      "    sound.DeleteDestroyCallback(callback);\n"
+                                      "    CSoundCueDestroyCallback none;\n"
+                                      "    sound.DeleteDestroyCallback(none);\n"
+                                      "    return 0;\n"
+                                      "}\n",
+                                      nullptr, SharedScriptMachine(), exports.get()));
+    ASSERT_NE(script, nullptr);
+    script->SetGlobalObject("sound", &engine);
+    CLogCapture log;
+    EXPECT_EQ(CallInt("Once"), 0);
+    // The address the script still holds, handed in again.
+    engine.DeleteDestroyCallback(ossel::SlotToPtr<CSoundCueDestroyCallback>(script->GetGlobal("callback")));
+    CSoundCueDestroyCallback stray;
+    engine.DeleteDestroyCallback(&stray);
+    const std::string text = log.Joined();
+    std::size_t refusals = 0;
+    for (std::size_t at = text.find("Trivial error: DeleteDestroyCallback: not a callback"); at != std::string::npos;
+         at = text.find("Trivial error: DeleteDestroyCallback: not a callback", at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 3u) << text;
 }
 
 }  // namespace
