@@ -307,9 +307,8 @@ TEST_F(GuiScripts, AScriptBuildsAndQueriesElementsThroughGui) {
 }
 
 // Remove ends the element: the script's name of it must read null afterwards, so that a second Remove is the
-// usual script error rather than a use of the freed element. Needs a script's name of an ended object to read
-// null.
-TEST_F(GuiScripts, DISABLED_ASecondRemoveIsAScriptError) {
+// usual script error rather than a use of the freed element.
+TEST_F(GuiScripts, ASecondRemoveIsAScriptError) {
     using namespace ossel;
     CScript* script = CompileScript("twice.sc",
                                     "CGuiCreator gui;\n"
