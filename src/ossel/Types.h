@@ -55,7 +55,7 @@ T* SlotToPtr(Slot s) {
         return (s & 1) ? nullptr : reinterpret_cast<T*>(s);
     } else if constexpr (std::is_same_v<U, CObjectInterface>) {
         return SlotToObject(s);
-    } else if constexpr (detail::IsComplete<U>::value && std::is_base_of_v<CObjectInterface, U>) {
+    } else if constexpr (std::conjunction_v<detail::IsComplete<U>, std::is_base_of<CObjectInterface, U>>) {
         // Unchecked, as the static type of the slot says (the binding layer checks classes).
         return static_cast<T*>(SlotToObject(s));
     } else {
