@@ -248,11 +248,9 @@ void CActor::CallContactCallback(const D3DXVECTOR3& position3, CActor* other, co
     CKeepAlive holdOther(other);
     CVector at(position3);
     CVector towards(normal);
+    // The two vectors end with the call; a global that kept one reads as NULL from then on.
     ossel::CallScriptFunction(script, "ContactCallback",
                               CContactArgs(ossel::GetVirtualMachine(), other, &at, &towards, depth), true);
-    // The two vectors end with the call; a global that kept one would point at nothing.
-    ossel::ForgetObjectsInScript(script, {ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(&at)),
-                                          ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(&towards))});
 }
 
 bool CActor::MoveKinematic(float dt) {

@@ -199,9 +199,8 @@ CGame::~CGame() {
     gameScript.reset();
     // The string arrays handed to scripts go with the game; scripts that outlive it must not name them.
     std::unordered_set<ossel::Slot> arrays;
-    for (const auto& list : missionLists)
-        arrays.insert(ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(list.get())));
-    if (mpMissionNames) arrays.insert(ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(mpMissionNames.get())));
+    for (const auto& list : missionLists) arrays.insert(list->ExistingSlot());
+    if (mpMissionNames) arrays.insert(mpMissionNames->ExistingSlot());
     ossel::ForgetObjectsInScripts(ossel::GetVirtualMachine(), arrays);
     ReleaseEngineResources();
     if (gApp != nullptr && gApp->appScript) {

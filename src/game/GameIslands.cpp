@@ -135,7 +135,7 @@ void CGame::ReleaseIslandsAndMarkers() {
     islandsByName.clear();
     // Scripts hold islands as plain pointers, which no count keeps: none may name one that is about to go.
     std::unordered_set<ossel::Slot> named;
-    for (CIsland* island : held) named.insert(ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(island)));
+    for (CIsland* island : held) named.insert(island->ExistingSlot());
     ossel::ForgetObjectsInScripts(ossel::GetVirtualMachine(), named);
     for (CIsland* island : held) island->Release();
     markers.DeleteMarkers();

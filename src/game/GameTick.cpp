@@ -190,9 +190,7 @@ void CGame::DropDeadMissionStoredObjects() {
             ++i;
             continue;
         }
-        if (missionScript)
-            ossel::ForgetObjectsInScript(missionScript,
-                                         {ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(object))});
+        if (missionScript) ossel::ForgetObjectsInScript(missionScript, {object->ExistingSlot()});
         missionStoredObjects.erase(missionStoredObjects.begin() + static_cast<std::ptrdiff_t>(i));
         object->Release();
     }
@@ -350,7 +348,8 @@ CStringArray* CGame::GetMissionList() {
     // Lists that no script refers to any more go now, so a menu that asks every frame keeps one.
     ossel::CVirtualMachine* vm = ossel::GetVirtualMachine();
     std::erase_if(missionLists, [vm](const std::unique_ptr<CStringArray>& list) {
-        return !ossel::ScriptsHoldValue(vm, ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(list.get())));
+        const ossel::Slot slot = list->ExistingSlot();
+        return slot == 0 || !ossel::ScriptsHoldValue(vm, slot);
     });
     std::unique_ptr<CStringArray> list = std::make_unique<CHandedMissionList>();
     if (ei.dirLoader) FillMissionList(*ei.dirLoader, *list);

@@ -17,7 +17,8 @@ TMarkerPtr<T> NewMarker() {
     return marker;
 }
 
-ossel::Slot SlotOf(CGameClass* object) { return ossel::PtrToSlot(static_cast<ossel::CObjectInterface*>(object)); }
+// Only an object that has entered a slot can be named by one.
+ossel::Slot SlotOf(CGameClass* object) { return object->ExistingSlot(); }
 
 }  // namespace
 

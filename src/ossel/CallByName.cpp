@@ -104,8 +104,9 @@ ECallResult CallUnknown(CVirtualMachine* vm, CScript* script, int n_args, const 
 
         // An object for a class parameter is always checked against its real class, whatever its static type
         // says: an `object` value says nothing about it, and the called script would otherwise hand a foreign
-        // object to a native member.
-        CObjectInterface* object = SlotToPtr<CObjectInterface>(value);
+        // object to a native member. Only a value of an object type (strings included) is read as one.
+        CObjectInterface* object =
+            IsObjectType(given ? given : expected) ? SlotToPtr<CObjectInterface>(value) : nullptr;
         const bool classChecked = IsHostClass(expected) && object;
         bool accepted;
         if (expected == given)

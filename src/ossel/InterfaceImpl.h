@@ -47,8 +47,8 @@ inline intptr_t FloatToSlot(float f) {
     std::memcpy(&bits, &f, sizeof bits);
     return static_cast<intptr_t>(bits);
 }
-inline CObjectInterface* SlotToObject(intptr_t slot) { return reinterpret_cast<CObjectInterface*>(slot); }
-inline intptr_t ObjectToSlot(CObjectInterface* object) { return reinterpret_cast<intptr_t>(object); }
+using ossel::ObjectToSlot;
+using ossel::SlotToObject;
 
 inline const char* StringText(const CStringObject* string) { return string ? string->c_str() : ""; }
 inline std::string CopyStringText(const CStringObject* string) { return ToStdString(string); }

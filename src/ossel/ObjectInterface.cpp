@@ -1,11 +1,88 @@
 #include "ossel/ObjectInterface.h"
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "ossel/DocWriter.h"
 #include "ossel/Exceptions.h"
 
 namespace ossel {
+
+namespace handles {
+
+Entry* gPages[kMaxPages] = {};
+std::atomic<std::uint32_t> gEntryCount{0};
+
+namespace {
+
+constexpr std::uint32_t kNoFree = 0xFFFFFFFFu;
+// Generations 0 and 0xFFFFFFFF are never given out: they are the upper halves of sign-extended ints.
+constexpr std::uint32_t kFirstGeneration = 1;
+
+// Objects are made and destroyed on the main thread in play, but a loading thread may build and drop
+// objects too; only the table's bookkeeping is shared, so one lock around it is enough.
+std::mutex gLock;
+std::uint32_t gFreeHead = kNoFree;
+std::uint32_t gLive = 0;
+
+Entry& At(std::uint32_t index) { return gPages[index >> kPageBits][index & (kPageSize - 1)]; }
+
+ObjectSlot MakeSlot(std::uint32_t index, std::uint32_t generation) {
+    return static_cast<ObjectSlot>((static_cast<std::uint64_t>(generation) << 32) |
+                                   (static_cast<std::uint64_t>(index) << 1) | 1u);
+}
+
+}  // namespace
+
+ObjectSlot Assign(CObjectInterface* object) {
+    std::lock_guard<std::mutex> lock(gLock);
+    std::uint32_t index;
+    if (gFreeHead != kNoFree) {
+        index = gFreeHead;
+        gFreeHead = At(index).nextFree;
+    } else {
+        index = gEntryCount.load(std::memory_order_relaxed);
+        if (index == kMaxPages * kPageSize) {
+            throw CScriptRuntimeError("Too many objects named by scripts at once (" +
+                                      std::to_string(kMaxPages * kPageSize) + ").");
+        }
+        Entry*& page = gPages[index >> kPageBits];
+        // Entries start free at generation 0, so a slot made up of an unused index resolves to null.
+        if (!page) page = new Entry[kPageSize]();
+        At(index).generation = kFirstGeneration;
+        gEntryCount.store(index + 1, std::memory_order_release);
+    }
+    Entry& entry = At(index);
+    entry.object = object;
+    ++gLive;
+    object->slot_ = MakeSlot(index, entry.generation);
+    return object->slot_;
+}
+
+void Retire(ObjectSlot handle) {
+    const auto bits = static_cast<std::uint64_t>(handle);
+    const auto index = static_cast<std::uint32_t>(bits) >> 1;
+    std::lock_guard<std::mutex> lock(gLock);
+    Entry& entry = At(index);
+    entry.object = nullptr;
+    // The next object in this entry gets another generation, so the retired handle resolves to null for
+    // good (after four billion reuses of one entry a generation comes round again; it still names a live
+    // object of the engine's own making, never freed memory).
+    entry.generation = entry.generation + 1 >= 0xFFFFFFFFu ? kFirstGeneration : entry.generation + 1;
+    entry.nextFree = gFreeHead;
+    gFreeHead = index;
+    --gLive;
+}
+
+void ThrowUnnamedObject() { throw CScriptRuntimeError("A native object reached a script slot without its handle."); }
+
+std::uint32_t LiveCount() {
+    std::lock_guard<std::mutex> lock(gLock);
+    return gLive;
+}
+
+}  // namespace handles
 
 void interface_method_known_params::CheckArgCount(int count) const {
     if (count == static_cast<int>(paramTypes_.size())) return;

@@ -5,10 +5,24 @@
 // calls native members. The concrete bindings are the templates of InterfaceImpl.h.
 //
 // Slots. Every value that crosses a binding is one pointer-sized slot (intptr_t): an int in its low 32 bits
-// (sign-extended when written), the 32 bits of a float (zero-extended when written), 0 or 1 for a bool, or a
-// pointer. An object pointer in a slot is always the object's CObjectInterface* (for every scriptable class
-// that base sits at the start of the object, so it is also the address of the object itself).
+// (sign-extended when written), the 32 bits of a float (zero-extended when written), 0 or 1 for a bool, or an
+// object.
+//
+// Objects in slots. Scripts are untrusted, and the engine frees objects whenever the game says so (a sunk
+// ship, a removed menu, a spent shell) while a global, an array element, a running call's local or a timer's
+// argument may still name them. So a slot never holds the address of a native object: it holds a handle, an
+// index into one process-wide table with the entry's generation beside it (bit 0 set, index in bits 1-31,
+// generation in bits 32-63). The object's destructor retires its entry and bumps the generation, so every
+// slot that named it, wherever it lies, converts to null from then on, and an address the allocator hands
+// to a new object is never reached through an old slot. Pool strings are the exception: the collector
+// keeps them alive while any slot can reach them, so their slots are their plain (even) addresses.
+//
+// Every conversion goes through ObjectToSlot and SlotToObject below; a live object's slot never changes
+// (its handle is made when it first enters a slot and kept until it dies), so comparisons of object slots
+// in scripts mean what they meant. An int can never pass for a handle: sign-extended, its upper half is
+// 0 or all ones, two generations the table never gives out.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -18,16 +32,110 @@ class CType;
 class CVirtualMachine;
 class interface_property;
 class interface_method;
+class CObjectInterface;
+
+using ObjectSlot = std::intptr_t;
+
+namespace handles {
+
+inline constexpr unsigned kPageBits = 12;
+inline constexpr std::uint32_t kPageSize = 1u << kPageBits;
+inline constexpr std::uint32_t kMaxPages = 4096;  // 16,777,216 objects named by scripts at once
+
+struct Entry {
+    CObjectInterface* object;  // null while the entry is free
+    std::uint32_t generation;  // of the object the entry names now (or named last)
+    std::uint32_t nextFree;    // free-list link while free
+};
+
+// Pages are never moved or freed, so a lookup needs no lock; only making and retiring entries take one.
+extern Entry* gPages[kMaxPages];
+// Entries ever made: every index below it has its page. Stored after the page is in place (release), read
+// before the entry (acquire), so a lookup never meets a page that is not there.
+extern std::atomic<std::uint32_t> gEntryCount;
+
+// A new handle for the object (the conversion's slow path); throws CScriptRuntimeError when the table is
+// full.
+ObjectSlot Assign(CObjectInterface* object);
+// Makes the handle's entry free, so that no slot resolves through it again.
+void Retire(ObjectSlot handle);
+[[noreturn]] void ThrowUnnamedObject();
+// Live handles, for tests and the benchmark's figures.
+std::uint32_t LiveCount();
+
+inline CObjectInterface* Resolve(ObjectSlot slot) {
+    const auto bits = static_cast<std::uint64_t>(slot);
+    const auto index = static_cast<std::uint32_t>(bits) >> 1;
+    if (index >= gEntryCount.load(std::memory_order_acquire)) return nullptr;
+    const Entry& entry = gPages[index >> kPageBits][index & (kPageSize - 1)];
+    return entry.generation == static_cast<std::uint32_t>(bits >> 32) ? entry.object : nullptr;
+}
+
+// True when the slot is a handle: bit 0 set and a generation the table gives out. Ints (upper half 0 or all
+// ones), floats (upper half 0), bools and addresses (even) never are.
+inline bool IsHandle(ObjectSlot slot) {
+    const auto bits = static_cast<std::uint64_t>(slot);
+    return (bits & 1u) != 0 && static_cast<std::uint32_t>((bits >> 32) + 1) > 1;
+}
+
+// True for a slot that reads as NULL: 0, or the handle of an object that is gone.
+inline bool IsNullSlot(ObjectSlot slot) { return slot == 0 || (IsHandle(slot) && !Resolve(slot)); }
+
+// Slot equality as scripts see it: the same bits, or two values that both read as NULL (a gone object
+// equals NULL). For ints, floats and bools it is plain equality.
+inline bool SlotsEqual(ObjectSlot x, ObjectSlot y) {
+    if (x == y) return true;
+    if (((x | y) & 1) == 0) return false;  // neither can be a handle
+    return IsNullSlot(x) && IsNullSlot(y);
+}
+
+}  // namespace handles
 
 class CObjectInterface {
 public:
-    virtual ~CObjectInterface() = default;
+    CObjectInterface() = default;
+    // A copy is another object: it gets a handle of its own when it first enters a slot.
+    CObjectInterface(const CObjectInterface&) {}
+    CObjectInterface& operator=(const CObjectInterface&) { return *this; }
+    virtual ~CObjectInterface() {
+        if (slot_ & 1) handles::Retire(slot_);
+    }
     // Member lookups by exact (case-sensitive) script name; null when the object's class chain has none.
     virtual interface_property* FindProperty(const char* /*name*/) { return nullptr; }
     virtual interface_method* FindMethod(const char* /*name*/) { return nullptr; }
     // The object's script type (the type object of its class); null for the bare interface.
     virtual CType* GetType() { return nullptr; }
+
+    friend ObjectSlot ObjectToSlot(const CObjectInterface* object);
+    // The slot naming this object when it has entered one; 0 when no slot can name it (nothing is made).
+    ObjectSlot ExistingSlot() const { return slot_; }
+
+protected:
+    // Objects the collector keeps alive while slots reach them (pool strings) are named by their address.
+    void NameBySelf() { slot_ = reinterpret_cast<ObjectSlot>(this); }
+
+private:
+    friend ObjectSlot handles::Assign(CObjectInterface* object);
+    ObjectSlot slot_ = 0;
 };
+
+// The slot that names an object (0 for null); makes the handle when the object first enters a slot.
+inline ObjectSlot ObjectToSlot(const CObjectInterface* object) {
+    if (!object) return 0;
+    if (object->slot_) return object->slot_;
+    return handles::Assign(const_cast<CObjectInterface*>(object));
+}
+
+// The object a slot names: null for 0, for a handle whose object is gone, and for a handle that never was.
+inline CObjectInterface* SlotToObject(ObjectSlot slot) {
+    if (slot & 1) return handles::Resolve(slot);
+    auto* object = reinterpret_cast<CObjectInterface*>(slot);
+#ifndef NDEBUG
+    // Only self-named objects travel as addresses; anything else got into a slot past ObjectToSlot.
+    if (object && object->ExistingSlot() != slot) handles::ThrowUnnamedObject();
+#endif
+    return object;
+}
 
 // Reads and writes one field of a native object. Owned by its class's property table.
 class interface_property {

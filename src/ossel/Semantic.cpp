@@ -309,10 +309,12 @@ bool STContext::EmitConversionToBoolWeak(CType* type) {
     DereferenceIfReference(type);
     CType* base = GetBaseType(type);
     std::int32_t code = BasicCodeOf(base);
-    if (code == bcBool || code == bcInt || code == bcObject) return true;
+    if (code == bcBool || code == bcInt) return true;
+    // An object's slot is not its truth: a gone object's handle is non-zero and still false.
+    if (code == bcObject || IsHostClass(base)) return Code().EmitOp(Op::itob), true;
     if (code == bcFloat) return Code().EmitOp(Op::ftob), true;
     if (base == CTypes::String) return Code().EmitOp(Op::stob), true;
-    return IsHostClass(base);
+    return false;
 }
 
 // ---- registration ------------------------------------------------------------------------------

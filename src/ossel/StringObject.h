@@ -17,7 +17,8 @@ class CVirtualMachine;
 
 class CStringObject : public CObjectInterface {
 public:
-    CStringObject() = default;
+    // The collector keeps a string alive while a slot reaches it: slots hold its address, not a handle.
+    CStringObject() { NameBySelf(); }
     // Frees the text and leaves the object empty (size 1), never with a stale buffer.
     ~CStringObject() override;
     CStringObject(const CStringObject&) = delete;

@@ -47,15 +47,15 @@ namespace ossel::fused {
 // clang-format on
 
 // Comparisons: X(op, kind, condition). Slot compares whole slots x, y (eq and neq also compare
-// object pointers); Int the low 32 bits; Float as floats.
+// objects, a gone object equal to NULL); Int the low 32 bits; Float as floats.
 // clang-format off
 #define OSSEL_FUSE_COMPARE_OPS(X) \
   X(lt, Int, a < b)               \
   X(gt, Int, a > b)               \
   X(leq, Int, a <= b)             \
   X(geq, Int, a >= b)             \
-  X(eq, Slot, x == y)             \
-  X(neq, Slot, x != y)            \
+  X(eq, Slot, handles::SlotsEqual(x, y))  \
+  X(neq, Slot, !handles::SlotsEqual(x, y)) \
   X(f_lt, Float, a < b)           \
   X(f_gt, Float, a > b)           \
   X(f_leq, Float, a <= b)         \
@@ -89,8 +89,8 @@ namespace ossel::fused {
   X(gt, a > b)                      \
   X(leq, a <= b)                    \
   X(geq, a >= b)                    \
-  X(eq, x == y)                     \
-  X(neq, x != y)
+  X(eq, handles::SlotsEqual(x, y))  \
+  X(neq, !handles::SlotsEqual(x, y))
 // clang-format on
 
 // Every superinstruction: expands X(id, text) (define X before use), the text being the sequence it

@@ -9,7 +9,7 @@
 //   bool, int     the int32 value, sign-extended to the full slot (so whole-slot tests and
 //                 comparisons agree with 32-bit ones); bool is 0 or 1
 //   float         the 32 bits of an IEEE single, zero-extended
-//   object/class  the native object pointer, 0 for NULL
+//   object/class  the object's handle (ObjectInterface.h), 0 for NULL; a string's address
 //   string        a CStringObject pointer; NULL reads as the empty text
 //   array         the CArrayInterface pointer
 //   T&            the address of the slot holding the T value
@@ -21,10 +21,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "ossel/ObjectInterface.h"
 
 namespace ossel {
-
-class CObjectInterface;
 
 using Slot = std::intptr_t;
 static_assert(sizeof(Slot) == sizeof(void*), "a slot must hold a pointer");
@@ -35,11 +36,42 @@ inline Slot IntToSlot(std::int32_t v) { return v; }
 inline Slot UIntToSlot(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 inline float SlotToFloat(Slot s) { return std::bit_cast<float>(static_cast<std::uint32_t>(s)); }
 inline Slot FloatToSlot(float f) { return static_cast<Slot>(std::bit_cast<std::uint32_t>(f)); }
+class CStringObject;
+
+// Pointers in slots. Objects go through their handles (ObjectInterface.h); every other pointer a slot holds
+// (a pool string, an array, a reference to a slot, a property binding, a saved frame pointer) is its address.
+namespace detail {
+template <class T, class = void>
+struct IsComplete : std::false_type {};
+template <class T>
+struct IsComplete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
+}  // namespace detail
+
 template <class T>
 T* SlotToPtr(Slot s) {
-    return reinterpret_cast<T*>(s);
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_same_v<U, CStringObject>) {
+        // A handle in a string slot (an unchecked conversion from `object`) reads as NULL, the empty text.
+        return (s & 1) ? nullptr : reinterpret_cast<T*>(s);
+    } else if constexpr (std::is_same_v<U, CObjectInterface>) {
+        return SlotToObject(s);
+    } else if constexpr (std::conjunction_v<detail::IsComplete<U>, std::is_base_of<CObjectInterface, U>>) {
+        // Unchecked, as the static type of the slot says (the binding layer checks classes).
+        return static_cast<T*>(SlotToObject(s));
+    } else {
+        return reinterpret_cast<T*>(s);
+    }
 }
 inline Slot PtrToSlot(const void* p) { return reinterpret_cast<Slot>(p); }
+// A pointer to a class must be complete here, so that an object can never pass as a plain address.
+template <class T>
+Slot PtrToSlot(const T* p) {
+    static_assert(sizeof(T) > 0, "the pointee must be complete: an object's slot is its handle");
+    if constexpr (std::is_base_of_v<CObjectInterface, T>)
+        return ObjectToSlot(p);
+    else
+        return reinterpret_cast<Slot>(p);
+}
 
 enum TypeKind : std::int32_t {
     tkBasic = 0,

@@ -283,7 +283,7 @@ void CVirtualMachine::DoEcall(CScript* script, std::int32_t index, std::int32_t 
         ref.describedBinding = binding;
     }
     const std::int32_t n = ref.paramCount;
-    Slot object = *stackTop_--;
+    CObjectInterface* object = SlotToPtr<CObjectInterface>(*stackTop_--);
     if (!object) {
         const CScriptFunction* function = script->FunctionAt(offset);
         throw CScriptRuntimeError(
@@ -291,7 +291,7 @@ void CVirtualMachine::DoEcall(CScript* script, std::int32_t index, std::int32_t 
             script->GetStringConstant(ref.methodIndex) + "\" of NULL object in script function \"" +
             (function ? function->name : std::string()) + " at line " + script->LineText(offset) + "\".");
     }
-    binding->Call(this, SlotToPtr<CObjectInterface>(object), &returnValue_, n, stackTop_ - n + 1, nullptr);
+    binding->Call(this, object, &returnValue_, n, stackTop_ - n + 1, nullptr);
     currentScript_ = script;
     stackTop_ -= n;
     if (ref.returnsValue) *++stackTop_ = returnValue_;
@@ -306,12 +306,12 @@ std::int32_t CVirtualMachine::DoDcall(CScript* script, const std::uint8_t* opera
     std::memcpy(types, operands + 5 + kTypeOperandSize, static_cast<std::size_t>(argc) * sizeof(CType*));
     const std::string name = script->GetStringConstant(nameIndex);
 
-    Slot object = *stackTop_--;
+    CObjectInterface* object = SlotToPtr<CObjectInterface>(*stackTop_--);
     if (!object) {
         throw CScriptRuntimeError("Trying to access method \"" + name + "\" of a NULL object at line " +
                                   script->LineText(offset));
     }
-    interface_method* method = SlotToPtr<CObjectInterface>(object)->FindMethod(name.c_str());
+    interface_method* method = object->FindMethod(name.c_str());
     if (!method) throw CScriptRuntimeError("The object does not expose method \"" + name + "\".");
     CType* returnType = method->GetReturnType();
     if (returnType != deduced && !(returnType == CTypes::Boolean && deduced == CTypes::Integer)) {
@@ -320,7 +320,7 @@ std::int32_t CVirtualMachine::DoDcall(CScript* script, const std::uint8_t* opera
     }
     method->CheckArgCount(argc);
     method->CheckArgTypes(types);
-    method->Call(this, SlotToPtr<CObjectInterface>(object), &returnValue_, argc, stackTop_ - argc + 1, types);
+    method->Call(this, object, &returnValue_, argc, stackTop_ - argc + 1, types);
     currentScript_ = script;
     stackTop_ -= argc;
     if (deduced != CTypes::Void) *++stackTop_ = returnValue_;
@@ -547,18 +547,19 @@ dispatch_op:
         CASE(eload) : {
             std::int32_t p = INT_OPERAND();
             const PropertyRef& ref = shared->propertyRefs[static_cast<std::size_t>(p)];
-            if (OSSEL_UNLIKELY(!*sp || !ref.binding)) {
+            CObjectInterface* const object = SlotToPtr<CObjectInterface>(*sp);
+            if (OSSEL_UNLIKELY(!object || !ref.binding)) {
                 SYNC();
                 ThrowNullProperty(script, "Trying to read property ", p, OFFSET());
             }
             SYNC();
-            *sp = ref.binding->Get(this, SlotToPtr<CObjectInterface>(*sp));
+            *sp = ref.binding->Get(this, object);
             DISPATCH();
         }
         CASE(eload_ref) : {
             std::int32_t p = INT_OPERAND();
             const PropertyRef& ref = shared->propertyRefs[static_cast<std::size_t>(p)];
-            if (OSSEL_UNLIKELY(!*sp || !ref.binding)) {
+            if (OSSEL_UNLIKELY(!SlotToPtr<CObjectInterface>(*sp) || !ref.binding)) {
                 SYNC();
                 ThrowNullProperty(script, "Trying to reference property ", p, OFFSET());
             }
@@ -571,12 +572,13 @@ dispatch_op:
         CASE(estore) : {
             std::int32_t p = INT_OPERAND();
             const PropertyRef& ref = shared->propertyRefs[static_cast<std::size_t>(p)];
-            if (OSSEL_UNLIKELY(!*sp || !ref.binding)) {
+            CObjectInterface* const object = SlotToPtr<CObjectInterface>(sp[0]);
+            if (OSSEL_UNLIKELY(!object || !ref.binding)) {
                 SYNC();
                 ThrowNullProperty(script, "Trying to write to property ", p, OFFSET());
             }
             SYNC();
-            ref.binding->Set(SlotToPtr<CObjectInterface>(sp[0]), sp[-1]);
+            ref.binding->Set(object, sp[-1]);
             sp -= 2;
             DISPATCH();
         }
@@ -666,7 +668,8 @@ dispatch_op:
         // itob converts ints and object pointers alike: the whole slot is tested (an int is
         // sign-extended, so that is its 32-bit value; a pointer's low half may be zero).
         CASE(itob) : {
-            *sp = *sp != 0;
+            // Also an object's truth: a gone object is false.
+            *sp = !handles::IsNullSlot(*sp);
             DISPATCH();
         }
         CASE(ftob) : {
@@ -772,7 +775,7 @@ dispatch_op:
             DISPATCH();
         }
         CASE(lognot) : {
-            *sp = *sp == 0;  // the whole slot: the operand may be an object pointer
+            *sp = handles::IsNullSlot(*sp);  // the whole slot: the operand may be an object
             DISPATCH();
         }
         CASE(rinc) : {
@@ -905,13 +908,14 @@ dispatch_op:
             std::int32_t m = INT_OPERAND();
             const MethodRef& ref = shared->methodRefs[static_cast<std::size_t>(m)];
             interface_method* const binding = ref.binding;
-            if (OSSEL_LIKELY(binding && ref.describedBinding == binding && *sp)) {
-                // A linked method already described, on an object: the call without the checks.
+            CObjectInterface* const object = SlotToPtr<CObjectInterface>(*sp);
+            if (OSSEL_LIKELY(binding && ref.describedBinding == binding && object)) {
+                // A linked method already described, on a live object: the call without the checks.
                 const std::int32_t n = ref.paramCount;
                 const bool returnsValue = ref.returnsValue;
-                const Slot object = *sp--;
+                --sp;
                 SYNC();
-                binding->Call(this, SlotToPtr<CObjectInterface>(object), &returnValue_, n, sp - n + 1, nullptr);
+                binding->Call(this, object, &returnValue_, n, sp - n + 1, nullptr);
                 currentScript_ = script;
                 sp = stackTop_ - n;
                 fp = framePointer_;
@@ -958,12 +962,12 @@ dispatch_op:
         CASE(geq) : INT_BINARY(a >= b);
         CASE(eq) : {
             Slot b = *sp--;
-            *sp = *sp == b;
+            *sp = handles::SlotsEqual(*sp, b);
             DISPATCH();
         }
         CASE(neq) : {
             Slot b = *sp--;
-            *sp = *sp != b;
+            *sp = !handles::SlotsEqual(*sp, b);
             DISPATCH();
         }
         CASE(f_lt) : FLOAT_BINARY(a < b);

@@ -259,7 +259,7 @@ TEST_F(AppScriptTest, CallsThatDoNotFitAreRejectedBeforeTheMemberRuns) {
     ASSERT_NE(point, nullptr);
     EXPECT_EQ((*point->GetParamTypes())[0], ossel::FindType("CLocatedNamedObject"));
     CVector vector;
-    intptr_t wrongObject[] = {reinterpret_cast<intptr_t>(static_cast<ossel::CObjectInterface*>(&vector)), 0, 0};
+    intptr_t wrongObject[] = {ossel::ObjectToSlot(&vector), 0, 0};
     EXPECT_NE(
         ErrorOf([&] { point->Call(holder.machine, &app, &result, 3, wrongObject, nullptr); }).find("awaits arg. 1"),
         std::string::npos);
@@ -450,7 +450,7 @@ TEST_F(AppScriptTest, PlayersAndSlotsOutsideTheFourTouchNothing) {
         "  app.ResetPlayerControllers();\n"
         "  r = r * 100 + app.GetPrimaryPlayerControllerIndex() * 10 + app.GetSecondaryPlayerControllerIndex(); }\n");
     EXPECT_EQ(ossel::ToStdString(static_cast<ossel::CStringObject*>(
-                  reinterpret_cast<ossel::CObjectInterface*>(script->GetGlobal("s")))),
+                  ossel::SlotToObject(script->GetGlobal("s")))),
               "Player 4|Player 1||");
     EXPECT_EQ(Int("r"), 3201);
     const std::vector<std::pair<std::int32_t, bool>> slots{

@@ -495,8 +495,8 @@ TEST_F(AppObjectsScriptTest, ScriptsGetTextsMenusVectorsAndEntriesThroughApp) {
 }
 
 // A second delete or release from a script names an object that the first one ended: it must reach the
-// member as null, which refuses it with a report. Needs a script's name of an ended object to read null.
-TEST_F(AppObjectsScriptTest, DISABLED_ASecondDeleteOrReleaseFromAScriptIsRefused) {
+// member as null, which refuses it with a report.
+TEST_F(AppObjectsScriptTest, ASecondDeleteOrReleaseFromAScriptIsRefused) {
     struct TCase {
         const char* body;
         const char* report;

@@ -329,8 +329,8 @@ TEST_F(FactoriesWithApp, TimersSetWhileTheMissionIsTornDownGoWithIt) {
 }
 
 // A delete that ends an object leaves the script's name of it reading null: a second delete is refused with a
-// report instead of reaching the freed object. Needs a script's name of an ended object to read null.
-TEST_F(FactoriesWithApp, DISABLED_ASecondDeleteOfAnEndedObjectIsRefused) {
+// report instead of reaching the freed object.
+TEST_F(FactoriesWithApp, ASecondDeleteOfAnEndedObjectIsRefused) {
     AddClassScript("_pilot.sc",
                    "string GetCPPClassName() { return \"CController\"; }\n"
                    "string GetGameClassName() { return \"pilot\"; }\n"

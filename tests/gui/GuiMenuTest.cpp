@@ -85,8 +85,7 @@ TEST_F(Menus, InitRunsTheEventsFocusesTheFirstLeafAndJoinsTheListOnce) {
     EXPECT_EQ(Log(menu), "Init PostInit F(1) ");
     ASSERT_EQ(host.menus.size(), 1u);
     EXPECT_EQ(host.menus[0].get(), menu);
-    EXPECT_EQ(menu->GetScript()->GetGlobal("this"),
-              reinterpret_cast<ossel::Slot>(static_cast<ossel::CObjectInterface*>(menu)));
+    EXPECT_EQ(menu->GetScript()->GetGlobal("this"), ossel::ObjectToSlot(menu));
     menu->Init();
     EXPECT_EQ(host.menus.size(), 1u);
 

@@ -265,7 +265,7 @@ TEST_F(GuiScripts, PropertiesConvertColoursAndFlags) {
     EXPECT_TRUE(button.glow);
     // A vector written to menuColor is the element's colour from then on.
     CVector tint(D3DXVECTOR3(0.5f, 0.25f, 1));
-    button.FindProperty("menuColor")->Set(&button, reinterpret_cast<intptr_t>(static_cast<CObjectInterface*>(&tint)));
+    button.FindProperty("menuColor")->Set(&button, ossel::ObjectToSlot(&tint));
     EXPECT_EQ(button.menuColor, &tint);
     // Null leaves the element with its own colour rather than nothing to read.
     button.FindProperty("menuColor")->Set(&button, 0);
@@ -307,9 +307,8 @@ TEST_F(GuiScripts, AScriptBuildsAndQueriesElementsThroughGui) {
 }
 
 // Remove ends the element: the script's name of it must read null afterwards, so that a second Remove is the
-// usual script error rather than a use of the freed element. Needs a script's name of an ended object to read
-// null.
-TEST_F(GuiScripts, DISABLED_ASecondRemoveIsAScriptError) {
+// usual script error rather than a use of the freed element.
+TEST_F(GuiScripts, ASecondRemoveIsAScriptError) {
     using namespace ossel;
     CScript* script = CompileScript("twice.sc",
                                     "CGuiCreator gui;\n"

@@ -272,7 +272,7 @@ inline intptr_t CallMethod(ossel::CObjectInterface* object, const char* name, st
 
 inline intptr_t FloatSlot(float f) { return ossel::detail::FloatToSlot(f); }
 inline float SlotFloat(intptr_t slot) { return ossel::detail::SlotToFloat(slot); }
-inline intptr_t ObjectSlot(ossel::CObjectInterface* object) { return reinterpret_cast<intptr_t>(object); }
+inline intptr_t ObjectSlot(ossel::CObjectInterface* object) { return ossel::ObjectToSlot(object); }
 inline std::string SlotText(intptr_t slot) {
     return ossel::StringArgToStdString(reinterpret_cast<ossel::CStringObject*>(slot));
 }

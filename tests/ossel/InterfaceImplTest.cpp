@@ -51,7 +51,7 @@ protected:
         return "(no error)";
     }
 
-    static intptr_t S(ossel::CObjectInterface* object) { return reinterpret_cast<intptr_t>(object); }
+    static intptr_t S(ossel::CObjectInterface* object) { return ossel::ObjectToSlot(object); }
 };
 
 TEST_F(BindingTest, AddBoundThroughTheDefinitionFunctionAddsItsArgumentSlots) {

@@ -46,7 +46,7 @@ protected:
     }
     template <class T>
     static T* Object(intptr_t slot) {
-        return static_cast<T*>(reinterpret_cast<ossel::CObjectInterface*>(slot));
+        return static_cast<T*>(ossel::SlotToObject(slot));
     }
     static std::string StringProperty(ossel::CObjectInterface* object, const char* name) {
         ossel::interface_property* p = object->FindProperty(name);
@@ -200,8 +200,7 @@ TEST_F(TextObjects, BindingsRefuseObjectsOfOtherClasses) {
     EXPECT_ANY_THROW(count->Call(SharedScriptMachine(), w, &result, 0, nullptr, nullptr));
     CDialogue* d = CDialogue::Create("TALK", &db);
     CDialogueSentence* s = d->GetSentence(0);
-    EXPECT_ANY_THROW(
-        s->FindProperty("message")->Set(s, reinterpret_cast<intptr_t>(static_cast<ossel::CObjectInterface*>(s))));
+    EXPECT_ANY_THROW(s->FindProperty("message")->Set(s, ossel::ObjectToSlot(s)));
     CStringWrap::Destroy(w);
     d->Release();
 }

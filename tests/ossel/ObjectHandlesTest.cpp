@@ -1,0 +1,204 @@
+// Script slots name native objects through handles: an object that is gone reads as NULL through every
+// slot that still names it (a global, an array element, a copy on the machine's stack), and memory the
+// allocator hands to a new object is never reached through an old slot.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "RegistryFixture.h"
+#include "ossel/CPPExports.h"
+#include "ossel/Collector.h"
+#include "ossel/Compiler.h"
+#include "ossel/Exceptions.h"
+#include "ossel/HostCalls.h"
+#include "ossel/ScriptArray.h"
+#include "ossel/ScriptVector.h"
+#include "ossel/StringObject.h"
+#include "support/ScriptMachine.h"
+
+namespace {
+
+using namespace ossel;
+using skerrow::test::ScriptPtr;
+
+TEST(ObjectHandles, AnObjectKeepsOneSlotUntilItGoes) {
+    auto* a = new CVector;
+    const Slot slot = ObjectToSlot(a);
+    EXPECT_TRUE(handles::IsHandle(slot));
+    EXPECT_EQ(ObjectToSlot(a), slot);
+    EXPECT_EQ(SlotToObject(slot), a);
+    EXPECT_EQ(a->ExistingSlot(), slot);
+
+    // A copy is another object with a slot of its own.
+    auto* copy = new CVector(*a);
+    EXPECT_EQ(copy->ExistingSlot(), 0);
+    EXPECT_NE(ObjectToSlot(copy), slot);
+
+    delete a;
+    EXPECT_EQ(SlotToObject(slot), nullptr);
+    EXPECT_TRUE(handles::IsNullSlot(slot));
+    EXPECT_TRUE(handles::SlotsEqual(slot, 0));
+    EXPECT_FALSE(handles::SlotsEqual(slot, ObjectToSlot(copy)));
+    delete copy;
+
+    EXPECT_EQ(ObjectToSlot(nullptr), 0);
+    EXPECT_EQ(SlotToObject(0), nullptr);
+}
+
+TEST(ObjectHandles, StorageReusedByANewObjectIsNotReachedThroughTheOldSlot) {
+    alignas(CVector) unsigned char storage[sizeof(CVector)];
+    auto* first = new (storage) CVector;
+    const Slot old = ObjectToSlot(first);
+    first->~CVector();
+    auto* second = new (storage) CVector;
+    const Slot fresh = ObjectToSlot(second);
+    EXPECT_EQ(static_cast<void*>(first), static_cast<void*>(second));
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(SlotToObject(old), nullptr);
+    EXPECT_EQ(SlotToObject(fresh), second);
+    second->~CVector();
+}
+
+TEST(ObjectHandles, OnlyHandlesReadAsObjects) {
+    // Values of other types in a slot never pass for a handle, whatever their bits.
+    const Slot values[] = {
+        IntToSlot(0),
+        IntToSlot(1),
+        IntToSlot(-1),
+        IntToSlot(INT_MIN),
+        IntToSlot(INT_MAX),
+        IntToSlot(0x12345679),
+        FloatToSlot(1.0f),
+        FloatToSlot(-0.0f),
+        FloatToSlot(std::numeric_limits<float>::quiet_NaN()),
+        FloatToSlot(-std::numeric_limits<float>::infinity()),
+    };
+    for (Slot value : values) {
+        SCOPED_TRACE(value);
+        EXPECT_FALSE(handles::IsHandle(value));
+    }
+    // A made-up handle whose entry was never given out, or an entry's wrong generation, names nothing.
+    auto* live = new CVector;
+    const Slot slot = ObjectToSlot(live);
+    EXPECT_EQ(SlotToObject(slot + (Slot{1} << 32)), nullptr);
+    EXPECT_EQ(SlotToObject((Slot{7} << 32) | (Slot{0x7FFFFFFF} << 1) | 1), nullptr);
+    delete live;
+
+    // Strings are kept alive by the collector, so their slots are their addresses.
+    CStringObject* text = NewString(regtest::Machine(), "x");
+    EXPECT_EQ(ObjectToSlot(text), PtrToSlot(static_cast<const void*>(text)));
+    EXPECT_FALSE(handles::IsHandle(ObjectToSlot(text)));
+    EXPECT_EQ(SlotToPtr<CStringObject>(slot), nullptr);  // a handle in a string slot reads as NULL
+}
+
+TEST(ObjectHandles, EveryRetiredEntryIsGivenOutAgain) {
+    const std::uint32_t before = handles::LiveCount();
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<CVector>> objects;
+        for (int i = 0; i < 5000; ++i) {
+            objects.push_back(std::make_unique<CVector>());
+            ObjectToSlot(objects.back().get());
+        }
+        EXPECT_EQ(handles::LiveCount(), before + 5000);
+    }
+    EXPECT_EQ(handles::LiveCount(), before);
+}
+
+// Scripts that hold an object the host deletes: every use is the usual NULL-object error, and every
+// comparison and truth test sees NULL.
+class GoneObjectsInScripts : public testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_SCRIPT_CLASSES();
+        vm = regtest::Machine();
+        exports.reset(BuildClassHeaderTable());
+        script.reset(CompileScript("held.sc", kSource, nullptr, vm, exports.get()));
+    }
+    void TearDown() override {
+        script.reset();
+        if (exports) DestroyClassHeaderTable(exports.get());
+        if (vm) CollectGarbage(vm);
+        ClearStringLiteralTable();
+    }
+
+    Slot Run(const char* function) {
+        InvokeFunction(script.get(), vm, script->FindFunction(function), NoArgs);
+        return vm->ReturnValue();
+    }
+    std::string RunError(const char* function) {
+        try {
+            Run(function);
+        } catch (const CScriptException& e) {
+            return e.message.substr(0, e.message.find(" at line"));
+        }
+        return "no error";
+    }
+
+    static constexpr const char* kSource =
+        "CVector v;\n"
+        "CVector other;\n"
+        "object any;\n"
+        "CVector[2] list;\n"
+        "float ReadX() { return v.x; }\n"
+        "void WriteX() { v.x = 2.0; }\n"
+        "void Call() { v.Normalize(); }\n"
+        "float ReadElement() { return list[1].x; }\n"
+        "bool IsNull() { return v == NULL; }\n"
+        "bool IsNotNull() { return v != NULL; }\n"
+        "bool Truth() { if (v) return true; return false; }\n"
+        "bool Not() { return !v; }\n"
+        "bool Both() { return v && true; }\n"
+        "bool Same() { return v == other; }\n"
+        "bool AnyIsNull() { return any == NULL; }\n"
+        "bool ElementIsNull() { return list[1] == NULL; }\n"
+        "bool CastIsNull() { CVector c = any; return c == NULL; }\n"
+        "void Keep() { other = v; any = v; list[1] = v; }\n";
+
+    CVirtualMachine* vm = nullptr;
+    std::unique_ptr<CPPExports> exports;
+    ScriptPtr script;
+};
+
+TEST_F(GoneObjectsInScripts, EveryUseIsANullObjectErrorAndEveryTestSeesNull) {
+    auto held = std::make_unique<CVector>();
+    held->x = 5.0f;
+    script->SetGlobalObject("v", held.get());
+    Run("Keep");
+
+    // While it lives, nothing a script sees has changed.
+    EXPECT_EQ(SlotToFloat(Run("ReadX")), 5.0f);
+    EXPECT_EQ(SlotToFloat(Run("ReadElement")), 5.0f);
+    EXPECT_EQ(Run("IsNull"), 0);
+    EXPECT_EQ(Run("Truth"), 1);
+    EXPECT_EQ(Run("Same"), 1);
+    EXPECT_EQ(Run("CastIsNull"), 0);
+
+    held.reset();
+    struct Case {
+        const char* function;
+        const char* error;
+    };
+    const Case uses[] = {
+        {"ReadX", "Trying to read property \"CVector.x\" of NULL object"},
+        {"WriteX", "Trying to reference property \"CVector.x\" of NULL object"},
+        {"Call", "Trying  to access method \"CVector.Normalize\" of NULL object in script function \"Call"},
+        {"ReadElement", "Trying to read property \"CVector.x\" of NULL object"},
+    };
+    for (const Case& c : uses) {
+        SCOPED_TRACE(c.function);
+        EXPECT_EQ(RunError(c.function), c.error);
+    }
+    const char* trueTests[] = {"IsNull", "Not", "Same", "AnyIsNull", "ElementIsNull", "CastIsNull"};
+    for (const char* test : trueTests) EXPECT_EQ(Run(test), 1) << test;
+    const char* falseTests[] = {"IsNotNull", "Truth", "Both"};
+    for (const char* test : falseTests) EXPECT_EQ(Run(test), 0) << test;
+    EXPECT_EQ(vm->StackTop(), vm->StackBase());
+}
+
+}  // namespace
