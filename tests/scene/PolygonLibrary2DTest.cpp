@@ -90,7 +90,7 @@ TEST(PolygonLibrary2D, DecompositionEdgeCases) {
          0.1f,
          kNoConcavity2D,
          -1,
-         0,
+         7,
          28},
         {"every point the same", {{{1, 1}, {1, 1}, {1, 1}, {1, 1}}}, 0.0f, kNoConcavity2D, -1, 1, 0},
         {"a NaN corner", {{{0, 0}, {4, 0}, {kNaN, 4}, {2, 1}, {0, 4}}}, 0.0f, kNaN, -1, 0, kNaN},
