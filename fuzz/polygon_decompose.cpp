@@ -8,6 +8,7 @@
 // bounds: pieces no more than the cuts allow, hull and concavity indices inside the polygon, triangles
 // made of the vertices handed in.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,9 +31,16 @@ void Require(bool condition) {
 void CheckPolygonRoutines(const TPolygon2D& polygon) {
     const std::vector<std::int32_t> hull = BuildConvexHull2D(polygon);
     Require(hull.empty() == polygon.empty());
-    Require(hull.size() <= polygon.size() + 2);
+    // Each point at most once, and the first again at the end: [t, b, t] for a single point or one row.
+    Require(hull.size() <= std::max<std::size_t>(polygon.size() + 1, 3));
     if (!hull.empty()) Require(hull.front() == hull.back());
-    for (const std::int32_t i : hull) Require(i >= 0 && static_cast<std::size_t>(i) < polygon.size());
+    std::vector<bool> seen(polygon.size(), false);
+    for (std::size_t h = 0; h < hull.size(); ++h) {
+        const std::int32_t i = hull[h];
+        Require(i >= 0 && static_cast<std::size_t>(i) < polygon.size());
+        if (h + 1 < hull.size() && hull.size() > 3) Require(!seen[static_cast<std::size_t>(i)]);
+        seen[static_cast<std::size_t>(i)] = true;
+    }
     std::int32_t vertex = -2;
     const float depth = FindDeepestConcavity2D(polygon, vertex);
     Require(vertex >= -1 && vertex < static_cast<std::int32_t>(polygon.size()));

@@ -29,14 +29,18 @@ std::size_t Next(std::size_t i, std::size_t n) { return i + 1 == n ? 0 : i + 1; 
 std::size_t Previous(std::size_t i, std::size_t n) { return i == 0 ? n - 1 : i - 1; }
 
 // The point of `points` that lies beyond the edge from i to j (to its left, looking from i to j) by more
-// than the hull margin, the farthest one (the first on ties); -1 when none does.
-std::int32_t FarthestBeyond(const std::vector<D3DXVECTOR2>& points, std::int32_t i, std::int32_t j) {
+// than the hull margin, the farthest one (the first on ties); -1 when none does. Points already on the
+// hull are passed over: exactly they never lie beyond a hull edge, but rounding on huge coordinates can
+// put them there, and the hull would take them again and again.
+std::int32_t FarthestBeyond(const std::vector<D3DXVECTOR2>& points, const std::vector<bool>& onHull, std::int32_t i,
+                            std::int32_t j) {
     const D3DXVECTOR2 direction = Unit(points[j] - points[i]);
     const D3DXVECTOR2 normal(-direction.y, direction.x);
     const float level = std::max(Dot2(points[i], normal), Dot2(points[j], normal)) + kHullMargin2D;
     std::int32_t farthest = -1;
     float most = 0.0f;
     for (std::size_t k = 0; k < points.size(); ++k) {
+        if (onHull[k]) continue;
         const float beyond = Dot2(points[k], normal) - level;
         if (beyond > most) {
             most = beyond;
@@ -199,21 +203,21 @@ std::vector<std::int32_t> BuildConvexHull2D(const std::vector<D3DXVECTOR2>& poin
         if (points[i].y < points[bottom].y) bottom = static_cast<std::int32_t>(i);
     }
     hull.push_back(top);
-    // The recursive step on a directed edge, kept on a stack of its own: the edges wait in the order the
-    // recursion would take them. Every split adds a hull point; rounding on huge or hostile coordinates
-    // could otherwise find the same points again and again, so splits stop once there were as many as
-    // points.
+    // The recursive step on a directed edge, kept on a stack of its own (a hull may have as many points as
+    // the input): the edges wait in the order the recursion would take them. Each split puts a point on
+    // the hull for good, so there are fewer splits than points.
+    std::vector<bool> onHull(points.size(), false);
+    onHull[static_cast<std::size_t>(top)] = onHull[static_cast<std::size_t>(bottom)] = true;
     std::vector<std::pair<std::int32_t, std::int32_t>> edges{{bottom, top}, {top, bottom}};
-    std::size_t splitsLeft = points.size();
     while (!edges.empty()) {
         const auto [i, j] = edges.back();
         edges.pop_back();
-        const std::int32_t k = splitsLeft > 0 ? FarthestBeyond(points, i, j) : -1;
+        const std::int32_t k = FarthestBeyond(points, onHull, i, j);
         if (k < 0) {
             hull.push_back(j);
             continue;
         }
-        --splitsLeft;
+        onHull[static_cast<std::size_t>(k)] = true;
         edges.emplace_back(k, j);
         edges.emplace_back(i, k);
     }

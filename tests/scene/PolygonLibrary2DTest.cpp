@@ -49,13 +49,27 @@ TEST(PolygonLibrary2D, ConvexHullRunsClockwiseFromTheTopAndBackToIt) {
     };
     for (const Case& c : cases) EXPECT_EQ(BuildConvexHull2D(c.points), c.hull) << c.what;
 
-    // Hostile points end with a hull of their own indices that closes on its start.
-    const std::vector<D3DXVECTOR2> hostile = {{0, 0}, {kNaN, 1}, {3e38f, -3e38f}, {-3e38f, 3e38f}, {1, kNaN}, {2, 2}};
-    const std::vector<std::int32_t> hull = BuildConvexHull2D(hostile);
-    ASSERT_GE(hull.size(), 2u);
-    EXPECT_EQ(hull.front(), hull.back());
-    EXPECT_LE(hull.size(), hostile.size() + 2);
-    for (std::int32_t i : hull) EXPECT_TRUE(i >= 0 && i < static_cast<std::int32_t>(hostile.size()));
+    // Hostile points end with a hull of their own indices, each once, that closes on its start. Beside a
+    // point 1e15 away, rounding puts points already on the hull beyond its edges again.
+    const std::vector<std::vector<D3DXVECTOR2>> hostile = {
+        {{0, 0}, {kNaN, 1}, {3e38f, -3e38f}, {-3e38f, 3e38f}, {1, kNaN}, {2, 2}},
+        {{-0.00572917f, -0.00572917f},
+         {-0.00572917f, -0.00572917f},
+         {-2.25192e15f, 784},
+         {-0.00572911f, -0.00572917f},
+         {-0.00220846f, 1.47294e-33f},
+         {0, 0}},
+    };
+    for (const std::vector<D3DXVECTOR2>& points : hostile) {
+        const std::vector<std::int32_t> hull = BuildConvexHull2D(points);
+        ASSERT_GE(hull.size(), 3u);
+        EXPECT_EQ(hull.front(), hull.back());
+        std::vector<int> seen(points.size(), 0);
+        for (std::size_t h = 0; h + 1 < hull.size(); ++h) {
+            ASSERT_TRUE(hull[h] >= 0 && hull[h] < static_cast<std::int32_t>(points.size()));
+            EXPECT_EQ(++seen[static_cast<std::size_t>(hull[h])], 1) << "index " << hull[h];
+        }
+    }
 }
 
 // One table over the decomposition's inputs: the concavity of the outline, then what the decomposition

@@ -76,6 +76,17 @@ int main(int argc, char** argv) {
     ok =
         Save(folder, "raw_nan", Seed(0.0f, {{{0, 0}, {4, 0}, {nan, 4}, {2, 1}, {0, 4}}, {{1, 1}, {nan, nan}}}, true)) &&
         ok;
+    // Rounding beside a point 1e15 away once put hull points beyond the hull's own edges.
+    ok = Save(folder, "raw_rounding",
+              Seed(0.0f,
+                   {{{-0.00572917f, -0.00572917f},
+                     {-0.00572917f, -0.00572917f},
+                     {-2.25192e15f, 784},
+                     {-0.00572911f, -0.00572917f},
+                     {-0.00220846f, 1.47294e-33f},
+                     {0, 0}}},
+                   true)) &&
+         ok;
     ok = Save(folder, "raw_huge", Seed(nan, {{{-3e38f, -3e38f}, {3e38f, -3e38f}, {0, -1}, {0, 3e38f}}}, true)) && ok;
     if (!ok) {
         std::fprintf(stderr, "polygon_seeds: could not write into %s\n", folder.c_str());
