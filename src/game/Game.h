@@ -388,6 +388,11 @@ public:
                                         float heading, float halfAngle, float minimumDistance, float radius,
                                         std::int32_t layerMask);
     bool CheckPlaceForSpawn(float x, float y, float radius);
+    // Whether the segment keeps clear of the islands' outlines on the layers of layerMask, corners within
+    // the margin counting as blocking (::IsSegmentClearOfIslands over the grid).
+    bool IsSegmentClearOfIslands(float x0, float y0, float x1, float y1, float margin, std::int32_t layerMask);
+    // The path graph's clear-segment test for a ship of that radius; false while the game has no graph.
+    bool IsSegmentClearOnPathGraph(float radius, float x0, float y0, float x1, float y1);
     // Puts the object on movedObjects with a reference and sets its moved flag.
     void AddMovedObject(CLocatedNamedObject* object);
     // Refiles the moved actors in the grid and empties movedObjects (the physics step's last part).

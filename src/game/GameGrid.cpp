@@ -1,7 +1,8 @@
-// The game's spatial grid: the level size, walks and closest-actor queries for scripts, and the filing of
-// moved objects.
+// The game's spatial grid: the level size, walks and closest-actor queries for scripts, the segment tests
+// against islands and the path graph, and the filing of moved objects.
 
 #include "actors/Actor.h"
+#include "actors/PathGraph.h"
 #include "game/Game.h"
 
 void CGame::SetLevelSize(float width, float height) {
@@ -35,6 +36,14 @@ CActor* CGame::GetClosestLivingActorInCone(std::int32_t team, std::int32_t relat
 }
 
 bool CGame::CheckPlaceForSpawn(float x, float y, float radius) { return ::CheckPlaceForSpawn(allActors, x, y, radius); }
+
+bool CGame::IsSegmentClearOfIslands(float x0, float y0, float x1, float y1, float margin, std::int32_t layerMask) {
+    return ::IsSegmentClearOfIslands(grid, x0, y0, x1, y1, margin, static_cast<std::uint32_t>(layerMask));
+}
+
+bool CGame::IsSegmentClearOnPathGraph(float radius, float x0, float y0, float x1, float y1) {
+    return pathGraph && pathGraph->IsSegmentClear(radius, x0, y0, x1, y1);
+}
 
 void CGame::AddMovedObject(CLocatedNamedObject* object) {
     if (!object || object->Destroying()) return;

@@ -167,6 +167,8 @@ void CLocatedNamedObject::DefineScriptInterface() {
     SetBaseClassIndex(ClassIndexOf<L>(), ClassIndexOf<CGameClass>());
 }
 
+CActorArray::~CActorArray() = default;
+CLNOArray::~CLNOArray() = default;
 void CActorArray::DefineScriptInterface() { DefineActorArrayInterface(); }
 void CLNOArray::DefineScriptInterface() { DefineLNOArrayInterface(); }
 

@@ -4,11 +4,14 @@
 #include <cmath>
 
 #include "actors/Actor.h"
+#include "actors/Shape2DNode.h"
 #include "core/Check.h"
 #include "game/LocatedNamedObject.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/ScriptMath.h"
 #include "scene/BoundingBox.h"
+#include "scene/Geometry2D.h"
+#include "scene/PolygonLibrary2D.h"
 #include "scene/SceneNode.h"
 
 namespace {
@@ -450,6 +453,60 @@ bool CheckPlaceForSpawn(const std::vector<CActor*>& actors, float x, float y, fl
     for (CActor* actor : actors) {
         if (actor->GetTypeCode() == TYPE_PROJECTILE) continue;
         if (Distance2D(actor->position.x, actor->position.y, x, y) < r + actor->radius) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The segment with what the distance tests need of it, computed once.
+struct TClearanceSegment {
+    D3DXVECTOR2 start, end, dir, normal;
+    float lengthSq;
+
+    TClearanceSegment(float x0, float y0, float x1, float y1)
+        : start(x0, y0),
+          end(x1, y1),
+          dir(x1 - x0, y1 - y0),
+          normal(0.0f, 0.0f),
+          lengthSq(dir.x * dir.x + dir.y * dir.y) {
+        const float length = std::sqrt(lengthSq);
+        if (length > 0.0f) normal = D3DXVECTOR2(-dir.y / length, dir.x / length);
+    }
+    bool Near(const D3DXVECTOR2& p, float r) const {
+        return PointNearSegment(normal, p - start, dir, end, p, r * r, lengthSq, start);
+    }
+};
+
+bool PolygonBlocks(const CPolygon2D& polygon, const TClearanceSegment& segment, float margin) {
+    const std::vector<D3DXVECTOR2>& corners = polygon.worldVertices;
+    const std::size_t n = corners.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const D3DXVECTOR2& a = corners[i];
+        if (SegmentsIntersect2D(segment.start, segment.end, a, corners[i + 1 == n ? 0 : i + 1])) return true;
+        if (margin > kSegmentClearanceMinMargin && segment.Near(a, margin)) return true;
+    }
+    // ContainsPoint holds every point for a polygon without edges.
+    return n >= 3 && (polygon.ContainsPoint(segment.start, 0.0f) || polygon.ContainsPoint(segment.end, 0.0f));
+}
+
+}  // namespace
+
+bool IsSegmentClearOfIslands(const CSpatialGrid& grid, float x0, float y0, float x1, float y1, float margin,
+                             std::uint32_t layerMask) {
+    const TClearanceSegment segment(x0, y0, x1, y1);
+    const float reachMargin = margin > 0.0f ? margin : 0.0f;
+    CGridIterator walk(grid, (x0 + x1) * 0.5f, (y0 + y1) * 0.5f, std::sqrt(segment.lengthSq));
+    while (CActor* actor = walk.GetCurrent()) {
+        walk.Advance();
+        if (actor->GetTypeCode() != TYPE_ISLAND) continue;
+        if (!segment.Near(D3DXVECTOR2(actor->position.x, actor->position.y), actor->radius + reachMargin)) continue;
+        for (CSceneNode* node : actor->shapeNodes) {
+            const auto* shape = dynamic_cast<const CShape2DNode*>(node);
+            if (!shape || (static_cast<std::uint32_t>(shape->layerMask) & layerMask) == 0) continue;
+            for (const auto& polygon : shape->polygons)
+                if (polygon && PolygonBlocks(*polygon, segment, margin)) return false;
+        }
     }
     return true;
 }

@@ -188,3 +188,15 @@ CActor* GetClosestLivingActorInCone(const CSpatialGrid& grid, const TTeamMatrix&
 // True when no actor of the list but projectiles (dead ones included) comes closer to (x, y) than r plus
 // its own radius.
 bool CheckPlaceForSpawn(const std::vector<CActor*>& actors, float x, float y, float r);
+
+// Margins at or below this test only crossings, not the nearness of outline corners.
+inline constexpr float kSegmentClearanceMinMargin = 0.0001f;
+
+// Whether the segment from (x0, y0) to (x1, y1) keeps clear of the islands' outlines on the layers of
+// layerMask. A walk around the segment's midpoint, as far as its length, meets the islands (type code 8)
+// whose radius plus the margin reaches the segment; each of their shape polygons on those layers blocks
+// the segment when one of its edges crosses or touches it, when (with a margin above
+// kSegmentClearanceMinMargin) one of its corners lies within the margin of it, or when it holds an end of
+// the segment (a segment wholly inside an outline crosses no edge).
+bool IsSegmentClearOfIslands(const CSpatialGrid& grid, float x0, float y0, float x1, float y1, float margin,
+                             std::uint32_t layerMask);

@@ -125,12 +125,22 @@ void DefinePointerArrayMembers(CInterfaceDefinition<A>& def, const char* const (
 class CActor;
 class CLocatedNamedObject;
 
+// The two lists of the game's item classes. Each destructor is defined where its item class is complete,
+// beside DefineScriptInterface: it is the class's key function, so the list's virtual members, which
+// reach into the item, are compiled there only, and a source that merely names a list (through this
+// header) compiles without the item class.
 class CActorArray : public CScriptableClass, public CPointerArrayForScript<CActor> {
     OSSEL_SCRIPT_CLASS(CActorArray)
+
+public:
+    ~CActorArray() override;
 };
 
 class CLNOArray : public CScriptableClass, public CPointerArrayForScript<CLocatedNamedObject> {
     OSSEL_SCRIPT_CLASS(CLNOArray)
+
+public:
+    ~CLNOArray() override;
 };
 
 namespace ossel {

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "particles/SystemInstance.h"
+#include "platform/d3d/D3DX9Math.h"
 
 class CZelmParticleNode;
 

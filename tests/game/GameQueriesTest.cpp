@@ -6,10 +6,12 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "GameWorldFixture.h"
 #include "actors/Actor.h"
 #include "actors/Inventory.h"
+#include "actors/PathGraph.h"
 #include "actors/Player.h"
 #include "core/LogFile.h"
 #include "game/ScriptCalls.h"
@@ -37,6 +39,23 @@ TEST_F(GameWorld, StainHeightsAreHandedOutLowestFreeFirst) {
     EXPECT_EQ(game->stainLayers, (std::vector<std::int32_t>{1, 1, 1, 1}));
     game->UnlockStainHeight(2.6f);
     EXPECT_EQ(game->stainLayers, (std::vector<std::int32_t>{1, 1, 0, 1}));
+}
+
+TEST_F(GameWorld, SegmentTestsOfThePathGraphAnswerNoWithoutAGraph) {
+    EXPECT_FALSE(game->IsSegmentClearOnPathGraph(1.0f, 20.0f, 20.0f, 80.0f, 80.0f));
+    auto graph = std::make_unique<CPathGraph>(CPathGraph::TEmpty{});
+    graph->LoadText(
+        "graphNodesSize = 1\n"
+        "node {\n"
+        "counter = 0\nareaId = 1\nposition = 50 50\n"
+        "hullSize = 4\nhull = -1 0 0\nhull = 1 0 100\nhull = 0 -1 0\nhull = 0 1 100\n"
+        "vertex = 0 0\nvertex = 100 0\nvertex = 100 100\nvertex = 0 100\n"
+        "linksSize = 0\nradius = 70.7\n"
+        "}\n",
+        "square.ai");
+    game->pathGraph = graph.release();  // the game deletes it
+    EXPECT_TRUE(game->IsSegmentClearOnPathGraph(5.0f, 20.0f, 20.0f, 80.0f, 80.0f));
+    EXPECT_FALSE(game->IsSegmentClearOnPathGraph(10.0f, 50.0f, 50.0f, 50.0f, 95.0f)) << "within 10 of the wall";
 }
 
 TEST_F(GameWorld, AForgottenClassScriptIsCompiledAgainOrLeavesNewObjectsWithoutScript) {

@@ -9,8 +9,11 @@
 
 #include "actors/Actor.h"
 #include "actors/GameObjects.h"
+#include "actors/Island.h"
+#include "actors/Shape2DNode.h"
 #include "core/LogFile.h"
 #include "game/SpatialGrid.h"
+#include "support/SquareOutline.h"
 
 namespace {
 
@@ -317,6 +320,51 @@ TEST_F(GridTest, SpawnPlaceTestsEveryActorButProjectiles) {
     EXPECT_TRUE(CheckPlaceForSpawn(list, 300.0f, 0.0f, 10.0f));  // on the projectile
     list[0]->lifeStatus = 2;
     EXPECT_FALSE(CheckPlaceForSpawn(list, 100.0f, 0.0f, 51.0f));  // dead ones count
+}
+
+TEST_F(GridTest, SegmentsClearOnlyOfTheIslandOutlinesTheyMeetOnTheirLayers) {
+    grid.Build(4000.0f, 4000.0f);
+    std::vector<std::unique_ptr<CShape2DNode>> shapes;
+    // An outline square of half-size h around (x, y) on layers `layers`, carried by `owner`.
+    const auto outline = [&](CActor* owner, float x, float y, float h, std::int32_t layers) {
+        auto shape = std::make_unique<CShape2DNode>();
+        shape->layerMask = layers;
+        shape->polygons.push_back(skerrow::test::SquareOutline(x, y, h));
+        owner->shapeNodes.push_back(shape.get());
+        shapes.push_back(std::move(shape));
+        FileByCircle(owner);
+    };
+    outline(Make<CIsland>(0.0f, 0.0f, 30.0f), 0.0f, 0.0f, 20.0f, 2);
+    // Its radius says it reaches 5 from its centre, though its outline reaches 20.
+    outline(Make<CIsland>(0.0f, 400.0f, 5.0f), 0.0f, 400.0f, 20.0f, 2);
+    // Not an island: never in the way.
+    outline(Make(300.0f, 0.0f, 30.0f), 300.0f, 0.0f, 20.0f, 2);
+    struct Case {
+        const char* what;
+        float x0, y0, x1, y1, margin;
+        std::int32_t layers;
+        bool clear;
+    };
+    const Case cases[] = {
+        {"across the outline", -100, 0, 100, 0, 0, 2, false},
+        {"across it on another layer", -100, 0, 100, 0, 0, 4, true},
+        {"5 above its top edge, margin 0", -100, 25, 100, 25, 0, 2, true},
+        {"5 above its top edge, corners within the margin 6", -100, 25, 100, 25, 6, 2, false},
+        {"5 above its top edge, margin 4", -100, 25, 100, 25, 4, 2, true},
+        {"touching a corner", 20, 20, 60, 60, 0, 2, false},
+        {"wholly inside", -5, 0, 5, 0, 0, 2, false},
+        {"a point inside", 3, 3, 3, 3, 0, 2, false},
+        {"a point outside", 50, 50, 50, 50, 0, 2, true},
+        {"long, its midpoint far off", -100, 0, 3500, 0, 0, 2, false},
+        {"through the outline beyond the island's radius", -100, 415, 100, 415, 0, 2, true},
+        {"the same, the margin bringing it within reach", -100, 415, 100, 415, 11, 2, false},
+        {"across the outline of an actor that is no island", 250, 0, 350, 0, 0, 2, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSegmentClearOfIslands(grid, c.x0, c.y0, c.x1, c.y1, c.margin, static_cast<std::uint32_t>(c.layers)),
+                  c.clear)
+            << c.what;
+    for (CActor* actor : actors) actor->shapeNodes.clear();
 }
 
 TEST_F(GridTest, RefilingMovesActorsBetweenCellsAndGivesBackTheMovedList) {

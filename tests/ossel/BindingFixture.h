@@ -58,6 +58,8 @@ inline void CLocatedNamedObject::DefineScriptInterface() {
 inline void CActor::DefineScriptInterface() {
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CActor>(), ossel::ClassIndexOf<CLocatedNamedObject>());
 }
+inline CActorArray::~CActorArray() = default;
+inline CLNOArray::~CLNOArray() = default;
 inline void CActorArray::DefineScriptInterface() { ossel::DefineActorArrayInterface(); }
 inline void CLNOArray::DefineScriptInterface() { ossel::DefineLNOArrayInterface(); }
 

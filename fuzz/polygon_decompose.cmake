@@ -1,0 +1,1 @@
+skerrow_fuzz(polygon_decompose SOURCES polygon_decompose.cpp DEPENDS scene)
