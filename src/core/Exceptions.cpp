@@ -31,3 +31,8 @@ std::string CConfigParseError::FormatMessage() const {
     text += message;
     return text;
 }
+
+std::string ExceptionReportText(const std::exception& error) {
+    if (const auto* parse = dynamic_cast<const CConfigParseError*>(&error)) return parse->FormatMessage();
+    return error.what();
+}

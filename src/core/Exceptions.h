@@ -49,3 +49,8 @@ public:
     std::int32_t line;
     std::string fileName;
 };
+
+// The text the entry function shows for an exception that ends the program: what(), except for a
+// configuration error, whose what() holds only the parser's message: that one shows FormatMessage(), so
+// that the player learns which file and which line to look at.
+std::string ExceptionReportText(const std::exception& error);

@@ -41,7 +41,9 @@ std::u16string gUserFolder;
 bool gReachedMainLoop = false;
 bool gMainLoopFailed = false;
 
-void ShowException(const std::exception& e) { MessageBoxA(nullptr, e.what(), "Catched exception!", MB_ICONWARNING); }
+void ShowException(const std::exception& e) {
+    MessageBoxA(nullptr, ExceptionReportText(e).c_str(), "Catched exception!", MB_ICONWARNING);
+}
 
 // The folder the program file lies in becomes the working folder.
 void EnterProgramFolder() {
