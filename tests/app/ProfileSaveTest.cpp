@@ -45,6 +45,15 @@ std::string Scrambled(std::string text) {
     return text;
 }
 
+// The first `count` bytes of a file, for files too large to compare whole.
+std::string ReadHead(const fs::path& path, std::size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(count, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(count));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head;
+}
+
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -434,7 +443,7 @@ TEST_F(ProfileSaveTest, AFileTooLargeOrHoldingAZeroByteIsMovedAsideWholeAndNever
         fs::remove_all(user.Folder());
         c.write();
         const std::uintmax_t size = fs::file_size(SavePath());
-        const std::string head = ReadBytes(SavePath()).substr(0, 64);
+        const std::string head = ReadHead(SavePath(), 64);
         CApp app;
         app.SetDifficulty(0, 2);
         CLogCapture log;
@@ -448,7 +457,7 @@ TEST_F(ProfileSaveTest, AFileTooLargeOrHoldingAZeroByteIsMovedAsideWholeAndNever
         EXPECT_FALSE(fs::exists(SavePath())) << c.name;
         ASSERT_TRUE(fs::exists(aside)) << c.name;
         EXPECT_EQ(fs::file_size(aside), size) << c.name;
-        EXPECT_EQ(ReadBytes(aside).substr(0, 64), head) << c.name;
+        EXPECT_EQ(ReadHead(aside, 64), head) << c.name;
         EXPECT_EQ(app.GetDifficulty(0), 2) << c.name;
         EXPECT_EQ(app.LoadFinished(0), 0) << c.name;
 

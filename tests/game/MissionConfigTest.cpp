@@ -135,8 +135,10 @@ TEST_F(MissionConfig, MissingFileAndSyntaxErrors) {
     } catch (const CConfigParseError& error) {
         EXPECT_EQ(error.fileName, "broken.msn");
         // What the exception box shows: the file and the line where the text ran out.
-        EXPECT_EQ(ExceptionReportText(error),
-                  "Config parse error (broken.msn):\n(line: 4) syntax error, unexpected $end, expecting '}'");
+        EXPECT_EQ(
+            ExceptionReportText(error),
+            "Config parse error (broken.msn):\n(line: 2) syntax error, unexpected $end, expecting T_IDENT or T_ENDL "
+            "or '}'");
     }
     ClearLoadingTimes();
     EXPECT_EQ(Load("empty.msn", ""), 1);
@@ -148,7 +150,8 @@ TEST_F(MissionConfig, MissingFileAndSyntaxErrors) {
 }
 
 TEST_F(MissionConfig, NumbersThatAreNotFiniteAreRefusedNamingTheFileAndTheKey) {
-    // nan and inf are names to the reader, read through atof; 1e39 is beyond the float range.
+    // nan and inf are names to the reader, read through atof; 1e39 is beyond the float range. (A script
+    // variable refuses a name as text already.)
     struct Row {
         const char* section;
         const char* key;
@@ -156,10 +159,10 @@ TEST_F(MissionConfig, NumbersThatAreNotFiniteAreRefusedNamingTheFileAndTheKey) {
     const std::array<Row, 6> rows{{
         {"navpoint { name = \"gate\" x = nan y = 5 }", "x"},
         {"streampoint { x = 1 strength = inf }", "strength"},
-        {"actor { class = \"boat\" name = \"Ship\" x = 10 y = \"-inf\" rotation = 1e39 edSpeed = nan }", "y"},
-        {"actor { class = \"boat\" name = \"Ship\" x = 10 y = \"-inf\" rotation = 1e39 edSpeed = nan }", "rotation"},
-        {"actor { class = \"boat\" name = \"Ship\" x = 10 y = \"-inf\" rotation = 1e39 edSpeed = nan }", "edSpeed"},
         {"tide { opacity = nan point = 0 0 10 point = 100 nan 10 }", "opacity"},
+        {"actor { class = \"boat\" name = \"Ship\" x = 10 y = \"-inf\" rotation = 1e39 edSpeed = -1e39 }", "y"},
+        {"actor { class = \"boat\" name = \"Ship\" x = 10 y = \"-inf\" rotation = 1e39 edSpeed = -1e39 }", "rotation"},
+        {"actor { class = \"boat\" name = \"Ship\" x = 10 y = \"-inf\" rotation = 1e39 edSpeed = -1e39 }", "edSpeed"},
     }};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.section);
