@@ -254,7 +254,8 @@ void CPathGraph::Load() {
     const std::int32_t length = LoadFileIntoMemory(loader, &raw, true, INT_MAX, 0, fh);
     std::unique_ptr<std::uint8_t[]> owned(static_cast<std::uint8_t*>(raw));
     if (length < 0 || !owned) return;
-    LoadText(reinterpret_cast<const char*>(owned.get()), mission);
+    // A parse error names the path file itself: the mission's script is not where the error is.
+    LoadText(reinterpret_cast<const char*>(owned.get()), base + ".ai");
 }
 
 void CPathGraph::LoadText(const char* text, const std::string& fileName) {

@@ -67,7 +67,7 @@ struct CPathRoute {
 class CPathGraph {
 public:
     // An empty graph filled from the path file of the game's loaded mission. A path file that does not
-    // parse throws CConfigParseError carrying the mission's file name.
+    // parse throws CConfigParseError carrying the path file's name.
     CPathGraph();
     // An empty graph that loads nothing.
     struct TEmpty {};

@@ -84,7 +84,8 @@ TEST_F(DataFileErrorTest, ASyntaxErrorNamesTheFileAndTheLineAndTheRunEndsThrough
          "(line: 4) syntax error, unexpected $end"},
         {"harbour.lvl", "mission {\n\tlightColor = 1 1 1\n}\n}\n", "harbour.lvl)",
          "(line: 4) syntax error, unexpected '}'"},
-        {"harbour.ai", "graphNodesSize = 1\nnode {\n\tcounter = = 0\n}\n", "harbour", "(line: 3) syntax error"},
+        {"harbour.ai", "graphNodesSize = 1\nnode {\n\tcounter = = 0\n}\n", "harbour.ai)",
+         "(line: 3) syntax error, unexpected '='"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
