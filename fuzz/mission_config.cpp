@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/LoadingTimes.h"
 #include "core/Exceptions.h"
 #include "game_fuzz_world.h"
 
@@ -32,6 +33,9 @@ TGameFuzzWorld& World() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TGameFuzzWorld& world = World();
+    // Each load logs its time: the list would grow by two entries per input, which libFuzzer's leak check
+    // takes for a leak.
+    ClearLoadingTimes();
     world.Write("fuzz.msn", std::string(reinterpret_cast<const char*>(data), size));
     if (const CFileHandle fh = world.loader.FindFile("fuzz.msn"); fh.Valid()) fh->size = -1;
     CGame& game = *world.game;

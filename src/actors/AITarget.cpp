@@ -1,3 +1,6 @@
+// The actor list that ossel/PointerArrays.h defines needs the complete actor where that header is read;
+// a batched build has it from an earlier source, a build of this file alone does not.
+#include "actors/Actor.h"
 #include "actors/AITarget.h"
 
 #include "core/Check.h"

@@ -1,5 +1,7 @@
 #include "actors/PathGraph.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -33,10 +35,6 @@ float PathDistance(const D3DXVECTOR2& a, const D3DXVECTOR2& b) {
     return D3DXVec2Length(&d);
 }
 
-D3DXVECTOR2 PathPointValue(const CConfigProperty& prop) {
-    return D3DXVECTOR2(prop.GetValue(0).ToFloat(), prop.GetValue(1).ToFloat());
-}
-
 constexpr const char* kPathConsistency = "paths consistency check failed";
 
 // The state of one pass over the root's node sections.
@@ -47,18 +45,39 @@ public:
 
     void ReadNodeSection(const CConfigSection& section);
     std::int32_t NodeIndex() const { return nodeIndex_; }
+    // The key, and its node, of the first number that was not finite; an empty key when all were.
+    const std::string& NonFiniteKey() const { return nonFiniteKey_; }
+    std::int32_t NonFiniteNode() const { return nonFiniteNode_; }
 
 private:
     // The node the properties fill now; null (reported once per section) when the counter has run past
     // the node count.
     CPathGraphNode* CurrentNode();
     void BuildLinkIndex(CPathGraphNode& node) const;
+    // The property's first `count` values as numbers; a value that is not finite is noted.
+    template <std::size_t count>
+    std::array<float, count> Numbers(const CConfigProperty& prop);
 
     std::vector<CPathGraphNode>& nodes_;
     const std::int32_t numNodes_;
     std::int32_t nodeIndex_ = 0;
     bool refusedInSection_ = false;
+    std::string nonFiniteKey_;
+    std::int32_t nonFiniteNode_ = -1;
 };
+
+template <std::size_t count>
+std::array<float, count> CPathFileReader::Numbers(const CConfigProperty& prop) {
+    std::array<float, count> numbers{};
+    for (std::size_t i = 0; i < count; ++i) {
+        numbers[i] = prop.GetValue(static_cast<std::int32_t>(i)).ToFloat();
+        if (!std::isfinite(numbers[i]) && nonFiniteKey_.empty()) {
+            nonFiniteKey_ = prop.name;
+            nonFiniteNode_ = nodeIndex_;
+        }
+    }
+    return numbers;
+}
 
 CPathGraphNode* CPathFileReader::CurrentNode() {
     if (nodeIndex_ < numNodes_) return &nodes_[static_cast<std::size_t>(nodeIndex_)];
@@ -111,16 +130,19 @@ void CPathFileReader::ReadNodeSection(const CConfigSection& section) {
         } else if (key == "areaId") {
             node->areaId = prop->GetValue(0).ToInt();
         } else if (key == "position") {
-            node->position = PathPointValue(*prop);
+            const auto [x, y] = Numbers<2>(*prop);
+            node->position = D3DXVECTOR2(x, y);
         } else if (key == "hullSize") {
             hullsMax = prop->GetValue(0).ToInt();
         } else if (key == "hull") {
-            node->convexHull.emplace_back(prop->GetValue(0).ToFloat(), prop->GetValue(1).ToFloat(),
-                                          prop->GetValue(2).ToFloat());
+            const auto [nx, ny, d] = Numbers<3>(*prop);
+            node->convexHull.emplace_back(nx, ny, d);
         } else if (key == "hullVertex") {
-            node->hullVerts.push_back(PathPointValue(*prop));
+            const auto [x, y] = Numbers<2>(*prop);
+            node->hullVerts.emplace_back(x, y);
         } else if (key == "vertex") {
-            node->vertsNew.push_back(PathPointValue(*prop));
+            const auto [x, y] = Numbers<2>(*prop);
+            node->vertsNew.emplace_back(x, y);
         } else if (key == "linksSize") {
             linksMax = prop->GetValue(0).ToInt();
         } else if (key == "linkTarget") {
@@ -131,11 +153,12 @@ void CPathFileReader::ReadNodeSection(const CConfigSection& section) {
              << "path file links node " << nodeIndex_ << " to node " << pending.target << ", which does not exist")
                 .Verify();
         } else if (key == "linkLen") {
-            pending.length = prop->GetValue(0).ToFloat();
+            pending.length = Numbers<1>(*prop)[0];
         } else if (key == "linkWidth") {
-            pending.width = prop->GetValue(0).ToFloat();
+            pending.width = Numbers<1>(*prop)[0];
         } else if (key == "linkMid") {
-            pending.mid = PathPointValue(*prop);
+            const auto [x, y] = Numbers<2>(*prop);
+            pending.mid = D3DXVECTOR2(x, y);
             if (pendingTargetValid) node->links.push_back(pending);
         }
     }
@@ -231,7 +254,8 @@ void CPathGraph::Load() {
     const std::int32_t length = LoadFileIntoMemory(loader, &raw, true, INT_MAX, 0, fh);
     std::unique_ptr<std::uint8_t[]> owned(static_cast<std::uint8_t*>(raw));
     if (length < 0 || !owned) return;
-    LoadText(reinterpret_cast<const char*>(owned.get()), mission);
+    // A parse error names the path file itself: the mission's script is not where the error is.
+    LoadText(reinterpret_cast<const char*>(owned.get()), base + ".ai");
 }
 
 void CPathGraph::LoadText(const char* text, const std::string& fileName) {
@@ -267,6 +291,15 @@ void CPathGraph::LoadText(const char* text, const std::string& fileName) {
     (SOFT_CHECK_SITE(REPORT_CRITICAL, reader.NodeIndex() == numNodes, "nodeIndex==numNodes", "ai", 1760)
      << kPathConsistency)
         .Verify();
+    // A wall or a portal somewhere at nan would make every query over it answer at random: such a graph
+    // is not used at all, and the ships steer straight at their targets as without a path file.
+    if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, reader.NonFiniteKey().empty(), "std::isfinite(value)", "ai")
+          << "path file " << fileName << ": " << reader.NonFiniteKey() << " of node " << reader.NonFiniteNode()
+          << " is not a finite number; the path graph is not used")
+             .Ok()) {
+        graphNodes.clear();
+        return;
+    }
     DebugPrintf("ok\n");
 }
 
@@ -306,9 +339,16 @@ void CPathGraph::FindPath(std::int32_t start, CPathRoute& route, std::int32_t go
         return;
     }
 
+    // A candidate is a step from a closed node to an open one. It names the closed node by its entry in
+    // `reached`, which links each closed node to the one it was reached from, so a candidate costs the
+    // same whatever the length of its route: the search holds at most one candidate per link and one
+    // entry per node.
+    struct TReached {
+        std::uint16_t node;
+        std::int32_t parent;  // entry in `reached`; -1 for the start
+    };
     struct TCandidate {
-        std::vector<std::uint16_t> path;  // ends at a closed node
-        float pathLength;
+        std::int32_t parent;  // entry in `reached` of the node the step leaves
         std::int32_t frontier;
         float g;
         float f;
@@ -318,49 +358,56 @@ void CPathGraph::FindPath(std::int32_t start, CPathRoute& route, std::int32_t go
     };
     std::vector<std::uint8_t> closed(graphNodes.size(), 0);
     closed[static_cast<std::size_t>(start)] = 1;
+    std::vector<TReached> reached;
+    reached.push_back({static_cast<std::uint16_t>(start), -1});
     std::vector<TCandidate> candidates;
     for (const CPathGraphLink& link : graphNodes[static_cast<std::size_t>(start)].links) {
         if (link.target < 0 || link.target >= n) continue;
         // The first step is measured from where the ship is, not along the link.
         const float g = PathDistance(startPoint, graphNodes[static_cast<std::size_t>(link.target)].position);
-        candidates.push_back({{static_cast<std::uint16_t>(start)}, 0.0f, link.target, g, g + estimate(link.target)});
+        candidates.push_back({0, link.target, g, g + estimate(link.target)});
     }
 
     for (;;) {
-        // The list shrinks while it is scanned, so "none picked yet" is a value no index can take.
+        // Candidates into closed nodes go, the rest keep their order (ties go to the earlier one), and the
+        // cheapest is picked, in one pass. "None picked yet" is a value no index can take.
         constexpr std::size_t kNone = static_cast<std::size_t>(-1);
         std::size_t picked = kNone;
-        for (std::size_t i = 0; i < candidates.size();) {
-            if (closed[static_cast<std::size_t>(candidates[i].frontier)]) {
-                candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
-                continue;
-            }
-            if (picked == kNone || candidates[i].f < candidates[picked].f) picked = i;
-            ++i;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (closed[static_cast<std::size_t>(candidates[i].frontier)]) continue;
+            if (kept != i) candidates[kept] = candidates[i];
+            if (picked == kNone || candidates[kept].f < candidates[picked].f) picked = kept;
+            ++kept;
         }
+        candidates.resize(kept);
         if (picked == kNone) return;  // nothing reachable: the route stays as the caller left it
 
-        TCandidate current = std::move(candidates[picked]);
+        const TCandidate current = candidates[picked];
         const std::int32_t node = current.frontier;
         closed[static_cast<std::size_t>(node)] = 1;
-        current.path.push_back(static_cast<std::uint16_t>(node));
-        current.pathLength = current.g;
+        const auto here = static_cast<std::int32_t>(reached.size());
+        reached.push_back({static_cast<std::uint16_t>(node), current.parent});
         if (node == goal) {
-            route.nodeId = std::move(current.path);
-            route.length = current.pathLength;
+            route.nodeId.clear();
+            for (std::int32_t at = here; at >= 0; at = reached[static_cast<std::size_t>(at)].parent)
+                route.nodeId.push_back(reached[static_cast<std::size_t>(at)].node);
+            std::reverse(route.nodeId.begin(), route.nodeId.end());
+            route.length = current.g;
             return;
         }
 
+        // The picked candidate's slot takes the first new step, the others join at the end.
         bool replaced = false;
         for (const CPathGraphLink& link : graphNodes[static_cast<std::size_t>(node)].links) {
             if (link.target < 0 || link.target >= n || closed[static_cast<std::size_t>(link.target)]) continue;
-            const float g = current.pathLength + link.length;
-            TCandidate next{current.path, current.pathLength, link.target, g, g + estimate(link.target)};
+            const float g = current.g + link.length;
+            const TCandidate next{here, link.target, g, g + estimate(link.target)};
             if (!replaced) {
-                candidates[picked] = std::move(next);
+                candidates[picked] = next;
                 replaced = true;
             } else {
-                candidates.push_back(std::move(next));
+                candidates.push_back(next);
             }
         }
         if (!replaced) candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(picked));

@@ -6,8 +6,10 @@
 // between two points without touching a wall.
 //
 // All geometry is on the sea plane (x, y). Path files are untrusted: a node count outside 0..65535, a link
-// to a node that does not exist and node sections beyond the count are refused with a report; every query
-// stays inside the nodes, the links and the link indices that were read.
+// to a node that does not exist and node sections beyond the count are refused with a report, and a file
+// with a number that is not finite (nan, inf) leaves the graph empty with a report naming the file and the
+// key; every query stays inside the nodes, the links and the link indices that were read. A route search
+// holds one entry per node it closed and one per link it saw, whatever the lengths of the routes.
 
 #include <cstdint>
 #include <string>
@@ -65,7 +67,7 @@ struct CPathRoute {
 class CPathGraph {
 public:
     // An empty graph filled from the path file of the game's loaded mission. A path file that does not
-    // parse throws CConfigParseError carrying the mission's file name.
+    // parse throws CConfigParseError carrying the path file's name.
     CPathGraph();
     // An empty graph that loads nothing.
     struct TEmpty {};

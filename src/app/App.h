@@ -178,22 +178,24 @@ public:
     void SaveProfileData(std::int32_t player);
     // Reads "profileSave.sav" into the player's storage record unless that holds a text already, then
     // parses it (LoadProfileDataFromMemory). -1 when there is no file (anything but a regular file counts
-    // as none) or no such player. A file whose text does not parse is moved aside whole to
-    // "profileSave.sav.bad" (replacing an older one) and reported, the storage record forgets its text,
-    // and the configuration reader's error (with an empty file name) is thrown on.
+    // as none) or no such player. A file larger than kProfileSaveMaxBytes (checked before reading), or
+    // whose text holds a zero byte, is unreadable: it is moved aside whole to "profileSave.sav.bad"
+    // (replacing an older one) and reported, and the result is -1. So is a file whose text does not
+    // parse, whose storage record then forgets its text, and the configuration reader's error (with an
+    // empty file name) is thrown on. Volumes and the window settings read are clamped to their ranges.
     std::int32_t LoadProfileData(std::int32_t player);
     // Parses the player's stored text into the current record, hands the progress to the mission's
     // player when there is one, and applies the volumes. 0, or -1 for a player without a storage record.
     std::int32_t LoadProfileDataFromMemory(std::int32_t player);
     // The profile text of the current record into the player's storage record, which counts as loaded.
     void BuildProfileText(std::int32_t player);
-    // The bytes of a save file as the load keeps them: unscrambled, up to the first zero byte, and
-    // marked loaded. False for a player without a storage record.
+    // The bytes of a save file as the load keeps them: unscrambled and marked loaded. False, with the
+    // storage record untouched, for a player without one and for bytes whose text holds a zero byte.
     bool StoreProfileFileBytes(std::int32_t player, std::string bytes);
     // Start-up's load of player 0: a text that does not parse counts as no profile (-1).
     std::int32_t LoadProfileAtStartUp();
-    // A save file read for the player that did not parse: renamed to "<name>.bad", or, when that fails,
-    // saving is blocked for the run; reported either way.
+    // A save file read for the player that cannot be used: renamed to "<name>.bad", or, when that fails,
+    // saving is blocked for the run; reported either way, with the reason.
     void SetAsideUnreadableProfile(std::int32_t player, const std::filesystem::path& path, const std::string& reason);
     // The storage record of the controller that the player slot uses; null outside the slots.
     TProfileStorage* ProfileStorageOf(std::int32_t player);
@@ -206,7 +208,7 @@ public:
     std::int32_t GetProfileResolutionHeight() { return CurrentProfile().resolutionHeight; }
     // Counts the calls of SaveProfileData.
     std::int32_t profileSavesAsked = 0;
-    // Set when a save file that did not parse could not be moved aside: saving would overwrite it.
+    // Set when an unreadable save file could not be moved aside: saving would overwrite it.
     bool profileSaveBlocked = false;
 
     // Deletes the game object, if there is one, and clears the game pointer.

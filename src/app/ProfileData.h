@@ -69,6 +69,8 @@ std::string_view ProfileNameOf(const char (&entry)[CProfileData::kNameBytes]);
 
 // The save file of the profile, in the per-user folder.
 inline constexpr const char* kProfileSaveFileName = "profileSave.sav";
+// A profile's text is a few kilobytes; a save file larger than this is not read, but set aside.
+inline constexpr std::size_t kProfileSaveMaxBytes = 16u << 20;
 
 // The save file's scramble, done in place: byte i is XOR-ed with the low 8 bits of i times a fixed
 // multiplier. The same call restores the text.

@@ -2,7 +2,10 @@
 // "profileSave.sav" of the per-user folder; and the loader that reads it back into the record and hands
 // the stored progress to a mission's player.
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -50,21 +53,36 @@ enum class EProfileKey {
 };
 
 // One key of the profileData section: exactly one of the field pointers is set, except for the input
-// keys, which have none. The table's order is the order of the saved text.
+// keys, which have none. The table's order is the order of the saved text. A number read for a field, and
+// the number saved from it, is clamped to the field's range; a volume that is not finite is refused.
 struct TProfileKey {
     const char* key;
     float CProfileData::*floatField;
     std::int32_t CProfileData::*intField;
     std::int8_t CProfileData::*byteField;
     EProfileKey kind = EProfileKey::Plain;
+    std::int32_t minimum = INT32_MIN;
+    std::int32_t maximum = INT32_MAX;
 };
 
-constexpr TProfileKey Volume(const char* key, float CProfileData::*field) { return {key, field, nullptr, nullptr}; }
-constexpr TProfileKey Int(const char* key, std::int32_t CProfileData::*field) { return {key, nullptr, field, nullptr}; }
+// The volumes are gains of the sound categories.
+constexpr TProfileKey Volume(const char* key, float CProfileData::*field) {
+    return {key, field, nullptr, nullptr, EProfileKey::Plain, 0, 1};
+}
+constexpr TProfileKey Int(const char* key, std::int32_t CProfileData::*field, std::int32_t minimum = INT32_MIN,
+                          std::int32_t maximum = INT32_MAX) {
+    return {key, nullptr, field, nullptr, EProfileKey::Plain, minimum, maximum};
+}
 constexpr TProfileKey Byte(const char* key, std::int8_t CProfileData::*field, EProfileKey kind = EProfileKey::Plain) {
     return {key, nullptr, nullptr, field, kind};
 }
 constexpr TProfileKey Input(const char* key, EProfileKey kind) { return {key, nullptr, nullptr, nullptr, kind}; }
+
+// The stored window size picks a display mode; past these no device has one, and the mode search's
+// distances must not overflow. 0 asks the window code to choose.
+constexpr std::int32_t kMaxResolution = 16384;
+// The highest multisample type of the device.
+constexpr std::int32_t kMaxAntialiasing = 16;
 
 constexpr TProfileKey kProfileKeys[] = {
     Volume("musicVolume", &CProfileData::musicVolume),
@@ -90,9 +108,9 @@ constexpr TProfileKey kProfileKeys[] = {
     Byte("shophelpdisplayed", &CProfileData::shopHelpDisplayed, EProfileKey::ShopHelp),
     Byte("controllersetup", &CProfileData::controllerSetup),
     Byte("extremeunlocked", &CProfileData::extremeUnlocked, EProfileKey::ExtremeUnlocked),
-    Int("resolutionWidth", &CProfileData::resolutionWidth),
-    Int("resolutionHeight", &CProfileData::resolutionHeight),
-    Int("antialiasing", &CProfileData::antialiasing),
+    Int("resolutionWidth", &CProfileData::resolutionWidth, 0, kMaxResolution),
+    Int("resolutionHeight", &CProfileData::resolutionHeight, 0, kMaxResolution),
+    Int("antialiasing", &CProfileData::antialiasing, 0, kMaxAntialiasing),
     Input("primaryPlayerInputHW", EProfileKey::PrimaryHardware),
     Input("primaryPlayerInputProduct", EProfileKey::PrimaryProduct),
     Input("secondaryPlayerInputHW", EProfileKey::SecondaryHardware),
@@ -100,6 +118,16 @@ constexpr TProfileKey kProfileKeys[] = {
 };
 
 std::filesystem::path ProfileSavePath() { return UserDataFolder() / kProfileSaveFileName; }
+
+// A volume as it may be used and saved: within 0..1, and `fallback` for one that is not a number at all.
+float InRange(const TProfileKey& entry, float value, float fallback) {
+    if (!std::isfinite(value)) return fallback;
+    return std::clamp(value, static_cast<float>(entry.minimum), static_cast<float>(entry.maximum));
+}
+
+std::int32_t InRange(const TProfileKey& entry, std::int32_t value) {
+    return std::clamp(value, entry.minimum, entry.maximum);
+}
 
 // ---- writing ----
 
@@ -209,12 +237,20 @@ void TProfileLoad::ProfileKey(const std::string& key, const CConfigValue& value)
             case EProfileKey::Plain:
                 break;
         }
-        if (entry.floatField != nullptr)
-            record.*entry.floatField = value.ToFloat();
-        else if (entry.intField != nullptr)
-            record.*entry.intField = value.ToInt();
-        else
+        if (entry.floatField != nullptr) {
+            const float number = value.ToFloat();
+            if (!std::isfinite(number)) {
+                (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "app", 0)
+                 << "profile value of " << key << " is not a number: " << value.ToString() << "; the value is kept")
+                    .Verify();
+                return;
+            }
+            record.*entry.floatField = InRange(entry, number, record.*entry.floatField);
+        } else if (entry.intField != nullptr) {
+            record.*entry.intField = InRange(entry, value.ToInt());
+        } else {
             record.*entry.byteField = LowByte(value.ToInt());
+        }
         return;
     }
     ReportUnknownKey(key);
@@ -358,10 +394,14 @@ void CApp::BuildProfileText(std::int32_t player) {
             default:
                 break;
         }
+        // What a script set is saved within the ranges a load accepts; a volume that is not a number at all
+        // saves as the default.
         if (entry.floatField != nullptr)
-            profile_save::AddFloat(profile, entry.key, record.*entry.floatField);
+            profile_save::AddFloat(
+                profile, entry.key,
+                profile_save::InRange(entry, record.*entry.floatField, CProfileData{}.*entry.floatField));
         else if (entry.intField != nullptr)
-            profile_save::AddInt(profile, entry.key, record.*entry.intField);
+            profile_save::AddInt(profile, entry.key, profile_save::InRange(entry, record.*entry.intField));
         else
             profile_save::AddInt(profile, entry.key, record.*entry.byteField);
     }
@@ -422,8 +462,9 @@ bool CApp::StoreProfileFileBytes(std::int32_t player, std::string bytes) {
     TProfileStorage* storage = ProfileStorageOf(player);
     if (storage == nullptr) return false;
     ScrambleSaveBuffer(bytes.data(), bytes.size());
-    const std::size_t end = bytes.find('\0');
-    if (end != std::string::npos) bytes.resize(end);
+    // No saved text holds a zero byte: the file is damaged there, and reading only what comes before would
+    // let the next save drop everything after it.
+    if (bytes.find('\0') != std::string::npos) return false;
     storage->text = std::move(bytes);
     storage->loaded = true;
     return true;
@@ -434,13 +475,23 @@ std::int32_t CApp::LoadProfileData(std::int32_t player) {
     if (storage == nullptr) return -1;
     if (storage->loaded) return LoadProfileDataFromMemory(player);
 
-    // Only a regular file is read: a pipe or a device at the name would block or never end.
+    // Only a regular file is read: a pipe or a device at the name would block or never end. A file far
+    // larger than any profile is not read at all.
     const std::filesystem::path path = profile_save::ProfileSavePath();
     std::string bytes;
-    const bool read = ReadRegularFile(path, bytes);
-    if (!(SOFT_CHECK_SITE(REPORT_INFO, read, "f", "app", 0) << "Save file not found: " << kProfileSaveFileName).Ok())
+    const ERegularFileRead read = ReadWholeRegularFile(path, bytes, kProfileSaveMaxBytes);
+    if (read == ERegularFileRead::TooLarge) {
+        SetAsideUnreadableProfile(player, path, "it is larger than " + std::to_string(kProfileSaveMaxBytes) + " bytes");
         return -1;
-    StoreProfileFileBytes(player, std::move(bytes));
+    }
+    if (!(SOFT_CHECK_SITE(REPORT_INFO, read == ERegularFileRead::Read, "f", "app", 0)
+          << "Save file not found: " << kProfileSaveFileName)
+             .Ok())
+        return -1;
+    if (!StoreProfileFileBytes(player, std::move(bytes))) {
+        SetAsideUnreadableProfile(player, path, "its text holds a zero byte");
+        return -1;
+    }
     try {
         return LoadProfileDataFromMemory(player);
     } catch (const CConfigParseError& error) {

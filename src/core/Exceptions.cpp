@@ -34,11 +34,18 @@ std::string CConfigParseError::FormatMessage() const {
     return text;
 }
 
+std::string ExceptionReportText(const std::exception& error) {
+    if (const auto* parse = dynamic_cast<const CConfigParseError*>(&error)) return parse->FormatMessage();
+    return error.what();
+}
+
 namespace {
 std::int32_t gShutdownErrors = 0;
 }  // namespace
 
-void ShowException(const std::exception& e) { MessageBoxA(nullptr, e.what(), "Catched exception!", MB_ICONWARNING); }
+void ShowException(const std::exception& e) {
+    MessageBoxA(nullptr, ExceptionReportText(e).c_str(), "Catched exception!", MB_ICONWARNING);
+}
 
 void NoteShutdownError(const std::exception& e) {
     ++gShutdownErrors;

@@ -61,3 +61,8 @@ void NoteShutdownError(const std::exception& e);
 // The shutdown errors noted since the last reset (start-up resets them).
 std::int32_t ShutdownErrorCount();
 void ResetShutdownErrors();
+
+// The text the entry function shows for an exception that ends the program: what(), except for a
+// configuration error, whose what() holds only the parser's message: that one shows FormatMessage(), so
+// that the player learns which file and which line to look at.
+std::string ExceptionReportText(const std::exception& error);

@@ -1,6 +1,7 @@
 #include "core/RegularFile.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,10 +24,10 @@ std::FILE* OpenRegularFile(const std::filesystem::path& path) {
     return f;
 }
 
-bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, std::size_t maxBytes) {
-    bytes.clear();
-    std::FILE* f = OpenRegularFile(path);
-    if (f == nullptr) return false;
+namespace {
+
+// Reads up to maxBytes of an open file; false, with `bytes` empty, when a read fails.
+bool ReadOpenFile(std::FILE* f, std::string& bytes, std::size_t maxBytes) {
     char buffer[65536];
     bool ok = true;
     while (bytes.size() < maxBytes) {
@@ -38,7 +39,42 @@ bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, std:
             break;
         }
     }
-    std::fclose(f);
     if (!ok) bytes.clear();
     return ok;
+}
+
+}  // namespace
+
+bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, std::size_t maxBytes) {
+    bytes.clear();
+    std::FILE* f = OpenRegularFile(path);
+    if (f == nullptr) return false;
+    const bool ok = ReadOpenFile(f, bytes, maxBytes);
+    std::fclose(f);
+    return ok;
+}
+
+ERegularFileRead ReadWholeRegularFile(const std::filesystem::path& path, std::string& bytes, std::size_t maxBytes) {
+    bytes.clear();
+    std::FILE* f = OpenRegularFile(path);
+    if (f == nullptr) return ERegularFileRead::NoFile;
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) != 0) {
+        std::fclose(f);
+        return ERegularFileRead::NoFile;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        std::fclose(f);
+        return ERegularFileRead::TooLarge;
+    }
+    // One byte past the bound tells a file that grew since the check from one exactly as large.
+    const std::size_t limit = maxBytes < std::numeric_limits<std::size_t>::max() ? maxBytes + 1 : maxBytes;
+    const bool ok = ReadOpenFile(f, bytes, limit);
+    std::fclose(f);
+    if (!ok) return ERegularFileRead::NoFile;
+    if (bytes.size() > maxBytes) {
+        std::string().swap(bytes);
+        return ERegularFileRead::TooLarge;
+    }
+    return ERegularFileRead::Read;
 }

@@ -17,3 +17,14 @@ std::FILE* OpenRegularFile(const std::filesystem::path& path);
 // regular file at `path` or reading fails.
 bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes,
                      std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
+
+enum class ERegularFileRead {
+    Read,      // the whole file is in `bytes`
+    NoFile,    // no regular file at the path, or it could not be read
+    TooLarge,  // larger than the bound: nothing of it was kept
+};
+
+// Reads a regular file whole when it holds at most `maxBytes`. The size is checked before anything is
+// read, so a huge file costs nothing; a file that grows past the bound while it is read counts as too
+// large as well.
+ERegularFileRead ReadWholeRegularFile(const std::filesystem::path& path, std::string& bytes, std::size_t maxBytes);

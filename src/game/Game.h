@@ -610,10 +610,11 @@ private:
     void StartIslandEmitters();
     void DropIslandScripts();
     void DecideSecondaryMission(std::int32_t id, std::int32_t state);
-    // Sections of the mission configuration.
-    void ReadIslandSection(const CConfigSection& section);
-    void ReadActorSection(const CConfigSection& section);
-    void ReadTideSection(const CConfigSection& section);
+    // Sections of the mission configuration; fileName is the file they come from, which the reports of
+    // refused values name.
+    void ReadIslandSection(const CConfigSection& section, const std::string& fileName);
+    void ReadActorSection(const CConfigSection& section, const std::string& fileName);
+    void ReadTideSection(const CConfigSection& section, const std::string& fileName);
     void ApplyActorSize(CActor& actor, float radius, float width, float length);
     // Parts of a frame of play.
     void TransformStickAngles();

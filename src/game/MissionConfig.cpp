@@ -39,6 +39,21 @@ void Report(const std::string& message) {
     (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "missionConfig") << message).Verify();
 }
 
+// The numbers of one mission file. A value that is not a finite number (nan, inf, or beyond the float
+// range) would place an object nowhere: it is refused with a report naming the file and the key, and the
+// key keeps its default.
+struct TMissionNumbers {
+    const std::string& file;
+
+    float Finite(const CConfigValue& value, const std::string& key, float fallback) const {
+        const float number = value.ToFloat();
+        if (std::isfinite(number)) return number;
+        Report("Mission config parse error: " + file + ": " + key + " is not a finite number (" + value.ToString() +
+               "); it is ignored");
+        return fallback;
+    }
+};
+
 // A key of the file with its first value; kept while the section is read.
 struct TNamedConfigValue {
     std::string name;  // as written in the file
@@ -82,7 +97,7 @@ void ApplyGroupOffsets(CSceneNode* model, std::int32_t groupSize, const std::vec
 
 // Offers one pending variable to the object's script. False when the script has no variable of that name
 // (spelled with the same capitals); a variable of another kind takes the value without effect.
-bool OfferVariable(ossel::CScript* script, const TNamedConfigValue& pending) {
+bool OfferVariable(ossel::CScript* script, const TNamedConfigValue& pending, const TMissionNumbers& numbers) {
     if (!script) return false;
     ossel::GlobalVariable* global = script->FindGlobal(pending.name);
     if (!global) return false;
@@ -111,7 +126,7 @@ bool OfferVariable(ossel::CScript* script, const TNamedConfigValue& pending) {
         if (text)
             Report(wrong + ". Expected float, you supplied string");
         else
-            global->value = ossel::FloatToSlot(value.ToFloat());
+            global->value = ossel::FloatToSlot(numbers.Finite(value, pending.name, ossel::SlotToFloat(global->value)));
     } else if (type == ossel::CTypes::String) {
         if (value.GetType() == CConfigValue::TYPE_INT)
             Report(wrong + ". Expected string, you supplied integer");
@@ -132,22 +147,23 @@ struct TPointKeys {
 };
 
 // The keys of a point section; other keys are reported and the point is still made.
-TPointKeys ReadPointSection(const CConfigSection& section, bool withRotation, bool withStrength, std::string* name) {
+TPointKeys ReadPointSection(const CConfigSection& section, bool withRotation, bool withStrength, std::string* name,
+                            const TMissionNumbers& numbers) {
     TPointKeys keys;
     CConfigPropertyRange properties = section.GetPropertyRange();
     while (const CConfigProperty* property = NextConfigProperty(properties)) {
         const std::string key = ToLowerCopy(property->name);
         const CConfigValue& value = property->GetValue(0);
         if (key == "x")
-            keys.x = value.ToFloat();
+            keys.x = numbers.Finite(value, key, keys.x);
         else if (key == "y")
-            keys.y = value.ToFloat();
+            keys.y = numbers.Finite(value, key, keys.y);
         else if (key == "z")
-            keys.z = value.ToFloat();
+            keys.z = numbers.Finite(value, key, keys.z);
         else if (withRotation && key == "rotation")
-            keys.rotation = value.ToFloat();
+            keys.rotation = numbers.Finite(value, key, keys.rotation);
         else if (withStrength && key == "strength")
-            keys.strength = value.ToFloat();
+            keys.strength = numbers.Finite(value, key, keys.strength);
         else if (name && key == "name")
             *name = value.ToString();
         else
@@ -166,7 +182,7 @@ struct TIslandKeys {
     std::vector<TNamedConfigValue> pending;
 };
 
-TIslandKeys ReadIslandKeys(const CConfigSection& section) {
+TIslandKeys ReadIslandKeys(const CConfigSection& section, const TMissionNumbers& numbers) {
     TIslandKeys keys;
     CConfigPropertyRange properties = section.GetPropertyRange();
     while (const CConfigProperty* property = NextConfigProperty(properties)) {
@@ -177,31 +193,31 @@ TIslandKeys ReadIslandKeys(const CConfigSection& section) {
         else if (key == "name")
             keys.name = value.ToString();
         else if (key == "x")
-            keys.x = value.ToFloat();
+            keys.x = numbers.Finite(value, key, keys.x);
         else if (key == "y")
-            keys.y = value.ToFloat();
+            keys.y = numbers.Finite(value, key, keys.y);
         else if (key == "z")
-            keys.z = value.ToFloat();
+            keys.z = numbers.Finite(value, key, keys.z);
         else if (key == "rotation")
-            keys.rotation = value.ToFloat();
+            keys.rotation = numbers.Finite(value, key, keys.rotation);
         else if (key == "angle1")
-            keys.angle1 = value.ToFloat();
+            keys.angle1 = numbers.Finite(value, key, keys.angle1);
         else if (key == "angle2")
-            keys.angle2 = value.ToFloat();
+            keys.angle2 = numbers.Finite(value, key, keys.angle2);
         else if (key == "scalex")
-            keys.scaleX = value.ToFloat();
+            keys.scaleX = numbers.Finite(value, key, keys.scaleX);
         else if (key == "scaley")
-            keys.scaleY = value.ToFloat();
+            keys.scaleY = numbers.Finite(value, key, keys.scaleY);
         else if (key == "scalez")
-            keys.scaleZ = value.ToFloat();
+            keys.scaleZ = numbers.Finite(value, key, keys.scaleZ);
         else if (key == "scale")
-            keys.scale = value.ToFloat();
+            keys.scale = numbers.Finite(value, key, keys.scale);
         else if (key == "requiredinscript")
             keys.requiredInScript = value.ToBool();
         else if (key == "groupsize")
             keys.groupSize = value.ToInt();
         else if (key == "groupz")
-            keys.groupZ.push_back(value.ToFloat());
+            keys.groupZ.push_back(numbers.Finite(value, key, 0.0f));
         else
             keys.pending.push_back({property->name, value});
     }
@@ -216,7 +232,7 @@ struct TEditorKeys {
     float particleScale = 1.0f;
 };
 
-TEditorKeys ReadEditorKeys(const std::vector<TNamedConfigValue>& pending) {
+TEditorKeys ReadEditorKeys(const std::vector<TNamedConfigValue>& pending, const TMissionNumbers& numbers) {
     TEditorKeys keys;
     for (const TNamedConfigValue& entry : pending) {
         const std::string key = ToLowerCopy(entry.name);
@@ -232,9 +248,9 @@ TEditorKeys ReadEditorKeys(const std::vector<TNamedConfigValue>& pending) {
         else if (key == "edcoloralpha")
             keys.alpha = static_cast<float>(value.ToInt()) / 255.0f;
         else if (key == "edcolormultiplier")
-            keys.multiplier = value.ToFloat();
+            keys.multiplier = numbers.Finite(value, key, keys.multiplier);
         else if (key == "edparticlescale")
-            keys.particleScale = value.ToFloat();
+            keys.particleScale = numbers.Finite(value, key, keys.particleScale);
         else if (key != "edhealthbarsizex" && key != "edhealthbarsizey")
             Report("Unknown property in island: " + key);
     }
@@ -301,25 +317,26 @@ std::int32_t CGame::LoadMissionConfig(const std::string& name) {
     }
     if (gApp) gApp->PrecacheIslands(meshes);
 
+    const TMissionNumbers numbers{name};
     sections = root->GetChildRange();
     while (const CConfigSection* section = NextConfigSection(sections)) {
         const std::string kind = ToLowerCopy(section->name);
         if (kind == "navpoint") {
             std::string pointName;
-            const TPointKeys p = ReadPointSection(*section, true, false, &pointName);
+            const TPointKeys p = ReadPointSection(*section, true, false, &pointName, numbers);
             CreateNavPoint(p.x, p.y, p.z, p.rotation, pointName);
         } else if (kind == "streampoint") {
-            const TPointKeys p = ReadPointSection(*section, true, true, nullptr);
+            const TPointKeys p = ReadPointSection(*section, true, true, nullptr, numbers);
             CreateStreamPoint(p.x, p.y, p.z, p.rotation, p.strength);
         } else if (kind == "streamdisabler") {
-            const TPointKeys p = ReadPointSection(*section, false, false, nullptr);
+            const TPointKeys p = ReadPointSection(*section, false, false, nullptr, numbers);
             CreateStreamDisabler(p.x, p.y, p.z);
         } else if (kind == "island") {
-            ReadIslandSection(*section);
+            ReadIslandSection(*section, name);
         } else if (kind == "actor") {
-            ReadActorSection(*section);
+            ReadActorSection(*section, name);
         } else if (kind == "tide") {
-            ReadTideSection(*section);
+            ReadTideSection(*section, name);
         } else {
             Report("unknown section name: " + kind);
         }
@@ -327,8 +344,9 @@ std::int32_t CGame::LoadMissionConfig(const std::string& name) {
     return 1;
 }
 
-void CGame::ReadIslandSection(const CConfigSection& section) {
-    TIslandKeys keys = ReadIslandKeys(section);
+void CGame::ReadIslandSection(const CConfigSection& section, const std::string& fileName) {
+    const TMissionNumbers numbers{fileName};
+    TIslandKeys keys = ReadIslandKeys(section, numbers);
     if (keys.requiredInScript || IsBorderPiece(keys.model)) {
         CIsland* island =
             CreateIsland(keys.x, keys.y, keys.z, keys.model, keys.name, keys.rotation, keys.angle1, keys.angle2);
@@ -339,11 +357,11 @@ void CGame::ReadIslandSection(const CConfigSection& section) {
         island->SetScale(s * keys.scaleX, s * keys.scaleY, s * keys.scaleZ);
         if (ei.eng && island->model) ei.eng->UpdateNode(island->model, false, false);
         // Keys that no script variable takes are the editor's own and go silently.
-        for (const TNamedConfigValue& pending : keys.pending) OfferVariable(island->GetScript(), pending);
+        for (const TNamedConfigValue& pending : keys.pending) OfferVariable(island->GetScript(), pending, numbers);
         FireEvent(island->GetScript(), "OnEditorVariablesUpdate");
         return;
     }
-    const TEditorKeys ed = ReadEditorKeys(keys.pending);
+    const TEditorKeys ed = ReadEditorKeys(keys.pending, numbers);
     if (keys.model == "island_particleemitter") {
         if (ed.particleName.empty()) {
             Report("Missing particle name for island_particleemitter " + keys.name);
@@ -368,7 +386,8 @@ void CGame::ReadIslandSection(const CConfigSection& section) {
     if (stored) ApplyGroupOffsets(stored->node, keys.groupSize, keys.groupZ, keys.name);
 }
 
-void CGame::ReadActorSection(const CConfigSection& section) {
+void CGame::ReadActorSection(const CConfigSection& section, const std::string& fileName) {
+    const TMissionNumbers numbers{fileName};
     std::string className, actorName;
     float x = 0.0f, y = 0.0f, rotation = 0.0f, radius = 0.0f, width = 0.0f, length = 0.0f;
     std::vector<TNamedConfigValue> pending;
@@ -381,19 +400,19 @@ void CGame::ReadActorSection(const CConfigSection& section) {
         else if (key == "name")
             actorName = value.ToString();
         else if (key == "x")
-            x = value.ToFloat();
+            x = numbers.Finite(value, key, x);
         else if (key == "y")
-            y = value.ToFloat();
+            y = numbers.Finite(value, key, y);
         else if (key == "z")
             continue;  // the class gives the actor its height
         else if (key == "rotation")
-            rotation = value.ToFloat();
+            rotation = numbers.Finite(value, key, rotation);
         else if (key == "radius")
-            radius = value.ToFloat();
+            radius = numbers.Finite(value, key, radius);
         else if (key == "width")
-            width = value.ToFloat();
+            width = numbers.Finite(value, key, width);
         else if (key == "length")
-            length = value.ToFloat();
+            length = numbers.Finite(value, key, length);
         else
             pending.push_back({property->name, value});
     }
@@ -404,7 +423,7 @@ void CGame::ReadActorSection(const CConfigSection& section) {
     actor->rotationDesired = rotation;
     actor->name = actorName;
     for (const TNamedConfigValue& entry : pending)
-        if (!OfferVariable(actor->GetScript(), entry)) Report("unknown key name: " + entry.name);
+        if (!OfferVariable(actor->GetScript(), entry, numbers)) Report("unknown key name: " + entry.name);
     ApplyActorSize(*actor, radius, width, length);
     AddMissionActorRecord(actor, x, y, actor->position.z, rotation);
     FireEvent(actor->GetScript(), "OnMissionActorLoaded");
@@ -429,7 +448,8 @@ void CGame::ApplyActorSize(CActor& actor, float radius, float width, float lengt
     }
 }
 
-void CGame::ReadTideSection(const CConfigSection& section) {
+void CGame::ReadTideSection(const CConfigSection& section, const std::string& fileName) {
+    const TMissionNumbers numbers{fileName};
     auto* tide = new CTide();
     tides.push_back(tide);
     CConfigPropertyRange properties = section.GetPropertyRange();
@@ -439,20 +459,21 @@ void CGame::ReadTideSection(const CConfigSection& section) {
         if (key == "texturename")
             tide->textureName = value.ToString();
         else if (key == "udelta")
-            tide->uSpeed = value.ToFloat();
+            tide->uSpeed = numbers.Finite(value, key, tide->uSpeed);
         else if (key == "vdelta")
-            tide->vSpeed = value.ToFloat();
+            tide->vSpeed = numbers.Finite(value, key, tide->vSpeed);
         else if (key == "udensity")
-            tide->uDensity = value.ToFloat();
+            tide->uDensity = numbers.Finite(value, key, tide->uDensity);
         else if (key == "vdensity")
-            tide->vDensity = value.ToFloat();
+            tide->vDensity = numbers.Finite(value, key, tide->vDensity);
         else if (key == "okraj")
-            tide->endLength = value.ToFloat();
+            tide->endLength = numbers.Finite(value, key, tide->endLength);
         else if (key == "opacity")
-            tide->opacity = value.ToFloat();
+            tide->opacity = numbers.Finite(value, key, tide->opacity);
         else if (key == "point")
-            tide->points.push_back(
-                {property->GetValue(0).ToFloat(), property->GetValue(1).ToFloat(), property->GetValue(2).ToFloat()});
+            tide->points.push_back({numbers.Finite(property->GetValue(0), key, 0.0f),
+                                    numbers.Finite(property->GetValue(1), key, 0.0f),
+                                    numbers.Finite(property->GetValue(2), key, 0.0f)});
     }
     tide->Build();
 }

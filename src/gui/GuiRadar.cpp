@@ -132,18 +132,38 @@ float Median(std::vector<float>& values) {
 
 // ---- the vertex ring ------------------------------------------------------------------------------------------
 
-CRadarVertexRing::CRadarVertexRing()
-    : vertices_(std::make_unique<TVertexPosCol[]>(static_cast<std::size_t>(kBlocks * kBlockVertices))) {
-    current_ = vertices_.get();
+CRadarVertexRing::CRadarVertexRing() {
+    for (std::int32_t i = 0; i < kBlocks; ++i) blocks_.push_back(std::make_unique<TBlock>());
+    currentBlock_ = blocks_.front().get();
+    current_ = currentBlock_->vertices.get();
 }
 
 void CRadarVertexRing::BeginFrame() {
-    current_ = vertices_.get() + static_cast<std::ptrdiff_t>(blockIndex_) * kBlockVertices;
-    blockIndex_ = (blockIndex_ + 1) % kBlocks;
+    // The acquire pairs with the command's release: what the render thread read of a block given back
+    // comes before this frame's writes.
+    std::size_t index = blockIndex_;
+    std::size_t tried = 0;
+    while (tried < blocks_.size() && blocks_[index]->lent.load(std::memory_order_acquire)) {
+        index = (index + 1) % blocks_.size();
+        ++tried;
+    }
+    if (tried == blocks_.size()) {
+        // Every block is still with a command: more radars a frame than the ring was made for.
+        index = blocks_.size();
+        blocks_.push_back(std::make_unique<TBlock>());
+    }
+    currentBlock_ = blocks_[index].get();
+    current_ = currentBlock_->vertices.get();
+    blockIndex_ = (index + 1) % blocks_.size();
     ++stamp_;
     count_ = 0;
     joinPending_ = false;
     overflowReported_ = false;
+}
+
+std::atomic<bool>* CRadarVertexRing::LendBlock() {
+    currentBlock_->lent.store(true, std::memory_order_relaxed);
+    return &currentBlock_->lent;
 }
 
 bool CRadarVertexRing::AppendShape(const TVertexPosCol* vertices, std::int32_t count) {
@@ -173,7 +193,11 @@ CRadarVertexRing& RadarVertexRing() {
 
 // ---- render commands --------------------------------------------------------------------------------------------
 
-CRadarRenderCommand::~CRadarRenderCommand() { CKeptLists<TRadarBlip>::Give(std::move(blips)); }
+CRadarRenderCommand::~CRadarRenderCommand() {
+    CKeptLists<TRadarBlip>::Give(std::move(blips));
+    // The command has run, or never will: the block may be written again.
+    if (blockLent) blockLent->store(false, std::memory_order_release);
+}
 
 void CRadarRenderCommand::Execute() {
     IDirect3DDevice9* dev = ei.pd3dDevice;
@@ -366,6 +390,7 @@ void CGuiRadar::PreRender() {
     }
     auto command = std::make_unique<CRadarRenderCommand>();
     command->vertices = ring.Block();
+    command->blockLent = ring.LendBlock();
     command->triangleCount = ring.Count() - 2;
     command->blips = std::move(blips);
     command->renderTarget = target;

@@ -10,6 +10,7 @@
 // (256 + 256 dx / 2000, 256 - 256 dy / 2000) with (dx, dy) = w - centre.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,8 +31,9 @@ struct TRadarBlip {
 };
 
 // The radar's drawing state, one per program, main thread only: a ring of vertex blocks that the
-// frames take in turn, so a block is written again only ten frames after it was handed to a command,
-// while the render thread reads it at most two frames later.
+// frames take in turn. A block handed to a command is lent to it until the command is deleted (after it
+// ran, on the render thread); the ring skips blocks still lent and grows a block when every one is, so a
+// block is never rewritten while the render thread may read it, however many radars draw a frame.
 class CRadarVertexRing {
 public:
     static constexpr std::int32_t kBlocks = 10;
@@ -39,20 +41,30 @@ public:
 
     CRadarVertexRing();
 
-    // Starts a frame in the next block: no vertices, no join pending, a new frame stamp.
+    // Starts a frame in the next block not lent to a command: no vertices, no join pending, a new frame
+    // stamp.
     void BeginFrame();
     // Appends a shape as part of the frame's one triangle strip, joined to what came before by
     // degenerate triangles. A shape that does not fit the block whole is left out (false); the first
     // one of a frame is reported.
     bool AppendShape(const TVertexPosCol* vertices, std::int32_t count);
+    // Lends the frame's block to a command, which gives it back by clearing the flag (release) when it is
+    // deleted; the ring does not take the block again before that.
+    std::atomic<bool>* LendBlock();
 
     const TVertexPosCol* Block() const { return current_; }
     std::int32_t Count() const { return count_; }
     std::int32_t Stamp() const { return stamp_; }
+    std::size_t BlockCount() const { return blocks_.size(); }
 
 private:
-    std::unique_ptr<TVertexPosCol[]> vertices_;
-    std::int32_t blockIndex_ = 0;
+    struct TBlock {
+        std::unique_ptr<TVertexPosCol[]> vertices = std::make_unique<TVertexPosCol[]>(kBlockVertices);
+        std::atomic<bool> lent{false};
+    };
+    std::vector<std::unique_ptr<TBlock>> blocks_;
+    std::size_t blockIndex_ = 0;
+    TBlock* currentBlock_ = nullptr;
     TVertexPosCol* current_ = nullptr;
     std::int32_t count_ = 0;
     bool joinPending_ = false;
@@ -66,11 +78,12 @@ CRadarVertexRing& RadarVertexRing();
 // Fills the radar's render target: clears it, draws the frame's strip, then the blips' circles.
 class CRadarRenderCommand : public CRenderCommand {
 public:
-    // Gives the blip list back to the kept lists.
+    // Gives the blip list back to the kept lists and the vertex block back to the ring.
     ~CRadarRenderCommand() override;
     void Execute() override;
 
     const TVertexPosCol* vertices = nullptr;  // a block of the ring
+    std::atomic<bool>* blockLent = nullptr;   // the block's lent flag, cleared when the command goes
     std::int32_t triangleCount = 0;
     std::vector<TRadarBlip> blips;
     TRenderTarget* renderTarget = nullptr;

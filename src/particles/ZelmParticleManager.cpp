@@ -55,6 +55,9 @@ CZelmParticleManager::CZelmParticleManager() : Manager(zelmRenderInterface_.get(
     gZelmParticleManager = this;
     if (!gParticleQueueCamera) {
         queueCamera_ = std::make_unique<CCamera>();
+        // Instances queue their entries while they are drawn, on the render thread, which also makes the
+        // camera's queues when the first entry comes.
+        queueCamera_->renderSide = true;
         gParticleQueueCamera = queueCamera_.get();
     }
     if (!ei.dirLoader) return;

@@ -74,8 +74,10 @@ void CMaterialManager::ParseConfigFile(const std::string& path) {
     CConfigSection* root = nullptr;
     try {
         root = ParseConfig(text.c_str());
-    } catch (const CConfigParseError&) {
-        // A broken configuration file contributes nothing.
+    } catch (CConfigParseError& error) {
+        // A broken configuration file contributes nothing; the report says where it broke.
+        error.fileName = path;
+        (SOFT_CHECK(REPORT_TRIVIAL, false) << error.FormatMessage()).Verify();
         return;
     }
     std::unique_ptr<CConfigSection, void (*)(CConfigSection*)> owner(root, DeleteConfigSection);

@@ -45,7 +45,8 @@ CCamera::CCamera() : id(gNextCameraId.fetch_add(1)) {
         frustumNormals[i] = D3DXVECTOR3(0, 0, 0);
         frustumDistances[i] = 0.0f;
     }
-    ResizeQueues(kInitialQueueSize, kInitialTQueueSize);
+    // The queues are made by the first node queued: most cameras (those of scene files, copies of the
+    // view) never queue one, and a scene file may hold thousands of them.
     SetFocalDistance(1.0f);
 }
 

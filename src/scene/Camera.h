@@ -58,6 +58,7 @@ void SetViewTangentsFromHorizontal(std::int32_t width, std::int32_t height, floa
 
 class CCamera {
 public:
+    // The capacities a queue takes when its first entry comes; until then it holds none.
     static constexpr std::int32_t kInitialQueueSize = 600;
     static constexpr std::int32_t kInitialTQueueSize = 200;
 

@@ -36,10 +36,12 @@ void CCamera::ResizeQueues(std::int32_t q, std::int32_t t) {
 }
 
 namespace {
-// ⌊count × 1.5⌋, and at least one more slot than the count.
-std::int32_t GrownCapacity(std::int32_t count) {
+// ⌊count × 1.5⌋, and at least one more slot than the count; a queue's first growth takes it to its initial
+// size at once.
+std::int32_t GrownCapacity(std::int32_t count, std::int32_t initial) {
     const std::int64_t grown = static_cast<std::int64_t>(count) * 3 / 2;
-    return static_cast<std::int32_t>(grown > count ? grown : static_cast<std::int64_t>(count) + 1);
+    const std::int64_t needed = grown > count ? grown : static_cast<std::int64_t>(count) + 1;
+    return static_cast<std::int32_t>(needed > initial ? needed : initial);
 }
 }  // namespace
 
@@ -56,7 +58,8 @@ void CCamera::ClearQueues() {
 
 void CCamera::QueueNode(CSceneNode* node, float depth) {
     if (node->transparent) {
-        if (renderTQueueNum > renderTQueueSize - 1) ResizeQueues(renderQueueSize, GrownCapacity(renderTQueueNum));
+        if (renderTQueueNum > renderTQueueSize - 1)
+            ResizeQueues(renderQueueSize, GrownCapacity(renderTQueueNum, kInitialTQueueSize));
         if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, renderTQueueNum < renderTQueueSize, "renderTQueueNum<renderTQueueSize",
                               ".\\core\\Camera", 273))
                  .Ok())
@@ -76,7 +79,8 @@ void CCamera::QueueNode(CSceneNode* node, float depth) {
         }
         return;
     }
-    if (renderQueueNum > renderQueueSize - 1) ResizeQueues(GrownCapacity(renderQueueNum), renderTQueueSize);
+    if (renderQueueNum > renderQueueSize - 1)
+        ResizeQueues(GrownCapacity(renderQueueNum, kInitialQueueSize), renderTQueueSize);
     if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, renderQueueNum < renderQueueSize, "renderQueueNum<renderQueueSize",
                           ".\\core\\Camera", 312))
              .Ok())
@@ -100,7 +104,8 @@ void CCamera::AddRenderEntry(const TRenderQueueEntry& source, bool transparentQu
         .Verify();
     TRenderQueueEntry* slot = nullptr;
     if (transparentQueue) {
-        if (renderTQueueNum >= renderTQueueSize - 1) ResizeQueues(renderQueueSize, GrownCapacity(renderTQueueNum));
+        if (renderTQueueNum >= renderTQueueSize - 1)
+            ResizeQueues(renderQueueSize, GrownCapacity(renderTQueueNum, kInitialTQueueSize));
         float depth = source.depth;
         // The world the entry was queued with, not the node's live one.
         if (gPivotSortTransparent && source.node) depth = source.world._42;
@@ -111,7 +116,8 @@ void CCamera::AddRenderEntry(const TRenderQueueEntry& source, bool transparentQu
         slot = &renderTQueue[static_cast<std::size_t>(renderTQueueNum++)];
         slot->depth = depth;
     } else {
-        if (renderQueueNum >= renderQueueSize - 1) ResizeQueues(GrownCapacity(renderQueueNum), renderTQueueSize);
+        if (renderQueueNum >= renderQueueSize - 1)
+            ResizeQueues(GrownCapacity(renderQueueNum, kInitialQueueSize), renderTQueueSize);
         if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, renderQueueNum < renderQueueSize, "renderQueueNum<renderQueueSize",
                               ".\\core\\Camera", 249))
                  .Ok())

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "actors/PathFiles.h"
@@ -140,6 +141,14 @@ TEST(PathGraphFile, RefusesCountsAndIndicesOutsideTheGraph) {
         {"third node section of two",
          twoNodes + "node {\n counter = 2\n areaId = 9\n position = 5000 5000\n hull = 1 0 -9999\n radius = 1\n}\n", 2,
          "'nodeIndex<numNodes' failed in 'ai'"},
+        // A number that is not finite leaves no graph at all: the ships then steer straight.
+        {"a link length of inf", std::string(twoNodes).replace(twoNodes.find("linkLen = 3"), 11, "linkLen = inf"), 0,
+         "path file m.ai: linkLen of node 0 is not a finite number; the path graph is not used"},
+        {"all numbers nan",
+         "graphNodesSize = 1\nnode {\n counter = 0\n areaId = 1\n position = nan nan\n hullSize = 1\n"
+         " hull = nan nan nan\n vertex = nan nan\n linksSize = 1\n linkTarget = 0\n linkLen = nan\n"
+         " linkMid = nan nan\n radius = nan\n}\n",
+         0, "path file m.ai: position of node 0 is not a finite number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,6 +271,92 @@ TEST(PathGraphQueries, FindPathCostsLaterStepsByLinkLengthAndKeepsSearchingForTh
     apart.FindPath(0, route, 2, D3DXVECTOR2(0, 0), D3DXVECTOR2(200, 0));
     EXPECT_EQ(route.nodeId, (std::vector<std::uint16_t>{7}));
     EXPECT_FLOAT_EQ(route.length, 42.0f);
+}
+
+// The route search as first written, each candidate carrying a copy of its route: the routes and lengths
+// the search must keep, ties included.
+CPathRoute CopyingSearch(const CPathGraph& graph, std::int32_t start, std::int32_t goal, D3DXVECTOR2 from,
+                         D3DXVECTOR2 to) {
+    struct Candidate {
+        std::vector<std::uint16_t> path;
+        std::int32_t frontier;
+        float g, f;
+    };
+    auto distance = [](D3DXVECTOR2 a, D3DXVECTOR2 b) { return std::hypot(b.x - a.x, b.y - a.y); };
+    auto estimate = [&](std::int32_t n) { return distance(graph.Node(static_cast<std::size_t>(n)).position, to); };
+    CPathRoute route;
+    if (start == goal) return {{static_cast<std::uint16_t>(start)}, 0.0f};
+    std::vector<std::uint8_t> closed(graph.NodeCount(), 0);
+    closed[static_cast<std::size_t>(start)] = 1;
+    std::vector<Candidate> open;
+    for (const CPathGraphLink& link : graph.Node(static_cast<std::size_t>(start)).links) {
+        const float g = distance(from, graph.Node(static_cast<std::size_t>(link.target)).position);
+        open.push_back({{static_cast<std::uint16_t>(start)}, link.target, g, g + estimate(link.target)});
+    }
+    for (;;) {
+        constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+        std::size_t picked = kNone;
+        for (std::size_t i = 0; i < open.size();) {
+            if (closed[static_cast<std::size_t>(open[i].frontier)]) {
+                open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            if (picked == kNone || open[i].f < open[picked].f) picked = i;
+            ++i;
+        }
+        if (picked == kNone) return route;
+        Candidate current = open[picked];
+        closed[static_cast<std::size_t>(current.frontier)] = 1;
+        current.path.push_back(static_cast<std::uint16_t>(current.frontier));
+        if (current.frontier == goal) return {current.path, current.g};
+        bool replaced = false;
+        for (const CPathGraphLink& link : graph.Node(static_cast<std::size_t>(current.frontier)).links) {
+            if (closed[static_cast<std::size_t>(link.target)]) continue;
+            const float g = current.g + link.length;
+            Candidate next{current.path, link.target, g, g + estimate(link.target)};
+            if (!replaced) {
+                open[picked] = next;
+                replaced = true;
+            } else {
+                open.push_back(next);
+            }
+        }
+        if (!replaced) open.erase(open.begin() + static_cast<std::ptrdiff_t>(picked));
+    }
+}
+
+TEST(PathGraphQueries, FindPathFindsTheRoutesOfTheCopyingSearchTiesIncluded) {
+    // Small graphs on a coarse grid with whole link lengths, so equal costs are common and the order in
+    // which candidates are kept decides between routes of one length.
+    std::mt19937 random(69);
+    for (int graphIndex = 0; graphIndex < 300; ++graphIndex) {
+        const int nodes = 2 + static_cast<int>(random() % 11);
+        CPathGraph graph{CPathGraph::TEmpty{}};
+        for (int i = 0; i < nodes; ++i) {
+            CPathGraphNode node(i);
+            node.areaId = 1;
+            node.position =
+                D3DXVECTOR2(static_cast<float>(random() % 4) * 100.0f, static_cast<float>(random() % 4) * 100.0f);
+            graph.graphNodes.push_back(node);
+        }
+        const int links = static_cast<int>(random() % static_cast<unsigned>(nodes * 3));
+        for (int l = 0; l < links; ++l) {
+            CPathGraphLink link;
+            link.target = static_cast<std::int32_t>(random() % static_cast<unsigned>(nodes));
+            link.length = static_cast<float>(random() % 3) * 100.0f;
+            graph.graphNodes[random() % static_cast<unsigned>(nodes)].links.push_back(link);
+        }
+        for (int start = 0; start < nodes; ++start) {
+            const std::int32_t goal = static_cast<std::int32_t>(random() % static_cast<unsigned>(nodes));
+            const D3DXVECTOR2 from(static_cast<float>(random() % 400), 0.0f);
+            const D3DXVECTOR2 to(300.0f, static_cast<float>(random() % 400));
+            CPathRoute route;
+            graph.FindPath(start, route, goal, from, to);
+            const CPathRoute expected = CopyingSearch(graph, start, goal, from, to);
+            ASSERT_EQ(route.nodeId, expected.nodeId) << "graph " << graphIndex << " from " << start << " to " << goal;
+            ASSERT_EQ(route.length, expected.length) << "graph " << graphIndex;
+        }
+    }
 }
 
 TEST(PathGraphQueries, IsSegmentClearFloodsThroughTouchedPortalsAndFailsOnTouchedWalls) {

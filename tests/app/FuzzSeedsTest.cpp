@@ -26,10 +26,10 @@ TEST(AppFuzzSeeds, ProfileSaves) {
     CLogCapture quiet;
     for (const Seed& seed : ReadSeedCorpus("profile_save")) {
         CApp app;
-        ASSERT_TRUE(app.StoreProfileFileBytes(0, seed.bytes));
-        bool refused = false;
+        // A text with a zero byte is refused before it is parsed.
+        bool refused = !app.StoreProfileFileBytes(0, seed.bytes);
         try {
-            EXPECT_EQ(app.LoadProfileDataFromMemory(0), 0) << seed.name;
+            if (!refused) EXPECT_EQ(app.LoadProfileDataFromMemory(0), 0) << seed.name;
         } catch (const CConfigParseError&) {
             refused = true;
         }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,15 @@ namespace fs = std::filesystem;
 std::string Scrambled(std::string text) {
     ScrambleSaveBuffer(text.data(), text.size());
     return text;
+}
+
+// The first `count` bytes of a file, for files too large to compare whole.
+std::string ReadHead(const fs::path& path, std::size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(count, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(count));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head;
 }
 
 std::string ReadBytes(const fs::path& path) {
@@ -433,13 +443,98 @@ TEST_F(ProfileSaveTest, AnythingButARegularFileAtTheNameCountsAsNoFile) {
     }
 }
 
-TEST_F(ProfileSaveTest, ABinaryFileIsReadUpToItsFirstZeroByte) {
+TEST_F(ProfileSaveTest, AFileTooLargeOrHoldingAZeroByteIsMovedAsideWholeAndNeverSavedOver) {
+    const fs::path aside = user.Folder() / "profileSave.sav.bad";
+    const std::string progress = "profileData {\n\tdifficulty = 3\n}\ncards {\n\tcard5 = 1\n}\n";
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        // The player's unlocked cards follow the zero: reading up to it would lose them at the next save.
+        {"zero byte",
+         [&] {
+             WriteSave("profileData {\n\tdifficulty = 3\n}\n" + std::string(1, '\0') + "cards {\n\tcard5 = 1\n}\n");
+         },
+         "its text holds a zero byte"},
+        // One byte past the bound; sparse, so the test writes nothing, and the load must not read it.
+        {"too large",
+         [&] {
+             WriteSave(progress);
+             fs::resize_file(SavePath(), kProfileSaveMaxBytes + 1);
+         },
+         "it is larger than 16777216 bytes"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(user.Folder());
+        c.write();
+        const std::uintmax_t size = fs::file_size(SavePath());
+        const std::string head = ReadHead(SavePath(), 64);
+        CApp app;
+        app.SetDifficulty(0, 2);
+        CLogCapture log;
+        EXPECT_EQ(app.LoadProfileAtStartUp(), -1) << c.name;
+        const std::string text = log.Joined();
+        EXPECT_NE(text.find(std::string("Critical error: profileSave.sav cannot be read, the profile is not used (") +
+                            c.reason + "); the file is kept as profileSave.sav.bad"),
+                  std::string::npos)
+            << c.name << "\n"
+            << text;
+        EXPECT_FALSE(fs::exists(SavePath())) << c.name;
+        ASSERT_TRUE(fs::exists(aside)) << c.name;
+        EXPECT_EQ(fs::file_size(aside), size) << c.name;
+        EXPECT_EQ(ReadHead(aside, 64), head) << c.name;
+        EXPECT_EQ(app.GetDifficulty(0), 2) << c.name;
+        EXPECT_EQ(app.LoadFinished(0), 0) << c.name;
+
+        // The next save writes a new file beside the kept one.
+        app.SaveProfileData(0);
+        EXPECT_NE(SavedText().find("\tdifficulty = 2\n"), std::string::npos) << c.name;
+        EXPECT_EQ(fs::file_size(aside), size) << c.name;
+    }
+}
+
+TEST_F(ProfileSaveTest, NumbersOutsideTheirRangesAreClampedAndVolumesThatAreNoNumberRefused) {
+    WriteSave(
+        "profileData {\n"
+        "\tmusicVolume = nan\n"
+        "\tsoundVolume = 1e39\n"
+        "\tvoicesVolume = 7\n"
+        "\tresolutionWidth = -5\n"
+        "\tresolutionHeight = 2147483647\n"
+        "\tantialiasing = 1000\n"
+        "\tcampaignScore = -2147483648\n"
+        "}\n");
     CApp app;
-    std::string bytes = Scrambled(std::string("profileData {\n\tdifficulty = 3\n}\n") + '\0' + "garbage {");
-    EXPECT_TRUE(app.StoreProfileFileBytes(0, bytes));
-    EXPECT_EQ(app.LoadProfileDataFromMemory(0), 0);
-    EXPECT_EQ(app.GetDifficulty(0), 3);
-    EXPECT_FALSE(app.StoreProfileFileBytes(7, bytes));
+    app.SetMusicVolume(0, 0.25f);
+    app.SetSoundVolume(0, 0.5f);
+    CLogCapture log;
+    ASSERT_EQ(app.LoadProfileData(0), 0);
+    const CProfileData& record = app.CurrentProfile();
+    EXPECT_EQ(record.musicVolume, 0.25f);
+    EXPECT_EQ(record.soundVolume, 0.5f);
+    EXPECT_EQ(record.voicesVolume, 1.0f);
+    EXPECT_EQ(record.resolutionWidth, 0);
+    EXPECT_EQ(record.resolutionHeight, 16384);
+    EXPECT_EQ(record.antialiasing, 16);
+    EXPECT_EQ(record.campaignScore, INT32_MIN);  // a score has no range beyond its type
+    // What the sound categories were given is what the record holds.
+    EXPECT_EQ(app.GetGlobalMusicVolume(), 0.25f);
+    const std::string reports = log.Joined();
+    EXPECT_NE(reports.find("profile value of musicvolume is not a number: nan"), std::string::npos) << reports;
+    EXPECT_NE(reports.find("profile value of soundvolume is not a number"), std::string::npos) << reports;
+
+    // A volume a script set to no number, or past the range, saves as the default or the bound.
+    app.SetMusicVolume(0, std::numeric_limits<float>::quiet_NaN());
+    app.SetSoundVolume(0, -std::numeric_limits<float>::infinity());
+    app.SetVoiceVolume(0, 3.0f);
+    app.CurrentProfile().resolutionWidth = -1;
+    app.SaveProfileData(0);
+    const std::string text = SavedText();
+    for (const char* line : {"\tmusicVolume = 1\n", "\tsoundVolume = 1\n", "\tvoicesVolume = 1\n",
+                             "\tresolutionWidth = 0\n", "\tantialiasing = 16\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
 }
 
 // ---- the saved game inputs ----

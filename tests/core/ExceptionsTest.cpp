@@ -59,7 +59,11 @@ TEST(Exceptions, RethrownCopyKeepsFileNameAndLine) {
         EXPECT_EQ(copy.fileName, "mission.cfg");
         EXPECT_EQ(copy.line, 12);
         EXPECT_EQ(copy.FormatMessage(), "Config parse error (mission.cfg):\n(line: 12) syntax error");
+        // What the exception box shows of it, reached through the standard base.
+        const std::exception& base = error;
+        EXPECT_EQ(ExceptionReportText(base), "Config parse error (mission.cfg):\n(line: 12) syntax error");
     }
+    EXPECT_EQ(ExceptionReportText(CRuntimeError("gone")), "Runtime Error:\ngone\n\n");
 }
 
 }  // namespace

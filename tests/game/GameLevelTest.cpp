@@ -243,14 +243,15 @@ TEST_F(GameLevels, CalculatePathsReplacesTheGraphFromTheMissionsPathFile) {
         EXPECT_TRUE(Logged(log, "'fh.Valid()' failed in 'ai', line: 1596")) << log.Joined();
     }
 
-    // A path file that does not parse: the error names the mission, and the game keeps no graph.
+    // A path file that does not parse: the error names the path file, and the game keeps no graph.
     PutText("m03.ai", "graphNodesSize = 2\nnode {\n");
     game->missionLoaded = "missions\\m03.sc";
     try {
         game->CalculatePaths();
         FAIL() << "no parse error";
     } catch (const CConfigParseError& error) {
-        EXPECT_EQ(error.fileName, "missions\\m03.sc");
+        EXPECT_EQ(error.fileName, "m03.ai");
+        EXPECT_EQ(error.line, 3);
     }
     EXPECT_EQ(game->pathGraph, nullptr);
 

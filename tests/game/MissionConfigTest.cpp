@@ -1,4 +1,5 @@
 #include <array>
+#include <cmath>
 #include <sstream>
 #include <tuple>
 
@@ -133,6 +134,11 @@ TEST_F(MissionConfig, MissingFileAndSyntaxErrors) {
         FAIL() << "a syntax error must leave the reader";
     } catch (const CConfigParseError& error) {
         EXPECT_EQ(error.fileName, "broken.msn");
+        // What the exception box shows: the file and the line where the text ran out.
+        EXPECT_EQ(
+            ExceptionReportText(error),
+            "Config parse error (broken.msn):\n(line: 2) syntax error, unexpected $end, expecting T_IDENT or T_ENDL "
+            "or '}'");
     }
     ClearLoadingTimes();
     EXPECT_EQ(Load("empty.msn", ""), 1);
@@ -141,6 +147,52 @@ TEST_F(MissionConfig, MissingFileAndSyntaxErrors) {
     const std::vector<TLoadingTime> times = GetLoadingTimes();
     ASSERT_EQ(times.size(), 1u);
     EXPECT_EQ(times[0].name, "   - mission config load%parse");
+}
+
+TEST_F(MissionConfig, NumbersThatAreNotFiniteAreRefusedNamingTheFileAndTheKey) {
+    // nan and inf are names to the reader, read through atof; 1e39 is beyond the float range. (A script
+    // variable refuses a name as text already.)
+    struct Row {
+        const char* section;
+        const char* key;
+    };
+    const std::array<Row, 6> rows{{
+        {"navpoint { name = \"gate\" x = nan y = 5 }", "x"},
+        {"streampoint { x = 1 strength = inf }", "strength"},
+        {"tide { opacity = nan point = 0 0 10 point = 100 nan 10 }", "opacity"},
+        {"actor { class = \"boat\" name = \"Ship\" x = 10 y = \"-inf\" rotation = 1e39 edSpeed = -1e39 }", "y"},
+        {"actor { class = \"boat\" name = \"Ship\" x = 10 y = \"-inf\" rotation = 1e39 edSpeed = -1e39 }", "rotation"},
+        {"actor { class = \"boat\" name = \"Ship\" x = 10 y = \"-inf\" rotation = 1e39 edSpeed = -1e39 }", "edSpeed"},
+    }};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.section);
+        game->TearDownMission();
+        CLogCapture log;
+        ASSERT_EQ(Load("numbers.msn", std::string(row.section) + "\n"), 1);
+        EXPECT_NE(log.Joined().find(std::string("Mission config parse error: numbers.msn: ") + row.key +
+                                    " is not a finite number"),
+                  std::string::npos)
+            << log.Joined();
+    }
+
+    // The refused keys keep their defaults; the rest of each section is taken.
+    CActor* ship = game->GetActor("ship");
+    ASSERT_NE(ship, nullptr);
+    EXPECT_FLOAT_EQ(ship->position.x, 10.0f);
+    EXPECT_FLOAT_EQ(ship->position.y, 0.0f);
+    EXPECT_FLOAT_EQ(ship->rotationDesired, 0.0f);
+    EXPECT_FLOAT_EQ(ossel::SlotToFloat(ship->GetScript()->GetGlobal("edSpeed")), 0.0f);
+    game->TearDownMission();
+    Load("numbers.msn",
+         "navpoint { name = \"gate\" x = nan y = 5 }\ntide { opacity = nan point = 0 0 10 point = 100 nan 10 }\n");
+    CNavPoint* gate = game->GetNavigationPoint("gate");
+    ASSERT_NE(gate, nullptr);
+    EXPECT_FLOAT_EQ(gate->position.x, 0.0f);
+    EXPECT_FLOAT_EQ(gate->position.y, 5.0f);
+    ASSERT_EQ(game->tides.size(), 1u);
+    EXPECT_TRUE(std::isfinite(game->tides[0]->opacity));
+    ASSERT_EQ(game->tides[0]->points.size(), 2u);
+    EXPECT_FLOAT_EQ(game->tides[0]->points[1].y, 0.0f);
 }
 
 TEST_F(MissionConfig, IslandSectionsBecomeIslandObjectsStoredIslandsOrEmitters) {

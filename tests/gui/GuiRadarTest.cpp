@@ -6,8 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "GuiFixture.h"
+#include "core/RenderThread.h"
 #include "gui/GuiGameView.h"
 #include "render/ShadeCreator.h"
 #include "render/TextureManager.h"
@@ -235,6 +242,139 @@ TEST_F(GuiRadarTest, LandBeyondABlockIsLeftOutWholeWithOneReport) {
     for (const std::string& text : log.Texts())
         if (text.find("Expression 'vertexCount<=6000'") == 0) ++reports;
     EXPECT_EQ(reports, 1u) << log.Joined();
+}
+
+TEST_F(GuiRadarTest, ABlockStaysWithItsCommandUntilTheCommandIsDeleted) {
+    game.objects = {Ship(1000, 0, -1)};
+    CRadarVertexRing& ring = RadarVertexRing();
+    // Twenty-five pictures whose commands all still wait: more than the ring's ten blocks.
+    std::set<const TVertexPosCol*> blocks;
+    for (int frame = 0; frame < 25; ++frame) radar->PreRender();
+    for (CRadarRenderCommand* c : sink.Of<CRadarRenderCommand>()) blocks.insert(c->vertices);
+    EXPECT_EQ(blocks.size(), 25u);
+    const std::size_t grown = ring.BlockCount();
+    EXPECT_GE(grown, 25u);
+
+    // Once they are gone their blocks serve again, and the ring stays as it is.
+    sink.Clear();
+    for (int frame = 0; frame < 40; ++frame) {
+        CRadarRenderCommand* c = Picture();
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(blocks.count(c->vertices), 1u);
+    }
+    EXPECT_EQ(ring.BlockCount(), grown);
+}
+
+// Executes pushed commands in order on a thread of its own, the render thread while it lives, at most
+// two frames behind the main thread as the application's queue keeps it.
+class RadarRenderThread final : public IRenderCommandSink {
+public:
+    struct FrameEnd : CRenderCommand {
+        explicit FrameEnd(RadarRenderThread& thread_) : thread(thread_) {}
+        void Execute() override { thread.FrameDone(); }
+        RadarRenderThread& thread;
+    };
+
+    RadarRenderThread() {
+        thread_ = std::thread([this] { Run(); });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return threadId_ != 0; });
+        gRenderThreadID = threadId_;
+        previous_ = SetRenderCommandSink(this);
+    }
+    ~RadarRenderThread() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+        SetRenderCommandSink(previous_);
+        gRenderThreadID = 0;
+    }
+
+    void Push(std::unique_ptr<CRenderCommand> command) override {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(command));
+        }
+        changed_.notify_all();
+    }
+    // Ends the main thread's frame `frame` (from 0) and waits until the render thread is done with
+    // frame - 2.
+    void EndFrame(int frame) {
+        Push(std::make_unique<FrameEnd>(*this));
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return framesDone_ >= frame - 1; });
+    }
+    int Executed() {
+        std::lock_guard lock(mutex_);
+        return executed_;
+    }
+
+private:
+    void FrameDone() {
+        {
+            std::lock_guard lock(mutex_);
+            ++framesDone_;
+        }
+        changed_.notify_all();
+    }
+    void Run() {
+        {
+            std::lock_guard lock(mutex_);
+            threadId_ = GetCurrentThreadId();
+        }
+        changed_.notify_all();
+        for (;;) {
+            std::unique_ptr<CRenderCommand> command;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                command = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            if (auto* picture = dynamic_cast<CRadarRenderCommand*>(command.get())) {
+                // What the draw reads of the block, checked as well: the strip of one ship.
+                float sum = 0.0f;
+                for (std::int32_t i = 0; i < picture->triangleCount + 2; ++i) sum += picture->vertices[i].x;
+                if (!(sum > 0.0f)) std::abort();
+                std::lock_guard lock(mutex_);
+                ++executed_;
+            }
+            command->Execute();
+            command.reset();
+        }
+    }
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<CRenderCommand>> queue_;
+    std::uint32_t threadId_ = 0;
+    bool stop_ = false;
+    int framesDone_ = 0;
+    int executed_ = 0;
+    IRenderCommandSink* previous_ = nullptr;
+};
+
+TEST_F(GuiRadarTest, SixRadarsAFrameNeverWriteABlockTheRenderThreadMayStillRead) {
+    game.objects = {Ship(1000, 0, -1), Ship(-500, 300, 1)};
+    std::vector<std::unique_ptr<CGuiRadar>> radars;
+    for (int i = 0; i < 6; ++i) radars.push_back(std::make_unique<CGuiRadar>());
+    StopRecording();
+    constexpr int kFrames = 300;
+    {
+        RadarRenderThread renderThread;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            for (auto& r : radars) r->PreRender();
+            renderThread.EndFrame(frame);
+        }
+        renderThread.EndFrame(kFrames + 1);
+        EXPECT_EQ(renderThread.Executed(), 6 * kFrames);
+    }
+    radars.clear();
 }
 
 TEST_F(GuiRadarTest, GroupsBlipAtTheirMedianAndDistantOnesOnTheRim) {

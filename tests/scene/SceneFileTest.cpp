@@ -136,6 +136,34 @@ TEST_F(SceneFiles, LoadsATreeOfNodesWithStateChunksCamerasAndLights) {
     DeleteSubtreeNow(root);
 }
 
+TEST_F(SceneFiles, CamerasOfAFileHoldNoRenderQueuesUntilANodeIsQueued) {
+    // Minimal camera records, 30-odd bytes each: a camera costs what its own fields take, not the
+    // thousand-entry queues a frame's culling fills.
+    std::vector<skerrow::writers::ZlmCamera> cameras(200);
+    for (std::size_t i = 0; i < cameras.size(); ++i) cameras[i].name = "cam" + std::to_string(i);
+    Put("cams.zlm", WriteZlm(ZlmNode{0, "Scene", {0, 0, 0}, {}, {}}, {}, cameras));
+    const std::uint32_t before = ei.cameraGroup->GetCount();
+    CSceneNode* root = Load("cams.zlm");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(ei.cameraGroup->GetCount(), before + 200);
+    for (std::uint32_t i = before; i < before + 200; ++i) {
+        const CCamera* camera = ei.cameraGroup->Get(i);
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->renderQueue.capacity(), 0u) << i;
+        EXPECT_EQ(camera->renderTQueue.capacity(), 0u) << i;
+        EXPECT_EQ(camera->renderQueueSize, 0) << i;
+    }
+
+    // The first node queued makes the queue its culling needs, the other one stays empty.
+    CCamera* camera = ei.cameraGroup->Get(before);
+    camera->QueueNode(root, 1.0f);
+    EXPECT_EQ(camera->renderQueueNum, 1);
+    EXPECT_EQ(camera->renderQueueSize, CCamera::kInitialQueueSize);
+    EXPECT_EQ(camera->renderQueue[0].camera, camera);
+    EXPECT_EQ(camera->renderTQueue.capacity(), 0u);
+    DeleteSubtreeNow(root);
+}
+
 TEST_F(SceneFiles, MissingFilesAndWrongMagicLoadNothing) {
     CLogCapture log;
     CSceneNode* untouched = reinterpret_cast<CSceneNode*>(0x1);

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         "collectibles {\n\tcollectible7 = 1\n\tcollectible40 = 1\n}\n"
         "cards {\n\tcard0 = 1\n\tcard76 = 1\n}\n";
     ok = Save(profile + "progress", ScrambledSave(progress)) && ok;
-    ok = Save(profile + "zero_cut", ScrambledSave(progress + std::string(1, '\0') + "cards {")) && ok;
+    ok = Save(profile + "zero_byte_refused", ScrambledSave(progress + std::string(1, '\0') + "cards {")) && ok;
     ok = Save(profile + "empty", {}) && ok;
     ok = Save(profile + "unterminated_refused", ScrambledSave("profileData {\n\tdifficulty = 3\n")) && ok;
     if (!ok) std::fprintf(stderr, "app_seeds: cannot write the seeds\n");
