@@ -449,8 +449,7 @@ TEST_F(AppScriptTest, PlayersAndSlotsOutsideTheFourTouchNothing) {
         "  r = app.GetPrimaryPlayerControllerIndex() * 10 + app.GetSecondaryPlayerControllerIndex();\n"
         "  app.ResetPlayerControllers();\n"
         "  r = r * 100 + app.GetPrimaryPlayerControllerIndex() * 10 + app.GetSecondaryPlayerControllerIndex(); }\n");
-    EXPECT_EQ(ossel::ToStdString(static_cast<ossel::CStringObject*>(
-                  ossel::SlotToObject(script->GetGlobal("s")))),
+    EXPECT_EQ(ossel::ToStdString(static_cast<ossel::CStringObject*>(ossel::SlotToObject(script->GetGlobal("s")))),
               "Player 4|Player 1||");
     EXPECT_EQ(Int("r"), 3201);
     const std::vector<std::pair<std::int32_t, bool>> slots{
