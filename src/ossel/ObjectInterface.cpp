@@ -1,7 +1,10 @@
 #include "ossel/ObjectInterface.h"
 
+#include <sys/mman.h>
+
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "ossel/DocWriter.h"
@@ -38,6 +41,14 @@ std::uint32_t gFreeHead = kNoFree;
 std::uint32_t gLive = 0;
 std::uint32_t gEntryCount = 0;  // entries ever made
 
+// Entries start free at generation 0, so a slot made up of an unused index resolves to null. Pages come
+// from the system, not the heap: the leak checker does not take the objects they name for reachable.
+Entry* NewPage() {
+    void* memory = mmap(nullptr, sizeof(Entry) * kPageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<Entry*>(memory);
+}
+
 Entry& At(std::uint32_t index) { return gTable.pages[index >> kPageBits][index & (kPageSize - 1)]; }
 
 ObjectSlot MakeSlot(std::uint32_t index, std::uint32_t generation) {
@@ -60,8 +71,7 @@ ObjectSlot Assign(CObjectInterface* object) {
                                       ").");
         }
         Entry*& page = gTable.pages[index >> kPageBits];
-        // Entries start free at generation 0, so a slot made up of an unused index resolves to null.
-        if (page == gFreePage) page = new Entry[kPageSize]();
+        if (page == gFreePage) page = NewPage();
         At(index).generation = kFirstGeneration;
         gEntryCount = index + 1;
     }
