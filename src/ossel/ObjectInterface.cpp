@@ -1,7 +1,10 @@
 #include "ossel/ObjectInterface.h"
 
+#include <sys/mman.h>
+
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "ossel/DocWriter.h"
@@ -11,8 +14,19 @@ namespace ossel {
 
 namespace handles {
 
-Entry* gPages[kMaxPages] = {};
-std::atomic<std::uint32_t> gEntryCount{0};
+namespace {
+
+Entry gFreePage[kPageSize] = {};
+
+constexpr PageTable EmptyTable() {
+    PageTable table{};
+    for (Entry*& page : table.pages) page = gFreePage;
+    return table;
+}
+
+}  // namespace
+
+constinit PageTable gTable = EmptyTable();
 
 namespace {
 
@@ -25,8 +39,17 @@ constexpr std::uint32_t kFirstGeneration = 1;
 std::mutex gLock;
 std::uint32_t gFreeHead = kNoFree;
 std::uint32_t gLive = 0;
+std::uint32_t gEntryCount = 0;  // entries ever made
 
-Entry& At(std::uint32_t index) { return gPages[index >> kPageBits][index & (kPageSize - 1)]; }
+// Entries start free at generation 0, so a slot made up of an unused index resolves to null. Pages come
+// from the system, not the heap: the leak checker does not take the objects they name for reachable.
+Entry* NewPage() {
+    void* memory = mmap(nullptr, sizeof(Entry) * kPageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<Entry*>(memory);
+}
+
+Entry& At(std::uint32_t index) { return gTable.pages[index >> kPageBits][index & (kPageSize - 1)]; }
 
 ObjectSlot MakeSlot(std::uint32_t index, std::uint32_t generation) {
     return static_cast<ObjectSlot>((static_cast<std::uint64_t>(generation) << 32) |
@@ -42,16 +65,15 @@ ObjectSlot Assign(CObjectInterface* object) {
         index = gFreeHead;
         gFreeHead = At(index).nextFree;
     } else {
-        index = gEntryCount.load(std::memory_order_relaxed);
-        if (index == kMaxPages * kPageSize) {
-            throw CScriptRuntimeError("Too many objects named by scripts at once (" +
-                                      std::to_string(kMaxPages * kPageSize) + ").");
+        index = gEntryCount;
+        if (index == kMaxEntries) {
+            throw CScriptRuntimeError("Too many objects named by scripts at once (" + std::to_string(kMaxEntries) +
+                                      ").");
         }
-        Entry*& page = gPages[index >> kPageBits];
-        // Entries start free at generation 0, so a slot made up of an unused index resolves to null.
-        if (!page) page = new Entry[kPageSize]();
+        Entry*& page = gTable.pages[index >> kPageBits];
+        if (page == gFreePage) page = NewPage();
         At(index).generation = kFirstGeneration;
-        gEntryCount.store(index + 1, std::memory_order_release);
+        gEntryCount = index + 1;
     }
     Entry& entry = At(index);
     entry.object = object;

@@ -22,7 +22,6 @@
 // in scripts mean what they meant. An int can never pass for a handle: sign-extended, its upper half is
 // 0 or all ones, two generations the table never gives out.
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -40,7 +39,8 @@ namespace handles {
 
 inline constexpr unsigned kPageBits = 12;
 inline constexpr std::uint32_t kPageSize = 1u << kPageBits;
-inline constexpr std::uint32_t kMaxPages = 4096;  // 16,777,216 objects named by scripts at once
+inline constexpr std::uint32_t kMaxPages = 4096;
+inline constexpr std::uint32_t kMaxEntries = kMaxPages * kPageSize;  // objects named by scripts at once
 
 struct Entry {
     CObjectInterface* object;  // null while the entry is free
@@ -49,10 +49,12 @@ struct Entry {
 };
 
 // Pages are never moved or freed, so a lookup needs no lock; only making and retiring entries take one.
-extern Entry* gPages[kMaxPages];
-// Entries ever made: every index below it has its page. Stored after the page is in place (release), read
-// before the entry (acquire), so a lookup never meets a page that is not there.
-extern std::atomic<std::uint32_t> gEntryCount;
+// Every page not yet made is one shared page of free entries at generation 0, which no handle carries,
+// so a lookup needs no bounds check either: any index reads a real entry.
+struct PageTable {
+    Entry* pages[kMaxPages];
+};
+extern constinit PageTable gTable;
 
 // A new handle for the object (the conversion's slow path); throws CScriptRuntimeError when the table is
 // full.
@@ -63,11 +65,12 @@ void Retire(ObjectSlot handle);
 // Live handles, for tests and the benchmark's figures.
 std::uint32_t LiveCount();
 
+// The object of a handle, or null. An odd slot that is no handle (an int of a wrong conversion) reads an
+// entry whose generation it cannot match, or a free entry: null either way.
 inline CObjectInterface* Resolve(ObjectSlot slot) {
     const auto bits = static_cast<std::uint64_t>(slot);
-    const auto index = static_cast<std::uint32_t>(bits) >> 1;
-    if (index >= gEntryCount.load(std::memory_order_acquire)) return nullptr;
-    const Entry& entry = gPages[index >> kPageBits][index & (kPageSize - 1)];
+    const auto index = (static_cast<std::uint32_t>(bits) >> 1) & (kMaxEntries - 1);
+    const Entry& entry = gTable.pages[index >> kPageBits][index & (kPageSize - 1)];
     return entry.generation == static_cast<std::uint32_t>(bits >> 32) ? entry.object : nullptr;
 }
 

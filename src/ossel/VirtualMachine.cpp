@@ -269,6 +269,12 @@ void CVirtualMachine::ThrowNullProperty(const CScript* script, const char* what,
                               script->LineText(offset));
 }
 
+void CVirtualMachine::ThrowGoneReference(const CScript* script, const char* what, const interface_property* binding,
+                                         std::int32_t offset) {
+    throw CScriptRuntimeError(std::string(what) + "\"" + binding->GetName() + "\" of NULL object at line " +
+                              script->LineText(offset));
+}
+
 void CVirtualMachine::DoEcall(CScript* script, std::int32_t index, std::int32_t offset) {
     MethodRef& ref = script->code->methodRefs[static_cast<std::size_t>(index)];
     interface_method* binding = ref.binding;
@@ -559,7 +565,8 @@ dispatch_op:
         CASE(eload_ref) : {
             std::int32_t p = INT_OPERAND();
             const PropertyRef& ref = shared->propertyRefs[static_cast<std::size_t>(p)];
-            if (OSSEL_UNLIKELY(!SlotToPtr<CObjectInterface>(*sp) || !ref.binding)) {
+            // A gone object passes here: the reference's use resolves it, and refuses it there.
+            if (OSSEL_UNLIKELY(!*sp || !ref.binding)) {
                 SYNC();
                 ThrowNullProperty(script, "Trying to reference property ", p, OFFSET());
             }
@@ -606,10 +613,11 @@ dispatch_op:
         }
         CASE(pderef) : {
             auto* binding = SlotToPtr<interface_property>(sp[-1]);
-            Slot object = sp[0];
+            CObjectInterface* const object = SlotToPtr<CObjectInterface>(sp[0]);
             --sp;
             SYNC();
-            *sp = binding->Get(this, SlotToPtr<CObjectInterface>(object));
+            if (OSSEL_UNLIKELY(!object)) ThrowGoneReference(script, "Trying to read property ", binding, OFFSET());
+            *sp = binding->Get(this, object);
             DISPATCH();
         }
         CASE(rstore) : {
@@ -619,7 +627,12 @@ dispatch_op:
         }
         CASE(prstore) : {
             SYNC();
-            SlotToPtr<interface_property>(sp[-2])->Set(SlotToPtr<CObjectInterface>(sp[-1]), sp[0]);
+            CObjectInterface* const object = SlotToPtr<CObjectInterface>(sp[-1]);
+            if (OSSEL_UNLIKELY(!object)) {
+                ThrowGoneReference(script, "Trying to write to property ", SlotToPtr<interface_property>(sp[-2]),
+                                   OFFSET());
+            }
+            SlotToPtr<interface_property>(sp[-2])->Set(object, sp[0]);
             --sp;
             DISPATCH();
         }

@@ -99,6 +99,9 @@ private:
     [[noreturn]] void ThrowInvalidBytecode();
     [[noreturn]] void ThrowNullProperty(const CScript* script, const char* what, std::int32_t index,
                                         std::int32_t offset);
+    // A property reference whose object is gone by the time it is read or written.
+    [[noreturn]] void ThrowGoneReference(const CScript* script, const char* what, const interface_property* binding,
+                                         std::int32_t offset);
     void DoEcall(CScript* script, std::int32_t index, std::int32_t offset);
     // Returns the number of operand bytes after the name and return-type operands.
     std::int32_t DoDcall(CScript* script, const std::uint8_t* operands, std::int32_t offset);

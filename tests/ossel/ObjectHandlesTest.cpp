@@ -186,7 +186,7 @@ TEST_F(GoneObjectsInScripts, EveryUseIsANullObjectErrorAndEveryTestSeesNull) {
     };
     const Case uses[] = {
         {"ReadX", "Trying to read property \"CVector.x\" of NULL object"},
-        {"WriteX", "Trying to reference property \"CVector.x\" of NULL object"},
+        {"WriteX", "Trying to write to property \"x\" of NULL object"},
         {"Call", "Trying  to access method \"CVector.Normalize\" of NULL object in script function \"Call"},
         {"ReadElement", "Trying to read property \"CVector.x\" of NULL object"},
     };
