@@ -105,7 +105,9 @@ ECallResult CallUnknown(CVirtualMachine* vm, CScript* script, int n_args, const 
         // An object for a class parameter is always checked against its real class, whatever its static type
         // says: an `object` value says nothing about it, and the called script would otherwise hand a foreign
         // object to a native member.
-        CObjectInterface* object = SlotToPtr<CObjectInterface>(value);
+        // Only a value of an object type is read as one: an int or a float is no handle and no address.
+        const bool objectValue = given && (IsHostClass(given) || given == CTypes::Object || given == CTypes::String);
+        CObjectInterface* object = objectValue ? SlotToPtr<CObjectInterface>(value) : nullptr;
         const bool classChecked = IsHostClass(expected) && object;
         bool accepted;
         if (expected == given)
