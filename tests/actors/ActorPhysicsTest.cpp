@@ -257,7 +257,8 @@ TEST_F(ActorPhysics, ContactCallbacksAreLookedUpOnceAndGetTheContact) {
     EXPECT_EQ(GameInt("inits"), 1);
     EXPECT_FLOAT_EQ(ossel::SlotToFloat(gameScript->GetGlobal("number")), 1123.0f);
     EXPECT_FLOAT_EQ(ossel::SlotToFloat(gameScript->GetGlobal("vx")), 0.5f);
-    EXPECT_EQ(feeler->GetScript()->GetGlobal("kept"), 0) << "the contact's vectors end with the call";
+    EXPECT_EQ(ossel::SlotToObject(feeler->GetScript()->GetGlobal("kept")), nullptr)
+        << "the contact's vectors end with the call";
     // Switched off by the script, it is not called; forced, it is.
     feeler->hasContactCallback = 0;
     feeler->CallContactCallback({1, 2, 3}, nullptr, {0, 1, 0}, 0.5f);
