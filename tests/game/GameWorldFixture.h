@@ -18,6 +18,8 @@
 #include "game/Game.h"
 #include "game/GameScriptClasses.h"
 #include "game/Prototypes.h"
+#include "gui/GuiScriptClasses.h"
+#include "input/InputScriptClasses.h"
 #include "ossel/Collector.h"
 #include "ossel/Compiler.h"
 #include "ossel/CPPExports.h"
@@ -25,8 +27,10 @@
 #include "ossel/StringObject.h"
 #include "scene/EngInterface.h"
 #include "scene/ObjectNode.h"
+#include "sound/ZelmSoundEngine.h"
 #include "support/ScriptMachine.h"
 #include "support/TempDir.h"
+#include "text/TextScriptClasses.h"
 
 namespace gametest {
 
@@ -44,7 +48,11 @@ public:
 
 inline void EnsureGameClasses() {
     static const bool done = [] {
-        skerrow::test::RegisterScriptClassesOnce({&ProvideGameObjectScriptClass, &ProvideGameScriptClasses});
+        // Every class the program registers, so that scripts reach `app`, menus and sounds as they do in play.
+        skerrow::test::RegisterScriptClassesOnce({&ProvideAppScriptClasses, &ProvideGameObjectScriptClass,
+                                                  &ProvideGameScriptClasses, &ProvideGuiScriptClasses,
+                                                  &ProvideInputScriptClasses, &ProvideSoundScriptClasses,
+                                                  &ProvideTextScriptClasses});
         if (!ossel::gClassHeaderTable) ossel::gClassHeaderTable = ossel::BuildClassHeaderTable();
         ::testing::AddGlobalTestEnvironment(new GameWorldCleanup);
         return true;
