@@ -107,21 +107,20 @@ const GoneCase kGoneCases[] = {
      "app.ReleaseActorArray(it);", nullptr, "int n = $.Size();"},
 };
 
-// The game script of the actor world, plus the global the keeper writes and the game script's own uses of it.
-std::string GoneGameScript(const GoneCase& c) {
-    std::string use = c.use;
-    use.replace(use.find('$'), 1, "kept");
-    return std::string(actortest::kActorGameScript) + playertest::kPlayerGameScript + c.type +
-           " kept;\n"
-           "bool KeptIsNull() { return kept == NULL; }\n"
-           "void UseKept() { " +
-           use + " }\n";
-}
-
+// The statement with `$` replaced by the variable.
 std::string Replace(std::string text, const std::string& with) {
     for (std::size_t at = text.find('$'); at != std::string::npos; at = text.find('$', at + with.size()))
         text.replace(at, 1, with);
     return text;
+}
+
+// The game script of the actor world, plus the global the keeper writes and the game script's own uses of it.
+std::string GoneGameScript(const GoneCase& c) {
+    return std::string(actortest::kActorGameScript) + playertest::kPlayerGameScript + c.type +
+           " kept;\n"
+           "bool KeptIsNull() { return kept == NULL; }\n"
+           "void UseKept() { " +
+           Replace(c.use, "kept") + " }\n";
 }
 
 std::string GoneMissionScript(const GoneCase& c) {
