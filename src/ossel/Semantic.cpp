@@ -12,6 +12,7 @@
 #include "ossel/ParserState.h"
 #include "ossel/Script.h"
 #include "ossel/ScriptArray.h"
+#include "ossel/StringObject.h"
 
 namespace ossel {
 

@@ -293,7 +293,7 @@ TEST_F(ScriptHeldObjects, WalksGeneratorsAndListsEndOnceWhateverScriptsDo) {
 
     // A mission list ended by the script leaves the game's keeping; the game's own list is refused.
     MissionCall("Menu");
-    auto* kept = ossel::SlotToPtr<CStringArray>(mission->GetGlobal("kept"));
+    auto* kept = dynamic_cast<CStringArray*>(ossel::SlotToObject(mission->GetGlobal("kept")));
     ASSERT_EQ(game->missionLists.size(), 1u);
     app.ReleaseStringArray(kept);
     EXPECT_TRUE(game->missionLists.empty());

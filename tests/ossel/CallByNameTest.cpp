@@ -118,6 +118,10 @@ TEST_F(CallByNameTest, ConvertsNumbersToTheParameterTypes) {
         {"EchoInt", FloatToSlot(-2.9f), CTypes::Float, -2.0f},
         {"EchoInt", IntToSlot(-5), CTypes::Integer, -5.0f},
         {"EchoFloat", FloatToSlot(0.25f), CTypes::Float, 0.25f},
+        // Even values, which an object slot would take for an address: a number is never read as an object.
+        {"EchoInt", IntToSlot(1 << 20), CTypes::Integer, 1048576.0f},
+        {"EchoInt", IntToSlot(-4), CTypes::Integer, -4.0f},
+        {"EchoFloat", IntToSlot(2), CTypes::Integer, 2.0f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.function + std::to_string(row.expected));

@@ -1,0 +1,1 @@
+skerrow_fuzz(script_ops SOURCES script_ops.cpp DEPENDS game actors)

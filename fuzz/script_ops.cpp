@@ -1,0 +1,573 @@
+// Turns its input into a sequence of script operations against a small game world: a mission script whose
+// functions make actors, shells, weapons, controllers, AI modules, modifiers, players' items and ships,
+// menus, GUI elements, sound callbacks and the application's arrays; keep them in the mission's globals and
+// arrays, in other objects' scripts and in the game script; delete, release, set dead, remove and detach
+// them; and use whatever they hold. Native steps between them tick the game, end the GUI frame, collect
+// the scripts' garbage and reload the mission. Every call runs through the real script engine, factories
+// and bindings; script errors are the scripts' own and are ignored. Whatever the sequence, the process must
+// not crash, and once the mission is torn down no object that a script could name may be left behind.
+//
+// Each input byte picks an operation; the next byte picks its two slots (k, j in 0..3). A few hundred
+// operations at most run per input, and the world never holds more than a few dozen actors, so an input
+// runs in milliseconds.
+//
+// Reading a finding: SKERROW_SCRIPT_OPS_TRACE=1 prints the steps of an input, and a leak lists the native
+// classes of what outlived the mission. fuzz/findings/script_ops/ keeps inputs of faults that lie outside
+// the script engine (not replayed by ./test); those named in kKnownFaultOperations reproduce with
+// SKERROW_SCRIPT_OPS_KNOWN_FAULTS=1. A long run sets SKERROW_SCRIPT_OPS_REPORT_LEAKS=1 so that the known
+// leaks are printed rather than ending it.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include <unistd.h>
+
+#include "actors/GameObjects.h"
+#include "app/App.h"
+#include "core/DirLoader.h"
+#include "game/Game.h"
+#include "game/GameScriptClasses.h"
+#include "game/Prototypes.h"
+#include "gui/GuiCreator.h"
+#include "gui/GuiFrame.h"
+#include "gui/GuiHost.h"
+#include "gui/GuiMenu.h"
+#include "gui/GuiScriptClasses.h"
+#include "input/InputScriptClasses.h"
+#include "ossel/Args.h"
+#include "ossel/CPPExports.h"
+#include "ossel/Collector.h"
+#include "ossel/Compiler.h"
+#include "ossel/Exceptions.h"
+#include "ossel/HostCalls.h"
+#include "ossel/ObjectInterface.h"
+#include "ossel/RegisterClasses.h"
+#include "ossel/Script.h"
+#include "ossel/StringObject.h"
+#include "ossel/VirtualMachine.h"
+#include "scene/EngInterface.h"
+#include "sound/ZelmSoundEngine.h"
+#include "text/TextScriptClasses.h"
+
+namespace {
+
+constexpr const char* kGameScript =
+    "CGame game;\n"
+    "CActor gameKept;\n"
+    "int pokes = 0;\n"
+    "void UseGameKept() { gameKept.SetPosition(1.0, 2.0); }\n";
+
+// (file name, source) of the class scripts. A boat keeps what it is given in its own globals and in the
+// game script's; its "OnDestroy" uses what it keeps, so scripts run while objects go.
+constexpr const char* kClassScripts[][2] = {
+    {"_boat.sc",
+     "CActor this;\n"
+     "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+     "string GetGameClassName() { return \"boat\"; }\n"
+     "CActor kept;\n"
+     "CController keptController;\n"
+     "void Keep(CActor a) { kept = a; }\n"
+     "void KeepController(CController c) { keptController = c; }\n"
+     "void KeepInGame(CActor a) { gameKept = a; }\n"
+     "int UseKept() { kept.rotation = 1.0; keptController.Enable(); return 0; }\n"
+     "void Poke(CActor a) { pokes = pokes + 1; a.speed = 1.0; }\n"
+     "bool failOnDestroy = false;\n"
+     "void FailOnDestroy() { failOnDestroy = true; }\n"
+     "void OnDestroy() { if (kept != NULL || failOnDestroy) kept.name = \"left\"; }\n"},
+    {"_shell.sc",
+     "string GetCPPClassName() { return \"CProjectileBasic\"; }\n"
+     "string GetGameClassName() { return \"shell\"; }\n"},
+    {"_gun.sc",
+     "string GetCPPClassName() { return \"CWeapon\"; }\n"
+     "string GetGameClassName() { return \"gun\"; }\n"},
+    {"_pilot.sc",
+     "string GetCPPClassName() { return \"CController\"; }\n"
+     "string GetGameClassName() { return \"pilot\"; }\n"},
+    {"_brain.sc",
+     "string GetCPPClassName() { return \"CAIControllerFixed\"; }\n"
+     "string GetGameClassName() { return \"controllerAIFixed\"; }\n"},
+    {"_plan.sc",
+     "string GetCPPClassName() { return \"CAIModule\"; }\n"
+     "string GetGameClassName() { return \"plan\"; }\n"
+     "int getaction(CAITarget t) { CLocatedNamedObject o = t.GetTarget(); return 0; }\n"
+     "int go(CAITarget t) { return 0; }\n"},
+    {"_armor.sc",
+     "string GetCPPClassName() { return \"CModifier\"; }\n"
+     "string GetGameClassName() { return \"armor\"; }\n"},
+    {"_hero.sc",
+     "string GetCPPClassName() { return \"CPlayer\"; }\n"
+     "string GetGameClassName() { return \"hero\"; }\n"},
+    {"_item.sc",
+     "string GetCPPClassName() { return \"CInventoryItem\"; }\n"
+     "string GetGameClassName() { return \"item\"; }\n"
+     "CInventoryItem this;\n"
+     "void Init() { this.type = 1; this.equipName = \"gun\"; }\n"},
+};
+
+// The menus' script: a menu that goes uses what the mission keeps.
+constexpr const char* kMenuScript =
+    "CGuiMenu this;\n"
+    "void OnDelete() { gameKept.rotation = 1.0; }\n"
+    "void OnDestroy() { gameKept.speed = 1.0; }\n";
+
+// Every operation is `void Name(int k, int j)`. The objects that scripts own (menus outside the list, the
+// application's arrays, sound callbacks, an unplaced controller, module or element) are placed or ended in
+// the operation that makes them, or kept in the slot they were made for and released before that slot is
+// written again, so that a torn-down mission leaves nothing a script made.
+constexpr const char* kMissionScript =
+    "CApp app;\n"
+    "CGuiCreator gui;\n"
+    "ZelmSoundEngine sound;\n"
+    "CActor[4] A;\n"
+    "CController[4] C;\n"
+    "CWeapon[4] W;\n"
+    "CModifier[4] M;\n"
+    "int[4] ids;\n"
+    "CAIModule[4] P;\n"
+    "CAITarget[4] T;\n"
+    "CVector[4] V;\n"
+    "CGuiMenu[4] G;\n"
+    "CGuiObject[4] E;\n"
+    "CFloatArray[4] F;\n"
+    "CActorArray[4] AA;\n"
+    "CSoundCueDestroyCallback[4] CB;\n"
+    "CPlayer hero;\n"
+    "CInventoryItem[4] I;\n"
+    "CPlayerShip[4] S;\n"
+    "bool Full() { return game.GetNumActors() > 24; }\n"
+    // An actor may have left the game while something still holds it (the list of moved objects, until the
+    // next refile): what it is given then is never taken back (see the known faults below).
+    "bool InGame(int k) { return A[k] != NULL && game.GetActor(A[k].name) == A[k]; }\n"
+    // actors
+    "void MakeBoat(int k, int j) { if (Full()) return; A[k] = game.CreateActor(\"boat\"); }\n"
+    "void MakeShell(int k, int j) { if (Full()) return; A[k] = game.CreateProjectile(\"shell\"); }\n"
+    "void SetDead(int k, int j) { A[k].SetDead(); }\n"
+    "void RemoveActor(int k, int j) { A[k].Remove(); }\n"
+    "void DeleteActor(int k, int j) { app.DeleteObject(A[k]); }\n"
+    "void Revive(int k, int j) { if (InGame(k)) A[k].Revive(); }\n"
+    "void AttachTo(int k, int j) { if (InGame(k) && InGame(j)) A[k].AttachTo(A[j], \"\"); }\n"
+    "void AttachToAny(int k, int j) { A[k].AttachTo(A[j], \"\"); }\n"
+    "void Detach(int k, int j) { A[k].Detach(); }\n"
+    "void ActorTimer(int k, int j) { A[k].CreateTimer(0.05, \"Poke\", A[j]); }\n"
+    "void Poke(CActor a) { a.rotation = 0.5; }\n"
+    "void MissionTimer(int k, int j) { game.CreateTimer(0.05, \"Poke\", A[k]); }\n"
+    "void CopyActor(int k, int j) { A[j] = A[k]; }\n"
+    "void KeepInBoat(int k, int j) { A[k].ScriptFunc(\"Keep\", A[j]); }\n"
+    "void KeepInGame(int k, int j) { A[k].ScriptFunc(\"KeepInGame\", A[j]); }\n"
+    "void UseBoatsKept(int k, int j) { A[k].ScriptFunc(\"UseKept\"); }\n"
+    "void FailOnDestroy(int k, int j) { A[k].ScriptFunc(\"FailOnDestroy\"); }\n"
+    "void UseGameKept(int k, int j) { gameKept.SetPosition(1.0, 2.0); }\n"
+    "void UseActor(int k, int j) { A[k].SetPosition(A[k].rotation, 1.0); A[k].speed = 2.0; string n = A[k].name; }\n"
+    "void KeepPosition(int k, int j) { V[j] = A[k].position; }\n"
+    "void UseVector(int k, int j) { V[j].x = V[j].y + 1.0; }\n"
+    "void ActorIsNull(int k, int j) { if (A[k] == NULL) A[k] = A[j]; }\n"
+    // controllers and weapons
+    "void GiveController(int k, int j) {\n"
+    "  CController c = game.CreateController(\"pilot\");\n"
+    "  if (!InGame(k)) { app.DeleteObject(c); return; }\n"
+    "  C[j] = c; A[k].SetController(c); A[k].ScriptFunc(\"KeepController\", c);\n"
+    "}\n"
+    "void MoveController(int k, int j) { if (InGame(k)) A[k].SetController(C[j]); }\n"
+    "void DeleteController(int k, int j) { app.DeleteObject(C[j]); }\n"
+    "void UseController(int k, int j) { C[j].Disable(); C[j].seeRange = 3.0; CActor o = C[j].owner; o.speed = 1.0; }\n"
+    "void SetWeapon(int k, int j) { A[k].SetWeapon(\"gun\"); W[j] = A[k].weapon; }\n"
+    "void DeleteWeapon(int k, int j) { app.DeleteObject(W[j]); }\n"
+    "void UseWeapon(int k, int j) { W[j].SetName(\"w\"); W[j].rotation = 0.5; }\n"
+    // modifiers
+    "void AddModifier(int k, int j) { ids[j] = A[k].AddModifier(\"armor\"); M[j] = A[k].GetModifier(ids[j]); }\n"
+    "void RemoveModifier(int k, int j) { A[k].RemoveModifier(ids[j]); }\n"
+    "void RemoveAllModifiers(int k, int j) { A[k].RemoveAllModifiers(); }\n"
+    "void UseModifier(int k, int j) { int s = M[j].lifeStatus; CActor o = M[j].owner; o.teamID = s; }\n"
+    // AI
+    "void GiveBrain(int k, int j) {\n"
+    "  CAIController ai = CAIController(game.CreateController(\"controllerAIFixed\"));\n"
+    "  if (!InGame(k)) { app.DeleteObject(ai); return; }\n"
+    "  C[j] = ai; A[k].SetController(ai); ai.AddMainTarget(A[j], 0);\n"
+    "}\n"
+    "void GiveBrainToAny(int k, int j) {\n"
+    "  CAIController ai = CAIController(game.CreateController(\"controllerAIFixed\"));\n"
+    "  if (A[k] == NULL) { app.DeleteObject(ai); return; }\n"
+    "  C[j] = ai; A[k].SetController(ai); ai.AddMainTarget(A[j], 0);\n"
+    "}\n"
+    "void SetModule(int k, int j) {\n"
+    "  CAIController ai = A[k].GetAIController();\n"
+    "  CAIModule m = game.CreateAIModule(\"plan\");\n"
+    "  if (ai == NULL) { app.DeleteObject(m); return; }\n"
+    "  P[j] = m; ai.SetAIAttack(m);\n"
+    "}\n"
+    "void KeepTarget(int k, int j) { T[j] = A[k].GetAIController().mainTargets.GetItem(0); }\n"
+    "void UseModule(int k, int j) { P[j].ReorganizeEscorts(AA[k], 2); CAIController o = P[j].owner; o.targetType = 1; "
+    "}\n"
+    "void DeleteModule(int k, int j) { app.DeleteObject(P[j]); }\n"
+    "void UseTarget(int k, int j) { CLocatedNamedObject o = T[j].GetTarget(); T[j].targetType = 2; o.teamID = 1; }\n"
+    // the player's things
+    "void MakeHero(int k, int j) { if (Full()) return; hero = CPlayer(game.CreateActor(\"hero\")); }\n"
+    "void AddItem(int k, int j) { CInventory bag = hero.inventory; I[j] = bag.GetWeapon(bag.AddItem(\"item\")); }\n"
+    "void RemoveAllItems(int k, int j) { hero.inventory.RemoveAllItems(); }\n"
+    "void UseItem(int k, int j) { I[j].cost = 3; CInventory o = I[j].owner; int n = o.GetWeaponsCount(); }\n"
+    "void AddShip(int k, int j) {\n"
+    "  CPlayerShip s = app.CreatePlayerShip();\n"
+    "  if (hero == NULL) { app.DeleteObject(s); return; }\n"
+    "  S[j] = s; hero.AddShip(s);\n"
+    "}\n"
+    "void UseShip(int k, int j) { S[j].enabled = true; }\n"
+    "void DeleteShip(int k, int j) { app.DeleteObject(S[j]); }\n"
+    // menus and GUI elements
+    "void MakeMenu(int k, int j) { G[j] = gui.CreateMenu(\"fuzz.sc\"); G[j].Init(); }\n"
+    "void MakeSubmenu(int k, int j) { CGuiMenu s = G[j].CreateSubmenu(\"sub.sc\"); s.Init(); G[k] = s; }\n"
+    "void DeleteMenu(int k, int j) { G[j].Delete(); }\n"
+    "void RemoveMenu(int k, int j) { app.RemoveMenu(G[j]); }\n"
+    "void AddMenu(int k, int j) { app.AddMenu(G[j]); }\n"
+    "void DeleteMenuByApp(int k, int j) { app.DeleteObject(G[j]); }\n"
+    "void DeleteSubmenus(int k, int j) { G[j].DeleteSubmenus(); }\n"
+    "void UseMenu(int k, int j) { G[j].MoveFocus(k); G[j].enabled = true; CGuiObject f = G[j].focusedObject; }\n"
+    "void MakeButton(int k, int j) {\n"
+    "  CGuiObject b = gui.CreateButton();\n"
+    "  if (G[j] == NULL) { app.DeleteObject(b); return; }\n"
+    "  E[k] = b; G[j].AddChild(b);\n"
+    "}\n"
+    "void NestButton(int k, int j) {\n"
+    "  CGuiObject parent = E[j];\n"
+    "  CGuiObject b = gui.CreateButton();\n"
+    "  if (parent == NULL) { app.DeleteObject(b); return; }\n"
+    "  E[k] = b; parent.AddChild(b);\n"
+    "}\n"
+    "void RemoveElement(int k, int j) { E[k].Remove(); }\n"
+    "void DeleteGuiObject(int k, int j) { E[k].DeleteGuiObject(); }\n"
+    "void DeleteElementByApp(int k, int j) { app.DeleteObject(E[k]); }\n"
+    "void RemoveAllChildren(int k, int j) { E[k].RemoveAllChildren(); }\n"
+    "void UseElement(int k, int j) { E[k].SetPosition(0.1, 0.2); int n = E[k].GetNumChildren(); E[k].hidden = false; "
+    "}\n"
+    // sound callbacks and the application's arrays
+    "void MakeCallback(int k, int j) { sound.DeleteDestroyCallback(CB[j]); CB[j] = sound.CreateDestroyCallback(); }\n"
+    "void DeleteCallback(int k, int j) { sound.DeleteDestroyCallback(CB[j]); }\n"
+    "void DeleteCallbackByApp(int k, int j) { app.DeleteObject(CB[j]); }\n"
+    "void UseCallback(int k, int j) { CB[j].destroyed = 1; }\n"
+    "void CopyCallback(int k, int j) { if (CB[k] != CB[j]) sound.DeleteDestroyCallback(CB[k]); CB[k] = CB[j]; }\n"
+    "void MakeFloats(int k, int j) { app.ReleaseFloatArray(F[j]); F[j] = app.CreateFloatArray(); F[j].AddItem(1.0); }\n"
+    "void ReleaseFloats(int k, int j) { app.ReleaseFloatArray(F[j]); }\n"
+    "void DeleteFloatsByApp(int k, int j) { app.DeleteObject(F[j]); }\n"
+    "void UseFloats(int k, int j) { F[j].AddItem(F[j].GetItem(0)); }\n"
+    "void CopyFloats(int k, int j) { if (F[k] != F[j]) app.ReleaseFloatArray(F[k]); F[k] = F[j]; }\n"
+    "void MakeActorArray(int k, int j) { app.ReleaseActorArray(AA[j]); AA[j] = app.CreateActorArray(); }\n"
+    "void ReleaseActorArray(int k, int j) { app.ReleaseActorArray(AA[j]); }\n"
+    "void AddToActorArray(int k, int j) { AA[j].AddItem(A[k]); }\n"
+    "void UseActorArray(int k, int j) { CActor a = AA[j].GetItem(k); a.teamID = 2; AA[j].RemoveItem(0); }\n"
+    // what the end of each input releases
+    "void Cleanup(int k, int j) {\n"
+    "  sound.DeleteDestroyCallback(CB[k]); app.ReleaseFloatArray(F[k]); app.ReleaseActorArray(AA[k]);\n"
+    "}\n";
+
+// The mission script's operations, in the order the input's bytes pick them.
+constexpr const char* kOperations[] = {
+    "MakeBoat",
+    "MakeShell",
+    "SetDead",
+    "RemoveActor",
+    "DeleteActor",
+    "Revive",
+    "AttachTo",
+    "Detach",
+    "ActorTimer",
+    "MissionTimer",
+    "CopyActor",
+    "KeepInBoat",
+    "KeepInGame",
+    "UseBoatsKept",
+    "UseGameKept",
+    "UseActor",
+    "KeepPosition",
+    "UseVector",
+    "ActorIsNull",
+    "GiveController",
+    "MoveController",
+    "DeleteController",
+    "UseController",
+    "SetWeapon",
+    "DeleteWeapon",
+    "UseWeapon",
+    "AddModifier",
+    "RemoveModifier",
+    "RemoveAllModifiers",
+    "UseModifier",
+    "GiveBrain",
+    "SetModule",
+    "KeepTarget",
+    "UseModule",
+    "DeleteModule",
+    "UseTarget",
+    "MakeHero",
+    "AddItem",
+    "RemoveAllItems",
+    "UseItem",
+    "AddShip",
+    "UseShip",
+    "DeleteShip",
+    "MakeMenu",
+    "MakeSubmenu",
+    "DeleteMenu",
+    "RemoveMenu",
+    "AddMenu",
+    "DeleteMenuByApp",
+    "DeleteSubmenus",
+    "UseMenu",
+    "MakeButton",
+    "NestButton",
+    "RemoveElement",
+    "DeleteGuiObject",
+    "DeleteElementByApp",
+    "RemoveAllChildren",
+    "UseElement",
+    "MakeCallback",
+    "DeleteCallback",
+    "DeleteCallbackByApp",
+    "UseCallback",
+    "CopyCallback",
+    "MakeFloats",
+    "ReleaseFloats",
+    "DeleteFloatsByApp",
+    "UseFloats",
+    "CopyFloats",
+    "MakeActorArray",
+    "ReleaseActorArray",
+    "AddToActorArray",
+    "UseActorArray",
+};
+constexpr int kScriptOperations = static_cast<int>(std::size(kOperations));
+
+// The native steps that follow the script operations in the byte's range.
+enum NativeStep { kTick = kScriptOperations, kFrameEnd, kCollect, kReloadMission, kFirstKnownFault };
+
+// Operations that lead to faults known to lie outside the script engine, last in the byte's range. They
+// do nothing unless SKERROW_SCRIPT_OPS_KNOWN_FAULTS is set, so that fuzzing goes past them; the inputs in
+// fuzz/findings/script_ops/ reproduce each with it set.
+constexpr const char* kKnownFaultOperations[] = {
+    // A boat whose "OnDestroy" then ends in a script error: the error leaves a destructor that released it.
+    "FailOnDestroy",
+    // An AI controller for an actor that left the game but is still held (by the list of moved objects
+    // until the next refile), aimed at that actor: the actor and the controller hold each other for good.
+    "GiveBrainToAny",
+    // Attachments between actors of which one left the game but is still held: they hold each other.
+    "AttachToAny",
+};
+constexpr int kStepCount = kFirstKnownFault + static_cast<int>(std::size(kKnownFaultOperations));
+
+constexpr std::size_t kMaxOperations = 300;
+
+class CScriptOpsWorld {
+public:
+    CScriptOpsWorld() {
+        static ossel::CVirtualMachine vm;
+        ossel::CreateBasicTypes();
+        ProvideAppScriptClasses();
+        ProvideGameObjectScriptClass();
+        ProvideGameScriptClasses();
+        ProvideGuiScriptClasses();
+        ProvideInputScriptClasses();
+        ProvideSoundScriptClasses();
+        ProvideTextScriptClasses();
+        ossel::RegisterScriptClasses();
+        ossel::gClassHeaderTable = ossel::BuildClassHeaderTable();
+        RegisterNativePrototypes();
+
+        folder_ = std::filesystem::temp_directory_path() / ("skerrow-script-ops-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        std::ofstream(folder_ / "game.sc", std::ios::binary) << kGameScript;
+        for (const char* menu : {"fuzz.sc", "sub.sc"}) std::ofstream(folder_ / menu, std::ios::binary) << kMenuScript;
+        loader_.AddDirectory(folder_.string(), false);
+
+        // The application points the file lookup at its own loader: ours is set after it.
+        app_ = std::make_unique<CApp>();
+        ei.dirLoader = &loader_;
+        app_->guiCreator = std::make_unique<CGuiCreator>();
+        gApp = app_.get();
+        SetGuiHost(app_.get());
+        game_ = std::make_unique<CGame>();
+        game_->SetLevelSize(2000.0f, 2000.0f);
+        game_->GetGameScript()->SetGlobalObject("game", game_.get());
+        for (const auto& [file, source] : kClassScripts)
+            game_->RegisterClassScript(game_->GetScript(file, source), file);
+        mission_ = ossel::CompileScript("fuzz.sc", kMissionScript, game_->GetGameScript(), ossel::GetVirtualMachine(),
+                                        ossel::gClassHeaderTable);
+        for (const char* name : kOperations) functions_.push_back(Function(name));
+        for (const char* name : kKnownFaultOperations) functions_.push_back(Function(name));
+        knownFaults_ = std::getenv("SKERROW_SCRIPT_OPS_KNOWN_FAULTS") != nullptr;
+        trace_ = std::getenv("SKERROW_SCRIPT_OPS_TRACE") != nullptr;
+        reportLeaks_ = std::getenv("SKERROW_SCRIPT_OPS_REPORT_LEAKS") != nullptr;
+        cleanup_ = mission_->FindFunction("Cleanup");
+        if (!cleanup_) std::abort();
+        // Whatever the first mission makes and its teardown keeps for good (the game's own records) is
+        // the floor that every later input must come back to.
+        StartMission();
+        EndMission();
+        floor_ = ossel::handles::LiveCount();
+    }
+
+    void Shutdown() {
+        ossel::DeleteScript(mission_);
+        mission_ = nullptr;
+        game_.reset();
+        SetGuiHost(nullptr);
+        app_.reset();
+        gApp = nullptr;
+        ei.dirLoader = nullptr;
+        std::filesystem::remove_all(folder_);
+        DestroyClassRegistries();
+        ClosePhysicsLibrary();
+        ossel::CollectGarbage(ossel::GetVirtualMachine());
+        ossel::DestroyClassHeaderTable(ossel::gClassHeaderTable);
+        delete ossel::gClassHeaderTable;
+        ossel::gClassHeaderTable = nullptr;
+        ossel::ClearStringLiteralTable();
+    }
+
+    void Run(const std::uint8_t* data, std::size_t size) {
+        StartMission();
+        std::size_t at = 0;
+        try {
+            for (std::size_t done = 0; at < size && done < kMaxOperations; ++done) {
+                const int step = data[at++] % kStepCount;
+                const std::uint8_t slots = at < size ? data[at++] : 0;
+                if (trace_) Trace(step, slots & 3, (slots >> 2) & 3);
+                Step(step, slots & 3, (slots >> 2) & 3);
+            }
+        } catch (const ossel::CScriptException&) {
+            // A script error that reaches an engine step (a timer's, a tick's event) ends the program's main
+            // loop; the teardown of the shutdown follows. The step it left may keep references it took (the
+            // tick's hold on the actor it ticks): what they keep is left behind, so the count starts again.
+            EndMission();
+            floor_ = ossel::handles::LiveCount();
+            return;
+        }
+        EndMission();
+        // Every object a script could name is gone with the mission, or the input leaked one.
+        if (ossel::handles::LiveCount() != floor_) {
+            ReportSurvivors();
+            if (!reportLeaks_) std::abort();
+            floor_ = ossel::handles::LiveCount();
+        }
+    }
+
+private:
+    void Step(int step, int k, int j) {
+        switch (step) {
+            case kTick:
+                game_->time += 0.1f;
+                game_->Tick(0.1f);
+                break;
+            case kFrameEnd:
+                UpdateGuiMenus();
+                break;
+            case kCollect:
+                ossel::CollectGarbage(ossel::GetVirtualMachine());
+                break;
+            case kReloadMission:
+                EndMission();
+                StartMission();
+                break;
+            default:
+                if (step >= kFirstKnownFault && !knownFaults_) break;
+                Call(functions_[static_cast<std::size_t>(step < kTick ? step
+                                                                      : kScriptOperations + step - kFirstKnownFault)],
+                     k, j);
+                break;
+        }
+    }
+
+    // SKERROW_SCRIPT_OPS_TRACE prints each step of an input, to read a finding.
+    static void Trace(int step, int k, int j) {
+        static constexpr const char* kNative[] = {"(tick)", "(frame end)", "(collect)", "(reload mission)"};
+        const char* name = step < kTick              ? kOperations[step]
+                           : step < kFirstKnownFault ? kNative[step - kTick]
+                                                     : kKnownFaultOperations[step - kFirstKnownFault];
+        std::fprintf(stderr, "%s(%d, %d)\n", name, k, j);
+    }
+
+    // The objects that still have handles, by their native class, for the report of a leak.
+    void ReportSurvivors() const {
+        std::fprintf(stderr, "%u objects named by scripts outlive the mission (%u expected):\n",
+                     ossel::handles::LiveCount(), floor_);
+        for (std::uint32_t index = 0; index < ossel::handles::gEntryCount; ++index) {
+            const ossel::handles::Entry& entry =
+                ossel::handles::gPages[index >> ossel::handles::kPageBits][index & (ossel::handles::kPageSize - 1)];
+            if (entry.object) std::fprintf(stderr, "  %u %s\n", index, typeid(*entry.object).name());
+        }
+    }
+
+    const ossel::CScriptFunction* Function(const char* name) const {
+        const ossel::CScriptFunction* function = mission_->FindFunction(name);
+        if (!function) std::abort();
+        return function;
+    }
+
+    void Call(const ossel::CScriptFunction* function, int k, int j) {
+        ossel::CScript* script = game_->missionScript;
+        try {
+            ossel::InvokeFunction(script, ossel::GetVirtualMachine(), function,
+                                  ossel::CArgsImpl2<std::int32_t, std::int32_t>(ossel::GetVirtualMachine(), k, j));
+        } catch (const ossel::CScriptException&) {
+            // A script error is the script's own: the next operation goes on.
+        }
+    }
+
+    // A new copy of the mission script, as a mission load makes one.
+    void StartMission() {
+        ossel::CScript* script = mission_->Clone();
+        script->SetGlobalObject("app", app_.get());
+        script->SetGlobalObject("gui", app_->guiCreator.get());
+        script->SetGlobalObject("sound", &TheSoundEngine());
+        game_->missionScript = script;
+    }
+
+    // What the scripts own goes first (through the scripts, as a mission's own end would), then the mission
+    // with its script, the menus, and the scripts' garbage.
+    void EndMission() {
+        for (int slot = 0; slot < 4; ++slot) Call(cleanup_, slot, 0);
+        game_->TearDownMission();
+        DestroyGuiMenus(app_->menus);
+        app_->removedMenus.clear();
+        UpdateGuiMenus();
+        ossel::CollectGarbage(ossel::GetVirtualMachine());
+    }
+
+    std::filesystem::path folder_;
+    CDirLoader loader_;
+    std::unique_ptr<CApp> app_;
+    std::unique_ptr<CGame> game_;
+    ossel::CScript* mission_ = nullptr;
+    std::vector<const ossel::CScriptFunction*> functions_;
+    const ossel::CScriptFunction* cleanup_ = nullptr;
+    std::uint32_t floor_ = 0;
+    bool knownFaults_ = false;
+    bool trace_ = false;
+    // SKERROW_SCRIPT_OPS_REPORT_LEAKS: a leak is printed and fuzzing goes on from the new count, so that a
+    // long run is not stopped by the leaks already known (the committed inputs leak nothing).
+    bool reportLeaks_ = false;
+};
+
+CScriptOpsWorld& World() {
+    static CScriptOpsWorld* world = [] {
+        auto* made = new CScriptOpsWorld();
+        std::atexit([] {
+            World().Shutdown();
+            delete &World();
+        });
+        return made;
+    }();
+    return *world;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    World().Run(data, size);
+    return 0;
+}

@@ -1,0 +1,381 @@
+// Scripts that still name an object after the engine freed it. Each case makes an object through the
+// scripts, keeps it in four places (a global of the mission script, an element of its array, a game-script
+// global written through a class script's fallback, and, where the free runs inside a script call, a local
+// of that running call), lets the engine free it the way the game frees it, then uses every one of them:
+// each use is the usual NULL-object script error and each comparison with NULL is true. A variable that
+// kept the object's address would read freed memory instead; the sanitizers are the other half of the check.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "actors/PlayerWorld.h"
+#include "gui/GuiCreator.h"
+#include "gui/GuiFrame.h"
+#include "gui/GuiHost.h"
+#include "gui/GuiMenu.h"
+#include "ossel/Exceptions.h"
+#include "ossel/HostCalls.h"
+#include "sound/ZelmSoundEngine.h"
+
+namespace {
+
+// A step of the engine's own, on the game the scripts run in.
+using TNativeStep = std::function<void(CGame&)>;
+
+struct GoneCase {
+    const char* name;
+    const char* type;   // the script type of every variable that keeps the object
+    const char* setup;  // statements that leave the object in `it`
+    const char* free;   // statements of the mission's Free(), which begin the object's end
+    TNativeStep after;  // what the engine does after Free() to finish it (none: Free() ends it at once)
+    const char* use;    // a statement using the object, `$` standing for the variable
+};
+
+// Every object is made through the scripts; `boat` and `hero` are made for each case before its setup.
+const GoneCase kGoneCases[] = {
+    // Actors however they go.
+    {"SunkActor", "CActor", "it = game.CreateActor(\"boat\");", "it.SetDead();", [](CGame& game) { game.Tick(0.1f); },
+     "$.SetPosition(1.0, 2.0);"},
+    {"ActorRemovedAtTeardown", "CActor", "it = game.CreateActor(\"boat\");", "",
+     [](CGame& game) { game.TearDownMission(); }, "float r = $.rotation;"},
+    {"PickupTaken", "CActor",
+     "hero.heightLayer = 6; game.SetPlayer(0, hero); it = game.CreateActor(\"gift\"); it.radius = 10.0;", "",
+     [](CGame& game) {
+         game.Tick(0.1f);
+         game.Tick(0.1f);
+     },
+     "$.name = \"taken\";"},
+    {"SpentShellWhoseMemoryTheNextShellTakes", "CProjectile", "it = game.CreateProjectile(\"pooled\");",
+     "it.SetDead();",
+     [](CGame& game) {
+         game.RemoveDeadActors();
+         game.CreateProjectile("pooled");
+     },
+     "int s = $.lifeStatus;"},
+    {"ActorDeletedByApp", "CActor", "it = game.CreateActor(\"boat\");", "app.DeleteObject(it);",
+     [](CGame& game) { game.Tick(0.1f); }, "$.teamID = 3;"},
+    {"PositionOfAnActorThatWent", "CVector", "it = boat.position;", "boat.SetDead();",
+     [](CGame& game) { game.Tick(0.1f); }, "float x = $.x;"},
+    // Controllers.
+    {"ControllerReplaced", "CController", "it = game.CreateController(\"pilot\"); boat.SetController(it);",
+     "boat.SetController(game.CreateController(\"pilot\"));", nullptr, "$.Enable();"},
+    {"ControllerOfASunkActor", "CController", "it = game.CreateController(\"pilot\"); boat.SetController(it);",
+     "boat.SetDead();", [](CGame& game) { game.Tick(0.1f); }, "$.seeRange = 5.0;"},
+    {"ControllerDeletedByApp", "CController", "it = game.CreateController(\"pilot\");", "app.DeleteObject(it);",
+     nullptr, "$.Disable();"},
+    // Weapons.
+    {"WeaponReplacedBySetWeapon", "CWeapon", "boat.SetWeapon(\"gun\"); it = boat.weapon;",
+     // Mounting turned the old one, and the list of moved objects holds it until the next refile.
+     "boat.SetWeapon(\"cannon\");", [](CGame& game) { game.RefileMovedObjects(); }, "$.SetName(\"old\");"},
+    // The AI of a sunk actor.
+    {"AIModuleOfASunkActor", "CAIModule",
+     "CAIController ai = CAIController(game.CreateController(\"brain\")); boat.SetController(ai);"
+     " it = game.CreateAIModule(\"plan\"); ai.SetAIAttack(it);",
+     "boat.SetDead();", [](CGame& game) { game.Tick(0.1f); }, "bool b = $.ScriptFuncExists(\"Go\");"},
+    {"AITargetOfASunkActor", "CAITarget",
+     "CAIController ai = CAIController(game.CreateController(\"brain\")); boat.SetController(ai);"
+     " ai.AddMainTarget(hero, 0); it = ai.mainTargets.GetItem(0);",
+     "boat.SetDead();", [](CGame& game) { game.Tick(0.1f); }, "CLocatedNamedObject t = $.GetTarget();"},
+    // Modifiers.
+    {"ModifierAfterRemoveModifier", "CModifier",
+     "modifierId = boat.AddModifier(\"armor\"); it = boat.GetModifier(modifierId);", "boat.RemoveModifier(modifierId);",
+     [](CGame& game) { game.Tick(0.1f); }, "int s = $.lifeStatus;"},
+    // The player's things.
+    {"InventoryItemRemoved", "CInventoryItem",
+     "CInventory bag = hero.inventory; it = bag.GetWeapon(bag.AddItem(\"ItemWCannon\"));",
+     "hero.inventory.RemoveAllItems();", nullptr, "$.cost = 5;"},
+    {"InventoryOfAnEarlierMissionsPlayer", "CInventory", "it = hero.inventory;", "",
+     [](CGame& game) { game.TearDownMission(); }, "int n = $.GetWeaponsCount();"},
+    {"ShipOfAnEarlierMissionsPlayer", "CPlayerShip", "it = app.CreatePlayerShip(); hero.AddShip(it);", "",
+     [](CGame& game) { game.TearDownMission(); }, "$.enabled = true;"},
+    // Menus and GUI elements.
+    {"MenuAfterDelete", "CGuiMenu", "it = gui.CreateMenu(\"gone.sc\"); it.Init();", "it.Delete();",
+     [](CGame&) { UpdateGuiMenus(); }, "$.MoveFocus(1);"},
+    {"ElementAfterRemove", "CGuiObject", "it = gui.CreateButton(); menu.AddChild(it);", "it.Remove();", nullptr,
+     "$.SetPosition(0.5, 0.5);"},
+    {"ElementAfterDeleteGuiObject", "CGuiObject", "it = gui.CreateButton(); menu.AddChild(it);",
+     "it.DeleteGuiObject();", [](CGame&) { UpdateGuiMenus(); }, "$.hidden = true;"},
+    {"ElementDeletedByApp", "CGuiObject", "it = gui.CreateButton(); menu.AddChild(it);", "app.DeleteObject(it);",
+     nullptr, "int n = $.GetNumChildren();"},
+    // Sound and the application's arrays.
+    {"CueCallbackAfterDeleteDestroyCallback", "CSoundCueDestroyCallback", "it = sound.CreateDestroyCallback();",
+     "sound.DeleteDestroyCallback(it);", nullptr, "$.destroyed = 1;"},
+    {"FloatArrayAfterRelease", "CFloatArray", "it = app.CreateFloatArray(); it.AddItem(1.5);",
+     "app.ReleaseFloatArray(it);", nullptr, "$.AddItem(2.5);"},
+    {"ActorArrayAfterRelease", "CActorArray", "it = app.CreateActorArray(); it.AddItem(boat);",
+     "app.ReleaseActorArray(it);", nullptr, "int n = $.Size();"},
+};
+
+// The statement with `$` replaced by the variable.
+std::string Replace(std::string text, const std::string& with) {
+    for (std::size_t at = text.find('$'); at != std::string::npos; at = text.find('$', at + with.size()))
+        text.replace(at, 1, with);
+    return text;
+}
+
+// The game script of the actor world, plus the global the keeper writes and the game script's own uses of it.
+std::string GoneGameScript(const GoneCase& c) {
+    return std::string(actortest::kActorGameScript) + playertest::kPlayerGameScript + c.type +
+           " kept;\n"
+           "bool KeptIsNull() { return kept == NULL; }\n"
+           "void UseKept() { " +
+           Replace(c.use, "kept") + " }\n";
+}
+
+std::string GoneMissionScript(const GoneCase& c) {
+    const std::string type = c.type;
+    return "CApp app;\n"
+           "CGuiCreator gui;\n"
+           "ZelmSoundEngine sound;\n"
+           "CActor boat;\n"
+           "CPlayer hero;\n"
+           "CActor keeper;\n"
+           "CGuiMenu menu;\n"
+           "int modifierId = 0;\n" +
+           type + " it;\n" + type +
+           "[2] list;\n"
+           "void Setup() {\n"
+           "  boat = game.CreateActor(\"boat\");\n"
+           "  hero = CPlayer(game.CreateActor(\"hero\"));\n"
+           "  keeper = game.CreateActor(\"keeper\");\n"
+           "  menu = gui.CreateMenu(\"holder.sc\"); menu.Init();\n  " +
+           c.setup +
+           "\n  list[1] = it;\n"
+           "  keeper.ScriptFunc(\"Keep\", it);\n"
+           "}\n"
+           "void Free() { " +
+           c.free +
+           " }\n"
+           "void UseGlobal() { " +
+           Replace(c.use, "it") +
+           " }\n"
+           "void UseElement() { " +
+           Replace(c.use, "list[1]") +
+           " }\n"
+           "bool GlobalIsNull() { return it == NULL; }\n"
+           "bool ElementIsNull() { return list[1] == NULL; }\n"
+           "void LocalAcrossFree() { " +
+           type + " local = it; Free(); " + Replace(c.use, "local") + " }\n";
+}
+
+// The player world with the application's script objects: `app`, `gui` (the application's GUI creator, with
+// the application as the GUI's host) and `sound`, and class scripts for every kind the cases make.
+class GoneWorld : public playertest::PlayerWorld {
+protected:
+    void SetUp() override {
+        PlayerWorld::SetUp();
+        app.guiCreator = std::make_unique<CGuiCreator>();
+        previousHost = GuiHost();
+        SetGuiHost(&app);
+        game->SetLevelSize(10000, 10000);
+        // The menus' scripts, found in the data folder as the application finds them.
+        for (const char* menuScript : {"holder.sc", "gone.sc", "twice.sc"})
+            WriteScript(menuScript, "CGuiMenu this;\nvoid OnDelete() { seen = seen + \"OnDelete;\"; }\n");
+        AddClassScript("_boat.sc",
+                       "CActor this;\n"
+                       "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                       "string GetGameClassName() { return \"boat\"; }\n");
+        AddClassScript("_hero.sc", playertest::HeroScript("", "hero"));
+        AddClassScript("_gift.sc",
+                       "CActor this;\n"
+                       "string GetCPPClassName() { return \"CPickup\"; }\n"
+                       "string GetGameClassName() { return \"gift\"; }\n"
+                       "void PickedUpByPlayer(CPlayer p) { this.Remove(); }\n");
+        AddClassScript("_pooled.sc",
+                       "string GetCPPClassName() { return \"CProjectileBasic\"; }\n"
+                       "string GetGameClassName() { return \"pooled\"; }\n");
+        AddClassScript("_brain.sc",
+                       "string GetCPPClassName() { return \"CAIControllerFixed\"; }\n"
+                       "string GetGameClassName() { return \"brain\"; }\n");
+        AddClassScript("_plan.sc",
+                       "string GetCPPClassName() { return \"CAIModule\"; }\n"
+                       "string GetGameClassName() { return \"plan\"; }\n"
+                       "void Go() {}\n");
+    }
+    void TearDown() override {
+        mission.reset();
+        game->TearDownMission();
+        DestroyGuiMenus(app.menus);
+        app.removedMenus.clear();
+        SetGuiHost(previousHost);
+        PlayerWorld::TearDown();
+    }
+
+    // The keeper's "Keep" writes the game script's `kept`, which its own script does not declare.
+    void AddKeeper(const std::string& type) {
+        AddClassScript("_keeper.sc",
+                       "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                       "string GetGameClassName() { return \"keeper\"; }\n"
+                       "void Keep(" +
+                           type + " o) { kept = o; }\n");
+    }
+
+    void CompileMission(const std::string& source) {
+        mission.reset(ossel::CompileScript("mission.sc", source, gameScript, skerrow::test::SharedScriptMachine()));
+        ASSERT_TRUE(mission);
+        mission->SetGlobalObject("app", &app);
+        mission->SetGlobalObject("gui", app.guiCreator.get());
+        mission->SetGlobalObject("sound", &TheSoundEngine());
+    }
+
+    // Runs a function of the script; the text of the script error it ended with, or "" when it ended well.
+    static std::string Run(ossel::CScript* script, const char* function, ossel::Slot* result = nullptr) {
+        ossel::CVirtualMachine* vm = skerrow::test::SharedScriptMachine();
+        const ossel::CScriptFunction* found = script->FindFunction(function);
+        if (!found) return std::string("no function ") + function;
+        try {
+            ossel::InvokeFunction(script, vm, found, ossel::NoArgs);
+        } catch (const ossel::CScriptException& error) {
+            return error.message.empty() ? std::string("error") : error.message;
+        } catch (const std::exception& error) {
+            return std::string("not a script error: ") + error.what();
+        }
+        if (result) *result = vm->ReturnValue();
+        return "";
+    }
+    static bool Truth(ossel::CScript* script, const char* function) {
+        ossel::Slot result = -1;
+        const std::string error = Run(script, function, &result);
+        EXPECT_EQ(error, "") << function;
+        return error.empty() && result == 1;
+    }
+
+    skerrow::test::ScriptPtr mission;
+    IGuiHost* previousHost = nullptr;
+};
+
+class GoneObjects : public GoneWorld, public ::testing::WithParamInterface<GoneCase> {
+protected:
+    void SetUp() override {
+        GoneWorld::SetUp();
+        AddKeeper(GetParam().type);
+        CompileMission(GoneMissionScript(GetParam()));
+    }
+    std::string GameScriptSource() const override { return GoneGameScript(GetParam()); }
+};
+
+TEST_P(GoneObjects, EveryVariableThatNamedItReadsAsNull) {
+    const GoneCase& c = GetParam();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Run(mission.get(), "Setup"), "");
+    // While it lives every holder names it and every use runs.
+    EXPECT_FALSE(Truth(mission.get(), "GlobalIsNull"));
+    EXPECT_FALSE(Truth(mission.get(), "ElementIsNull"));
+    EXPECT_FALSE(Truth(gameScript, "KeptIsNull"));
+
+    if (c.after) {
+        ASSERT_EQ(Run(mission.get(), "Free"), "");
+        c.after(*game);
+    } else {
+        // The free runs inside the call that holds the object in a local, which it uses afterwards.
+        const std::string error = Run(mission.get(), "LocalAcrossFree");
+        EXPECT_NE(error.find("NULL object"), std::string::npos) << error;
+    }
+
+    EXPECT_TRUE(Truth(mission.get(), "GlobalIsNull"));
+    EXPECT_TRUE(Truth(mission.get(), "ElementIsNull"));
+    EXPECT_TRUE(Truth(gameScript, "KeptIsNull"));
+    for (const auto& [script, use] : {std::pair{mission.get(), "UseGlobal"}, std::pair{mission.get(), "UseElement"},
+                                      std::pair{gameScript, "UseKept"}}) {
+        const std::string error = Run(script, use);
+        EXPECT_NE(error.find("NULL object"), std::string::npos) << use << ": " << error;
+    }
+    // A new object of the kind is a new object, not the old variable's.
+    ASSERT_EQ(Run(mission.get(), "Setup"), "");
+    EXPECT_FALSE(Truth(mission.get(), "GlobalIsNull"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoneObjects, ::testing::ValuesIn(kGoneCases),
+                         [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.name); });
+
+// The two vectors handed to "ContactCallback" live on the caller's stack: a global of another script that
+// kept one reads as NULL once the call is over.
+class ContactVectors : public GoneWorld {
+protected:
+    std::string GameScriptSource() const override {
+        return std::string(actortest::kActorGameScript) + playertest::kPlayerGameScript +
+               "CVector normal;\n"
+               "bool KeptIsNull() { return got == NULL && normal == NULL; }\n"
+               "void UseKept() { float x = got.x; }\n"
+               "void UseNormal() { normal.y = 1.0; }\n";
+    }
+};
+
+TEST_F(ContactVectors, AVectorKeptFromAContactReadsAsNullAfterTheCall) {
+    AddClassScript("_feeler.sc",
+                   "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                   "string GetGameClassName() { return \"feeler\"; }\n"
+                   "void ContactCallback(CActor o, CVector p, CVector n, float d) { got = p; normal = n; }\n");
+    CActor* feeler = game->CreateActor("feeler");
+    CActor* other = game->CreateActor("feeler");
+    ASSERT_NE(feeler, nullptr);
+    feeler->CallContactCallback({1, 2, 3}, other, {0, 1, 0}, 0.5f);
+    EXPECT_TRUE(Truth(gameScript, "KeptIsNull"));
+    for (const char* use : {"UseKept", "UseNormal"}) {
+        const std::string error = Run(gameScript, use);
+        EXPECT_NE(error.find("NULL object"), std::string::npos) << use << ": " << error;
+    }
+}
+
+// A second delete or release of what a script already ended: the argument arrives as NULL, so the member
+// never touches the freed object; a member called on it is the NULL-object error.
+struct SecondEndCase {
+    const char* name;
+    const char* type;
+    const char* make;  // leaves the object in `it`
+    const char* end;   // ends it; run twice
+    // What the second end gives today: the NULL-object error of a member called on the gone object, or
+    // nothing when the member takes the gone object as a NULL argument and returns without a report (the
+    // refusal report of those members belongs to the delete routes).
+    const char* refusal;
+};
+
+const SecondEndCase kSecondEnds[] = {
+    {"SameControllerDeletedTwice", "CController", "it = game.CreateController(\"pilot\");", "app.DeleteObject(it);",
+     nullptr},
+    {"RemoveOnAnElement", "CGuiObject", "it = gui.CreateButton(); menu.AddChild(it);", "it.Remove();", "NULL object"},
+    {"RemovedMenuDeleted", "CGuiMenu", "it = gui.CreateMenu(\"twice.sc\"); it.Init(); app.RemoveMenu(it);",
+     "app.DeleteObject(it);", nullptr},
+    {"DeletedMenuDeletedAfterTheFrameEnd", "CGuiMenu", "it = gui.CreateMenu(\"twice.sc\"); it.Init();",
+     "it.Delete(); gui.CreateMenu(\"twice.sc\").Init();", "NULL object"},
+    {"DeleteDestroyCallback", "CSoundCueDestroyCallback", "it = sound.CreateDestroyCallback();",
+     "sound.DeleteDestroyCallback(it);", nullptr},
+    {"ReleaseFloatArray", "CFloatArray", "it = app.CreateFloatArray();", "app.ReleaseFloatArray(it);", nullptr},
+    {"ReleaseActorArray", "CActorArray", "it = app.CreateActorArray(); it.AddItem(boat);", "app.ReleaseActorArray(it);",
+     nullptr},
+};
+
+class SecondEnds : public GoneWorld, public ::testing::WithParamInterface<SecondEndCase> {};
+
+TEST_P(SecondEnds, NeverReachTheFreedObject) {
+    const SecondEndCase& c = GetParam();
+    CompileMission("CApp app;\nCGuiCreator gui;\nZelmSoundEngine sound;\nCActor boat;\nCGuiMenu menu;\n" +
+                   std::string(c.type) +
+                   " it;\n"
+                   "void Make() {\n"
+                   "  boat = game.CreateActor(\"boat\");\n"
+                   "  menu = gui.CreateMenu(\"holder.sc\"); menu.Init();\n  " +
+                   c.make +
+                   "\n}\n"
+                   "void End() { " +
+                   c.end + " }\n");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Run(mission.get(), "Make"), "");
+    ASSERT_EQ(Run(mission.get(), "End"), "");
+    // Menus that were deleted go at the frame end.
+    UpdateGuiMenus();
+    const std::string error = Run(mission.get(), "End");
+    UpdateGuiMenus();
+    if (c.refusal)
+        EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    else
+        EXPECT_EQ(error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecondEnds, ::testing::ValuesIn(kSecondEnds),
+                         [](const ::testing::TestParamInfo<SecondEndCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
