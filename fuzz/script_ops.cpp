@@ -495,9 +495,10 @@ private:
     void ReportSurvivors() const {
         std::fprintf(stderr, "%u objects named by scripts outlive the mission (%u expected):\n",
                      ossel::handles::LiveCount(), floor_);
-        for (std::uint32_t index = 0; index < ossel::handles::gEntryCount; ++index) {
+        for (std::uint32_t index = 0; index < ossel::handles::kMaxEntries; ++index) {
             const ossel::handles::Entry& entry =
-                ossel::handles::gPages[index >> ossel::handles::kPageBits][index & (ossel::handles::kPageSize - 1)];
+                ossel::handles::gTable
+                    .pages[index >> ossel::handles::kPageBits][index & (ossel::handles::kPageSize - 1)];
             if (entry.object) std::fprintf(stderr, "  %u %s\n", index, typeid(*entry.object).name());
         }
     }
