@@ -96,8 +96,7 @@ const GoneCase kGoneCases[] = {
      "$.SetPosition(0.5, 0.5);"},
     {"ElementAfterDeleteGuiObject", "CGuiObject", "it = gui.CreateButton(); menu.AddChild(it);",
      "it.DeleteGuiObject();", [](CGame&) { UpdateGuiMenus(); }, "$.hidden = true;"},
-    {"ElementDeletedByApp", "CGuiObject", "it = gui.CreateButton(); menu.AddChild(it);", "app.DeleteObject(it);",
-     nullptr, "int n = $.GetNumChildren();"},
+    // The application's delete of an element in a tree is refused (its menu holds it): see the app suite.
     // Sound and the application's arrays.
     {"CueCallbackAfterDeleteDestroyCallback", "CSoundCueDestroyCallback", "it = sound.CreateDestroyCallback();",
      "sound.DeleteDestroyCallback(it);", nullptr, "$.destroyed = 1;"},
@@ -281,9 +280,11 @@ TEST_P(GoneObjects, EveryVariableThatNamedItReadsAsNull) {
         const std::string error = Run(script, use);
         EXPECT_NE(error.find("NULL object"), std::string::npos) << use << ": " << error;
     }
-    // A new object of the kind is a new object, not the old variable's.
+    // A new object of the kind is a new object, not the old variable's; it ends as the first did.
     ASSERT_EQ(Run(mission.get(), "Setup"), "");
     EXPECT_FALSE(Truth(mission.get(), "GlobalIsNull"));
+    ASSERT_EQ(Run(mission.get(), "Free"), "");
+    if (c.after) c.after(*game);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoneObjects, ::testing::ValuesIn(kGoneCases),
