@@ -3,39 +3,19 @@
 // recursion) ends the run through the message box and the shutdown with a failing status and without a
 // sanitizer report, and so does one that fails in the game's teardown; the sample script's run ends with 0.
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "ProgramFolder.h"
-#include "support/TempDir.h"
+#include "ProgramRunFixture.h"
 
 namespace skerrow::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-    int status = -1;
-    std::string output;
-};
-
-// A folder like the one ./run makes: the program beside links to the data, plus an update folder.
-class ProgramExitTest : public ::testing::Test {
+class ProgramExitTest : public ProgramRunFixture {
 protected:
-    void SetUp() override {
-        folder_ = ProgramFolder() / "exit-run";
-        MakeExecutableFolder(folder_);
-        fs::create_directories(folder_ / "update");
-    }
-    void TearDown() override { fs::remove_all(ProgramFolder()); }
+    ProgramExitTest() : ProgramRunFixture("exit-run", "30") {}
 
     // The sample application script with `tick` run at the start of every AppTick.
     void WriteAppScript(const std::string& functions, const std::string& tick) {
@@ -44,55 +24,9 @@ protected:
         ASSERT_NE(at, std::string::npos);
         app.insert(at + 16, "\n  " + tick);
         app.insert(at, functions + "\n");
-        std::FILE* file = std::fopen((folder_ / "update" / "app.sc").c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(app.data(), 1, app.size(), file);
-        std::fclose(file);
+        WriteUpdate("app.sc", app);
     }
-
-    // `text` as the file `name` of the update folder, which start-up reads before the data folders.
-    void WriteUpdate(const std::string& name, const std::string& text) {
-        std::FILE* file = std::fopen((folder_ / "update" / name).c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-    }
-    void ClearUpdates() {
-        fs::remove_all(folder_ / "update");
-        fs::create_directories(folder_ / "update");
-    }
-
-    TRun Run() {
-        const fs::path log = user_.Path() / "output.txt";
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0) _exit(127);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            setenv("XDG_DATA_HOME", user_.Str().c_str(), 1);
-            setenv("SKERROW_CLOSE_AFTER_FRAMES", "30", 1);
-            const std::string program = (folder_ / "skerrow").string();
-            // The harbour by name, whatever mission the game script starts on its own.
-            ::execl(program.c_str(), program.c_str(), "-m", "harbour", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        TRun run;
-        waitpid(child, &run.status, 0);
-        run.output = ReadFile(log);
-        return run;
-    }
-
-private:
-    fs::path folder_;
-    TempDir user_;
 };
-
-void ExpectNoSanitizerReport(const std::string& output) {
-    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
-    EXPECT_EQ(output.find("runtime error:"), std::string::npos) << output;
-}
 
 TEST_F(ProgramExitTest, AScriptErrorInTheTickEndsTheRunCleanlyWithAFailingStatus) {
     struct Case {
