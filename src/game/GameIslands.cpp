@@ -133,7 +133,8 @@ void CGame::ReleaseIslandsAndMarkers() {
     std::vector<CIsland*> held;
     held.swap(islands);
     islandsByName.clear();
-    // Scripts hold islands as plain pointers, which no count keeps: none may name one that is about to go.
+    // Scripts hold no count on islands: their globals let go of each island here, even of one that a
+    // list still keeps alive.
     std::unordered_set<ossel::Slot> named;
     for (CIsland* island : held) named.insert(island->ExistingSlot());
     ossel::ForgetObjectsInScripts(ossel::GetVirtualMachine(), named);

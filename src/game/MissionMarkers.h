@@ -72,7 +72,7 @@ public:
     CNavPoint* GetNavigationPoint(const std::string& name) const;
 
     // Empties the three tables. Every global of a live script that names a marker, and every such element
-    // of a global array of objects, becomes null first: scripts hold plain pointers, which no count keeps.
+    // of a global array of objects, becomes null first, even where a marker lives on below.
     // Then the tables give back their references; a marker that an object list or a timer still holds
     // lives on until they let it go.
     void DeleteMarkers();
