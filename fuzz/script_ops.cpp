@@ -12,10 +12,8 @@
 // runs in milliseconds.
 //
 // Reading a finding: SKERROW_SCRIPT_OPS_TRACE=1 prints the steps of an input, and a leak lists the native
-// classes of what outlived the mission. fuzz/findings/script_ops/ keeps inputs of faults that lie outside
-// the script engine (not replayed by ./test); those named in kKnownFaultOperations reproduce with
-// SKERROW_SCRIPT_OPS_KNOWN_FAULTS=1. A long run sets SKERROW_SCRIPT_OPS_REPORT_LEAKS=1 so that the known
-// leaks are printed rather than ending it.
+// classes of what outlived the mission. SKERROW_SCRIPT_OPS_REPORT_LEAKS=1 prints a leak and goes on
+// instead of ending the run, to see how many inputs leak.
 
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +31,7 @@
 #include "actors/GameObjects.h"
 #include "app/App.h"
 #include "core/DirLoader.h"
+#include "core/Exceptions.h"
 #include "game/Game.h"
 #include "game/GameScriptClasses.h"
 #include "game/Prototypes.h"
@@ -81,7 +80,12 @@ constexpr const char* kClassScripts[][2] = {
      "void Poke(CActor a) { pokes = pokes + 1; a.speed = 1.0; }\n"
      "bool failOnDestroy = false;\n"
      "void FailOnDestroy() { failOnDestroy = true; }\n"
-     "void OnDestroy() { if (kept != NULL || failOnDestroy) kept.name = \"left\"; }\n"},
+     "CActorArray list;\n"
+     "void ListOnDestroy(CActorArray a) { list = a; }\n"
+     "void OnDestroy() {\n"
+     "  if (list != NULL) list.AddItem(this);\n"
+     "  if (kept != NULL || failOnDestroy) kept.name = \"left\";\n"
+     "}\n"},
     {"_shell.sc",
      "string GetCPPClassName() { return \"CProjectileBasic\"; }\n"
      "string GetGameClassName() { return \"shell\"; }\n"},
@@ -143,18 +147,15 @@ constexpr const char* kMissionScript =
     "CInventoryItem[4] I;\n"
     "CPlayerShip[4] S;\n"
     "bool Full() { return game.GetNumActors() > 24; }\n"
-    // An actor may have left the game while something still holds it (the list of moved objects, until the
-    // next refile): what it is given then is never taken back (see the known faults below).
-    "bool InGame(int k) { return A[k] != NULL && game.GetActor(A[k].name) == A[k]; }\n"
+
     // actors
     "void MakeBoat(int k, int j) { if (Full()) return; A[k] = game.CreateActor(\"boat\"); }\n"
     "void MakeShell(int k, int j) { if (Full()) return; A[k] = game.CreateProjectile(\"shell\"); }\n"
     "void SetDead(int k, int j) { A[k].SetDead(); }\n"
     "void RemoveActor(int k, int j) { A[k].Remove(); }\n"
     "void DeleteActor(int k, int j) { app.DeleteObject(A[k]); }\n"
-    "void Revive(int k, int j) { if (InGame(k)) A[k].Revive(); }\n"
-    "void AttachTo(int k, int j) { if (InGame(k) && InGame(j)) A[k].AttachTo(A[j], \"\"); }\n"
-    "void AttachToAny(int k, int j) { A[k].AttachTo(A[j], \"\"); }\n"
+    "void Revive(int k, int j) { A[k].Revive(); }\n"
+    "void AttachTo(int k, int j) { A[k].AttachTo(A[j], \"\"); }\n"
     "void Detach(int k, int j) { A[k].Detach(); }\n"
     "void ActorTimer(int k, int j) { A[k].CreateTimer(0.05, \"Poke\", A[j]); }\n"
     "void Poke(CActor a) { a.rotation = 0.5; }\n"
@@ -164,6 +165,7 @@ constexpr const char* kMissionScript =
     "void KeepInGame(int k, int j) { A[k].ScriptFunc(\"KeepInGame\", A[j]); }\n"
     "void UseBoatsKept(int k, int j) { A[k].ScriptFunc(\"UseKept\"); }\n"
     "void FailOnDestroy(int k, int j) { A[k].ScriptFunc(\"FailOnDestroy\"); }\n"
+    "void ListOnDestroy(int k, int j) { A[k].ScriptFunc(\"ListOnDestroy\", AA[j]); }\n"
     "void UseGameKept(int k, int j) { gameKept.SetPosition(1.0, 2.0); }\n"
     "void UseActor(int k, int j) { A[k].SetPosition(A[k].rotation, 1.0); A[k].speed = 2.0; string n = A[k].name; }\n"
     "void KeepPosition(int k, int j) { V[j] = A[k].position; }\n"
@@ -172,10 +174,12 @@ constexpr const char* kMissionScript =
     // controllers and weapons
     "void GiveController(int k, int j) {\n"
     "  CController c = game.CreateController(\"pilot\");\n"
-    "  if (!InGame(k)) { app.DeleteObject(c); return; }\n"
-    "  C[j] = c; A[k].SetController(c); A[k].ScriptFunc(\"KeepController\", c);\n"
+    "  if (A[k] == NULL) { app.DeleteObject(c); return; }\n"
+    "  A[k].SetController(c);\n"
+    "  if (A[k].GetController() != c) { app.DeleteObject(c); return; }\n"
+    "  C[j] = c; A[k].ScriptFunc(\"KeepController\", c);\n"
     "}\n"
-    "void MoveController(int k, int j) { if (InGame(k)) A[k].SetController(C[j]); }\n"
+    "void MoveController(int k, int j) { A[k].SetController(C[j]); }\n"
     "void DeleteController(int k, int j) { app.DeleteObject(C[j]); }\n"
     "void UseController(int k, int j) { C[j].Disable(); C[j].seeRange = 3.0; CActor o = C[j].owner; o.speed = 1.0; }\n"
     "void SetWeapon(int k, int j) { A[k].SetWeapon(\"gun\"); W[j] = A[k].weapon; }\n"
@@ -189,13 +193,10 @@ constexpr const char* kMissionScript =
     // AI
     "void GiveBrain(int k, int j) {\n"
     "  CAIController ai = CAIController(game.CreateController(\"controllerAIFixed\"));\n"
-    "  if (!InGame(k)) { app.DeleteObject(ai); return; }\n"
-    "  C[j] = ai; A[k].SetController(ai); ai.AddMainTarget(A[j], 0);\n"
-    "}\n"
-    "void GiveBrainToAny(int k, int j) {\n"
-    "  CAIController ai = CAIController(game.CreateController(\"controllerAIFixed\"));\n"
     "  if (A[k] == NULL) { app.DeleteObject(ai); return; }\n"
-    "  C[j] = ai; A[k].SetController(ai); ai.AddMainTarget(A[j], 0);\n"
+    "  A[k].SetController(ai);\n"
+    "  if (A[k].GetController() != CController(ai)) { app.DeleteObject(ai); return; }\n"
+    "  C[j] = ai; ai.AddMainTarget(A[j], 0);\n"
     "}\n"
     "void SetModule(int k, int j) {\n"
     "  CAIController ai = A[k].GetAIController();\n"
@@ -344,21 +345,18 @@ constexpr const char* kOperations[] = {
 constexpr int kScriptOperations = static_cast<int>(std::size(kOperations));
 
 // The native steps that follow the script operations in the byte's range.
-enum NativeStep { kTick = kScriptOperations, kFrameEnd, kCollect, kReloadMission, kFirstKnownFault };
+enum NativeStep { kTick = kScriptOperations, kFrameEnd, kCollect, kReloadMission, kFirstLateOperation };
 
-// Operations that lead to faults known to lie outside the script engine, last in the byte's range. They
-// do nothing unless SKERROW_SCRIPT_OPS_KNOWN_FAULTS is set, so that fuzzing goes past them; the inputs in
-// fuzz/findings/script_ops/ reproduce each with it set.
-constexpr const char* kKnownFaultOperations[] = {
-    // A boat whose "OnDestroy" then ends in a script error: the error leaves a destructor that released it.
+// Script operations added after the first seeds were made, last in the byte's range so that the seeds'
+// other bytes keep their meaning.
+constexpr const char* kLateOperations[] = {
+    // A boat whose "OnDestroy" then ends in a script error, wherever its last release comes from (a
+    // destructor, a pass over a list, the tick's hold).
     "FailOnDestroy",
-    // An AI controller for an actor that left the game but is still held (by the list of moved objects
-    // until the next refile), aimed at that actor: the actor and the controller hold each other for good.
-    "GiveBrainToAny",
-    // Attachments between actors of which one left the game but is still held: they hold each other.
-    "AttachToAny",
+    // A boat that adds itself to an actor list from its "OnDestroy".
+    "ListOnDestroy",
 };
-constexpr int kStepCount = kFirstKnownFault + static_cast<int>(std::size(kKnownFaultOperations));
+constexpr int kStepCount = kFirstLateOperation + static_cast<int>(std::size(kLateOperations));
 
 constexpr std::size_t kMaxOperations = 300;
 
@@ -398,8 +396,7 @@ public:
         mission_ = ossel::CompileScript("fuzz.sc", kMissionScript, game_->GetGameScript(), ossel::GetVirtualMachine(),
                                         ossel::gClassHeaderTable);
         for (const char* name : kOperations) functions_.push_back(Function(name));
-        for (const char* name : kKnownFaultOperations) functions_.push_back(Function(name));
-        knownFaults_ = std::getenv("SKERROW_SCRIPT_OPS_KNOWN_FAULTS") != nullptr;
+        for (const char* name : kLateOperations) functions_.push_back(Function(name));
         trace_ = std::getenv("SKERROW_SCRIPT_OPS_TRACE") != nullptr;
         reportLeaks_ = std::getenv("SKERROW_SCRIPT_OPS_REPORT_LEAKS") != nullptr;
         cleanup_ = mission_->FindFunction("Cleanup");
@@ -439,15 +436,14 @@ public:
                 if (trace_) Trace(step, slots & 3, (slots >> 2) & 3);
                 Step(step, slots & 3, (slots >> 2) & 3);
             }
-        } catch (const ossel::CScriptException&) {
-            // A script error that reaches an engine step (a timer's, a tick's event) ends the program's main
-            // loop; the teardown of the shutdown follows. The step it left may keep references it took (the
-            // tick's hold on the actor it ticks): what they keep is left behind, so the count starts again.
-            EndMission();
-            floor_ = ossel::handles::LiveCount();
-            return;
+        } catch (const std::exception&) {
+            // A script error that reaches an engine step (a timer's, a tick's event, or one deferred to the
+            // tick's end) ends the program's main loop; the teardown of the shutdown follows, and must leave
+            // nothing behind either.
         }
         EndMission();
+        // The teardown's own deferred errors (a menu's "OnDestroy"), which the shutdown would note.
+        TakeDeferredError();
         // Every object a script could name is gone with the mission, or the input leaked one.
         if (ossel::handles::LiveCount() != floor_) {
             ReportSurvivors();
@@ -474,9 +470,8 @@ private:
                 StartMission();
                 break;
             default:
-                if (step >= kFirstKnownFault && !knownFaults_) break;
-                Call(functions_[static_cast<std::size_t>(step < kTick ? step
-                                                                      : kScriptOperations + step - kFirstKnownFault)],
+                Call(functions_[static_cast<std::size_t>(
+                         step < kTick ? step : kScriptOperations + step - kFirstLateOperation)],
                      k, j);
                 break;
         }
@@ -485,9 +480,9 @@ private:
     // SKERROW_SCRIPT_OPS_TRACE prints each step of an input, to read a finding.
     static void Trace(int step, int k, int j) {
         static constexpr const char* kNative[] = {"(tick)", "(frame end)", "(collect)", "(reload mission)"};
-        const char* name = step < kTick              ? kOperations[step]
-                           : step < kFirstKnownFault ? kNative[step - kTick]
-                                                     : kKnownFaultOperations[step - kFirstKnownFault];
+        const char* name = step < kTick                 ? kOperations[step]
+                           : step < kFirstLateOperation ? kNative[step - kTick]
+                                                        : kLateOperations[step - kFirstLateOperation];
         std::fprintf(stderr, "%s(%d, %d)\n", name, k, j);
     }
 
@@ -514,7 +509,7 @@ private:
         try {
             ossel::InvokeFunction(script, ossel::GetVirtualMachine(), function,
                                   ossel::CArgsImpl2<std::int32_t, std::int32_t>(ossel::GetVirtualMachine(), k, j));
-        } catch (const ossel::CScriptException&) {
+        } catch (const std::exception&) {
             // A script error is the script's own: the next operation goes on.
         }
     }
@@ -547,7 +542,6 @@ private:
     std::vector<const ossel::CScriptFunction*> functions_;
     const ossel::CScriptFunction* cleanup_ = nullptr;
     std::uint32_t floor_ = 0;
-    bool knownFaults_ = false;
     bool trace_ = false;
     // SKERROW_SCRIPT_OPS_REPORT_LEAKS: a leak is printed and fuzzing goes on from the new count, so that a
     // long run is not stopped by the leaks already known (the committed inputs leak nothing).

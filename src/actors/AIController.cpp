@@ -65,6 +65,9 @@ CLocatedNamedObject* TargetObjectFor(CLocatedNamedObject* object) {
 }
 
 void AddTarget(CTargetArray* list, CLocatedNamedObject* object, std::int32_t type, const std::string& socket) {
+    // The record would hold an object that is about to be freed, or that left the game, for as long as the
+    // controller lives.
+    if (object->RefusedWhenGone("AddTarget (target)")) return;
     auto* record = new CAITarget(TargetObjectFor(object), type);
     if (!socket.empty()) record->SetSocket(socket);
     // The list's count is the record's only one.
@@ -100,6 +103,7 @@ void CAIController::RemoveMainTarget(std::int32_t index) {
 }
 
 void CAIController::SetSideTarget(CLocatedNamedObject* object) {
+    if (object && object->RefusedWhenGone("SetSideTarget")) return;
     if (object) object->AddRef();
     CLocatedNamedObject* old = sideTarget;
     sideTarget = object;

@@ -5,6 +5,7 @@
 #include "actors/AIController.h"
 #include "actors/AIShared.h"
 #include "core/Check.h"
+#include "core/Exceptions.h"
 #include "core/Timer.h"
 #include "game/Game.h"
 #include "game/ScriptCalls.h"
@@ -29,12 +30,8 @@ CAIModule::CAIModule(const std::string& scriptName) {
 CAIModule::~CAIModule() {
     if (ownsScript && script) {
         // A destructor cannot hand a script error on: in the game's teardown it is noted as a shutdown
-        // error, during play it is filed like a failed check.
-        try {
-            CallTeardownScript(script, "OnDestroy", true);
-        } catch (const std::exception& error) {
-            (SOFT_CHECK(REPORT_CRITICAL, false) << "OnDestroy of " << scriptFileName << ": " << error.what()).Verify();
-        }
+        // error, during play it is deferred to the end of the tick.
+        RunDeferringErrors([this] { CallTeardownScript(script, "OnDestroy", true); });
         ossel::DeleteScript(script);
     }
     script = nullptr;

@@ -124,7 +124,7 @@ void CActor::DeleteByScript() {
 
 void CActor::SetTickable(bool flag) {
     if (flag == tickable) return;
-    if (RefusedWhileDestroying("SetTickable")) return;
+    if (RefusedWhenGone("SetTickable")) return;
     if (gGame) {
         auto& list = gGame->tickableActors;
         if (flag) {
@@ -144,7 +144,7 @@ void CActor::SetTickable(bool flag) {
 void CActor::SetDestroyable(bool flag) {
     if (flag == destroyable) return;
     if (flag && lifeStatus == 2) return;
-    if (RefusedWhileDestroying("SetDestroyable")) return;
+    if (RefusedWhenGone("SetDestroyable")) return;
     if (gGame) {
         auto& list = gGame->destroyableActors;
         if (flag) {
@@ -192,7 +192,7 @@ void CActor::SetDestroyableInInit(bool flag) {
 CActor* CActor::SetDead() {
     if (lifeStatus != 2) {
         // The removal of the dead would release it once more after it is freed.
-        if (RefusedWhileDestroying("SetDead")) return nullptr;
+        if (RefusedWhenGone("SetDead")) return nullptr;
         if (gGame) gGame->deadActors.push_back(this);
         lifeStatus = 2;
     }
@@ -202,14 +202,14 @@ CActor* CActor::SetDead() {
 CActor* CActor::Remove() { return SetDead(); }
 
 void CActor::Revive() {
-    if (RefusedWhileDestroying("Revive")) return;
+    if (RefusedWhenGone("Revive")) return;
     if (gGame) EraseFirst(gGame->deadActors, this);
     lifeStatus = 0;
 }
 
 void CActor::CreateTimer(int count, const intptr_t* values, ossel::CType* const* types) {
     // Its timers went first in the destructor: one made later would never fire nor be freed.
-    if (RefusedWhileDestroying("CreateTimer")) return;
+    if (RefusedWhenGone("CreateTimer")) return;
     (SOFT_CHECK_SITE(REPORT_TRIVIAL, tickable, "tickable", "actor", 467)
      << "Actor->CreateTimer called on actor which is not tickable. Actor name: " << name)
         .Verify();
@@ -286,6 +286,8 @@ void CActor::SetWeapon(const std::string& weaponName) { MountWeapon(weapon, weap
 void CActor::SetWeaponSecondary(const std::string& weaponName) { MountWeapon(weaponSecondary, weaponName); }
 
 void CActor::SetController(CController* newController) {
+    // A controller would hold the actor back (its targets, its scripts) while the actor holds it.
+    if (newController && RefusedWhenGone("SetController")) return;
     // The new one is referenced before the old one is given back, so setting the same one is safe.
     if (newController) {
         newController->AddRef();

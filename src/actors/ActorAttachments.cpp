@@ -26,7 +26,7 @@ void MoveOntoNode(CActor* actor, const CSceneNode* node) {
 void CActor::AttachTo(CActor* parent, const std::string& socketName) {
     if (!parent) return;
     // A dying rider would stay in its parent's list, a dying parent would leave its rider naming it.
-    if (RefusedWhileDestroying("AttachTo") || parent->RefusedWhileDestroying("AttachTo (parent)")) return;
+    if (RefusedWhenGone("AttachTo") || parent->RefusedWhenGone("AttachTo (parent)")) return;
     // Riding itself, or an actor that rides it, would make every move of one move the other for ever.
     for (const CActor* above = parent; above; above = above->attachParent) {
         if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, above != this, "parent!=this", "actor")

@@ -8,6 +8,7 @@
 #include "actors/GameObjects.h"
 #include "actors/KeepAlive.h"
 #include "core/Check.h"
+#include "core/Exceptions.h"
 #include "core/StringUtils.h"
 #include "game/Game.h"
 #include "ossel/HostCalls.h"
@@ -21,7 +22,10 @@ void DetachModifier(CActor* actor, CModifier* modifier) {
     auto it = std::find(list.begin(), list.end(), modifier);
     if (it == list.end()) return;  // a script removed it meanwhile
     list.erase(it);
-    ossel::CallScriptFunction(modifier->GetScript(), "OnDetach", MakeActorArgs(actor), true);
+    // Detaching runs in passes that must finish (and in the actor's destructor): a failed "OnDetach" is
+    // deferred, and the modifier still leaves.
+    RunDeferringErrors(
+        [&] { ossel::CallScriptFunction(modifier->GetScript(), "OnDetach", MakeActorArgs(actor), true); });
     if (modifier->owner == actor) modifier->owner = nullptr;
     modifier->Release();
 }
@@ -45,7 +49,7 @@ std::int32_t CActor::AddModifier(const std::string& gameClass) {
           << "AddModifier(" << gameClass << ") on " << name << " while its modifiers are being removed")
              .Ok())
         return -1;
-    if (RefusedWhileDestroying("AddModifier")) return -1;
+    if (RefusedWhenGone("AddModifier")) return -1;
     CModifier* modifier = gGame ? gGame->CreateModifier(gameClass, this) : nullptr;
     // The factory has reported an unknown name.
     if (!modifier) return -1;
@@ -98,12 +102,12 @@ void CActor::TickModifiers(float dt) {
     // Dead ones tick too, until the removal step. A modifier that a script detaches during the pass is
     // skipped; one it adds waits for the next tick.
     std::vector<CModifier*> ticked(modifiers);
-    for (CModifier* modifier : ticked) modifier->AddRef();
+    std::vector<CGameClass*> held;
+    const CKeepAliveAll holdModifiers(held, ticked);
     CKeepAlive hold(this);
     for (CModifier* modifier : ticked)
         if (modifier->owner == this && std::find(modifiers.begin(), modifiers.end(), modifier) != modifiers.end())
             modifier->Tick(dt);
-    for (CModifier* modifier : ticked) modifier->Release();
 }
 
 void CActor::RemoveFinishedModifiers() {

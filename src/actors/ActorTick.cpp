@@ -6,6 +6,7 @@
 #include "actors/KeepAlive.h"
 #include "actors/EventArgs.h"
 #include "actors/GameObjects.h"
+#include "core/Exceptions.h"
 #include "game/Game.h"
 #include "ossel/HostCalls.h"
 #include "ossel/Script.h"
@@ -24,9 +25,10 @@ constexpr float kWakeSpeed = 0.01f;
 
 void CActor::CallWeaponEvent(CWeapon* weaponToCall, const char* event) {
     if (!weaponToCall) return;
-    // The script may unmount the weapon; it lives until its event returns.
+    // The script may unmount the weapon; it lives until its event returns. Mounting and unmounting run in
+    // the actor's destructor and in the removal of the dead, which must finish: a failed event is deferred.
     CKeepAlive hold(weaponToCall);
-    ossel::CallScriptFunction(weaponToCall->GetScript(), event, ossel::NoArgs, true);
+    RunDeferringErrors([&] { ossel::CallScriptFunction(weaponToCall->GetScript(), event, ossel::NoArgs, true); });
 }
 
 void CActor::FollowAttachNode() {

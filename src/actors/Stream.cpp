@@ -288,8 +288,9 @@ void CStream::Tick(float /*dt*/) {
         for (std::int32_t y = cellMinY; y <= cellMaxY; ++y) {
             if (!grid.Inside(x, y)) continue;
             // A push may wake a ship whose script moves actors between cells: walk a held copy.
-            std::vector<CActor*> cell = grid.Cell(x, y);
-            for (CActor* actor : cell) actor->AddRef();
+            const std::vector<CActor*> cell = grid.Cell(x, y);
+            std::vector<CGameClass*> held;
+            const CKeepAliveAll hold(held, cell);
             for (CActor* actor : cell) {
                 if (actor->GetTypeCode() != TYPE_ACTOR || actor->gridStamp == stamp || actor->staticActor != 0 ||
                     actor->heightLayer == kAircraftLayer)
@@ -316,7 +317,6 @@ void CStream::Tick(float /*dt*/) {
                                       true);
                 }
             }
-            for (CActor* actor : cell) actor->Release();
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "app/Multithreading.h"
 #include "app/TimingRecord.h"
 #include "core/Check.h"
+#include "core/Exceptions.h"
 #include "core/LogFile.h"
 #include "gui/GuiFrame.h"
 #include "gui/GuiMenu.h"
@@ -107,6 +108,9 @@ void CApp::RunMainLoop() {
             continue;
         }
         RunFrame();
+        // A script error that a destructor or a pass had to defer (a menu's "OnDestroy") ends the loop as
+        // every other script error of the frame does.
+        RethrowDeferredError();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/LogFile.h"
 #include "platform/windows/WinUser.h"
 
 CExceptionBase::CExceptionBase(std::string message_) : message(std::move(message_)) {}
@@ -41,6 +42,7 @@ std::string ExceptionReportText(const std::exception& error) {
 
 namespace {
 std::int32_t gShutdownErrors = 0;
+std::exception_ptr gDeferredError;
 }  // namespace
 
 void ShowException(const std::exception& e) {
@@ -55,3 +57,26 @@ void NoteShutdownError(const std::exception& e) {
 std::int32_t ShutdownErrorCount() { return gShutdownErrors; }
 
 void ResetShutdownErrors() { gShutdownErrors = 0; }
+
+void DeferError(std::exception_ptr error) {
+    if (!error) return;
+    if (!gDeferredError) {
+        gDeferredError = std::move(error);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& later) {
+        LogPrintf("Error while another waits to be reported: %s\n", ExceptionReportText(later).c_str());
+    } catch (...) {
+        LogPrintf("Error while another waits to be reported\n");
+    }
+}
+
+void RethrowDeferredError() {
+    if (std::exception_ptr error = TakeDeferredError()) std::rethrow_exception(error);
+}
+
+std::exception_ptr TakeDeferredError() { return std::exchange(gDeferredError, nullptr); }
+
+bool HasDeferredError() { return gDeferredError != nullptr; }

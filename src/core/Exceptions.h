@@ -62,6 +62,29 @@ void NoteShutdownError(const std::exception& e);
 std::int32_t ShutdownErrorCount();
 void ResetShutdownErrors();
 
+// An error that arose where it cannot be handed on: in a destructor, or inside a pass that must finish
+// (the releases of a list, the detaching of an actor's modifiers) because stopping half-way would leave
+// an object freed while something still names it. The pass goes on; the first such error is kept and
+// thrown again at the next point that can take it (the end of the game's tick, the end of the frame), so
+// the run still ends as a script error during play ends it. Later ones are written to the log. Main
+// thread only, as the scripts.
+void DeferError(std::exception_ptr error);
+// Throws the kept error, if any, and forgets it.
+void RethrowDeferredError();
+// The kept error (null when none), forgotten.
+std::exception_ptr TakeDeferredError();
+bool HasDeferredError();
+
+// Runs `step`; a std::exception it throws is deferred (DeferError) instead of leaving.
+template <class Step>
+void RunDeferringErrors(Step&& step) noexcept {
+    try {
+        step();
+    } catch (const std::exception&) {
+        DeferError(std::current_exception());
+    }
+}
+
 // The text the entry function shows for an exception that ends the program: what(), except for a
 // configuration error, whose what() holds only the parser's message: that one shows FormatMessage(), so
 // that the player learns which file and which line to look at.

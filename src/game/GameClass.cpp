@@ -55,20 +55,31 @@ ossel::CScript* CGameClass::GetControllerScript() { return nullptr; }
 void CGameClass::AddRef() { ++refCount; }
 
 void CGameClass::Release() {
-    // While "OnDestroy" runs, the count is only bookkeeping: the object is deleted once, below.
-    if (destroying_ || refCount != 1) {
+    if (refCount != 1) {
         --refCount;
         return;
     }
-    destroying_ = true;
     refCount = 0;
-    // The object goes also when its "OnDestroy" fails: its holders have let it go already. In the game's
-    // teardown the error is noted and the teardown goes on.
-    try {
-        CallTeardownScript(script, "OnDestroy", true);
-    } catch (...) {
+    if (heldPastOnDestroy_) {
         delete this;
-        throw;
+        return;
+    }
+    // While "OnDestroy" or a destructor runs, the count is only bookkeeping: the object is deleted once.
+    if (destroying_) return;
+    destroying_ = true;
+    // The object goes also when its "OnDestroy" fails: its holders have let it go already. A release comes
+    // from destructors and from passes over whole lists, which must finish, so the error is deferred to the
+    // end of the tick or the frame; in the game's teardown it is noted and the teardown goes on.
+    RunDeferringErrors([this] { CallTeardownScript(script, "OnDestroy", true); });
+    if (refCount > 0) {
+        // "OnDestroy" handed the object to a holder that the refusals of the dying do not cover. Freed now, it
+        // would leave that holder naming freed memory: it goes when that holder lets it go, still dying.
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "refCount==0", "game")
+         << "Release: " << name << " (class " << gameClassName << ") was taken during its \"OnDestroy\"; it goes "
+         << "with its last holder")
+            .Verify();
+        heldPastOnDestroy_ = true;
+        return;
     }
     delete this;
 }
@@ -86,14 +97,17 @@ void CGameClass::ScriptRelease() {
         return;
     --scriptRefs_;
     Release();
+    // The script that let the object go learns of its failed "OnDestroy" here.
+    RethrowDeferredError();
 }
 
 void CGameClass::DeleteByScript() {
-    if (RefusedWhileDestroying("DeleteObject")) return;
+    if (RefusedWhenGone("DeleteObject")) return;
     if (refCount == 0) {
         // Held by nothing: ended as its last holder would end it, with its "OnDestroy".
         AddRef();
         Release();
+        RethrowDeferredError();
         return;
     }
     (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "refCount==0", "app")
@@ -102,10 +116,20 @@ void CGameClass::DeleteByScript() {
         .Verify();
 }
 
-bool CGameClass::RefusedWhileDestroying(const char* member) const {
-    return !(SOFT_CHECK_SITE(REPORT_TRIVIAL, !destroying_, "!destroying", "game")
-             << member << ": " << name << " (class " << gameClassName << ") is being destroyed")
-                .Ok();
+bool CGameClass::RefusedWhenGone(const char* member) const {
+    if (destroying_) {
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "!destroying", "game")
+         << member << ": " << name << " (class " << gameClassName << ") is being destroyed")
+            .Verify();
+        return true;
+    }
+    if (leftGame_) {
+        (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "!leftGame", "game")
+         << member << ": " << name << " (class " << gameClassName << ") has left the game")
+            .Verify();
+        return true;
+    }
+    return false;
 }
 
 bool CGameClass::IsGameClass(const std::string& className) const { return EqualsNoCase(gameClassName, className); }

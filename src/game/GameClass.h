@@ -54,7 +54,9 @@ public:
     virtual std::int32_t GetTypeCode() = 0;
     virtual void AddRef();
     // The last reference runs the script's "OnDestroy" and then deletes the object. References that
-    // "OnDestroy" takes and drops meanwhile never delete it a second time.
+    // "OnDestroy" takes and drops meanwhile never delete it a second time; one it takes and keeps delays the
+    // deletion until that holder lets go. Throws nothing: a script error
+    // of "OnDestroy" is deferred (core/Exceptions.h), since releases run in destructors and in passes.
     virtual void Release();
 
     // gameClassName equals name, ignoring letter case.
@@ -71,10 +73,17 @@ public:
 
     // True once the object's end has begun (its "OnDestroy", then its destructors).
     bool Destroying() const { return destroying_; }
-    // For the members that would put the object into a list, an attachment or the tick: once its end has
-    // begun, a script running meanwhile ("OnDestroy", a modifier's "OnDetach") must not list an object that
-    // is about to be freed. Reports `member` and answers true then.
-    bool RefusedWhileDestroying(const char* member) const;
+    // True once the object's end has begun or it has left the game (an actor the removal of the dead took
+    // out, which scripts and the list of moved objects may still hold for a while).
+    bool Gone() const { return destroying_ || leftGame_; }
+    // Set by the removal of the dead; for good.
+    void MarkLeftGame() { leftGame_ = true; }
+    // For the members that would put the object into a list, an attachment, a timer or the tick: an object
+    // whose end has begun is about to be freed, and one that has left the game would be held by whatever
+    // it joined (its controller, a target record, its rider) while holding it back, so that neither ever
+    // goes. A script that runs meanwhile ("OnDestroy", a modifier's "OnDetach", or any script that kept the
+    // object) is refused: reports `member` and answers true.
+    bool RefusedWhenGone(const char* member) const;
 
     std::int32_t GetRefCount() const { return refCount; }
     std::int32_t GetScriptRefCount() const { return scriptRefs_; }
@@ -111,4 +120,7 @@ protected:
     // The part of refCount that scripts took with AddRef.
     std::int32_t scriptRefs_ = 0;
     bool destroying_ = false;
+    bool leftGame_ = false;
+    // "OnDestroy" has run, and a holder took the object meanwhile: its next last release deletes it.
+    bool heldPastOnDestroy_ = false;
 };

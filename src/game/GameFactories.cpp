@@ -268,7 +268,7 @@ CInventoryItem* CGame::CreateInventoryItem(const std::string& gameClass, CInvent
 void CGame::AddActor(CActor* actor) {
     if (!actor) return;
     // Its end has begun: the lists would name it once it is freed.
-    if (actor->RefusedWhileDestroying("AddActor")) return;
+    if (actor->RefusedWhenGone("AddActor")) return;
     // A script may add an actor twice: a second entry would tick it twice a frame and outlive its removal.
     if (actor->allActorsIndex >= 0 && static_cast<std::size_t>(actor->allActorsIndex) < allActors.size() &&
         allActors[static_cast<std::size_t>(actor->allActorsIndex)] == actor)

@@ -46,7 +46,7 @@ bool CGame::IsSegmentClearOnPathGraph(float radius, float x0, float y0, float x1
 }
 
 void CGame::AddMovedObject(CLocatedNamedObject* object) {
-    if (!object || object->Destroying()) return;
+    if (!object || object->Gone()) return;
     object->moved = true;
     object->AddRef();
     movedObjects.push_back(object);

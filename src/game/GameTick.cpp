@@ -12,7 +12,9 @@
 #include "app/App.h"
 #include "app/LoadingTimes.h"
 #include "app/StartupSteps.h"
+#include "actors/KeepAlive.h"
 #include "core/Check.h"
+#include "core/Exceptions.h"
 #include "core/LogFile.h"
 #include "core/StringUtils.h"
 #include "game/Game.h"
@@ -54,6 +56,8 @@ std::int32_t CGame::Tick(float dt) {
         // The application frame takes the next step as 1/60 s when the tick reports a load.
         time = 0.0f;
         ResetGameTime();
+        // An error deferred by the load (a release's "OnDestroy") ends the tick as a script error would.
+        RethrowDeferredError();
         return 1;
     }
 
@@ -86,6 +90,9 @@ std::int32_t CGame::Tick(float dt) {
 
     physicsStepped = false;
     gPreviousHeightPointReach = gHeightPointReach;
+    // The script errors that arose inside passes (an "OnDestroy" run by a release, an "OnDetach") leave here,
+    // now that the passes have finished.
+    RethrowDeferredError();
     return 0;
 }
 
@@ -173,11 +180,14 @@ void CGame::TickActorPass(float dt, Taken taken) {
             continue;
         }
         done->Insert(actor);
-        actor->AddRef();
-        FireDueTimers(actor->timers, actor->GetScript(), time);
-        actor->Tick(dt);
-        const bool inPlace = i < tickableActors.size() && tickableActors[i] == actor;
-        actor->Release();
+        bool inPlace = false;
+        {
+            // Given back also when a script error leaves the turn.
+            const CKeepAlive hold(actor);
+            FireDueTimers(actor->timers, actor->GetScript(), time);
+            actor->Tick(dt);
+            inPlace = i < tickableActors.size() && tickableActors[i] == actor;
+        }
         i = inPlace ? i + 1 : 0;
     }
 }
@@ -223,6 +233,11 @@ void CGame::RemoveDeadActors() {
         if (actor->model) actor->model->Detach();
         grid.Unfile(actor);
         std::fill(std::begin(actor->gridRect), std::end(actor->gridRect), -1);
+        // Out of the tick, its timers would never fire, yet they hold their arguments: an attachment that
+        // holds the actor back would keep both for good. Scripts may hold it a while longer; from here on
+        // it joins nothing.
+        KillAllScriptTimers(actor->timers);
+        actor->MarkLeftGame();
         // The index the actor keeps is trusted only when it still names the actor.
         std::int32_t index = actor->allActorsIndex;
         if (index < 0 || index >= static_cast<std::int32_t>(allActors.size()) ||

@@ -90,8 +90,10 @@ bool AppendTimerArguments(CScriptTimer& timer, int count, const intptr_t* values
                     return false;
                 }
                 // An object whose end has begun goes whatever the timer holds: it would name it once freed.
-                if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, !counted->Destroying(), "!destroying", "game")
-                      << "CreateTimer - " << i + 1 << ". parameter, " << counted->name << ", is being destroyed")
+                // One that left the game would be kept by the timer past the mission's end.
+                if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, !counted->Gone(), "!destroying", "game")
+                      << "CreateTimer - " << i + 1 << ". parameter, " << counted->name << ", "
+                      << (counted->Destroying() ? "is being destroyed" : "has left the game"))
                          .Ok())
                     return false;
                 if (counted != owner) argument.held = CHeldObject(counted);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/Check.h"
+#include "core/Exceptions.h"
 #include "core/DirLoader.h"
 #include "core/LogFile.h"
 #include "gui/GuiArgs.h"
@@ -120,12 +121,9 @@ CGuiMenu::CGuiMenu(std::string scriptFileName)
 CGuiMenu::~CGuiMenu() {
     destroying_ = true;
     if (script) {
-        // A destructor cannot hand a script error on; it is filed like any other failed check.
-        try {
-            CallEvent("OnDestroy");
-        } catch (const std::exception& error) {
-            (SOFT_CHECK(REPORT_CRITICAL, false) << "OnDestroy of " << scriptName << ": " << error.what()).Verify();
-        }
+        // A destructor cannot hand a script error on: it is deferred to the end of the frame (or noted by
+        // the shutdown), so the run still ends as a script error ends it.
+        RunDeferringErrors([this] { CallEvent("OnDestroy"); });
     }
     script.reset();
     // Submenus outlive their maker; neither keeps a pointer to the other once it is gone. A deleted

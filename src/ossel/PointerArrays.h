@@ -33,6 +33,10 @@ public:
         if (!(SOFT_CHECK_SITE(REPORT_CRITICAL, newItem, "newItem", "app", 631) << "Array: adding item which is NULL")
                  .Ok())
             return;
+        // An object whose end has begun (a script adding it from its own "OnDestroy") joins no list.
+        if constexpr (requires { newItem->RefusedWhenGone("AddItem"); }) {
+            if (newItem->Destroying() && newItem->RefusedWhenGone("AddItem")) return;
+        }
         ossel::CheckListRoom(items.size(), "AddItem");
         items.push_back(newItem);
         newItem->AddRef();

@@ -115,6 +115,7 @@ bool StartProgram(const char* commandLine) {
     // The counts printed at exit are this run's, and so are the errors its shutdown notes.
     ResetReportCounts();
     ResetShutdownErrors();
+    TakeDeferredError();
     gCommandLine = commandLine != nullptr ? commandLine : "";
     // Read before the working folder moves, so that a relative path names the file its user meant.
     std::string replayError;
@@ -222,6 +223,12 @@ bool ShutdownApp() {
         ClosePhysicsLibrary();
         FreeNodePrototypes();
         FreeControllerPrototypes();
+    } catch (const std::exception& e) {
+        NoteShutdownError(e);
+    }
+    // An error deferred by the teardown (a menu's "OnDestroy" run by its destructor) fails the run too.
+    try {
+        RethrowDeferredError();
     } catch (const std::exception& e) {
         NoteShutdownError(e);
     }

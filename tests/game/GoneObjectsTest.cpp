@@ -10,6 +10,8 @@
 #include <string>
 
 #include "actors/PlayerWorld.h"
+#include "core/Exceptions.h"
+#include "core/LogFile.h"
 #include "gui/GuiCreator.h"
 #include "gui/GuiFrame.h"
 #include "gui/GuiHost.h"
@@ -378,5 +380,243 @@ INSTANTIATE_TEST_SUITE_P(Cases, SecondEnds, ::testing::ValuesIn(kSecondEnds),
                          [](const ::testing::TestParamInfo<SecondEndCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The ends that reach the scripts of an object while something else is being taken apart: a failed
+// "OnDestroy" or "OnDetach" inside a destructor or a pass, an actor that left the game while a script holds
+// it, and scripts that hand a dying object to a list.
+class EndingObjects : public GoneWorld {
+protected:
+    void SetUp() override {
+        GoneWorld::SetUp();
+        // A boat whose "OnDestroy" fails, and one that lists itself from its "OnDestroy".
+        AddClassScript("_failing.sc",
+                       "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                       "string GetGameClassName() { return \"failing\"; }\n"
+                       "CActor nobody;\n"
+                       "void OnDestroy() { seen = seen + \"fail;\"; nobody.name = \"x\"; }\n");
+        AddClassScript("_lister.sc",
+                       "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                       "string GetGameClassName() { return \"lister\"; }\n"
+                       "CActor this;\n"
+                       "CActorArray list;\n"
+                       "void ListIn(CActorArray a) { list = a; }\n"
+                       "void OnDestroy() { list.AddItem(this); }\n");
+        AddClassScript("_clinger.sc",
+                       "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                       "string GetGameClassName() { return \"clinger\"; }\n"
+                       "CActor this;\n"
+                       "void OnDestroy() { this.AddRef(); }\n");
+        AddClassScript("_sticky.sc",
+                       "string GetCPPClassName() { return \"CModifier\"; }\n"
+                       "string GetGameClassName() { return \"sticky\"; }\n"
+                       "CActor nobody;\n"
+                       "void OnDetach(CActor a) { seen = seen + \"detach;\"; nobody.name = \"x\"; }\n");
+    }
+
+    // `it` and `boat` are the mission's; Before() runs first, then the test's own steps.
+    void CompileEndingMission(const std::string& before, const std::string& use = "",
+                              const std::string& check = "true") {
+        CompileMission(
+            "CApp app;\nCGuiCreator gui;\nZelmSoundEngine sound;\nCActor boat;\nCActor it;\n"
+            "CActorArray arr;\nint modifierId = 0;\n"
+            "void Never(CActor a) {}\n"
+            "void Before() { boat = game.CreateActor(\"boat\"); " +
+            before +
+            " }\n"
+            "void Use() { " +
+            use +
+            " }\n"
+            "void Let() { it.Release(); }\n"
+            "bool ItIsNull() { return it == NULL; }\n"
+            "bool Check() { return " +
+            check + "; }\n");
+    }
+
+    // A tick that ends in a script error: its text, or "" when it ended well.
+    std::string FailedTick() {
+        try {
+            game->Tick(0.1f);
+        } catch (const ossel::CScriptException& error) {
+            return error.message.empty() ? std::string("error") : error.message;
+        }
+        return "";
+    }
+};
+
+// A failed "OnDestroy" whose release runs where no error may leave: the pass finishes, the object goes, and
+// the error ends the tick (as every script error of the tick ends the main loop), once.
+struct FailedEndCase {
+    const char* name;
+    const char* before;  // leaves the failing boat in `it`
+    int ticks;           // ticks that run clean before the one in which it goes
+    const char* use;     // then, before the failing tick
+};
+
+const FailedEndCase kFailedEnds[] = {
+    // The boat is an AI's target: the record holding it goes in the controller's destructor, which runs in
+    // the destructor of the sunk owner's controller.
+    {"ReleasedInADestructor",
+     "it = game.CreateActor(\"failing\"); CAIController ai = CAIController(game.CreateController(\"brain\"));"
+     " boat.SetController(ai); ai.AddMainTarget(it, 0); it.SetDead();",
+     1, "boat.SetDead();"},
+    // Two such boats go in one removal of the dead: both go, the error leaves once.
+    {"TwoReleasedInOnePass",
+     "it = game.CreateActor(\"failing\"); CActor other = game.CreateActor(\"failing\"); it.SetDead(); other.SetDead();",
+     0, ""},
+    // Its modifiers' "OnDetach" fails too, in the actor's destructor.
+    {"FailingModifiersInTheDestructor",
+     "it = game.CreateActor(\"failing\"); it.AddModifier(\"sticky\"); it.AddModifier(\"sticky\"); it.SetDead();", 0,
+     ""},
+};
+
+class FailedEnds : public EndingObjects, public ::testing::WithParamInterface<FailedEndCase> {};
+
+TEST_P(FailedEnds, TheErrorLeavesTheTickOnceAndNothingStays) {
+    const FailedEndCase& c = GetParam();
+    CompileEndingMission(c.before, c.use);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Run(mission.get(), "Before"), "");
+    for (int i = 0; i < c.ticks; ++i) ASSERT_EQ(FailedTick(), "");
+    EXPECT_FALSE(Truth(mission.get(), "ItIsNull"));
+    ASSERT_EQ(Run(mission.get(), "Use"), "");
+    const std::string error = FailedTick();
+    EXPECT_NE(error.find("NULL object"), std::string::npos) << error;
+    EXPECT_NE(GameString("seen").find("fail;"), std::string::npos);
+    EXPECT_TRUE(Truth(mission.get(), "ItIsNull"));
+    EXPECT_TRUE(game->deadActors.empty());
+    // The error was handed on once; the next tick has nothing to report.
+    EXPECT_EQ(FailedTick(), "");
+    EXPECT_FALSE(HasDeferredError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedEnds, ::testing::ValuesIn(kFailedEnds),
+                         [](const ::testing::TestParamInfo<FailedEndCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(EndingObjects, AScriptsReleaseLearnsOfTheFailedOnDestroyAtOnce) {
+    CompileEndingMission("it = game.CreateActor(\"failing\"); it.AddRef(); it.SetDead();");
+    ASSERT_EQ(Run(mission.get(), "Before"), "");
+    ASSERT_EQ(FailedTick(), "");
+    const std::string error = Run(mission.get(), "Let");
+    EXPECT_NE(error.find("NULL object"), std::string::npos) << error;
+    EXPECT_TRUE(Truth(mission.get(), "ItIsNull"));
+    EXPECT_FALSE(HasDeferredError());
+}
+
+TEST_F(EndingObjects, ATickScriptErrorGivesTheTicksHoldBack) {
+    CActor* faulty = ScriptedActor("faulty", "CActor nobody;\nvoid Tick() { nobody.speed = 1.0; }\n");
+    ASSERT_NE(faulty, nullptr);
+    game->RefileMovedObjects();
+    const std::int32_t held = faulty->GetRefCount();
+    EXPECT_NE(FailedTick().find("NULL object"), std::string::npos);
+    EXPECT_EQ(faulty->GetRefCount(), held);
+}
+
+TEST_F(EndingObjects, AModifierWhoseOnDetachFailsStillLeaves) {
+    CompileEndingMission("it = game.CreateActor(\"boat\"); it.AddModifier(\"sticky\"); it.AddModifier(\"armor\");",
+                         "it.RemoveAllModifiers();");
+    ASSERT_EQ(Run(mission.get(), "Before"), "");
+    ASSERT_EQ(Run(mission.get(), "Use"), "");
+    EXPECT_NE(FailedTick().find("NULL object"), std::string::npos);
+    CActor* it = game->allActors.back();
+    EXPECT_TRUE(it->modifiers.empty());
+    // The pass is over: the next removal runs.
+    ASSERT_GE(it->AddModifier("sticky"), 0);
+    it->RemoveAllModifiers();
+    EXPECT_TRUE(it->modifiers.empty());
+    TakeDeferredError();
+}
+
+// An actor that the removal of the dead took out while a script still holds it (its AddRef) joins nothing:
+// whatever the script does with it, its Release frees it, with whatever it was given.
+struct LeftGameCase {
+    const char* name;
+    const char* before;   // run before the removal, `it` the held actor
+    const char* use;      // run after it
+    const char* refused;  // the member named by the refusal, or null
+};
+
+const LeftGameCase kLeftGame[] = {
+    {"GivenAController", "",
+     "CController c = game.CreateController(\"pilot\"); it.SetController(c);"
+     " if (it.GetController() != c) app.DeleteObject(c);",
+     "SetController"},
+    {"ControllerAimedAtItself", "",
+     "CAIController ai = CAIController(game.CreateController(\"brain\")); it.SetController(ai);"
+     " ai.AddMainTarget(it, 0); if (it.GetController() != CController(ai)) app.DeleteObject(ai);",
+     "SetController"},
+    {"AimedAtByAnAI", "",
+     "CAIController ai = CAIController(game.CreateController(\"brain\")); boat.SetController(ai);"
+     " ai.AddMainTarget(it, 0);",
+     "AddTarget (target)"},
+    {"Rider", "", "it.AttachTo(boat, \"\");", "AttachTo"},
+    {"Ridden", "", "boat.AttachTo(it, \"\");", "AttachTo (parent)"},
+    {"Revived", "", "it.Revive();", "Revive"},
+    {"ItsOwnTimer", "", "it.CreateTimer(1.0, \"Never\", boat);", "CreateTimer"},
+    {"TimerArgument", "", "game.CreateTimer(1.0, \"Never\", it);", "CreateTimer - 2. parameter"},
+    {"Modifier", "", "it.AddModifier(\"armor\");", "AddModifier"},
+    // A rider's timer holds its parent: the rider leaves with the parent, and its timers with it.
+    {"RiderWithATimerOnItsParent", "boat.AttachTo(it, \"\"); boat.CreateTimer(5.0, \"Never\", it);", "", nullptr},
+};
+
+class LeftGame : public EndingObjects, public ::testing::WithParamInterface<LeftGameCase> {};
+
+TEST_P(LeftGame, JoinsNothingAndGoesWithTheScriptsRelease) {
+    const LeftGameCase& c = GetParam();
+    CompileEndingMission(std::string("it = game.CreateActor(\"boat\"); it.AddRef(); ") + c.before + " it.SetDead();",
+                         c.use);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Run(mission.get(), "Before"), "");
+    game->Tick(0.1f);
+    game->RefileMovedObjects();
+    ASSERT_FALSE(Truth(mission.get(), "ItIsNull"));
+    {
+        CLogCapture log;
+        ASSERT_EQ(Run(mission.get(), "Use"), "");
+        if (c.refused) {
+            EXPECT_NE(log.Joined().find(c.refused), std::string::npos) << log.Joined();
+            EXPECT_NE(log.Joined().find("has left the game"), std::string::npos) << log.Joined();
+        }
+    }
+    ASSERT_EQ(Run(mission.get(), "Let"), "");
+    game->Tick(0.1f);
+    game->RefileMovedObjects();
+    EXPECT_TRUE(Truth(mission.get(), "ItIsNull"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeftGame, ::testing::ValuesIn(kLeftGame),
+                         [](const ::testing::TestParamInfo<LeftGameCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(EndingObjects, ADyingObjectJoinsNoScriptList) {
+    CompileEndingMission(
+        "arr = app.CreateActorArray(); it = game.CreateActor(\"lister\"); it.ScriptFunc(\"ListIn\", arr);"
+        " it.SetDead();",
+        "app.ReleaseActorArray(arr);", "arr.Size() == 0");
+    ASSERT_EQ(Run(mission.get(), "Before"), "");
+    CLogCapture log;
+    game->Tick(0.1f);
+    EXPECT_NE(log.Joined().find("AddItem: "), std::string::npos) << log.Joined();
+    EXPECT_NE(log.Joined().find("(class lister) is being destroyed"), std::string::npos) << log.Joined();
+    EXPECT_TRUE(Truth(mission.get(), "ItIsNull"));
+    EXPECT_TRUE(Truth(mission.get(), "Check"));
+    ASSERT_EQ(Run(mission.get(), "Use"), "");
+}
+
+// A holder that "OnDestroy" hands the object to, of a kind the refusals do not cover (here the script's own
+// AddRef), keeps it: the object goes with that holder's release, and is never named freed meanwhile.
+TEST_F(EndingObjects, AnObjectTakenDuringOnDestroyGoesWithItsLastHolder) {
+    CompileEndingMission("it = game.CreateActor(\"clinger\"); it.SetDead();", "string n = it.name; it.SetDead();");
+    ASSERT_EQ(Run(mission.get(), "Before"), "");
+    CLogCapture log;
+    game->Tick(0.1f);
+    EXPECT_NE(log.Joined().find("was taken during its \"OnDestroy\""), std::string::npos) << log.Joined();
+    EXPECT_FALSE(Truth(mission.get(), "ItIsNull"));
+    ASSERT_EQ(Run(mission.get(), "Use"), "");
+    ASSERT_EQ(Run(mission.get(), "Let"), "");
+    EXPECT_TRUE(Truth(mission.get(), "ItIsNull"));
+}
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The program executable run as a user runs it, with the render thread on: an application script that
 // fails in its tick (division by zero at the first and at the tenth frame, a call on null, endless
 // recursion) ends the run through the message box and the shutdown with a failing status and without a
-// sanitizer report, and so does one that fails in the game's teardown; the sample script's run ends with 0.
+// sanitizer report, and so does one that fails in the game's teardown or in a menu's end at exit; the sample
+// script's run ends with 0.
 
 #include <filesystem>
 #include <string>
@@ -80,6 +81,8 @@ TEST_F(ProgramExitTest, AScriptErrorInTheGamesTeardownFailsTheRunAfterTheWholeSh
              failing + "}\n"},
         {"the mission's OnDestroy", "harbour.sc", mission},
         {"a boat's OnDestroy", "_boat.sc", ReadFile(scripts / "_boat.sc") + "void OnDestroy() " + failing},
+        // The mission's HUD is still open at the end: its destructor runs the script.
+        {"the HUD menu's OnDestroy", "menuHUD.sc", ReadFile(scripts / "menuHUD.sc") + "void OnDestroy() " + failing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
