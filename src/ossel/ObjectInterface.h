@@ -11,7 +11,7 @@
 // Objects in slots. Scripts are untrusted, and the engine frees objects whenever the game says so (a sunk
 // ship, a removed menu, a spent shell) while a global, an array element, a running call's local or a timer's
 // argument may still name them. So a slot never holds the address of a native object: it holds a handle, an
-// index into one process-wide table with the entry's generation beside it (bit 0 set, index in bits 1-31,
+// index into one process-wide table with the entry's generation beside it (bit 0 set, index in bits 1-24,
 // generation in bits 32-63). The object's destructor retires its entry and bumps the generation, so every
 // slot that named it, wherever it lies, converts to null from then on, and an address the allocator hands
 // to a new object is never reached through an old slot. Pool strings are the exception: the collector
