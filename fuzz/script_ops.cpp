@@ -491,9 +491,7 @@ private:
         std::fprintf(stderr, "%u objects named by scripts outlive the mission (%u expected):\n",
                      ossel::handles::LiveCount(), floor_);
         for (std::uint32_t index = 0; index < ossel::handles::kMaxEntries; ++index) {
-            const ossel::handles::Entry& entry =
-                ossel::handles::gTable
-                    .pages[index >> ossel::handles::kPageBits][index & (ossel::handles::kPageSize - 1)];
+            const ossel::handles::Entry& entry = ossel::handles::gEntries[index];
             if (entry.object) std::fprintf(stderr, "  %u %s\n", index, typeid(*entry.object).name());
         }
     }

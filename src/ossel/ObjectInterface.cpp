@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <mutex>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -16,17 +18,26 @@ namespace handles {
 
 namespace {
 
-Entry gFreePage[kPageSize] = {};
+constexpr std::size_t kTableBytes = std::size_t{kMaxEntries} * sizeof(Entry);
+// Entries become writable a chunk at a time as they are first given out, so memory is committed only for
+// the entries in use; the rest of the range stays read-only zeroes.
+constexpr std::uint32_t kChunkEntries = 4096;
 
-constexpr PageTable EmptyTable() {
-    PageTable table{};
-    for (Entry*& page : table.pages) page = gFreePage;
-    return table;
+// The range comes from the system, not the heap: the leak checker does not take the objects it names for
+// reachable. Reserved read-only, it costs address space and no memory until a chunk is made writable.
+// Runs before every ordinary static initialiser, so no slot can be resolved before the table exists.
+[[gnu::constructor(101)]] void ReserveTable() {
+    void* memory = mmap(nullptr, kTableBytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) {
+        std::fputs("Cannot reserve the table of script object handles.\n", stderr);
+        std::abort();
+    }
+    gEntries = static_cast<Entry*>(memory);
 }
 
 }  // namespace
 
-constinit PageTable gTable = EmptyTable();
+Entry* gEntries = nullptr;
 
 namespace {
 
@@ -41,15 +52,13 @@ std::uint32_t gFreeHead = kNoFree;
 std::uint32_t gLive = 0;
 std::uint32_t gEntryCount = 0;  // entries ever made
 
-// Entries start free at generation 0, so a slot made up of an unused index resolves to null. Pages come
-// from the system, not the heap: the leak checker does not take the objects they name for reachable.
-Entry* NewPage() {
-    void* memory = mmap(nullptr, sizeof(Entry) * kPageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<Entry*>(memory);
+// Makes the chunk that starts at `index` writable. A lookup may read it meanwhile: it reads zeroes before
+// and after.
+void MakeChunk(std::uint32_t index) {
+    if (mprotect(gEntries + index, sizeof(Entry) * kChunkEntries, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
 }
 
-Entry& At(std::uint32_t index) { return gTable.pages[index >> kPageBits][index & (kPageSize - 1)]; }
+Entry& At(std::uint32_t index) { return gEntries[index]; }
 
 ObjectSlot MakeSlot(std::uint32_t index, std::uint32_t generation) {
     return static_cast<ObjectSlot>((static_cast<std::uint64_t>(generation) << 32) |
@@ -70,8 +79,7 @@ ObjectSlot Assign(CObjectInterface* object) {
             throw CScriptRuntimeError("Too many objects named by scripts at once (" + std::to_string(kMaxEntries) +
                                       ").");
         }
-        Entry*& page = gTable.pages[index >> kPageBits];
-        if (page == gFreePage) page = NewPage();
+        if (index % kChunkEntries == 0) MakeChunk(index);
         At(index).generation = kFirstGeneration;
         gEntryCount = index + 1;
     }

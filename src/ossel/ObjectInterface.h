@@ -11,7 +11,7 @@
 // Objects in slots. Scripts are untrusted, and the engine frees objects whenever the game says so (a sunk
 // ship, a removed menu, a spent shell) while a global, an array element, a running call's local or a timer's
 // argument may still name them. So a slot never holds the address of a native object: it holds a handle, an
-// index into one process-wide table with the entry's generation beside it (bit 0 set, index in bits 1-31,
+// index into one process-wide table with the entry's generation beside it (bit 0 set, index in bits 1-24,
 // generation in bits 32-63). The object's destructor retires its entry and bumps the generation, so every
 // slot that named it, wherever it lies, converts to null from then on, and an address the allocator hands
 // to a new object is never reached through an old slot. Pool strings are the exception: the collector
@@ -37,24 +37,19 @@ using ObjectSlot = std::intptr_t;
 
 namespace handles {
 
-inline constexpr unsigned kPageBits = 12;
-inline constexpr std::uint32_t kPageSize = 1u << kPageBits;
-inline constexpr std::uint32_t kMaxPages = 4096;
-inline constexpr std::uint32_t kMaxEntries = kMaxPages * kPageSize;  // objects named by scripts at once
+inline constexpr std::uint32_t kMaxEntries = 1u << 24;  // objects named by scripts at once
 
 struct Entry {
     CObjectInterface* object;  // null while the entry is free
     std::uint32_t generation;  // of the object the entry names now (or named last)
     std::uint32_t nextFree;    // free-list link while free
 };
+static_assert(sizeof(Entry) == 16, "Resolve scales the handle's index bits straight to the entry's offset");
 
-// Pages are never moved or freed, so a lookup needs no lock; only making and retiring entries take one.
-// Every page not yet made is one shared page of free entries at generation 0, which no handle carries,
-// so a lookup needs no bounds check either: any index reads a real entry.
-struct PageTable {
-    Entry* pages[kMaxPages];
-};
-extern constinit PageTable gTable;
+// All kMaxEntries entries, reserved in one range before any other initialisation runs and never moved or
+// freed, so a lookup needs neither a lock nor a bounds check: any index reads a real entry. The part not
+// yet given out reads as free entries at generation 0, which no handle carries.
+extern Entry* gEntries;
 
 // A new handle for the object (the conversion's slow path); throws CScriptRuntimeError when the table is
 // full.
@@ -69,8 +64,11 @@ std::uint32_t LiveCount();
 // entry whose generation it cannot match, or a free entry: null either way.
 inline CObjectInterface* Resolve(ObjectSlot slot) {
     const auto bits = static_cast<std::uint64_t>(slot);
-    const auto index = (static_cast<std::uint32_t>(bits) >> 1) & (kMaxEntries - 1);
-    const Entry& entry = gTable.pages[index >> kPageBits][index & (kPageSize - 1)];
+    // Bits 1-24 are the index; kept in place they are the index times two, so the entry's byte offset is
+    // one scaled address (a shift and a mask fewer on every member access).
+    const std::uint32_t twiceIndex = static_cast<std::uint32_t>(bits) & ((kMaxEntries - 1) << 1);
+    const Entry& entry =
+        *reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(gEntries) + twiceIndex * (sizeof(Entry) / 2));
     return entry.generation == static_cast<std::uint32_t>(bits >> 32) ? entry.object : nullptr;
 }
 
@@ -131,7 +129,8 @@ inline ObjectSlot ObjectToSlot(const CObjectInterface* object) {
 
 // The object a slot names: null for 0, for a handle whose object is gone, and for a handle that never was.
 inline CObjectInterface* SlotToObject(ObjectSlot slot) {
-    if (slot & 1) return handles::Resolve(slot);
+    // Handles are the common case on the member-access paths, so they fall through; strings take the branch.
+    if (__builtin_expect(slot & 1, 1)) return handles::Resolve(slot);
     auto* object = reinterpret_cast<CObjectInterface*>(slot);
 #ifndef NDEBUG
     // Only self-named objects travel as addresses; anything else got into a slot past ObjectToSlot.

@@ -214,6 +214,9 @@ MapOp Match(const Walk& w, std::size_t k) {
         case B(Op::load_a):
             return o1 == B(Op::rstore) && o2 == B(Op::pop) ? fLoadAStorePop : 0;
         case B(Op::gload):
+            if (o1 == B(Op::eload)) return fGlobalGet;
+            if (o1 == B(Op::eload_ref)) return fGlobalPropRef;
+            if (o1 == B(Op::ecall)) return fGlobalCall;
             if (o1 != B(Op::load)) return 0;
             if (o2 == B(Op::cload)) return fArrayLoad;
             if (o2 == B(Op::cload_ref)) return fArrayRef;

@@ -150,6 +150,9 @@ namespace ossel::fused {
   X(fLoadAStorePop, "load_a; rstore; pop")                                     \
   X(fArrayLoad, "gload; load; cload")                                          \
   X(fArrayRef, "gload; load; cload_ref")                                       \
+  X(fGlobalGet, "gload; eload")                                                \
+  X(fGlobalPropRef, "gload; eload_ref")                                        \
+  X(fGlobalCall, "gload; ecall")                                               \
   X(fLeave, "popsf; ret")                                                      \
   X(fStoreLeave, "store_a; jmp; popsf; ret")                                   \
   X(fJmpLeave, "jmp; popsf; ret")

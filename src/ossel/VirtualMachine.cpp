@@ -1408,6 +1408,56 @@ dispatch_op:
             ip += 10;
             DISPATCH();
         }
+        // A member of a global object: the object is resolved once and handed to the binding, never pushed.
+        // Anything unusual (an unresolved global or member, a NULL or gone object, no stack room, a method
+        // not yet described) runs the plain pair, which raises the error.
+        CASE_F(fGlobalGet) : {
+            GlobalRef& global = globalRefs[ReadCodeInt32(ip)];
+            const PropertyRef& ref = shared->propertyRefs[static_cast<std::size_t>(ReadCodeInt32(ip + 5))];
+            if (OSSEL_UNLIKELY(!global.address || !global.owner || !ref.binding || sp + 1 > last)) BAIL();
+            CObjectInterface* const object = SlotToObject(*global.address);
+            if (OSSEL_UNLIKELY(!object)) BAIL();
+            global.owner->gcDirty = 1;
+            ip += 9;
+            SYNC();
+            const Slot value = ref.binding->Get(this, object);
+            *++sp = value;
+            DISPATCH();
+        }
+        CASE_F(fGlobalPropRef) : {
+            GlobalRef& global = globalRefs[ReadCodeInt32(ip)];
+            const PropertyRef& ref = shared->propertyRefs[static_cast<std::size_t>(ReadCodeInt32(ip + 5))];
+            // As eload_ref, a gone object passes here: the reference's use refuses it.
+            if (OSSEL_UNLIKELY(!global.address || !global.owner || !*global.address || !ref.binding || sp + 2 > last))
+                BAIL();
+            global.owner->gcDirty = 1;
+            sp[1] = PtrToSlot(ref.binding);
+            sp[2] = *global.address;
+            sp += 2;
+            ip += 9;
+            DISPATCH();
+        }
+        CASE_F(fGlobalCall) : {
+            GlobalRef& global = globalRefs[ReadCodeInt32(ip)];
+            const MethodRef& ref = shared->methodRefs[static_cast<std::size_t>(ReadCodeInt32(ip + 5))];
+            interface_method* const binding = ref.binding;
+            if (OSSEL_UNLIKELY(!global.address || !global.owner || !binding || ref.describedBinding != binding ||
+                               sp + 1 > last))
+                BAIL();
+            CObjectInterface* const object = SlotToObject(*global.address);
+            if (OSSEL_UNLIKELY(!object)) BAIL();
+            global.owner->gcDirty = 1;
+            const std::int32_t n = ref.paramCount;
+            const bool returnsValue = ref.returnsValue;
+            ip += 9;
+            SYNC();
+            binding->Call(this, object, &returnValue_, n, sp - n + 1, nullptr);
+            currentScript_ = script;
+            sp = stackTop_ - n;
+            fp = framePointer_;
+            if (returnsValue) *++sp = returnValue_;
+            DISPATCH();
+        }
         // Function epilogues: popsf; ret, reached directly or through store_a; jmp or jmp.
         CASE_F(fLeave) : {
             fp = SlotToPtr<Slot>(*sp--);

@@ -82,6 +82,8 @@ TEST(ObjectHandles, OnlyHandlesReadAsObjects) {
     for (Slot value : values) {
         SCOPED_TRACE(value);
         EXPECT_FALSE(handles::IsHandle(value));
+        // An odd one is read as a handle and names nothing, wherever its bits point in the table.
+        if (value & 1) EXPECT_EQ(SlotToObject(value), nullptr);
     }
     // A made-up handle whose entry was never given out, or an entry's wrong generation, names nothing.
     auto* live = new CVector;

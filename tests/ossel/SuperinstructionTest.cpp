@@ -6,14 +6,19 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CompilerTestSupport.h"
+#include "RegistryFixture.h"
 #include "ScriptBuilder.h"
+#include "ossel/CPPExports.h"
 #include "ossel/Collector.h"
+#include "ossel/Compiler.h"
 #include "ossel/Disassembler.h"
 #include "ossel/HostCalls.h"
+#include "ossel/ScriptVector.h"
 #include "ossel/Superinstructions.h"
 #include "ossel/VirtualMachine.h"
 
@@ -233,6 +238,93 @@ TEST_F(SuperinstructionTest, CallsAndReturnsAsThePlainOnes) {
          {"load; push; add"},
          "error: stack overflow (in InvokeInternal)"},
     });
+}
+
+// Members of a global object run fused with the global's load, the object resolved once: on a live object,
+// on NULL and on an object the host deleted while the global still names it, each access gives what the
+// plain pair gives. Every function runs twice, so that the second call of a method takes the described
+// binding's fast path; a gone object is deleted between the two.
+class GlobalMemberTest : public ::testing::Test {
+protected:
+    enum class Held { Live, Null, Gone };
+
+    void SetUp() override {
+        REQUIRE_SCRIPT_CLASSES();
+        vm = regtest::Machine();
+        exports.reset(BuildClassHeaderTable());
+    }
+    void TearDown() override {
+        fused::EnableSuperinstructions(true);
+        if (exports) DestroyClassHeaderTable(exports.get());
+        if (vm) CollectGarbage(vm);
+    }
+
+    Outcome Run(const char* function, Held held, bool superinstructions) {
+        fused::EnableSuperinstructions(superinstructions);
+        ScriptPtr script(CompileScript("members.sc", kSource, nullptr, vm, exports.get()));
+        auto object = std::make_unique<CVector>();
+        object->x = 3.0f;
+        object->y = 4.0f;
+        if (held != Held::Null) script->SetGlobalObject("v", object.get());
+        Outcome out;
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1 && held == Held::Gone) object.reset();
+            try {
+                InvokeFunction(script.get(), vm, script->FindFunction(function), NoArgs);
+                char text[32];
+                std::snprintf(text, sizeof text, "%g", static_cast<double>(SlotToFloat(vm->ReturnValue())));
+                out.text += text;
+            } catch (const CScriptException& e) {
+                out.text += "error: " + e.message;
+            }
+            out.text += "; ";
+        }
+        out.stackRestored = vm->StackTop() == vm->StackBase();
+        out.listing = DisassembleExecutable(script.get());
+        fused::EnableSuperinstructions(true);
+        return out;
+    }
+
+    static constexpr const char* kSource =
+        "CVector v;\n"
+        "float Read() { return v.y; }\n"
+        "float Write() { v.z = 2.5; v.x = v.x + v.z; return v.x; }\n"
+        "float Call() { return v.Len(); }\n";
+
+    CVirtualMachine* vm = nullptr;
+    std::unique_ptr<CPPExports> exports;
+    LiteralTableCleaner literals;
+};
+
+TEST_F(GlobalMemberTest, ReadsWritesAndCallsAsThePlainPairs) {
+    struct Case {
+        const char* function;
+        Held held;
+        const char* fusedPair;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"Read", Held::Live, "gload; eload", "4; 4; "},
+        {"Write", Held::Live, "gload; eload_ref", "5.5; 8; "},
+        {"Call", Held::Live, "gload; ecall", "5; 5; "},
+        {"Read", Held::Null, "gload; eload", "error: Trying to read property \"CVector.y\" of NULL object at line 2"},
+        {"Write", Held::Null, "gload; eload_ref", "error: Trying to reference property \"CVector.z\" of NULL object"},
+        {"Call", Held::Null, "gload; ecall", "error: Trying  to access method \"CVector.Len\" of NULL object"},
+        {"Read", Held::Gone, "gload; eload", "4; error: Trying to read property \"CVector.y\" of NULL object"},
+        {"Write", Held::Gone, "gload; eload_ref", "5.5; error: Trying to write to property \"z\" of NULL object"},
+        {"Call", Held::Gone, "gload; ecall", "5; error: Trying  to access method \"CVector.Len\" of NULL object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + " held " + std::to_string(static_cast<int>(c.held)));
+        const Outcome fused = Run(c.function, c.held, true);
+        const Outcome plain = Run(c.function, c.held, false);
+        EXPECT_EQ(fused.text, plain.text);
+        EXPECT_EQ(fused.text.substr(0, std::string(c.expect).size()), c.expect);
+        EXPECT_TRUE(fused.stackRestored);
+        EXPECT_TRUE(plain.stackRestored);
+        EXPECT_NE(fused.listing.find(std::string("<") + c.fusedPair + ">"), std::string::npos) << fused.listing;
+        EXPECT_EQ(plain.listing.find('<'), std::string::npos) << plain.listing;
+    }
 }
 
 // Bytes that are no instruction stay invalid wherever a jump lands, also inside operands whose bytes
