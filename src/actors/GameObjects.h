@@ -247,9 +247,10 @@ public:
     // The next id, no owner during "Init", no name.
     CGameClass* CreateFromPrototype(const std::string& scriptName) override;
     std::int32_t GetTypeCode() override { return TYPE_MODIFIER; }
-    // Where a controller has its hit and damage events; nothing sends them to a modifier, which ignores them.
-    virtual void ProjectileHit(CProjectile* /*projectile*/) {}
-    virtual void TakeDamage(float /*amount*/) {}
+    // The hit and damage events a controller has. Nothing sends them to a modifier and no kind of modifier
+    // answers them, so they are plain members that ignore the event, not a seam to override.
+    void ProjectileHit(CProjectile* /*projectile*/) {}
+    void TakeDamage(float /*amount*/) {}
     // Runs the script's "Tick"; the time step is not passed on.
     virtual void Tick(float dt);
     // The modifier factory makes modifiers itself (the owner and id are set before "Init").

@@ -298,10 +298,10 @@ public:
     // Emits the expression and drops its value when it is the whole of an expression statement.
     void Compile() override;
     virtual void Emit() = 0;
-    // Two questions the compiler never asks: whether the expression is a bare variable name, and one
-    // that no expression class answers with true.
+    // Two questions the compiler never asks: whether the expression is a bare variable name (STVar answers
+    // true), and one that no expression class answers with true, so it is no virtual.
     virtual bool IsVariable() const { return false; }
-    virtual bool IsTypeExpression() const { return false; }
+    bool IsTypeExpression() const { return false; }
     virtual bool IsReferenceable() const { return false; }
     virtual bool IsConstant() const { return false; }
     // The compile-time value of a constant expression, as it sits in a slot.

@@ -57,8 +57,8 @@ public:
     // Takes the instance out of the manager's live list (on the render thread) before the deferred
     // deletion, so that no update ticks it while the node waits to be destroyed.
     void Release() override;
-    // The node's own operation after the scene node's: it answers 0, and nothing asks.
-    virtual std::int32_t ParticleNodeQuery() const { return 0; }
+    // The node's own operation after the scene node's: it answers 0, and nothing asks or overrides it.
+    std::int32_t ParticleNodeQuery() const { return 0; }
 
     // Writes the instance's placement parameters from a world matrix: Pos, Up (the third axis), Right (the
     // first axis), Scale (the third axis's length), and the velocity from the owner's movement (null: the
