@@ -284,13 +284,15 @@ void CStream::Tick(float /*dt*/) {
     CKeepAlive hold(this);
     const CSpatialGrid& grid = gGame->grid;
     const std::int32_t stamp = NextWalkStamp();
+    // The copy of a cell and its holds, their storage kept from cell to cell.
+    std::vector<CActor*> cell;
+    std::vector<CGameClass*> held;
     for (std::int32_t x = cellMinX; x <= cellMaxX; ++x) {
         for (std::int32_t y = cellMinY; y <= cellMaxY; ++y) {
             if (!grid.Inside(x, y)) continue;
             // A push may wake a ship whose script moves actors between cells: walk a held copy.
-            const std::vector<CActor*> cell = grid.Cell(x, y);
-            std::vector<CGameClass*> held;
-            const CKeepAliveAll hold(held, cell);
+            cell = grid.Cell(x, y);
+            const CKeepAliveAll holdCell(held, cell);
             for (CActor* actor : cell) {
                 if (actor->GetTypeCode() != TYPE_ACTOR || actor->gridStamp == stamp || actor->staticActor != 0 ||
                     actor->heightLayer == kAircraftLayer)

@@ -55,8 +55,8 @@ public:
     virtual void AddRef();
     // The last reference runs the script's "OnDestroy" and then deletes the object. References that
     // "OnDestroy" takes and drops meanwhile never delete it a second time; one it takes and keeps delays the
-    // deletion until that holder lets go. Throws nothing: a script error
-    // of "OnDestroy" is deferred (core/Exceptions.h), since releases run in destructors and in passes.
+    // deletion until that holder lets go. Throws nothing: a script error of "OnDestroy" is deferred
+    // (core/Exceptions.h), since releases run in destructors and in passes.
     virtual void Release();
 
     // gameClassName equals name, ignoring letter case.

@@ -326,12 +326,8 @@ std::int32_t CGame::RunScriptSnippet(const std::string& text) {
         return 0;
     }
     // The temporary script goes whatever happens in it.
-    struct CScriptDeleter {
-        void operator()(ossel::CScript* script) const { ossel::DeleteScript(script); }
-    };
     try {
-        const std::unique_ptr<ossel::CScript, CScriptDeleter> temporary(
-            ossel::CompileScript("temporary", "void go(){" + text + ";}", missionScript));
+        const ossel::ScriptPtr temporary(ossel::CompileScript("temporary", "void go(){" + text + ";}", missionScript));
         ossel::CallScriptFunction(temporary.get(), "go", ossel::NoArgs, true);
     } catch (const std::exception&) {
         // A line that does not compile or fails as it runs ends here, unseen: it is the developer's to fix.

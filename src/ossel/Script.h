@@ -259,4 +259,10 @@ private:
 // Destroys a script (and its shared code when it was the last user).
 void DeleteScript(CScript* script);
 
+// Owns a script and ends it with DeleteScript.
+struct CScriptDeleter {
+    void operator()(CScript* script) const { DeleteScript(script); }
+};
+using ScriptPtr = std::unique_ptr<CScript, CScriptDeleter>;
+
 }  // namespace ossel

@@ -384,6 +384,20 @@ void CVirtualMachine::Execute(CScript* script, std::int32_t offset, std::size_t 
     (script = (s), shared = script->code, code = shared->code.Data(), dispatchBase = DISPATCH_BASE(shared), \
      globalRefs = script->globalRefs.data(), functionRefs = script->functionRefs.data())
 #define INT_OPERAND() (ip += 4, ReadCodeInt32(ip - 4))
+// Calls a described method binding on a live object with its arguments on top of the stack, then leaves
+// the result there when the method has one. The reference's counts are read before the call, which may
+// link more code.
+#define CALL_DESCRIBED(binding, object, ref)                                                  \
+    do {                                                                                      \
+        const std::int32_t argCount = (ref).paramCount;                                       \
+        const bool hasResult = (ref).returnsValue;                                            \
+        SYNC();                                                                               \
+        (binding)->Call(this, (object), &returnValue_, argCount, sp - argCount + 1, nullptr); \
+        currentScript_ = script;                                                              \
+        sp = stackTop_ - argCount;                                                            \
+        fp = framePointer_;                                                                   \
+        if (hasResult) *++sp = returnValue_;                                                  \
+    } while (0)
 
 #if OSSEL_COMPUTED_GOTO
     static void* table[kMapOpCount];
@@ -924,15 +938,8 @@ dispatch_op:
             CObjectInterface* const object = SlotToPtr<CObjectInterface>(*sp);
             if (OSSEL_LIKELY(binding && ref.describedBinding == binding && object)) {
                 // A linked method already described, on a live object: the call without the checks.
-                const std::int32_t n = ref.paramCount;
-                const bool returnsValue = ref.returnsValue;
                 --sp;
-                SYNC();
-                binding->Call(this, object, &returnValue_, n, sp - n + 1, nullptr);
-                currentScript_ = script;
-                sp = stackTop_ - n;
-                fp = framePointer_;
-                if (returnsValue) *++sp = returnValue_;
+                CALL_DESCRIBED(binding, object, ref);
                 DISPATCH();
             }
             SYNC();
@@ -1447,15 +1454,8 @@ dispatch_op:
             CObjectInterface* const object = SlotToObject(*global.address);
             if (OSSEL_UNLIKELY(!object)) BAIL();
             global.owner->gcDirty = 1;
-            const std::int32_t n = ref.paramCount;
-            const bool returnsValue = ref.returnsValue;
             ip += 9;
-            SYNC();
-            binding->Call(this, object, &returnValue_, n, sp - n + 1, nullptr);
-            currentScript_ = script;
-            sp = stackTop_ - n;
-            fp = framePointer_;
-            if (returnsValue) *++sp = returnValue_;
+            CALL_DESCRIBED(binding, object, ref);
             DISPATCH();
         }
         // Function epilogues: popsf; ret, reached directly or through store_a; jmp or jmp.
@@ -1490,6 +1490,7 @@ dispatch_op:
 #undef NEED
 #undef ENTER_SCRIPT
 #undef INT_OPERAND
+#undef CALL_DESCRIBED
 #undef DISPATCH
 #undef BAIL
 #undef CASE

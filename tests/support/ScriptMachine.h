@@ -32,9 +32,6 @@ inline void RegisterScriptClassesOnce(std::initializer_list<void (*)()> provider
     (void)done;
 }
 
-struct ScriptDeleter {
-    void operator()(ossel::CScript* s) const { ossel::DeleteScript(s); }
-};
-using ScriptPtr = std::unique_ptr<ossel::CScript, ScriptDeleter>;
+using ossel::ScriptPtr;
 
 }  // namespace skerrow::test
