@@ -81,6 +81,11 @@ bool AppendTimerArguments(CScriptTimer& timer, int count, const intptr_t* values
             argument.value = values[i];
             if (ossel::IsObjectType(types[i]) && values[i] != 0) {
                 auto* object = ossel::SlotToPtr<ossel::CObjectInterface>(values[i]);
+                // A handle whose object was freed names no object at all: its kind is not the question.
+                if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, object != nullptr, "object", "game")
+                      << "CreateTimer - " << i + 1 << ". parameter names an object that is gone")
+                         .Ok())
+                    return false;
                 auto* counted = dynamic_cast<CGameClass*>(object);
                 if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, counted != nullptr, "counted", "game")
                       << "CreateTimer - " << i + 1 << ". parameter is an object that a timer cannot keep; "

@@ -191,6 +191,17 @@ TEST_F(ScriptHeldObjects, ATimerRefusesObjectsItCannotKeep) {
     EXPECT_NE(log.Joined().find("CreateTimer - 2. parameter is an object that a timer cannot keep"), std::string::npos)
         << log.Joined();
     EXPECT_TRUE(game->missionTimers.empty());
+    // A freed actor is no object at all: the report says that it is gone, not that its kind cannot be kept.
+    CActor* boat = game->CreateActor("boat");
+    mission->SetGlobalObject("target", boat);
+    KillAndRemove(boat);
+    ASSERT_EQ(GameInt("destroyed"), 1);
+    log.Clear();
+    EXPECT_EQ(MissionInt("Arm"), -1);
+    EXPECT_NE(log.Joined().find("CreateTimer - 2. parameter names an object that is gone"), std::string::npos)
+        << log.Joined();
+    EXPECT_EQ(log.Joined().find("only game objects"), std::string::npos) << log.Joined();
+    EXPECT_TRUE(game->missionTimers.empty());
     // Null is no object to keep.
     EXPECT_GT(MissionInt("ArmWithNull"), 0);
     EXPECT_EQ(game->missionTimers.size(), 1u);
