@@ -191,6 +191,7 @@ CGame::~CGame() {
     // The objects and class scripts go before the game script they were compiled against. Each object's
     // "OnDestroy" notes its own error; this catches what other scripts of the teardown throw.
     RunTeardownStep([this] { TearDownMission(); });
+    ending_ = true;
     DeleteScriptCache();
     CProjectile::ReleaseKeptStorage();
     if (gGame == this) gGame = nullptr;
@@ -211,16 +212,13 @@ CGame::~CGame() {
 
 namespace {
 
-// Takes the actors out of the game's plain lists (which hold no reference) in one walk of each list and
-// clears their tickable and destroyable flags to match. Each actor's destruction takes itself out of those
-// lists too, one search of each list per actor: for a whole mission's actors, the square of their number.
+// Takes the actors out of the game's plain lists (which hold no reference) in one walk of each list. Each
+// actor's destruction takes itself out of those lists too, one search of each list per actor: for a whole
+// mission's actors, the square of their number. The actors keep their flags: they have left the game, so
+// no script can put them back on a list, and one a script keeps still reads what it was.
 void LeavePlainActorLists(CGame& game, const std::vector<CActor*>& actors) {
     CPointerSet<CActor> leaving;
-    for (CActor* actor : actors) {
-        leaving.Insert(actor);
-        actor->tickable = false;
-        actor->destroyable = false;
-    }
+    for (CActor* actor : actors) leaving.Insert(actor);
     for (auto* list : {&game.tickableActors, &game.destroyableActors, &game.deadActors, &game.neutralActors,
                        &game.allyActors, &game.allyProjectiles, &game.enemyActors, &game.enemyProjectiles})
         std::erase_if(*list, [&leaving](CActor* actor) { return leaving.Contains(actor); });
@@ -285,6 +283,10 @@ void CGame::TearDownMission() {
     while (!allActors.empty()) {
         std::vector<CActor*> held;
         held.swap(allActors);
+        // Marked before any script of their end runs: an actor a script keeps (a list of the game script,
+        // its own AddRef) outlives the mission, and must join nothing of this one's end or of the next
+        // mission, where it would hold its controller, timers and riders and be held by them for good.
+        for (CActor* actor : held) actor->MarkLeftGame();
         LeavePlainActorLists(*this, held);
         // Actors' timers may hold other actors: they go first, so that no two actors keep each other.
         for (CActor* actor : held) KillAllScriptTimers(actor->timers);
@@ -332,6 +334,14 @@ void CGame::TearDownMission() {
     terrainCollision = nullptr;
     if (gApp) gApp->EraseIslandObjects();
     if (ei.eng) ei.eng->ProcessDeferredDeletes(0);
+}
+
+bool CGame::RefusedWhenEnding(const char* member) const {
+    if (!ending_) return false;
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "!ending", "game")
+     << member << ": the game is being destroyed; it makes and keeps no more objects")
+        .Verify();
+    return true;
 }
 
 void CGame::KillTimersSetDuringTeardown() {

@@ -261,7 +261,7 @@ public:
     void RegisterClassScript(ossel::CScript* script, const std::string& fileName);
 
     // The factories: a new object of the game class (any letter case), or null with a report when the
-    // class is unknown. CreateWeapon("") is null without a report.
+    // class is unknown or the game is ending (RefusedWhenEnding). CreateWeapon("") is null without a report.
     CWeapon* CreateWeapon(const std::string& gameClass);
     CActor* CreateActor(const std::string& gameClass);
     CProjectile* CreateProjectile(const std::string& gameClass);
@@ -290,6 +290,10 @@ public:
     // Tears the running mission down: everything that belongs to it is released and its lists emptied,
     // so that the next mission starts from a clean world. Also the first part of destruction.
     void TearDownMission();
+    // For the factories and the members that would hold an object: once destruction has torn the mission
+    // down, the game script's "DestroyGame" still runs, and nothing would release what the game took
+    // then. Reports `member` and answers true from that moment on.
+    bool RefusedWhenEnding(const char* member) const;
 
     // The game clock in seconds; the main loop writes `time` every frame.
     double GetGameTime() const { return time; }
@@ -649,6 +653,8 @@ private:
 
     // The cached class script whose naming functions RegisterClassScript is running; ForgetScript keeps it.
     const ossel::CScript* registeringScript_ = nullptr;
+    // Set by destruction once its mission teardown is over (RefusedWhenEnding).
+    bool ending_ = false;
     CNodeLoaderMaterialCallBack* skyCallBack_ = nullptr;  // owned by the node loader while installed
     CVector screenCornerBottomRight_;
     CVector screenCornerTopRight_;

@@ -73,10 +73,10 @@ public:
 
     // True once the object's end has begun (its "OnDestroy", then its destructors).
     bool Destroying() const { return destroying_; }
-    // True once the object's end has begun or it has left the game (an actor the removal of the dead took
-    // out, which scripts and the list of moved objects may still hold for a while).
+    // True once the object's end has begun or it has left the game (an actor the removal of the dead or the
+    // mission's teardown took out, which scripts and the list of moved objects may still hold for a while).
     bool Gone() const { return destroying_ || leftGame_; }
-    // Set by the removal of the dead; for good.
+    // Set by the removal of the dead and by the mission's teardown; for good.
     void MarkLeftGame() { leftGame_ = true; }
     // For the members that would put the object into a list, an attachment, a timer or the tick: an object
     // whose end has begun is about to be freed, and one that has left the game would be held by whatever

@@ -174,7 +174,7 @@ void CGame::RegisterClassScript(ossel::CScript* script, const std::string& fileN
 }
 
 CWeapon* CGame::CreateWeapon(const std::string& gameClass) {
-    if (gameClass.empty()) return nullptr;
+    if (gameClass.empty() || RefusedWhenEnding("CreateWeapon")) return nullptr;
     const std::string key = ToLowerCopy(gameClass);
     const TGameClassEntry* entry = FindEntry(weaponRegistry, key, "Error: Can not create WEAPON called ");
     if (!entry) return nullptr;
@@ -187,6 +187,7 @@ CWeapon* CGame::CreateWeapon(const std::string& gameClass) {
 }
 
 CActor* CGame::CreateActor(const std::string& gameClass) {
+    if (RefusedWhenEnding("CreateActor")) return nullptr;
     const std::string key = ToLowerCopy(gameClass);
     const TGameClassEntry* entry = FindEntry(actorRegistry, key, "Error: Can not create ACTOR called ");
     if (!entry) return nullptr;
@@ -207,6 +208,7 @@ CActor* CGame::CreateActor(const std::string& gameClass) {
 }
 
 CProjectile* CGame::CreateProjectile(const std::string& gameClass) {
+    if (RefusedWhenEnding("CreateProjectile")) return nullptr;
     const std::string key = ToLowerCopy(gameClass);
     const TGameClassEntry* entry = FindEntry(projectileRegistry, key, "Error: Can not create PROJECTILE called ");
     if (!entry) return nullptr;
@@ -220,6 +222,7 @@ CProjectile* CGame::CreateProjectile(const std::string& gameClass) {
 }
 
 CController* CGame::CreateController(const std::string& gameClass) {
+    if (RefusedWhenEnding("CreateController")) return nullptr;
     const std::string key = ToLowerCopy(gameClass);
     const TGameClassEntry* entry = FindEntry(controllerRegistry, key, "Error: Can not create CONTROLLER called ");
     if (!entry) return nullptr;
@@ -231,6 +234,7 @@ CController* CGame::CreateController(const std::string& gameClass) {
 }
 
 CAIModule* CGame::CreateAIModule(const std::string& gameClass) {
+    if (RefusedWhenEnding("CreateAIModule")) return nullptr;
     const std::string key = ToLowerCopy(gameClass);
     const TGameClassEntry* entry = FindEntry(aiModuleRegistry, key, "Error: Can not create AIModule called ");
     if (!entry) return nullptr;
@@ -239,6 +243,7 @@ CAIModule* CGame::CreateAIModule(const std::string& gameClass) {
 }
 
 CModifier* CGame::CreateModifier(const std::string& gameClass, CActor* owner) {
+    if (RefusedWhenEnding("CreateModifier")) return nullptr;
     const std::string key = ToLowerCopy(gameClass);
     const TGameClassEntry* entry = FindEntry(modifierRegistry, key, "Error: Can not create MODIFIER called ");
     if (!entry) return nullptr;
@@ -253,6 +258,7 @@ CModifier* CGame::CreateModifier(const std::string& gameClass, CActor* owner) {
 }
 
 CInventoryItem* CGame::CreateInventoryItem(const std::string& gameClass, CInventory* owner) {
+    if (RefusedWhenEnding("CreateInventoryItem")) return nullptr;
     const std::string key = ToLowerCopy(gameClass);
     const TGameClassEntry* entry =
         FindEntry(inventoryItemRegistry, key, "Error: Can not create INVENTORY ITEM called ");
@@ -268,7 +274,7 @@ CInventoryItem* CGame::CreateInventoryItem(const std::string& gameClass, CInvent
 void CGame::AddActor(CActor* actor) {
     if (!actor) return;
     // Its end has begun: the lists would name it once it is freed.
-    if (actor->RefusedWhenGone("AddActor")) return;
+    if (actor->RefusedWhenGone("AddActor") || RefusedWhenEnding("AddActor")) return;
     // A script may add an actor twice: a second entry would tick it twice a frame and outlive its removal.
     if (actor->allActorsIndex >= 0 && static_cast<std::size_t>(actor->allActorsIndex) < allActors.size() &&
         allActors[static_cast<std::size_t>(actor->allActorsIndex)] == actor)

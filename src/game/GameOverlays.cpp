@@ -67,7 +67,7 @@ void CGame::PreRender() {
 }
 
 void CGame::AddNonDestroyableWithHealth(CActor* actor) {
-    if (!actor) return;
+    if (!actor || RefusedWhenEnding("AddNonDestroyableWithHealth")) return;
     actor->AddRef();
     healthBarActors.push_back(actor);
 }
@@ -78,6 +78,7 @@ void CGame::AddArrowObject(CLocatedNamedObject* object, const std::string& textI
         if (gApp) gApp->ErrorCritical("No object provided for AddArrowObject()");
         return;
     }
+    if (RefusedWhenEnding("AddArrowObject")) return;
     std::u16string caption;
     if (gApp && gApp->textDb) {
         // The result is one of the database's rotating buffers, which the loading screen's thread uses too.

@@ -262,6 +262,7 @@ void CGame::SetPlayer(std::int32_t index, CActor* actor) {
              .Ok())
         return;
     CActor* old = players[index];
+    if (actor && RefusedWhenEnding("SetPlayer")) return;
     if (actor) {
         // The new player is held before the old one goes, so setting the same player again keeps it.
         actor->AddRef();

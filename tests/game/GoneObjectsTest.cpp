@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "actors/PlayerWorld.h"
 #include "core/Exceptions.h"
@@ -528,16 +529,19 @@ TEST_F(EndingObjects, AModifierWhoseOnDetachFailsStillLeaves) {
     TakeDeferredError();
 }
 
-// An actor that the removal of the dead took out while a script still holds it (its AddRef) joins nothing:
-// whatever the script does with it, its Release frees it, with whatever it was given.
+// An actor that left the game while a script still holds it (its AddRef), taken out by the removal of the
+// dead or by the mission's teardown (a script that keeps it past a mission load), joins nothing: whatever
+// the script does with it, its Release frees it, with whatever it was given. `boat` is a fresh actor of the
+// game it is offered to.
 struct LeftGameCase {
     const char* name;
-    const char* before;   // run before the removal, `it` the held actor
+    const char* before;   // run before it leaves, `it` the held actor, `boat` an actor beside it
     const char* use;      // run after it
     const char* refused;  // the member named by the refusal, or null
 };
 
 const LeftGameCase kLeftGame[] = {
+    {"AddedToTheGame", "", "game.AddActor(it);", "AddActor"},
     {"GivenAController", "",
      "CController c = game.CreateController(\"pilot\"); it.SetController(c);"
      " if (it.GetController() != c) app.DeleteObject(c);",
@@ -560,17 +564,28 @@ const LeftGameCase kLeftGame[] = {
     {"RiderWithATimerOnItsParent", "boat.AttachTo(it, \"\"); boat.CreateTimer(5.0, \"Never\", it);", "", nullptr},
 };
 
-class LeftGame : public EndingObjects, public ::testing::WithParamInterface<LeftGameCase> {};
+// How the held actor leaves the game: by the removal of the dead, or by the mission's teardown.
+enum class ELeaving { RemovalOfTheDead, MissionTeardown };
+
+class LeftGame : public EndingObjects, public ::testing::WithParamInterface<std::tuple<LeftGameCase, ELeaving>> {};
 
 TEST_P(LeftGame, JoinsNothingAndGoesWithTheScriptsRelease) {
-    const LeftGameCase& c = GetParam();
-    CompileEndingMission(std::string("it = game.CreateActor(\"boat\"); it.AddRef(); ") + c.before + " it.SetDead();",
-                         c.use);
+    const auto& [c, leaving] = GetParam();
+    const bool teardown = leaving == ELeaving::MissionTeardown;
+    CompileEndingMission(
+        std::string("it = game.CreateActor(\"boat\"); it.AddRef(); ") + c.before + (teardown ? "" : " it.SetDead();"),
+        std::string("boat = game.CreateActor(\"boat\"); ") + c.use, "it.IsDestroyable()");
     if (HasFatalFailure()) return;
     ASSERT_EQ(Run(mission.get(), "Before"), "");
-    game->Tick(0.1f);
-    game->RefileMovedObjects();
+    if (teardown) {
+        game->TearDownMission();
+    } else {
+        game->Tick(0.1f);
+        game->RefileMovedObjects();
+    }
     ASSERT_FALSE(Truth(mission.get(), "ItIsNull"));
+    // The removal of the dead takes the flag; a mission's end leaves it as it was.
+    EXPECT_EQ(Truth(mission.get(), "Check"), teardown);
     {
         CLogCapture log;
         ASSERT_EQ(Run(mission.get(), "Use"), "");
@@ -585,9 +600,13 @@ TEST_P(LeftGame, JoinsNothingAndGoesWithTheScriptsRelease) {
     EXPECT_TRUE(Truth(mission.get(), "ItIsNull"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LeftGame, ::testing::ValuesIn(kLeftGame),
-                         [](const ::testing::TestParamInfo<LeftGameCase>& info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Cases, LeftGame,
+                         ::testing::Combine(::testing::ValuesIn(kLeftGame),
+                                            ::testing::Values(ELeaving::RemovalOfTheDead, ELeaving::MissionTeardown)),
+                         [](const ::testing::TestParamInfo<LeftGame::ParamType>& info) {
+                             const bool teardown = std::get<1>(info.param) == ELeaving::MissionTeardown;
+                             return std::string(std::get<0>(info.param).name) +
+                                    (teardown ? "AfterTheTeardown" : "AfterItSank");
                          });
 
 TEST_F(EndingObjects, ADyingObjectJoinsNoScriptList) {

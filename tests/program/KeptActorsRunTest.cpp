@@ -1,0 +1,163 @@
+// The program executable on a mission of the test's own, with the leak checker on: an actor that a list
+// of the game script keeps across a mission load has left the game, so the next mission takes it nowhere,
+// and it goes when the list lets it go; the game script's "DestroyGame", which runs after the game's last
+// mission teardown, can make and hand the game nothing that would outlive it.
+
+#include <filesystem>
+#include <string>
+
+#include "ProgramRunFixture.h"
+
+namespace skerrow::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class KeptActorsRunTest : public ProgramRunFixture {
+protected:
+    KeptActorsRunTest() : ProgramRunFixture("kept-actors-run", "60") {}
+
+    // The sample game script with `extra` after it.
+    void WriteGameScript(const std::string& extra) {
+        WriteUpdate("game.sc", ReadFile(DataFolder() / "skerrowData" / "scripts" / "game.sc") + extra);
+    }
+
+    // The run's output after the shutdown began, for the checks of a run that went well.
+    static void ExpectCleanRun(const TRun& run) {
+        ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        EXPECT_NE(run.output.find("\nGAME SHUT-DOWN\n"), std::string::npos) << run.output;
+        ExpectNoSanitizerReport(run.output);
+    }
+
+    // The name the mission logged after `marker` (up to the next space or line end).
+    static std::string LoggedName(const std::string& output, const std::string& marker) {
+        const std::size_t at = output.find(marker);
+        if (at == std::string::npos) return "";
+        const std::size_t from = at + marker.size();
+        return output.substr(from, output.find_first_of(" \n", from) - from);
+    }
+};
+
+// The first mission makes a boat, keeps it in the game script's list and asks for the same mission again;
+// the second offers the kept boat to the six members that would take it into the new mission, then lets
+// the list go.
+TEST_F(KeptActorsRunTest, AnActorKeptAcrossAMissionLoadJoinsNothingAndGoesWithItsList) {
+    struct Call {
+        const char* statement;  // `it` the kept boat, `boat` an AI boat of the new mission
+        const char* refusal;    // the member the refusal names
+    };
+    const Call calls[] = {
+        {"game.AddActor(it);", "AddActor"},
+        {"CController c = game.CreateController(\"controllerPlayer\"); it.SetController(c);"
+         " if (it.GetController() != c) app.DeleteObject(c);",
+         "SetController"},
+        {"it.CreateTimer(1.0, \"Never\");", "CreateTimer"},
+        {"it.AddModifier(\"armor\");", "AddModifier"},
+        {"it.AttachTo(boat, \"\");", "AttachTo"},
+        {"boat.AddMainTarget(it, 0);", "AddTarget (target)"},
+    };
+    std::string offers;
+    for (const Call& call : calls) offers += "  " + std::string(call.statement) + "\n";
+    WriteGameScript(
+        "CActorArray kept;\n"
+        "int keptLoads = 0;\n");
+    WriteUpdate("harbour.sc",
+                "CActor boat;\n"
+                "void Never() {}\n"
+                "void Reload() { game.LoadMission(\"harbour.sc\", \"harbour.msn\"); }\n"
+                "void LogKept(CActor it) {\n"
+                "  string flag = \"false\";\n"
+                "  if (it.IsDestroyable()) flag = \"true\";\n"
+                "  app.Log(\"KEPT \" + it.name + \" destroyable=\" + flag + \"\\n\");\n"
+                "}\n"
+                "void InitMission() {\n"
+                "  keptLoads = keptLoads + 1;\n"
+                "  if (keptLoads == 1) {\n"
+                "    kept = app.CreateActorArray();\n"
+                "    CActor made = game.CreateActor(\"boat\");\n"
+                "    kept.AddItem(made);\n"
+                "    LogKept(made);\n"
+                "    game.CreateTimer(0.0, \"Reload\");\n"
+                "    return;\n"
+                "  }\n"
+                "  if (keptLoads != 2) return;\n"
+                "  CActor it = kept.GetItem(0);\n"
+                "  LogKept(it);\n"
+                "  boat = game.CreateActor(\"boat\");\n"
+                "  ArmAIBoat(boat, \"gun\", 900.0);\n" +
+                    offers +
+                    "  app.ReleaseActorArray(kept);\n"
+                    "  if (it == NULL) app.Log(\"KEPT gone\\n\");\n"
+                    "}\n");
+    const TRun run = Run();
+    ExpectCleanRun(run);
+    const std::string name = LoggedName(run.output, "KEPT ");
+    ASSERT_FALSE(name.empty()) << run.output;
+    // What it read before the load, it reads after it.
+    const std::string before = "KEPT " + name + " destroyable=true\n";
+    const std::size_t first = run.output.find(before);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(before, first + 1), std::string::npos) << run.output;
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.refusal);
+        EXPECT_NE(run.output.find(std::string(call.refusal) + ": " + name + " (class boat) has left the game"),
+                  std::string::npos)
+            << run.output;
+    }
+    // Nothing the second mission offered it holds it: the list's release was its last.
+    EXPECT_NE(run.output.find("KEPT gone\n"), std::string::npos) << run.output;
+}
+
+// "DestroyGame" makes and arms an actor the way a mission would, and arms an actor that the mission kept
+// with its own reference: the factories make nothing, and the game's slots, lists and timers take nothing,
+// so that the script's release is the kept actor's last and nothing is left at exit.
+TEST_F(KeptActorsRunTest, TheGamesEndMakesAndKeepsNothing) {
+    WriteGameScript(
+        "CActor kept;\n"
+        "void Nothing(CActor a) {}\n"
+        "void Arm(CActor a, CController brain) {\n"
+        "  a.SetController(brain);\n"
+        "  a.SetWeapon(\"gun\");\n"
+        "  a.AddModifier(\"armor\");\n"
+        "  a.CreateTimer(1.0, \"Nothing\");\n"
+        "  game.SetPlayer(0, a);\n"
+        "  game.MoveGameCameraTo(a, 1.0);\n"
+        "  game.AddRadarObject(a, 1);\n"
+        "  game.StoreActor(a);\n"
+        "  game.StoreActorInMission(a);\n"
+        "  game.AddNonDestroyableWithHealth(a);\n"
+        "  game.AddArrowObject(a, \"\", 1, 10.0, false);\n"
+        "  game.CreateTimer(1.0, \"Nothing\", a);\n"
+        "  app.Log(\"END armed \" + a.name + \"\\n\");\n"
+        "}\n"
+        "void DestroyGame() {\n"
+        "  CActor made = game.CreateActor(\"boat\");\n"
+        "  CController brain = game.CreateController(\"controllerAIFixed\");\n"
+        "  CWeapon gun = game.CreateWeapon(\"gun\");\n"
+        "  if (made == NULL && brain == NULL && gun == NULL) app.Log(\"END made nothing\\n\");\n"
+        "  if (made != NULL) Arm(made, brain);\n"
+        "  Arm(kept, NULL);\n"
+        "  kept.Release();\n"
+        "  if (kept == NULL) app.Log(\"END kept gone\\n\");\n"
+        "}\n");
+    WriteUpdate("harbour.sc",
+                "void InitMission() {\n"
+                "  kept = game.CreateActor(\"boat\");\n"
+                "  kept.AddRef();\n"
+                "}\n");
+    const TRun run = Run();
+    ExpectCleanRun(run);
+    EXPECT_NE(run.output.find("END made nothing\n"), std::string::npos) << run.output;
+    for (const char* member :
+         {"CreateActor", "CreateController", "CreateWeapon", "SetPlayer", "MoveGameCameraTo", "AddRadarObject",
+          "StoreActor", "StoreActorInMission", "AddNonDestroyableWithHealth", "AddArrowObject"}) {
+        SCOPED_TRACE(member);
+        EXPECT_NE(run.output.find(std::string(member) + ": the game is being destroyed"), std::string::npos)
+            << run.output;
+    }
+    EXPECT_NE(run.output.find("END kept gone\n"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace skerrow::test
