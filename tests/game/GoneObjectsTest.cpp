@@ -609,6 +609,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeftGame,
                                     (teardown ? "AfterTheTeardown" : "AfterItSank");
                          });
 
+// The mission's teardown takes its actors out of the game's lists at once. A script that their end runs (a
+// modifier's "OnDetach") or that keeps one past the teardown and asks to take it out of a list, or to put
+// it back, is refused since the actor has left the game: it neither finds the actor missing from a list
+// nor enters it into the next mission's, and the actor keeps the flags it had.
+TEST_F(EndingObjects, AnActorThatLeftWithItsMissionChangesNoListOfTheGame) {
+    AddClassScript("_flagger.sc",
+                   "string GetCPPClassName() { return \"CModifier\"; }\n"
+                   "string GetGameClassName() { return \"flagger\"; }\n"
+                   "void OnDetach(CActor a) { a.SetTickable(false); a.SetDestroyable(false); }\n");
+    CompileEndingMission("it = game.CreateActor(\"boat\"); it.AddRef(); it.AddModifier(\"flagger\");",
+                         "it.SetTickable(false); it.SetDestroyable(false); it.SetTickable(true);",
+                         "it.IsDestroyable()");
+    ASSERT_EQ(Run(mission.get(), "Before"), "");
+    {
+        CLogCapture log;
+        game->TearDownMission();
+        ASSERT_EQ(Run(mission.get(), "Use"), "");
+        EXPECT_EQ(log.Joined().find("but not in the"), std::string::npos) << log.Joined();
+        EXPECT_NE(log.Joined().find("SetTickable: "), std::string::npos) << log.Joined();
+        EXPECT_NE(log.Joined().find("SetDestroyable: "), std::string::npos) << log.Joined();
+    }
+    EXPECT_TRUE(Truth(mission.get(), "Check"));
+    EXPECT_TRUE(game->tickableActors.empty());
+    EXPECT_TRUE(game->destroyableActors.empty());
+    ASSERT_EQ(Run(mission.get(), "Let"), "");
+    EXPECT_TRUE(Truth(mission.get(), "ItIsNull"));
+}
+
 TEST_F(EndingObjects, ADyingObjectJoinsNoScriptList) {
     CompileEndingMission(
         "arr = app.CreateActorArray(); it = game.CreateActor(\"lister\"); it.ScriptFunc(\"ListIn\", arr);"
