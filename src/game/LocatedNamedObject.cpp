@@ -411,8 +411,9 @@ void CLocatedNamedObject::RemoveModelAnimation() {
 
 void CLocatedNamedObject::MarkMoved() {
     // The moved list's reference cannot keep an object whose end has begun: it would name it once freed.
-    // The new place still holds; only the refiling is skipped.
-    if (moved || !gGame || destroying_) return;
+    // One that has left the game would be filed in the grid, whose cells hold it and offer it to every
+    // query of the mission. The new place still holds; only the refiling is skipped.
+    if (moved || !gGame || Gone()) return;
     moved = true;
     gGame->movedObjects.push_back(this);
     AddRef();

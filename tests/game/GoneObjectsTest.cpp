@@ -560,6 +560,8 @@ const LeftGameCase kLeftGame[] = {
     {"ItsOwnTimer", "", "it.CreateTimer(1.0, \"Never\", boat);", "CreateTimer"},
     {"TimerArgument", "", "game.CreateTimer(1.0, \"Never\", it);", "CreateTimer - 2. parameter"},
     {"Modifier", "", "it.AddModifier(\"armor\");", "AddModifier"},
+    // Moved, it is filed in no cell of the game's grid, whose reference would keep it past its release.
+    {"Moved", "", "it.SetPosition(boat.position.x + 10.0, boat.position.y);", nullptr},
     // A rider's timer holds its parent: the rider leaves with the parent, and its timers with it.
     {"RiderWithATimerOnItsParent", "boat.AttachTo(it, \"\"); boat.CreateTimer(5.0, \"Never\", it);", "", nullptr},
 };
@@ -579,6 +581,8 @@ TEST_P(LeftGame, JoinsNothingAndGoesWithTheScriptsRelease) {
     ASSERT_EQ(Run(mission.get(), "Before"), "");
     if (teardown) {
         game->TearDownMission();
+        // The next mission's level.
+        game->SetLevelSize(10000, 10000);
     } else {
         game->Tick(0.1f);
         game->RefileMovedObjects();
