@@ -61,6 +61,7 @@ namespace {
 constexpr const char* kGameScript =
     "CGame game;\n"
     "CActor gameKept;\n"
+    "CActorArray gameList;\n"
     "int pokes = 0;\n"
     "void UseGameKept() { gameKept.SetPosition(1.0, 2.0); }\n";
 
@@ -262,6 +263,12 @@ constexpr const char* kMissionScript =
     "void ReleaseActorArray(int k, int j) { app.ReleaseActorArray(AA[j]); }\n"
     "void AddToActorArray(int k, int j) { AA[j].AddItem(A[k]); }\n"
     "void UseActorArray(int k, int j) { CActor a = AA[j].GetItem(k); a.teamID = 2; AA[j].RemoveItem(0); }\n"
+    // actors that the game script's list keeps across mission loads, and the next mission's uses of them
+    "void KeepAcrossLoads(int k, int j) { if (gameList == NULL) gameList = app.CreateActorArray(); "
+    "gameList.AddItem(A[k]); }\n"
+    "void TakeBackKept(int k, int j) { A[k] = gameList.GetItem(j); }\n"
+    "void AddKeptToGame(int k, int j) { game.AddActor(A[k]); }\n"
+    "void ReleaseKeptList(int k, int j) { app.ReleaseActorArray(gameList); }\n"
     // what the end of each input releases
     "void Cleanup(int k, int j) {\n"
     "  sound.DeleteDestroyCallback(CB[k]); app.ReleaseFloatArray(F[k]); app.ReleaseActorArray(AA[k]);\n"
@@ -355,6 +362,12 @@ constexpr const char* kLateOperations[] = {
     "FailOnDestroy",
     // A boat that adds itself to an actor list from its "OnDestroy".
     "ListOnDestroy",
+    // Actors that a list of the game script keeps across mission loads: kept, taken back into the next
+    // mission's slots (where every other operation offers them around), added to the game again, let go.
+    "KeepAcrossLoads",
+    "TakeBackKept",
+    "AddKeptToGame",
+    "ReleaseKeptList",
 };
 constexpr int kStepCount = kFirstLateOperation + static_cast<int>(std::size(kLateOperations));
 
@@ -401,6 +414,7 @@ public:
         reportLeaks_ = std::getenv("SKERROW_SCRIPT_OPS_REPORT_LEAKS") != nullptr;
         cleanup_ = mission_->FindFunction("Cleanup");
         if (!cleanup_) std::abort();
+        releaseKept_ = Function("ReleaseKeptList");
         // Whatever the first mission makes and its teardown keeps for good (the game's own records) is
         // the floor that every later input must come back to.
         StartMission();
@@ -441,6 +455,8 @@ public:
             // tick's end) ends the program's main loop; the teardown of the shutdown follows, and must leave
             // nothing behind either.
         }
+        // The game script's list outlives every mission load within an input; the input's end lets it go.
+        Call(releaseKept_, 0, 0);
         EndMission();
         // The teardown's own deferred errors (a menu's "OnDestroy"), which the shutdown would note.
         TakeDeferredError();
@@ -539,6 +555,7 @@ private:
     ossel::CScript* mission_ = nullptr;
     std::vector<const ossel::CScriptFunction*> functions_;
     const ossel::CScriptFunction* cleanup_ = nullptr;
+    const ossel::CScriptFunction* releaseKept_ = nullptr;
     std::uint32_t floor_ = 0;
     bool trace_ = false;
     // SKERROW_SCRIPT_OPS_REPORT_LEAKS: a leak is printed and fuzzing goes on from the new count, so that a
