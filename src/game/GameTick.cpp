@@ -261,8 +261,8 @@ void CGame::SetPlayer(std::int32_t index, CActor* actor) {
           << "SetPlayer: no player slot " << index)
              .Ok())
         return;
-    CActor* old = players[index];
     if (actor && RefusedWhenEnding("SetPlayer")) return;
+    CActor* old = players[index];
     if (actor) {
         // The new player is held before the old one goes, so setting the same player again keeps it.
         actor->AddRef();
