@@ -222,12 +222,12 @@ void CGame::RemoveDeadActors() {
         if (!actor) continue;  // freed meanwhile (it was in no list that holds a reference)
         if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, actor->lifeStatus == 2, "actor->lifeStatus==2", "game", 4208).Ok())
             continue;
-        actor->RemoveAllModifiers();
+        actor->RemoveAllModifiersDeferringErrors();
         actor->SetTickable(false);
         actor->SetDestroyable(false);
         actor->SetController(nullptr);
-        actor->SetWeapon("");
-        actor->SetWeaponSecondary("");
+        actor->UnmountWeaponDeferringErrors(actor->weapon);
+        actor->UnmountWeaponDeferringErrors(actor->weaponSecondary);
         actor->DetachAllParticles();
         actor->StopAllAttachedSounds();
         if (actor->model) actor->model->Detach();
