@@ -382,14 +382,13 @@ bool CGame::ForgetMissionList(CStringArray* list) {
     return true;
 }
 
-void CHandedMissionList::DeleteByScript() {
+void CHandedMissionList::ReleaseByScript(const char*) {
     if (gGame && gGame->ForgetMissionList(this)) return;
     delete this;
 }
 
-void CGameOwnedStringArray::DeleteByScript() {
-    (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "app") << "ReleaseStringArray: the array belongs to the game")
-        .Verify();
+void CGameOwnedStringArray::ReleaseByScript(const char* member) {
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "app") << member << ": the array belongs to the game").Verify();
 }
 
 void CGame::AddMissionLoadingTip(const std::string& mission, const std::string& tip) { loadingTips.Add(mission, tip); }
