@@ -74,15 +74,15 @@ CActor::~CActor() {
     // Held by its own attachment, an attached actor goes only when deleted outright: its parent must not
     // keep naming it.
     if (attachParent) EraseFirst(attachParent->attachments, static_cast<CActor*>(this));
-    RemoveAllModifiers();
+    RemoveAllModifiersDeferringErrors();
     if (controller) {
         CController* old = controller;
         controller = nullptr;
         old->owner = nullptr;
         old->Release();
     }
-    SetWeapon("");
-    SetWeaponSecondary("");
+    UnmountWeaponDeferringErrors(weapon);
+    UnmountWeaponDeferringErrors(weaponSecondary);
 }
 
 CGameClass* CActor::CreateFromPrototype(const std::string& scriptName) {
@@ -242,7 +242,7 @@ void CActor::CreateUniqueCollisionID() { collisionID = ++gCollisionCounter; }
 
 void CActor::PlayAmbientAnimation() { SetModelAnimationCustom(modelName + "_Ambient.ani", -1.0f, 1.0f, true, 0.0f); }
 
-void CActor::UnmountWeapon(CWeapon*& slot) {
+void CActor::UnmountWeapon(CWeapon*& slot, EEventErrors errors) {
     // An "OnUnset" that mounts another weapon has that one unmounted in turn. A weapon whose "OnUnset" is
     // running gets no second one from a nested unmount, and a script that mounts again every time is cut
     // off after a few rounds, its last weapon released without its event.
@@ -251,7 +251,12 @@ void CActor::UnmountWeapon(CWeapon*& slot) {
         CKeepAlive hold(old);
         if (round < 4 && !old->unmounting) {
             old->unmounting = true;
-            CallWeaponEvent(old, "OnUnset");
+            try {
+                CallWeaponEvent(old, "OnUnset", errors);
+            } catch (...) {
+                old->unmounting = false;
+                throw;
+            }
             old->unmounting = false;
             // A nested mount already let this one go.
             if (slot != old) continue;
@@ -266,14 +271,21 @@ void CActor::MountWeapon(CWeapon*& slot, const std::string& weaponName) {
     lastWeaponName = weaponName;
     CWeapon* fresh = gGame ? gGame->CreateWeapon(weaponName) : nullptr;
     if (!fresh) {
-        UnmountWeapon(slot);
+        UnmountWeapon(slot, EEventErrors::ToCaller);
         return;
     }
     // Held from here on: the old weapon's "OnUnset" may run any script.
     fresh->AddRef();
     const float offset = slot ? slot->rotation : -rotation;
     fresh->owner = this;
-    UnmountWeapon(slot);
+    try {
+        UnmountWeapon(slot, EEventErrors::ToCaller);
+    } catch (...) {
+        // The old weapon's failed "OnUnset" ends the mounting: the new one was never mounted.
+        fresh->owner = nullptr;
+        fresh->Release();
+        throw;
+    }
     slot = fresh;
     fresh->lastTimeFired = (gGame ? gGame->time : 0.0f) - fresh->fireDelay;
     CallWeaponEvent(fresh, "OnSet");
@@ -284,6 +296,11 @@ void CActor::MountWeapon(CWeapon*& slot, const std::string& weaponName) {
 void CActor::SetWeapon(const std::string& weaponName) { MountWeapon(weapon, weaponName); }
 
 void CActor::SetWeaponSecondary(const std::string& weaponName) { MountWeapon(weaponSecondary, weaponName); }
+
+void CActor::UnmountWeaponDeferringErrors(CWeapon*& slot) {
+    lastWeaponName.clear();
+    UnmountWeapon(slot, EEventErrors::Deferred);
+}
 
 void CActor::SetController(CController* newController) {
     // A controller would hold the actor back (its targets, its scripts) while the actor holds it.

@@ -199,10 +199,19 @@ public:
     void RemoveModifier(std::int32_t id);
     // Marks them dead; the next tick removes them.
     void RemoveModifierByName(const std::string& gameClass);
+    // A failed "OnDetach" ends the pass and reaches the caller; the modifier whose event failed has left.
     void RemoveAllModifiers();
     // The tick's steps: every listed modifier's Tick, then the removal of the dead ones.
     void TickModifiers(float dt);
     void RemoveFinishedModifiers();
+    // RemoveAllModifiers and SetWeapon("") (on either slot) for the passes that take an actor apart and must
+    // finish: its destructor, the removal of the dead, the game's teardown. No caller there can take a
+    // script error, so a failed "OnDetach" or "OnUnset" is deferred (DeferError) and the pass goes on.
+    // Everywhere else those events, like "OnSet" and the weapon's "Tick", hand their error to the caller.
+    void RemoveAllModifiersDeferringErrors();
+    void UnmountWeaponDeferringErrors(CWeapon*& slot);
+    // Where a script error of an event run while weapons or modifiers come and go travels.
+    enum class EEventErrors { ToCaller, Deferred };
 
     // Attachments. An attached actor holds one reference on itself; its parent's list holds none.
     void AttachTo(CActor* parent, const std::string& socketName);
@@ -369,7 +378,7 @@ public:
 
 protected:
     // Runs the weapon script's event without arguments, the weapon held across it; nothing for null.
-    static void CallWeaponEvent(CWeapon* weaponToCall, const char* event);
+    static void CallWeaponEvent(CWeapon* weaponToCall, const char* event, EEventErrors errors = EEventErrors::ToCaller);
     // The rocking spring of one physics sub-step.
     void UpdateRocking(float stepSize);
     // The part of the tick both kinds share: the attached actor follows its socket.
@@ -390,8 +399,8 @@ protected:
     // Mounts into slot (the primary or secondary weapon).
     void MountWeapon(CWeapon*& slot, const std::string& weaponName);
     // Unmounts what slot holds ("OnUnset", model unlinked, released), again while an "OnUnset" mounted
-    // another one into it.
-    void UnmountWeapon(CWeapon*& slot);
+    // another one into it. A failed "OnUnset" that goes to the caller leaves that weapon mounted.
+    void UnmountWeapon(CWeapon*& slot, EEventErrors errors);
 
 private:
     // Moves the actors riding a socket to their socket.
@@ -400,6 +409,8 @@ private:
     CVector ownAttackedPoint_;
     // The parent's model-change count when attachNode was looked up.
     std::uint32_t attachModelChange_ = 0;
+    void DetachAllModifiers(EEventErrors errors);
+
     // Set while RemoveAllModifiers empties the list: an "OnDetach" that adds a modifier would keep it
     // from ever ending.
     bool removingAllModifiers_ = false;

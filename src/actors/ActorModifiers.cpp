@@ -2,6 +2,7 @@
 // name (at the next tick) or all at once.
 
 #include <algorithm>
+#include <exception>
 
 #include "actors/Actor.h"
 #include "actors/EventArgs.h"
@@ -16,18 +17,28 @@
 namespace {
 
 // Takes the modifier off the list (when it is still there), runs its "OnDetach" and gives back the list's
-// reference. Its owner reads null once it has left.
-void DetachModifier(CActor* actor, CModifier* modifier) {
+// reference. Its owner reads null once it has left, also when "OnDetach" fails: the list has let it go.
+void DetachModifier(CActor* actor, CModifier* modifier, CActor::EEventErrors errors) {
     auto& list = actor->modifiers;
     auto it = std::find(list.begin(), list.end(), modifier);
     if (it == list.end()) return;  // a script removed it meanwhile
     list.erase(it);
-    // Detaching runs in passes that must finish (and in the actor's destructor): a failed "OnDetach" is
-    // deferred, and the modifier still leaves.
-    RunDeferringErrors(
-        [&] { ossel::CallScriptFunction(modifier->GetScript(), "OnDetach", MakeActorArgs(actor), true); });
+    const auto detach = [&] {
+        ossel::CallScriptFunction(modifier->GetScript(), "OnDetach", MakeActorArgs(actor), true);
+    };
+    std::exception_ptr failed;
+    if (errors == CActor::EEventErrors::Deferred) {
+        RunDeferringErrors(detach);
+    } else {
+        try {
+            detach();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    }
     if (modifier->owner == actor) modifier->owner = nullptr;
     modifier->Release();
+    if (failed) std::rethrow_exception(failed);
 }
 
 // Detaches those of the list that match, in list order. The matches are taken first: a script that runs
@@ -37,9 +48,9 @@ void DetachMatching(CActor* actor, Match match) {
     std::vector<CModifier*> chosen;
     for (CModifier* modifier : actor->modifiers)
         if (match(modifier)) chosen.push_back(modifier);
-    for (CModifier* modifier : chosen) modifier->AddRef();
-    for (CModifier* modifier : chosen) DetachModifier(actor, modifier);
-    for (CModifier* modifier : chosen) modifier->Release();
+    std::vector<CGameClass*> held;
+    const CKeepAliveAll hold(held, chosen);
+    for (CModifier* modifier : chosen) DetachModifier(actor, modifier, CActor::EEventErrors::ToCaller);
 }
 
 }  // namespace
@@ -85,15 +96,24 @@ void CActor::RemoveModifierByName(const std::string& gameClass) {
         if (EqualsNoCase(modifier->gameClassName, gameClass)) modifier->lifeStatus = 2;
 }
 
-void CActor::RemoveAllModifiers() {
+void CActor::RemoveAllModifiers() { DetachAllModifiers(EEventErrors::ToCaller); }
+
+void CActor::RemoveAllModifiersDeferringErrors() { DetachAllModifiers(EEventErrors::Deferred); }
+
+void CActor::DetachAllModifiers(EEventErrors errors) {
     if (removingAllModifiers_) return;  // an "OnDetach" asked again: the running pass empties the list
     CKeepAlive hold(this);
     removingAllModifiers_ = true;
-    while (!modifiers.empty()) {
-        CModifier* modifier = modifiers.front();
-        modifier->AddRef();
-        DetachModifier(this, modifier);
-        modifier->Release();
+    try {
+        while (!modifiers.empty()) {
+            CModifier* modifier = modifiers.front();
+            CKeepAlive holdModifier(modifier);
+            DetachModifier(this, modifier, errors);
+        }
+    } catch (...) {
+        // The failed "OnDetach" ends the pass; the next one may run.
+        removingAllModifiers_ = false;
+        throw;
     }
     removingAllModifiers_ = false;
 }

@@ -23,12 +23,15 @@ constexpr float kWakeSpeed = 0.01f;
 
 }  // namespace
 
-void CActor::CallWeaponEvent(CWeapon* weaponToCall, const char* event) {
+void CActor::CallWeaponEvent(CWeapon* weaponToCall, const char* event, EEventErrors errors) {
     if (!weaponToCall) return;
-    // The script may unmount the weapon; it lives until its event returns. Mounting and unmounting run in
-    // the actor's destructor and in the removal of the dead, which must finish: a failed event is deferred.
+    // The script may unmount the weapon; it lives until its event returns.
     CKeepAlive hold(weaponToCall);
-    RunDeferringErrors([&] { ossel::CallScriptFunction(weaponToCall->GetScript(), event, ossel::NoArgs, true); });
+    const auto call = [&] { ossel::CallScriptFunction(weaponToCall->GetScript(), event, ossel::NoArgs, true); };
+    if (errors == EEventErrors::Deferred)
+        RunDeferringErrors(call);
+    else
+        call();
 }
 
 void CActor::FollowAttachNode() {

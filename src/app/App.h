@@ -481,8 +481,8 @@ public:
     // leaderboard entries; actor and LNO arrays through their release), a menu kept aside, or whatever its
     // class finds to be the script's alone (DeleteByScript: an object that nothing else holds, ended through
     // its pool, the sound engine or its counted holders). Everything else, listed menus, the application
-    // itself and the objects and parts it or another object keeps, is refused with a trivial report, and so
-    // is null (a script's name of an object that a delete ended reads null).
+    // itself and the objects and parts it or another object keeps, is refused with a trivial report. Null
+    // does nothing (a script's name of an object that a delete ended reads null).
     void DeleteObject(CScriptableClass* object);
 
     CFloatArray* CreateFloatArray();
@@ -493,7 +493,7 @@ public:
     ossel::CObjectInterface* CreateActorArray();
     ossel::CObjectInterface* CreateLNOArray();
     ossel::CObjectInterface* CreatePlayerShip();
-    // The releases give back every reference the array holds, then destroy it; null is reported. Only an
+    // The releases give back every reference the array holds, then destroy it; nothing for null. Only an
     // array of that class which these members made and have not yet let go is released: any other object
     // (a controller's own target list, an array released already) is refused with a trivial report. An
     // array that outlived its game was emptied by the game's end and is only destroyed.
@@ -501,9 +501,9 @@ public:
     void ReleaseLNOArray(ossel::CObjectInterface* array);
     // The arrays those members handed out that no release has ended yet, in the order they were made.
     const std::vector<ossel::CObjectInterface*>& HandedScriptArrays() const { return handedScriptArrays_; }
-    // Only an array that CreateFloatArray, CreateIntArray or CreateStringArray made and no release or delete
-    // has ended is destroyed; anything else is refused with a trivial report, without being read (a string
-    // array that the game hands out ends through the game).
+    // Nothing for null. Only an array that CreateFloatArray, CreateIntArray or CreateStringArray made and no
+    // release or delete has ended is destroyed; anything else is refused with a trivial report naming the
+    // member, without being read (a string array that the game hands out ends through the game).
     void ReleaseFloatArray(CFloatArray* array);
     void ReleaseIntArray(CIntArray* array);
     void ReleaseStringArray(CStringArray* array);

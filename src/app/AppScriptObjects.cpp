@@ -128,18 +128,11 @@ CGuiMenu* CApp::GetMenuByID(std::int32_t id) {
 
 // ---- script-owned objects --------------------------------------------------------------------------------
 
-namespace {
-
-// A null argument: the script deletes or releases what it never had, or what a delete or release ended
-// already.
-bool RefuseNull(const void* object, const char* member) {
-    return !(SOFT_CHECK(REPORT_TRIVIAL, object != nullptr) << member << ": the object is null (ended already?)").Ok();
-}
-
-}  // namespace
+// Null does nothing in every delete and release: it is also what a script's name of an object that a delete
+// or release ended reads, so a second delete is no error.
 
 void CApp::DeleteObject(CScriptableClass* object) {
-    if (RefuseNull(object, "DeleteObject")) return;
+    if (object == nullptr) return;
     // What app made for the script ends here, found by address before the object is read; the arrays of
     // actors and LNOs give their references back through their release.
     if (TakeHandedObject(object)) {
@@ -218,7 +211,7 @@ ossel::CObjectInterface* CApp::CreatePlayerShip() {
 
 void CApp::ReleaseHandedArray(ossel::CObjectInterface* array, const ossel::CType* type,
                               void (IGameWorld::*release)(ossel::CObjectInterface*), const char* member) {
-    if (RefuseNull(array, member)) return;
+    if (array == nullptr) return;
     // Compared by address before the object is touched: a released array's address is not read through.
     auto it = std::find(handedScriptArrays_.begin(), handedScriptArrays_.end(), array);
     const bool handed = it != handedScriptArrays_.end() && type != nullptr && array->GetType() == type;
@@ -244,17 +237,17 @@ void CApp::ReleaseFloatArray(CFloatArray* array) { ReleaseHandedValueArray(array
 void CApp::ReleaseIntArray(CIntArray* array) { ReleaseHandedValueArray(array, "ReleaseIntArray"); }
 
 void CApp::ReleaseStringArray(CStringArray* array) {
-    if (RefuseNull(array, "ReleaseStringArray")) return;
+    if (array == nullptr) return;
     if (TakeHandedObject(array)) {
         delete array;
         return;
     }
     // The game hands out string arrays that it also keeps; they end through it. Others are refused.
-    array->DeleteByScript();
+    array->ReleaseByScript("ReleaseStringArray");
 }
 
 void CApp::ReleaseHandedValueArray(CScriptableClass* array, const char* member) {
-    if (RefuseNull(array, member)) return;
+    if (array == nullptr) return;
     if (!(SOFT_CHECK(REPORT_TRIVIAL, TakeHandedObject(array))
           << member << ": not an array that app made and still holds")
              .Ok())

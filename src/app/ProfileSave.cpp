@@ -53,8 +53,8 @@ enum class EProfileKey {
 };
 
 // One key of the profileData section: exactly one of the field pointers is set, except for the input
-// keys, which have none. The table's order is the order of the saved text. A number read for a field, and
-// the number saved from it, is clamped to the field's range; a volume that is not finite is refused.
+// keys, which have none. The table's order is the order of the saved text. An int read for a field, and the
+// int saved from it, is clamped to the field's range; a volume is kept as given, unless it is not finite.
 struct TProfileKey {
     const char* key;
     float CProfileData::*floatField;
@@ -65,10 +65,8 @@ struct TProfileKey {
     std::int32_t maximum = INT32_MAX;
 };
 
-// The volumes are gains of the sound categories.
-constexpr TProfileKey Volume(const char* key, float CProfileData::*field) {
-    return {key, field, nullptr, nullptr, EProfileKey::Plain, 0, 1};
-}
+// The volumes are gains of the sound categories, stored as the scripts set them.
+constexpr TProfileKey Volume(const char* key, float CProfileData::*field) { return {key, field, nullptr, nullptr}; }
 constexpr TProfileKey Int(const char* key, std::int32_t CProfileData::*field, std::int32_t minimum = INT32_MIN,
                           std::int32_t maximum = INT32_MAX) {
     return {key, nullptr, field, nullptr, EProfileKey::Plain, minimum, maximum};
@@ -119,11 +117,8 @@ constexpr TProfileKey kProfileKeys[] = {
 
 std::filesystem::path ProfileSavePath() { return UserDataFolder() / kProfileSaveFileName; }
 
-// A volume as it may be used and saved: within 0..1, and `fallback` for one that is not a number at all.
-float InRange(const TProfileKey& entry, float value, float fallback) {
-    if (!std::isfinite(value)) return fallback;
-    return std::clamp(value, static_cast<float>(entry.minimum), static_cast<float>(entry.maximum));
-}
+// A volume as it may be saved: `fallback` for one that is not a number at all (no load would take it back).
+float FiniteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
 
 std::int32_t InRange(const TProfileKey& entry, std::int32_t value) {
     return std::clamp(value, entry.minimum, entry.maximum);
@@ -245,7 +240,7 @@ void TProfileLoad::ProfileKey(const std::string& key, const CConfigValue& value)
                     .Verify();
                 return;
             }
-            record.*entry.floatField = InRange(entry, number, record.*entry.floatField);
+            record.*entry.floatField = number;
         } else if (entry.intField != nullptr) {
             record.*entry.intField = InRange(entry, value.ToInt());
         } else {
@@ -394,12 +389,11 @@ void CApp::BuildProfileText(std::int32_t player) {
             default:
                 break;
         }
-        // What a script set is saved within the ranges a load accepts; a volume that is not a number at all
-        // saves as the default.
+        // What a script set is saved as a load accepts it: ints within their ranges, and a volume that is not
+        // a number at all as the default.
         if (entry.floatField != nullptr)
-            profile_save::AddFloat(
-                profile, entry.key,
-                profile_save::InRange(entry, record.*entry.floatField, CProfileData{}.*entry.floatField));
+            profile_save::AddFloat(profile, entry.key,
+                                   profile_save::FiniteOr(record.*entry.floatField, CProfileData{}.*entry.floatField));
         else if (entry.intField != nullptr)
             profile_save::AddInt(profile, entry.key, profile_save::InRange(entry, record.*entry.intField));
         else

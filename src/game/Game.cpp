@@ -176,10 +176,13 @@ CGame::~CGame() {
         player = nullptr;
         RunTeardownStep([ship] {
             ship->SetController(nullptr);
-            ship->SetWeapon("");
+            ship->UnmountWeaponDeferringErrors(ship->weapon);
             ship->DetachAllParticles();
             ship->StopAllAttachedSounds();
             ship->LoadModel("");
+        });
+        // A step of its own: the weapons' "OnSet" on the emptied model may fail, and the squad goes all the same.
+        RunTeardownStep([ship] {
             if (CPlayer* own = AsPlayer(ship)) own->KillSquadMembers();
         });
         ship->Release();
@@ -293,10 +296,10 @@ void CGame::TearDownMission() {
         for (CActor* actor : held) {
             actor->DetachAllParticles();
             actor->StopAllAttachedSounds();
-            actor->RemoveAllModifiers();
+            actor->RemoveAllModifiersDeferringErrors();
             actor->DetachAllAttachments();
             actor->SetController(nullptr);
-            actor->SetWeapon("");
+            actor->UnmountWeaponDeferringErrors(actor->weapon);
             actor->allActorsIndex = -1;
             actor->Release();
         }

@@ -222,12 +222,12 @@ void CGame::RemoveDeadActors() {
         if (!actor) continue;  // freed meanwhile (it was in no list that holds a reference)
         if (!SOFT_CHECK_SITE(REPORT_TRIVIAL, actor->lifeStatus == 2, "actor->lifeStatus==2", "game", 4208).Ok())
             continue;
-        actor->RemoveAllModifiers();
+        actor->RemoveAllModifiersDeferringErrors();
         actor->SetTickable(false);
         actor->SetDestroyable(false);
         actor->SetController(nullptr);
-        actor->SetWeapon("");
-        actor->SetWeaponSecondary("");
+        actor->UnmountWeaponDeferringErrors(actor->weapon);
+        actor->UnmountWeaponDeferringErrors(actor->weaponSecondary);
         actor->DetachAllParticles();
         actor->StopAllAttachedSounds();
         if (actor->model) actor->model->Detach();
@@ -383,14 +383,13 @@ bool CGame::ForgetMissionList(CStringArray* list) {
     return true;
 }
 
-void CHandedMissionList::DeleteByScript() {
+void CHandedMissionList::ReleaseByScript(const char*) {
     if (gGame && gGame->ForgetMissionList(this)) return;
     delete this;
 }
 
-void CGameOwnedStringArray::DeleteByScript() {
-    (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "app") << "ReleaseStringArray: the array belongs to the game")
-        .Verify();
+void CGameOwnedStringArray::ReleaseByScript(const char* member) {
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "app") << member << ": the array belongs to the game").Verify();
 }
 
 void CGame::AddMissionLoadingTip(const std::string& mission, const std::string& tip) { loadingTips.Add(mission, tip); }

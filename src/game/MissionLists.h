@@ -14,14 +14,14 @@ class CDirLoader;
 // (CGame::GetMissionList); a script that ends it itself ends it through the game.
 class CHandedMissionList final : public CStringArray {
 public:
-    void DeleteByScript() override;
+    void ReleaseByScript(const char* member) override;
 };
 
 // A string array that the game owns and hands to scripts as it is (the multiplayer mission list): a
 // script's delete is refused with a report.
 class CGameOwnedStringArray final : public CStringArray {
 public:
-    void DeleteByScript() override;
+    void ReleaseByScript(const char* member) override;
 };
 
 // The upper-cased names (without extension) of the registered "msn" files whose names are longer than the

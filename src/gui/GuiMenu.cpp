@@ -504,8 +504,11 @@ void CGuiMenu::Tick() {
         if (focused && focused->userData == kBackUserData) {
             back = true;
         } else {
-            if (!CallEvent("PlayConfirmSound", CGuiElementArgs(Machine(), focused)) && !IsValueControl(focused))
-                PlayDefaultCue("UI:MenuConfirm");
+            // The sound event may delete the element: what follows sees null then, as the scripts do.
+            const CGuiElementRef confirmed(focused);
+            const bool played = CallEvent("PlayConfirmSound", CGuiElementArgs(Machine(), focused));
+            focused = confirmed.Get();
+            if (!played && !IsValueControl(focused)) PlayDefaultCue("UI:MenuConfirm");
             const bool refused = focused && focused->canGetFocus && !focused->enabled && !acceptsDisabled;
             if (!refused) {
                 LogPrintf("OnA in %s (0x%x)  frame %i\n", scriptName.c_str(), AddressText(this),

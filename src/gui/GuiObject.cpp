@@ -124,11 +124,7 @@ void CGuiObject::Remove() {
     delete this;
 }
 
-void CGuiObject::DeleteByScript() {
-    if (!(SOFT_CHECK(REPORT_TRIVIAL, parent == nullptr) << "DeleteObject: the GUI element is a part of a tree").Ok())
-        return;
-    delete this;
-}
+void CGuiObject::DeleteByScript() { Remove(); }
 
 // ---- geometry ---------------------------------------------------------------------------------------------
 

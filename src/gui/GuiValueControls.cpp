@@ -127,7 +127,9 @@ bool CGuiSelector::IsActiveItemEnabled() {
     return HasActiveItem() && items[static_cast<std::size_t>(activeIndex)].enabled;
 }
 
-void CGuiSelector::SetActiveItem(std::int32_t index) {
+void CGuiSelector::SetActiveItem(std::int32_t index) { (void)Activate(index); }
+
+bool CGuiSelector::Activate(std::int32_t index) {
     if (!ValidIndex(index)) {
         if (IGuiHost* host = GuiHost())
             host->ErrorTrivial("Gui Selector: index " + std::to_string(index) + " is not valid");
@@ -139,26 +141,29 @@ void CGuiSelector::SetActiveItem(std::int32_t index) {
         text.clear();
     } else {
         text = items[static_cast<std::size_t>(index)].text;
-        if (menu && menu->enabled)
+        if (menu && menu->enabled) {
+            // The event may delete the selector; nothing of it is touched then.
+            const CGuiElementRef self(this);
             menu->CallEvent("SelectorChanged", CGuiSelectorArgs(ossel::GetVirtualMachine(), this, activeIndex));
+            if (!self.Get()) return false;
+        }
     }
     moveDirection = 0;
+    return true;
 }
 
 std::int32_t CGuiSelector::MoveRight() {
     std::int32_t next = activeIndex + 1;
     if (next >= GetItemsCount()) next = 0;
     moveDirection = 1;
-    SetActiveItem(next);
-    return activeIndex;
+    return Activate(next) ? activeIndex : next;
 }
 
 std::int32_t CGuiSelector::MoveLeft() {
     std::int32_t next = activeIndex - 1;
     if (next < 0) next = GetItemsCount() - 1;
     moveDirection = -1;
-    SetActiveItem(next);
-    return activeIndex;
+    return Activate(next) ? activeIndex : next;
 }
 
 void CGuiSelector::SetLabel(CStringWrap* source) {

@@ -71,6 +71,8 @@ public:
 
 private:
     void AppendItem(CStringWrap* text, bool enabled, std::int32_t data);
+    // SetActiveItem; false when SelectorChanged deleted the selector (then nothing of it may be read).
+    bool Activate(std::int32_t index);
     bool ValidIndex(std::int32_t index) const { return index >= 0 && static_cast<std::size_t>(index) < items.size(); }
 };
 

@@ -14,10 +14,12 @@ void CScriptableClass::DefineScriptInterface() {
     def.WriteDocXml(ossel::CClassStatics<CScriptableClass>::documentation);
 }
 
-void CScriptableClass::DeleteByScript() {
+void CScriptableClass::DeleteByScript() { RefuseScriptDelete("DeleteObject"); }
+
+void CScriptableClass::RefuseScriptDelete(const char* member) {
     const ossel::CType* type = GetType();
     (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "0", "app")
-     << "DeleteObject: the " << (type ? type->name : std::string("object")) << " object is not the script's to delete")
+     << member << ": the " << (type ? type->name : std::string("object")) << " object is not the script's to delete")
         .Verify();
 }
 

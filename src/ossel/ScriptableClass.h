@@ -44,6 +44,10 @@ public:
     // class whose objects can be a script's alone overrides this to end them through whatever else may
     // still hold them; what the application makes for scripts it ends itself.
     virtual void DeleteByScript();
+
+protected:
+    // The base's refusal of a delete that the script asked for through `member` ("DeleteObject" or a release).
+    void RefuseScriptDelete(const char* member);
 };
 
 // A scriptable object whose script functions act as its event handlers. The derived classes set the script

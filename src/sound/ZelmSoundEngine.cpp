@@ -213,10 +213,12 @@ CSoundCueDestroyCallback* ZelmSoundEngine::CreateDestroyCallback() {
 }
 
 void ZelmSoundEngine::DeleteDestroyCallback(CSoundCueDestroyCallback* callback) {
+    // Null does nothing: also what a script's name of a callback that a delete ended reads.
+    if (callback == nullptr) return;
     std::lock_guard guard(Lock());
     // By address, before the object is read: a script may name one that was deleted already.
     const auto made = std::find(madeCallbacks_.begin(), madeCallbacks_.end(), callback);
-    if (!(SOFT_CHECK(REPORT_TRIVIAL, callback != nullptr && made != madeCallbacks_.end())
+    if (!(SOFT_CHECK(REPORT_TRIVIAL, made != madeCallbacks_.end())
           << "DeleteDestroyCallback: not a callback that the sound engine made and still holds")
              .Ok())
         return;

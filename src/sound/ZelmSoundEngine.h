@@ -79,8 +79,9 @@ public:
     float GetCueVariableByName(std::int32_t handle, const char* name);
 
     CSoundCueDestroyCallback* CreateDestroyCallback();
-    // Detaches the callback from every cue that names it, then deletes it. Null, or a callback that this
-    // engine did not make or deleted already, is refused with a trivial report and never read.
+    // Detaches the callback from every cue that names it, then deletes it. Nothing for null (also what a
+    // script's name of a deleted callback reads); a callback that this engine did not make is refused with
+    // a trivial report and never read.
     void DeleteDestroyCallback(CSoundCueDestroyCallback* callback);
     void StopAllForegroundSounds() {}
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <functional>
@@ -17,10 +18,12 @@
 #include "app/Multithreading.h"
 #include "core/LogFile.h"
 #include "gui/GuiControls.h"
+#include "gui/GuiFrame.h"
 #include "gui/GuiCreator.h"
 #include "gui/GuiHost.h"
 #include "gui/GuiMenu.h"
 #include "gui/GuiScriptClasses.h"
+#include "gui/GuiValueControls.h"
 #include "input/InputScriptClasses.h"
 #include "ossel/Args.h"
 #include "ossel/HostCalls.h"
@@ -349,22 +352,34 @@ TEST(AppScriptObjects, WhatTheApplicationOwnsIsNotDeleted) {
             << log.Joined();
     }
     EXPECT_EQ(app.menus.size(), 1u);
-    CLogCapture log;
-    app.DeleteObject(nullptr);
-    EXPECT_TRUE(Logged(log, "DeleteObject: the object is null")) << log.Joined();
 }
 
-// A GUI element in a tree belongs to it (Remove takes it out); one that no tree holds is the script's.
-TEST(AppScriptObjects, AGuiElementIsDeletedOnlyOutsideATree) {
+// A GUI element is deleted wherever it is, as Remove deletes it: out of its parent's children and its menu's
+// focus and focusable leaves, with its subtree, and without a report.
+TEST(AppScriptObjects, AGuiElementIsDeletedOutOfItsTree) {
     CApp app;
-    CGuiObject frame;
+    CGuiMenu menu;
+    auto* frame = new CGuiObject;
     auto* child = new CGuiButton;
-    frame.AddChild(child);
+    auto* other = new CGuiButton;
+    auto* nested = new CGuiButton;
+    menu.AddChild(frame);
+    frame->AddChild(child);
+    frame->AddChild(other);
+    other->AddChild(nested);
+    for (CGuiButton* button : {child, nested}) button->canGetFocus = true;
+    menu.CollectFocusableLeaves();
+    menu.focusedObject = child;
     CLogCapture log;
     app.DeleteObject(child);
-    EXPECT_TRUE(Logged(log, "DeleteObject: the GUI element is a part of a tree")) << log.Joined();
-    EXPECT_EQ(frame.GetNumChildren(), 1);
-    log.Clear();
+    EXPECT_EQ(frame->GetNumChildren(), 1);
+    EXPECT_EQ(frame->GetChild(0), other);
+    EXPECT_EQ(menu.focusedObject, nullptr);
+    EXPECT_EQ(menu.focusableLeaves, (std::vector<CGuiObject*>{nested}));
+    // A parent goes with its subtree.
+    app.DeleteObject(frame);
+    EXPECT_EQ(menu.GetNumChildren(), 0);
+    EXPECT_TRUE(menu.focusableLeaves.empty());
     app.DeleteObject(new CGuiButton);
     EXPECT_EQ(log.Joined(), "");
 }
@@ -391,8 +406,8 @@ TEST(AppScriptObjects, ScriptObjectsAreMadeAndReleased) {
     EXPECT_EQ(log.Joined(), "");
 }
 
-// A release or delete of what app made ends it once. A second one (of the same address, or of the null a
-// script's name of it may read) and an array app did not make are refused with a report, unread.
+// A release or delete of what app made ends it once. A second one handed the same address and an array app
+// did not make are refused with a report, unread (a script's second one hands in null: see below).
 TEST(AppScriptObjects, WhatAppMadeIsReleasedOnceAndNothingElse) {
     CApp app;
     CFloatArray* floats = app.CreateFloatArray();
@@ -414,18 +429,22 @@ TEST(AppScriptObjects, WhatAppMadeIsReleasedOnceAndNothingElse) {
          "ReleaseFloatArray: not an array that app made"},
         {"an int array app did not make", [&] { app.ReleaseIntArray(&notMadeEither); },
          "ReleaseIntArray: not an array that app made"},
-        {"null floats", [&] { app.ReleaseFloatArray(nullptr); }, "ReleaseFloatArray: the object is null"},
-        {"null ints", [&] { app.ReleaseIntArray(nullptr); }, "ReleaseIntArray: the object is null"},
-        {"null strings", [&] { app.ReleaseStringArray(nullptr); }, "ReleaseStringArray: the object is null"},
-        {"null actors", [&] { app.ReleaseActorArray(nullptr); }, "ReleaseActorArray: the object is null"},
-        {"null LNOs", [&] { app.ReleaseLNOArray(nullptr); }, "ReleaseLNOArray: the object is null"},
-        {"null object", [&] { app.DeleteObject(nullptr); }, "DeleteObject: the object is null"},
     };
     for (const TCase& c : cases) {
         CLogCapture log;
         c.call();
         EXPECT_TRUE(Logged(log, c.report)) << c.member << "\n" << log.Joined();
     }
+    // Null does nothing, without a report.
+    CLogCapture quiet;
+    app.ReleaseFloatArray(nullptr);
+    app.ReleaseIntArray(nullptr);
+    app.ReleaseStringArray(nullptr);
+    app.ReleaseActorArray(nullptr);
+    app.ReleaseLNOArray(nullptr);
+    app.DeleteObject(nullptr);
+    TheSoundEngine().DeleteDestroyCallback(nullptr);
+    EXPECT_EQ(quiet.Joined(), "");
     // The one app still holds is untouched by all of it.
     strings->AddString("kept");
     app.ReleaseStringArray(strings);
@@ -445,10 +464,12 @@ protected:
         StopAppScriptMachine();
     }
 
-    void Run(const std::string& body) {
+    // Compiles the body beside `app`, lets `globals` set the script's other globals, and runs its F.
+    void Run(const std::string& body, const std::function<void(ossel::CScript&)>& globals = {}) {
         script.reset(loadScript1(nullptr, "test.sc", ("CApp app;\nint r;\nstring s;\n" + body).c_str()));
         ASSERT_TRUE(script);
         script->SetGlobalObject("app", &app);
+        if (globals) globals(*script);
         ASSERT_TRUE(ossel::CallScriptFunction(script.get(), "F", ossel::CArgsImpl0(), true));
     }
     std::int32_t Int(const char* name) { return ossel::SlotToInt(script->GetGlobal(name)); }
@@ -494,26 +515,133 @@ TEST_F(AppObjectsScriptTest, ScriptsGetTextsMenusVectorsAndEntriesThroughApp) {
     EXPECT_TRUE(Logged(log, "Critical error: Error from script: x\n"));
 }
 
-// A second delete or release from a script names an object that the first one ended: it must reach the
-// member as null, which refuses it with a report.
-TEST_F(AppObjectsScriptTest, ASecondDeleteOrReleaseFromAScriptIsRefused) {
+// Null does nothing in every delete and release, without a report; a second one from a script names an
+// object that the first one ended, which reads as null and so does nothing too. The script runs on.
+TEST_F(AppObjectsScriptTest, ANullOrSecondDeleteOrReleaseDoesNothing) {
+    const char* const cases[] = {
+        "CFloatArray a = app.CreateFloatArray(); app.DeleteObject(a); app.DeleteObject(a);",
+        "CFloatArray a = app.CreateFloatArray(); app.ReleaseFloatArray(a); app.ReleaseFloatArray(a);",
+        "CIntArray a = app.CreateIntArray(); app.ReleaseIntArray(a); app.DeleteObject(a);",
+        "CStringArray a = app.CreateStringArray(); app.ReleaseStringArray(a); app.ReleaseStringArray(a);",
+        "CLBItem a = app.GetLeaderboardItem(1); app.DeleteObject(a); app.DeleteObject(a);",
+        "CGuiButton b = gui.CreateButton(); app.DeleteObject(b); app.DeleteObject(b);",
+        "CSoundCueDestroyCallback c = sound.CreateDestroyCallback(); sound.DeleteDestroyCallback(c);"
+        " sound.DeleteDestroyCallback(c); app.DeleteObject(c);",
+        "CScriptableClass o; app.DeleteObject(o);",
+        "CFloatArray f; app.ReleaseFloatArray(f); CIntArray i; app.ReleaseIntArray(i);"
+        " CStringArray t; app.ReleaseStringArray(t);",
+        "CSoundCueDestroyCallback c; sound.DeleteDestroyCallback(c);",
+    };
+    CGuiCreator gui;
+    for (const char* body : cases) {
+        CLogCapture log;
+        Run(std::string("CGuiCreator gui;\nZelmSoundEngine sound;\nvoid F() { ") + body + " r = 1; }\n",
+            [&](ossel::CScript& s) {
+                s.SetGlobalObject("gui", &gui);
+                s.SetGlobalObject("sound", &TheSoundEngine());
+            });
+        EXPECT_EQ(Int("r"), 1) << body;
+        EXPECT_FALSE(Logged(log, "error")) << body << "\n" << log.Joined();
+    }
+}
+
+// A device whose confirm and menu direction the test sets.
+class PressedInput : public CGameInput {
+public:
+    explicit PressedInput(IInputHost& host) : CGameInput(host) {
+        connected = true;
+        configLoaded = true;
+    }
+    int GetMenuDirectionInternal(bool) override { return direction; }
+    bool IsActionJustPressed(int action) override { return confirm && action == ACTION_OK; }
+
+    int direction = MENU_NONE;
+    bool confirm = false;
+};
+
+// A script's delete of a GUI element from an event that the menu's tick runs in the GUI pass: the element
+// leaves its tree at once, as Remove takes it out, and what the tick does after the event finds it gone (the
+// sanitizers see any use of it). The events log what they are given.
+TEST_F(AppObjectsScriptTest, AnElementDeletedFromAMenusEventLeavesItsTreeAtOnce) {
     struct TCase {
-        const char* body;
-        const char* report;
+        const char* name;
+        const char* events;
+        bool onSelector;    // the selector has the focus and the input is a move right; else a confirm
+        const char* log;    // what the events logged
+        int frameChildren;  // left in the frame afterwards; -1: the frame went too
     };
     const TCase cases[] = {
-        {"CFloatArray a = app.CreateFloatArray(); app.DeleteObject(a); app.DeleteObject(a);",
-         "DeleteObject: the object is null"},
-        {"CStringArray a = app.CreateStringArray(); app.ReleaseStringArray(a); app.ReleaseStringArray(a);",
-         "ReleaseStringArray: the object is null"},
-        {"CLBItem a = app.GetLeaderboardItem(1); app.DeleteObject(a); app.DeleteObject(a);",
-         "DeleteObject: the object is null"},
+        {"OnA deletes its button", "void OnA(CGuiObject o) { app.DeleteObject(o); Note(\"A\", o); }\n", false, "A(-) ",
+         2},
+        {"OnA removes its button", "void OnA(CGuiObject o) { o.Remove(); Note(\"A\", o); }\n", false, "A(-) ", 2},
+        {"OnA deletes its button's parent",
+         "void OnA(CGuiObject o) { app.DeleteObject(this.GetChild(0)); Note(\"A\", o); }\n", false, "A(-) ", -1},
+        {"the confirm sound deletes the button",
+         "void PlayConfirmSound(CGuiObject o) { app.DeleteObject(o); }\n"
+         "void OnA(CGuiObject o) { Note(\"A\", o); }\n",
+         false, "A(-) ", 2},
+        {"SelectorChanged deletes its selector",
+         "void SelectorChanged(CGuiSelector s, int i) { Note(\"S\", s); app.DeleteObject(s); }\n"
+         "void PlayMoveSound(CGuiObject o) { Note(\"M\", o); }\n"
+         "void OnRight(CGuiObject o) { Note(\"R\", o); }\n",
+         true, "S(9) M(-) R(-) M(-) ", 2},
     };
+    IGuiHost* const previousHost = GuiHost();
+    SetGuiHost(&app);
+    auto device = std::make_unique<PressedInput>(app);
+    PressedInput& input = *device;
+    app.gameInputs.push_back(std::move(device));
+    int number = 0;
     for (const TCase& c : cases) {
-        CLogCapture log;
-        Run(std::string("void F() { ") + c.body + " }\n");
-        EXPECT_TRUE(Logged(log, c.report)) << c.body << "\n" << log.Joined();
+        SCOPED_TRACE(c.name);
+        const std::string name = "events" + std::to_string(number++) + ".sc";
+        app.menuScripts.emplace(
+            name, std::unique_ptr<ossel::CScript>(loadScript1(
+                      nullptr, name.c_str(),
+                      (std::string("CApp app;\nCGuiMenu this;\nstring log = \"\";\n"
+                                   "void Note(string what, CGuiObject o) { if (o == NULL) log = log + what + \"(-) \";"
+                                   " else log = log + what + \"(\" + string(o.userData) + \") \"; }\n") +
+                       c.events)
+                          .c_str())));
+        app.menuScripts.at(name)->SetGlobalObject("app", &app);
+        auto* menu = new CGuiMenu(name);
+        ASSERT_TRUE(menu->script);
+        menu->creationIndex = 1;  // modal and on top: it takes the input
+        auto* frame = new CGuiObject;
+        menu->AddChild(frame);
+        auto* selector = new CGuiSelector;
+        selector->userData = 9;
+        for (const char16_t* item : {u"a", u"b"}) selector->AddItem(CStringWrap::Create(item));
+        selector->SetActiveItem(0);
+        for (CGuiObject* element : {static_cast<CGuiObject*>(new CGuiButton), static_cast<CGuiObject*>(selector),
+                                    static_cast<CGuiObject*>(new CGuiButton)}) {
+            element->canGetFocus = true;
+            frame->AddChild(element);
+        }
+        menu->Init();
+        ASSERT_EQ(app.menus.size(), 1u);
+        CGuiObject* doomed = c.onSelector ? static_cast<CGuiObject*>(selector) : frame->GetChild(0);
+        const ossel::ObjectSlot named = ossel::ObjectToSlot(doomed);
+        UpdateGuiMenus();  // the first tick takes no input
+        menu->focusedObject = doomed;
+        input.confirm = !c.onSelector;
+        input.direction = c.onSelector ? MENU_RIGHT : MENU_NONE;
+        UpdateGuiMenus();
+        input.confirm = false;
+        input.direction = MENU_NONE;
+        UpdateGuiMenus();
+        EXPECT_EQ(ossel::SlotToObject(named), nullptr);
+        const ossel::ObjectSlot log = menu->script->GetGlobal("log");
+        EXPECT_EQ(ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(log)), c.log);
+        EXPECT_EQ(menu->GetNumChildren(), c.frameChildren < 0 ? 0 : 1);
+        if (c.frameChildren >= 0) EXPECT_EQ(frame->GetNumChildren(), c.frameChildren);
+        EXPECT_EQ(std::count(menu->focusableLeaves.begin(), menu->focusableLeaves.end(), doomed), 0);
+        EXPECT_NE(menu->focusedObject, doomed);
+        DestroyGuiMenus(app.menus);
     }
+    app.gameInputs.clear();
+    app.menuScripts.clear();
+    SetGuiHost(previousHost);
 }
 
 // A menu whose OnDestroy deletes itself, or lists itself again, is being destroyed already: both are refused

@@ -495,7 +495,9 @@ TEST_F(ProfileSaveTest, AFileTooLargeOrHoldingAZeroByteIsMovedAsideWholeAndNever
     }
 }
 
-TEST_F(ProfileSaveTest, NumbersOutsideTheirRangesAreClampedAndVolumesThatAreNoNumberRefused) {
+// Ints are clamped to their ranges; a volume is what the scripts set, loud, negative or small, and only one
+// that is no number at all is refused.
+TEST_F(ProfileSaveTest, NumbersOutsideTheirRangesAreClampedAndVolumesAreKeptUnlessNoNumber) {
     WriteSave(
         "profileData {\n"
         "\tmusicVolume = nan\n"
@@ -514,7 +516,7 @@ TEST_F(ProfileSaveTest, NumbersOutsideTheirRangesAreClampedAndVolumesThatAreNoNu
     const CProfileData& record = app.CurrentProfile();
     EXPECT_EQ(record.musicVolume, 0.25f);
     EXPECT_EQ(record.soundVolume, 0.5f);
-    EXPECT_EQ(record.voicesVolume, 1.0f);
+    EXPECT_EQ(record.voicesVolume, 7.0f);
     EXPECT_EQ(record.resolutionWidth, 0);
     EXPECT_EQ(record.resolutionHeight, 16384);
     EXPECT_EQ(record.antialiasing, 16);
@@ -525,16 +527,28 @@ TEST_F(ProfileSaveTest, NumbersOutsideTheirRangesAreClampedAndVolumesThatAreNoNu
     EXPECT_NE(reports.find("profile value of musicvolume is not a number: nan"), std::string::npos) << reports;
     EXPECT_NE(reports.find("profile value of soundvolume is not a number"), std::string::npos) << reports;
 
-    // A volume a script set to no number, or past the range, saves as the default or the bound.
+    // A volume a script set to no number saves as the default; any other as it was set.
     app.SetMusicVolume(0, std::numeric_limits<float>::quiet_NaN());
     app.SetSoundVolume(0, -std::numeric_limits<float>::infinity());
     app.SetVoiceVolume(0, 3.0f);
     app.CurrentProfile().resolutionWidth = -1;
     app.SaveProfileData(0);
     const std::string text = SavedText();
-    for (const char* line : {"\tmusicVolume = 1\n", "\tsoundVolume = 1\n", "\tvoicesVolume = 1\n",
+    for (const char* line : {"\tmusicVolume = 1\n", "\tsoundVolume = 1\n", "\tvoicesVolume = 3\n",
                              "\tresolutionWidth = 0\n", "\tantialiasing = 16\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
+
+    // Finite volumes go through a save and a load unchanged.
+    app.SetMusicVolume(0, 1.5f);
+    app.SetSoundVolume(0, -0.25f);
+    app.SetVoiceVolume(0, 0.0078125f);
+    app.SaveProfileData(0);
+    CApp fresh;
+    ASSERT_EQ(fresh.LoadProfileData(0), 0);
+    EXPECT_EQ(fresh.GetMusicVolume(0), 1.5f);
+    EXPECT_EQ(fresh.GetSoundVolume(0), -0.25f);
+    EXPECT_EQ(fresh.GetVoiceVolume(0), 0.0078125f);
+    EXPECT_EQ(fresh.globalMusicVolume, 1.5f);
 }
 
 // ---- the saved game inputs ----

@@ -328,9 +328,9 @@ TEST_F(FactoriesWithApp, TimersSetWhileTheMissionIsTornDownGoWithIt) {
     gameScript->SetGlobalObject("pal", nullptr);
 }
 
-// A delete that ends an object leaves the script's name of it reading null: a second delete is refused with a
-// report instead of reaching the freed object.
-TEST_F(FactoriesWithApp, ASecondDeleteOfAnEndedObjectIsRefused) {
+// A delete that ends an object leaves the script's name of it reading null: a second delete is a delete of
+// null, which does nothing, instead of reaching the freed object.
+TEST_F(FactoriesWithApp, ASecondDeleteOfAnEndedObjectDoesNothing) {
     AddClassScript("_pilot.sc",
                    "string GetCPPClassName() { return \"CController\"; }\n"
                    "string GetGameClassName() { return \"pilot\"; }\n"
@@ -338,7 +338,7 @@ TEST_F(FactoriesWithApp, ASecondDeleteOfAnEndedObjectIsRefused) {
                    "app.DeleteObject(c); }\n");
     CLogCapture log;
     ASSERT_TRUE(ossel::CallScriptFunction(game->GetScript("_pilot.sc"), "Twice", ossel::NoArgs, true));
-    EXPECT_NE(log.Joined().find("DeleteObject: the object is null"), std::string::npos) << log.Joined();
+    EXPECT_EQ(log.Joined().find("DeleteObject"), std::string::npos) << log.Joined();
 }
 
 // Registration asks a class script for its names by running it: a script that forgets itself there would

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "actors/PlayerWorld.h"
 #include "core/Exceptions.h"
@@ -412,6 +413,17 @@ protected:
                        "string GetGameClassName() { return \"sticky\"; }\n"
                        "CActor nobody;\n"
                        "void OnDetach(CActor a) { seen = seen + \"detach;\"; nobody.name = \"x\"; }\n");
+        // Weapons whose "OnSet" or "OnUnset" fails, and a plain one.
+        const std::pair<const char*, const char*> weapons[] = {
+            {"badset", "void OnSet() { seen = seen + \"set;\"; nobody.name = \"x\"; }\n"},
+            {"badunset", "void OnUnset() { seen = seen + \"unset;\"; nobody.name = \"x\"; }\n"},
+            {"gun", ""},
+        };
+        for (const auto& [weapon, events] : weapons)
+            AddClassScript(std::string("_") + weapon + ".sc",
+                           std::string("string GetCPPClassName() { return \"CWeapon\"; }\n"
+                                       "string GetGameClassName() { return \"") +
+                               weapon + "\"; }\nCActor nobody;\n" + events);
     }
 
     // `it` and `boat` are the mission's; Before() runs first, then the test's own steps.
@@ -468,6 +480,11 @@ const FailedEndCase kFailedEnds[] = {
     {"FailingModifiersInTheDestructor",
      "it = game.CreateActor(\"failing\"); it.AddModifier(\"sticky\"); it.AddModifier(\"sticky\"); it.SetDead();", 0,
      ""},
+    // Its weapons' "OnUnset" fails too, in the removal of the dead.
+    {"FailingWeaponsInTheRemovalOfTheDead",
+     "it = game.CreateActor(\"failing\"); it.SetWeapon(\"badunset\"); it.SetWeaponSecondary(\"badunset\");"
+     " it.SetDead();",
+     0, ""},
 };
 
 class FailedEnds : public EndingObjects, public ::testing::WithParamInterface<FailedEndCase> {};
@@ -514,20 +531,57 @@ TEST_F(EndingObjects, ATickScriptErrorGivesTheTicksHoldBack) {
     EXPECT_EQ(faulty->GetRefCount(), held);
 }
 
-TEST_F(EndingObjects, AModifierWhoseOnDetachFailsStillLeaves) {
-    CompileEndingMission("it = game.CreateActor(\"boat\"); it.AddModifier(\"sticky\"); it.AddModifier(\"armor\");",
-                         "it.RemoveAllModifiers();");
+// A failed weapon event or "OnDetach" under a script's own call ends that script at once, as every script
+// error does: nothing after the call runs, and nothing waits for the end of the tick.
+struct CallerErrorCase {
+    const char* name;
+    const char* before;  // readies `boat`
+    const char* call;    // fails in an event it runs
+    const char* check;   // true after the failed call
+};
+
+const CallerErrorCase kCallerErrors[] = {
+    {"OnSetUnderSetWeapon", "", "boat.SetWeapon(\"badset\");", "boat.weapon != NULL"},
+    // The weapon whose "OnUnset" failed stays mounted; the new one is never mounted and goes.
+    {"OnUnsetUnderSetWeapon", "boat.SetWeapon(\"badunset\");", "boat.SetWeapon(\"gun\");",
+     "boat.weapon != NULL && boat.weapon.gameClassName == \"badunset\""},
+    {"OnUnsetUnderAnEmptySetWeapon", "boat.SetWeaponSecondary(\"badunset\");", "boat.SetWeaponSecondary(\"\");",
+     "boat.weaponSecondary != NULL"},
+    {"OnDetachUnderRemoveModifier", "modifierId = boat.AddModifier(\"sticky\");", "boat.RemoveModifier(modifierId);",
+     "boat.GetModifier(modifierId) == NULL"},
+    // The modifier whose "OnDetach" failed has left; the rest stay, and the pass is over: modifiers join again.
+    {"OnDetachUnderRemoveAllModifiers", "boat.AddModifier(\"sticky\"); boat.AddModifier(\"armor\");",
+     "boat.RemoveAllModifiers();",
+     "boat.GetModifierByName(\"sticky\") == NULL && boat.GetModifierByName(\"armor\") != NULL &&"
+     " boat.AddModifier(\"armor\") >= 0"},
+};
+
+class CallerErrors : public EndingObjects, public ::testing::WithParamInterface<CallerErrorCase> {
+protected:
+    // The teardown takes the boat apart with whatever failing weapon it kept: that error has no caller.
+    void TearDown() override {
+        EndingObjects::TearDown();
+        TakeDeferredError();
+    }
+};
+
+TEST_P(CallerErrors, TheCallingScriptEndsAtOnce) {
+    const CallerErrorCase& c = GetParam();
+    CompileEndingMission(c.before, std::string(c.call) + " seen = seen + \"after;\";", c.check);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(Run(mission.get(), "Before"), "");
-    ASSERT_EQ(Run(mission.get(), "Use"), "");
-    EXPECT_NE(FailedTick().find("NULL object"), std::string::npos);
-    CActor* it = game->allActors.back();
-    EXPECT_TRUE(it->modifiers.empty());
-    // The pass is over: the next removal runs.
-    ASSERT_GE(it->AddModifier("sticky"), 0);
-    it->RemoveAllModifiers();
-    EXPECT_TRUE(it->modifiers.empty());
-    TakeDeferredError();
+    const std::string error = Run(mission.get(), "Use");
+    EXPECT_NE(error.find("NULL object"), std::string::npos) << error;
+    EXPECT_EQ(GameString("seen").find("after;"), std::string::npos) << GameString("seen");
+    EXPECT_FALSE(HasDeferredError());
+    EXPECT_TRUE(Truth(mission.get(), "Check"));
+    EXPECT_EQ(FailedTick(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CallerErrors, ::testing::ValuesIn(kCallerErrors),
+                         [](const ::testing::TestParamInfo<CallerErrorCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // An actor that left the game while a script still holds it (its AddRef), taken out by the removal of the
 // dead or by the mission's teardown (a script that keeps it past a mission load), joins nothing: whatever

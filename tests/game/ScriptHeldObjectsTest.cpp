@@ -309,10 +309,24 @@ TEST_F(ScriptHeldObjects, WalksGeneratorsAndListsEndOnceWhateverScriptsDo) {
     app.ReleaseStringArray(kept);
     EXPECT_TRUE(game->missionLists.empty());
     game->BuildMPMissionList();
-    CLogCapture log;
-    app.DeleteObject(game->GetMPMissionList());
-    app.ReleaseStringArray(game->GetMPMissionList());
-    EXPECT_NE(log.Joined().find("the array belongs to the game"), std::string::npos);
+    // Each refusal names the member the script called, and only that one.
+    struct TDelete {
+        const char* member;
+        const char* other;
+        std::function<void(CStringArray*)> call;
+    };
+    const TDelete deletes[] = {
+        {"DeleteObject", "ReleaseStringArray", [&app](CStringArray* list) { app.DeleteObject(list); }},
+        {"ReleaseStringArray", "DeleteObject", [&app](CStringArray* list) { app.ReleaseStringArray(list); }},
+    };
+    for (const TDelete& d : deletes) {
+        CLogCapture log;
+        d.call(game->GetMPMissionList());
+        const std::string text = log.Joined();
+        EXPECT_NE(text.find(std::string(d.member) + ": the array belongs to the game"), std::string::npos) << text;
+        EXPECT_EQ(text.find(d.other), std::string::npos) << text;
+    }
+    ASSERT_NE(game->GetMPMissionList(), nullptr);
 }
 
 // ---- markers and mission lists ---------------------------------------------------------------------------

@@ -110,8 +110,9 @@ TEST_F(SoundScriptTest, ScriptLearnsThatItsMusicEnded) {
     EXPECT_EQ(CallInt("Done"), 0);
 }
 
-// A callback is deleted once, by the engine that made it: a second delete of the same one, null, or one that
-// the engine did not make is refused with a report and never read.
+// A callback is deleted once, by the engine that made it. A second delete from the script reads null, and null
+// does nothing; one that the engine did not make, or an address it deleted already, is refused with a report
+// and never read.
 TEST_F(SoundScriptTest, ACallbackIsDeletedOnceByTheEngineThatMadeIt) {
     Start();
     script.reset(ossel::CompileScript("once.sc",
@@ -129,8 +130,12 @@ TEST_F(SoundScriptTest, ACallbackIsDeletedOnceByTheEngineThatMadeIt) {
     script->SetGlobalObject("sound", &engine);
     CLogCapture log;
     EXPECT_EQ(CallInt("Once"), 0);
-    // The address the script still holds, handed in again.
-    engine.DeleteDestroyCallback(ossel::SlotToPtr<CSoundCueDestroyCallback>(script->GetGlobal("callback")));
+    // The script's name of it reads null now.
+    EXPECT_EQ(ossel::SlotToPtr<CSoundCueDestroyCallback>(script->GetGlobal("callback")), nullptr);
+    EXPECT_EQ(log.Joined().find("DeleteDestroyCallback"), std::string::npos) << log.Joined();
+    CSoundCueDestroyCallback* made = engine.CreateDestroyCallback();
+    engine.DeleteDestroyCallback(made);
+    engine.DeleteDestroyCallback(made);
     CSoundCueDestroyCallback stray;
     engine.DeleteDestroyCallback(&stray);
     const std::string text = log.Joined();
@@ -138,7 +143,7 @@ TEST_F(SoundScriptTest, ACallbackIsDeletedOnceByTheEngineThatMadeIt) {
     for (std::size_t at = text.find("Trivial error: DeleteDestroyCallback: not a callback"); at != std::string::npos;
          at = text.find("Trivial error: DeleteDestroyCallback: not a callback", at + 1))
         ++refusals;
-    EXPECT_EQ(refusals, 3u) << text;
+    EXPECT_EQ(refusals, 2u) << text;
 }
 
 }  // namespace
