@@ -295,9 +295,9 @@ TEST_F(GameLevels, ScriptsLoadLevelsAndPathsThroughTheGame) {
         const std::size_t at = doc.find(std::string("<method name=\"") + method + "\"");
         ASSERT_NE(at, std::string::npos) << method;
         const std::size_t end = doc.find("</method>", at);
-        EXPECT_NE(doc.substr(at, end - at).find(std::string("<param type=\"string\" name=\"filename\">") + text +
-                                                "</param>"),
-                  std::string::npos)
+        EXPECT_NE(
+            doc.substr(at, end - at).find(std::string("<param type=\"string\" name=\"filename\">") + text + "</param>"),
+            std::string::npos)
             << doc.substr(at, end - at);
     }
 }

@@ -213,8 +213,8 @@ TEST(ObjectHandles, EveryConditionFormReadsEveryKindOfValueAlike) {
         bool truth;
     };
     const Value values[] = {
-        {"empty", false},   {"none", false}, {"space", true}, {"negativeZero", false},
-        {"gone", false},    {"live", true},  {"one", true},   {"zero", false},
+        {"empty", false}, {"none", false}, {"space", true}, {"negativeZero", false},
+        {"gone", false},  {"live", true},  {"one", true},   {"zero", false},
     };
     struct Form {
         const char* name;

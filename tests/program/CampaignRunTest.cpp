@@ -132,8 +132,9 @@ TEST(CampaignRunTest, TheDemoPlaysTheCampaignToItsEndTheSameWithAndWithoutTheRen
         const std::vector<std::string> particles = LinesStartingWith(run.output, "Particles: ");
         ASSERT_EQ(particles.size(), 1u) << run.output;
         long long placed = 0, made = 0, drawn = 0;
-        ASSERT_EQ(std::sscanf(particles[0].c_str(), "Particles: %lld effects placed, %lld instances made, %lld particles drawn",
-                              &placed, &made, &drawn),
+        ASSERT_EQ(std::sscanf(particles[0].c_str(),
+                              "Particles: %lld effects placed, %lld instances made, %lld particles drawn", &placed,
+                              &made, &drawn),
                   3)
             << particles[0];
         EXPECT_GT(placed, 0) << particles[0];
