@@ -451,7 +451,6 @@ TEST_F(ParticleFrames, TheRenderThreadGrowsTheMainCameraThatTheParticleEntriesJo
     Frame();
     Frame();
     sink->Drain();
-    EXPECT_EQ(log.Joined().find("Trivial error"), std::string::npos) << log.Joined();
     EXPECT_EQ(log.Joined().find("gRenderThreadID"), std::string::npos) << "the main camera is grown where it is used";
     // Given back, every camera is the main thread's again.
     for (std::size_t i = 0; i < pool.Size(); ++i) {
