@@ -7,6 +7,7 @@
 #include "actors/Player.h"
 #include "core/StringUtils.h"
 #include "game/Game.h"
+#include "game/GameScriptClasses.h"
 #include "game/ScriptRand.h"
 #include "ossel/Exceptions.h"
 #include "ossel/InterfaceDefinition.h"
@@ -112,6 +113,10 @@ void ClearWaves(CGame*) { ClearWaterWaves(); }
 
 }  // namespace
 
+void AddFileNameParamDoc(ossel::CInterfaceDefinitionBase& definition, const char* text) {
+    definition.AddParamDoc("filename", text);
+}
+
 // Scripts see the table in this order (the manual lists it so): the properties, then the methods by theme.
 void CGame::DefineScriptInterface() {
     ossel::CInterfaceDefinition<CGame> def;
@@ -148,11 +153,11 @@ void CGame::DefineScriptInterface() {
 
     // Levels, missions and scripts.
     def.Method("LoadLevel", &CGame::LoadLevel, "Nahra model levelu namiesto terajsieho.");
-    def.AddParamDoc("filename", "Subor modelu levelu (.zlm sa doplni).");
+    AddFileNameParamDoc(def, "Subor modelu levelu (.zlm sa doplni).");
     def.Method("LoadComix", &CGame::LoadComix, "Nahra komiksovy level.");
-    def.AddParamDoc("filename", "Subor komiksu (.zlm sa doplni).");
+    AddFileNameParamDoc(def, "Subor komiksu (.zlm sa doplni).");
     def.Method("AddLevelModel", &CGame::AddLevelModel, "Prida model pod level.");
-    def.AddParamDoc("filename", "Subor modelu (.zlm sa doplni).");
+    AddFileNameParamDoc(def, "Subor modelu (.zlm sa doplni).");
     def.Method("LoadLevelAnimation", &CGame::LoadLevelAnimation, "Prehra animaciu levelu od zaciatku.");
     def.Method("LoadLevelAnimationWithOffset", &CGame::LoadLevelAnimationWithOffset,
                "Prehra animaciu levelu od daneho miesta.");

@@ -311,10 +311,11 @@ bool STContext::EmitConversionToBoolWeak(CType* type) {
     CType* base = GetBaseType(type);
     std::int32_t code = BasicCodeOf(base);
     if (code == bcBool || code == bcInt) return true;
+    if (code == bcFloat) return Code().EmitOp(Op::ftob), true;
+    // The string type is a host class too: it must be asked first, or an empty text would be true.
+    if (base == CTypes::String) return Code().EmitOp(Op::stob), true;
     // An object's slot is not its truth: a gone object's handle is non-zero and still false.
     if (code == bcObject || IsHostClass(base)) return Code().EmitOp(Op::itob), true;
-    if (code == bcFloat) return Code().EmitOp(Op::ftob), true;
-    if (base == CTypes::String) return Code().EmitOp(Op::stob), true;
     return false;
 }
 

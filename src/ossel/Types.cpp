@@ -1,5 +1,6 @@
 #include "ossel/Types.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -131,6 +132,13 @@ std::string ListTypeNames() {
         text += name;
     }
     return text;
+}
+
+void PrintTypeNames() {
+    const std::string text = ListTypeNames();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace ossel

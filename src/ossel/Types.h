@@ -178,5 +178,7 @@ CType* GetBaseType(CType* type);
 void DestroyDerivedTypes();
 // The names of all registered types separated by ", " (debugging aid).
 std::string ListTypeNames();
+// Writes ListTypeNames() and a line end to the standard output (debugging aid; nothing calls it).
+void PrintTypeNames();
 
 }  // namespace ossel

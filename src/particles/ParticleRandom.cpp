@@ -68,4 +68,6 @@ std::uint32_t NewParticleSeed() {
 
 const std::array<RandomBitRow, kRandomRows>& RandomBitTable() { return kBitTable; }
 
+const RandomBitRow& RandomBitTableRow(int row) { return kBitTable[static_cast<std::size_t>(row & (kRandomRows - 1))]; }
+
 }  // namespace Particle

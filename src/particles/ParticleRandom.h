@@ -26,6 +26,8 @@ using RandomBitRow = std::array<std::uint8_t, kRandomBitsPerRow>;
 // The bit-index table: row i, column j starts as (i mod 18) + j, then 10000 column swaps drawn from a
 // private generator of the same formula seeded with 0.
 const std::array<RandomBitRow, kRandomRows>& RandomBitTable();
+// One row of the table; the row number wraps as it does in RandomBits15.
+const RandomBitRow& RandomBitTableRow(int row);
 
 // Per row and seed byte, the 15-bit contribution of that byte to RandomBits15, built from the bit table
 // when the program starts: a value is the OR of four lookups instead of fifteen bit moves, which matters

@@ -39,6 +39,8 @@ public:
     void SetManager(Manager* manager) { manager_ = manager; }
     std::vector<std::unique_ptr<Emitter>>& GetEmitters() { return emitters_; }
     const std::vector<std::unique_ptr<Emitter>>& GetEmitters() const { return emitters_; }
+    // The emitter at an index of the list, or null when the index is out of range.
+    Emitter* EmitterAt(int index) const;
     ParamList& GetParams() { return *params_; }
     const ParamList& GetParams() const { return *params_; }
     void SetParams(std::unique_ptr<ParamList> params) {
@@ -59,8 +61,6 @@ public:
     int MoveModifier(int emitterIndex, int entryIndex, int direction);
 
 private:
-    Emitter* EmitterAt(int index) const;
-
     std::string name_;
     std::vector<std::unique_ptr<Emitter>> emitters_;
     Manager* manager_ = nullptr;

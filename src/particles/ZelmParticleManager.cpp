@@ -67,6 +67,10 @@ CZelmParticleManager::CZelmParticleManager() : Manager(zelmRenderInterface_.get(
 }
 
 CZelmParticleManager::~CZelmParticleManager() {
+    const TTotals totals = GetTotals();
+    DebugPrintf("Particles: %lld effects placed, %lld instances made, %lld particles drawn\n",
+                static_cast<long long>(totals.placed), static_cast<long long>(totals.made),
+                static_cast<long long>(totals.drawn));
     zelmRenderInterface_.reset();
     // Every instance this manager made goes now, live or waiting for its node's delete command, while the
     // base's allocator still takes their particles back. Nodes that outlive the manager lose their link.
@@ -142,7 +146,13 @@ bool CZelmParticleManager::HasParticleFile(const std::string& name) const {
 SystemInstance* CZelmParticleManager::CreateSystemInstance(System* system) {
     auto* instance = new CZelmParticleSystemInstance(system);
     instances_.insert(instance);
+    made_.fetch_add(1, std::memory_order_relaxed);
     return instance;
+}
+
+CZelmParticleManager::TTotals CZelmParticleManager::GetTotals() const {
+    return {placed_.load(std::memory_order_relaxed), made_.load(std::memory_order_relaxed),
+            drawn_.load(std::memory_order_relaxed)};
 }
 
 void CZelmParticleManager::DestroySystemInstance(SystemInstance* instance) {
@@ -252,6 +262,7 @@ int CZelmParticleManager::SpawnParticleSystem(CZelmParticleNode** out, const std
     node->Motion().SetState(state);
 
     node->id = NextInstanceId();
+    placed_.fetch_add(1, std::memory_order_relaxed);
     if (out) *out = node;
     return node->id;
 }

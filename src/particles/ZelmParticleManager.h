@@ -10,6 +10,7 @@
 // and DestroySystemInstance run on the thread that draws, inside the frame's particle command or the
 // node's drawing.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -89,6 +90,19 @@ public:
     // Times BeginEmitterBatch found no free slot.
     int GetBatchOverflows() const { return batchOverflows_; }
 
+    // What the manager did over its life: effects placed in the scene, instances made for them (on their
+    // first drawing) and particles drawn. The destructor logs them as one line of the debug log,
+    // "Particles: <placed> effects placed, <made> instances made, <drawn> particles drawn", which tells a
+    // run's caller that the effects went the whole way to the screen.
+    struct TTotals {
+        std::int64_t placed = 0;
+        std::int64_t made = 0;
+        std::int64_t drawn = 0;
+    };
+    TTotals GetTotals() const;
+    // Render thread: a node drew this many particles.
+    void CountDrawn(int particles) { drawn_.fetch_add(particles, std::memory_order_relaxed); }
+
     // Deletes an instance made by this manager after taking it out of the live list (thread that draws).
     void DeleteInstance(CZelmParticleSystemInstance* instance);
     // Called by an instance's destructor.
@@ -103,6 +117,10 @@ private:
     std::int32_t nextInstanceId_ = 1;
     int loaded_ = 0;
     int batchOverflows_ = 0;
+    // Written on the main thread (placed) and the thread that draws (made, drawn).
+    std::atomic<std::int64_t> placed_{0};
+    std::atomic<std::int64_t> made_{0};
+    std::atomic<std::int64_t> drawn_{0};
     // Every instance made and not yet deleted, live or not: what the destructor deletes.
     std::unordered_set<CZelmParticleSystemInstance*> instances_;
     // The particle queue camera, when this manager made it.

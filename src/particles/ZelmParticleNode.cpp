@@ -205,6 +205,7 @@ std::int32_t CZelmParticleNode::Render(std::int32_t pass, const TRenderQueueEntr
         if (renderer) renderer->Draw(pairs, 0, static_cast<int>(pairs.size()));
         drawn += static_cast<int>(pairs.size());
     }
+    manager->CountDrawn(drawn);
 
     if (IDirect3DDevice9* dev = ei.pd3dDevice) {
         const auto t = static_cast<float>(ei.renderTime);

@@ -117,13 +117,19 @@ CFrameRenderingData::CFrameRenderingData() {
 }
 
 CFrameRenderingData::~CFrameRenderingData() {
-    if (mainCamera && !handedOver) mainCamera->ReleasePoolRef();
+    if (mainCamera && !handedOver) {
+        mainCamera->renderSide = false;
+        mainCamera->ReleasePoolRef();
+    }
     if (shadowCamera) shadowCamera->ReleasePoolRef();
     if (reflectionCamera) reflectionCamera->ReleasePoolRef();
 }
 
 void CFrameRenderingData::Fill(CCamera* main, CCamera* shadow, CCamera* reflection, bool map) {
     mainCamera = main;
+    // The main thread has queued the frame's nodes: from here until its reference comes back the main camera
+    // is the render side's, which adds the particle entries to its queues and may have to grow them.
+    if (main) main->renderSide = true;
     shadowCamera = shadow;
     reflectionCamera = reflection;
     frameNumber = ei.eng ? ei.eng->frameCounter : ei.frameNumber;

@@ -84,7 +84,11 @@ TFrameRecord* NewFrameViewRecord(CCamera* camera, std::uint32_t frameNumber) {
 void DeleteFrameViewRecord(TFrameRecord* record) {
     if (!record) return;
     if (ei.frameData == record) ei.frameData = nullptr;
-    if (record->heldCamera) record->heldCamera->ReleasePoolRef();
+    if (record->heldCamera) {
+        // Back to the main thread, which queues into it again when the pool hands it out.
+        record->heldCamera->renderSide = false;
+        record->heldCamera->ReleasePoolRef();
+    }
     std::lock_guard lock(gFrameRecordsMutex);
     if (gFreeFrameRecords.size() < kKeptFrameRecords) {
         if (gFreeFrameRecords.capacity() < kKeptFrameRecords) gFreeFrameRecords.reserve(kKeptFrameRecords);

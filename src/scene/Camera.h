@@ -134,6 +134,8 @@ public:
     std::atomic<std::int32_t> poolRefs{0};
     std::int32_t id;
     std::int32_t idleFrames = 0;
+    // Its queues grow on the render thread: the particle queue camera always, a frame's main camera from
+    // the frame command's fill until its pool reference comes back. Other cameras grow off it.
     bool renderSide = false;
     std::vector<TRenderQueueEntry> renderQueue;  // size() is the capacity
     std::vector<TRenderQueueEntry> renderTQueue;

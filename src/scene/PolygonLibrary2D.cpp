@@ -286,7 +286,8 @@ void MergePolygons2D(TPolygonList2D& list, float threshold) {
     list = std::move(result);
 }
 
-float ClosestPointOnSegment2D(D3DXVECTOR2& out, const D3DXVECTOR2& a, const D3DXVECTOR2& p, const D3DXVECTOR2& b) {
+float ClosestPointOnSegment2D(D3DXVECTOR2& out, const D3DXVECTOR2& a, const D3DXVECTOR2& p, const D3DXVECTOR2& b,
+                              float snapCosine) {
     const D3DXVECTOR2 ab = b - a;
     const float lengthSq = Dot2(ab, ab);
     if (lengthSq == 0.0f) {
@@ -303,7 +304,7 @@ float ClosestPointOnSegment2D(D3DXVECTOR2& out, const D3DXVECTOR2& a, const D3DX
         const D3DXVECTOR2 toFoot = Unit(p - out);
         const float towardA = Dot2(toFoot, Unit(p - a));
         const float towardB = Dot2(toFoot, Unit(p - b));
-        if (towardA > kSegmentEndSnap2D || towardB > kSegmentEndSnap2D) out = towardA > towardB ? a : b;
+        if (towardA > snapCosine || towardB > snapCosine) out = towardA > towardB ? a : b;
     }
     return Length2(p - out);
 }

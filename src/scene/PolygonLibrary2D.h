@@ -31,6 +31,8 @@ inline constexpr float kNoConcavity2D = -3.4028235e38f;
 inline constexpr float kHullMargin2D = 0.001f;
 // The cosine above which the closest point on a segment snaps to the end point that p looks toward.
 inline constexpr float kSegmentEndSnap2D = 0.85f;
+// The stricter snap: only a p looking almost straight at an end point snaps to it.
+inline constexpr float kSegmentEndSnapStrict2D = 0.98f;
 // The cosine from which a vertex near the split ray is cut to rather than the edge behind it.
 inline constexpr float kSplitVertexCosine2D = 0.85f;
 // A ray and an edge this close to parallel (cross product of the ray's unit direction and the edge) do
@@ -65,8 +67,9 @@ bool TryMergePolygon2D(TPolygon2D& polygon, const TPolygon2D& other, float thres
 void MergePolygons2D(TPolygonList2D& list, float threshold);
 
 // The point of segment a-b closest to p, in `out`, and its distance to p. A foot near an end (p looking
-// at that end within the snap cosine) snaps to the end. A segment of zero length is the point a.
-float ClosestPointOnSegment2D(D3DXVECTOR2& out, const D3DXVECTOR2& a, const D3DXVECTOR2& p, const D3DXVECTOR2& b);
+// at that end with a cosine above `snapCosine`) snaps to the end. A segment of zero length is the point a.
+float ClosestPointOnSegment2D(D3DXVECTOR2& out, const D3DXVECTOR2& a, const D3DXVECTOR2& p, const D3DXVECTOR2& b,
+                              float snapCosine = kSegmentEndSnap2D);
 
 // Joins every hole (pieces after the first) into the outline through its vertex closest to an outline
 // edge, then splits the outline (SplitPolygonConvex2D at depth 0). Holes without points are dropped, and

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <typeinfo>
+#include <utility>
 
 #include "actors/PathGraph.h"
 #include "app/App.h"
@@ -283,13 +284,20 @@ TEST_F(GameLevels, ScriptsLoadLevelsAndPathsThroughTheGame) {
     ASSERT_NE(game->pathGraph, nullptr);
     EXPECT_EQ(game->pathGraph->NodeCount(), 1u);
 
-    // The three loaders document their one parameter by name.
+    // The three loaders document their one parameter as the file name of a model, each with its own text.
     const std::string& doc = ossel::CClassStatics<CGame>::documentation;
-    for (const char* method : {"LoadLevel", "LoadComix", "AddLevelModel"}) {
+    const std::pair<const char*, const char*> loaders[] = {
+        {"LoadLevel", "Subor modelu levelu (.zlm sa doplni)."},
+        {"LoadComix", "Subor komiksu (.zlm sa doplni)."},
+        {"AddLevelModel", "Subor modelu (.zlm sa doplni)."},
+    };
+    for (const auto& [method, text] : loaders) {
         const std::size_t at = doc.find(std::string("<method name=\"") + method + "\"");
         ASSERT_NE(at, std::string::npos) << method;
         const std::size_t end = doc.find("</method>", at);
-        EXPECT_NE(doc.substr(at, end - at).find("<param type=\"string\" name=\"filename\">"), std::string::npos)
+        EXPECT_NE(
+            doc.substr(at, end - at).find(std::string("<param type=\"string\" name=\"filename\">") + text + "</param>"),
+            std::string::npos)
             << doc.substr(at, end - at);
     }
 }

@@ -203,4 +203,73 @@ TEST_F(GoneObjectsInScripts, EveryUseIsANullObjectErrorAndEveryTestSeesNull) {
     EXPECT_EQ(vm->StackTop(), vm->StackBase());
 }
 
+// Every place a value is read as a truth (the conditions of if, while, for, do and "?:", and "!") reads
+// it the same way: a text is true only when it has a character, a float only when it is not zero of
+// either sign, an object only while it lives. Each function answers whether its condition held.
+TEST(ObjectHandles, EveryConditionFormReadsEveryKindOfValueAlike) {
+    REQUIRE_SCRIPT_CLASSES();
+    struct Value {
+        const char* name;
+        bool truth;
+    };
+    const Value values[] = {
+        {"empty", false}, {"none", false}, {"space", true}, {"negativeZero", false},
+        {"gone", false},  {"live", true},  {"one", true},   {"zero", false},
+    };
+    struct Form {
+        const char* name;
+        const char* body;  // X is the condition's operand
+    };
+    const Form forms[] = {
+        {"If", "if (X) return true; return false;"},
+        {"IfElse", "if (X) return true; else return false;"},
+        {"While", "while (X) return true; return false;"},
+        {"For", "int i; for (i = 0; X; i++) return true; return false;"},
+        // Runs its body again only while the condition holds; the second pass leaves.
+        {"Do", "int n = 0; do { n++; if (n == 2) break; } while (X); return n == 2;"},
+        {"Conditional", "return X ? true : false;"},
+        {"Not", "if (!X) return false; return true;"},
+    };
+    std::string source =
+        "string empty = \"\";\n"
+        "string none;\n"
+        "string space = \" \";\n"
+        "float negativeZero = -0.0;\n"
+        "int one = 1;\n"
+        "int zero = 0;\n"
+        "CVector gone;\n"
+        "CVector live;\n";
+    for (const Form& form : forms) {
+        for (const Value& value : values) {
+            std::string body = form.body;
+            for (std::size_t at = body.find('X'); at != std::string::npos; at = body.find('X', at))
+                body.replace(at, 1, value.name);
+            source += std::string("bool ") + form.name + "_" + value.name + "() { " + body + " }\n";
+        }
+    }
+
+    CVirtualMachine* vm = regtest::Machine();
+    std::unique_ptr<CPPExports> exports(BuildClassHeaderTable());
+    ScriptPtr script(CompileScript("conditions.sc", source.c_str(), nullptr, vm, exports.get()));
+    auto live = std::make_unique<CVector>();
+    auto gone = std::make_unique<CVector>();
+    script->SetGlobalObject("live", live.get());
+    script->SetGlobalObject("gone", gone.get());
+    gone.reset();
+
+    for (const Form& form : forms) {
+        for (const Value& value : values) {
+            const std::string name = std::string(form.name) + "_" + value.name;
+            SCOPED_TRACE(name);
+            InvokeFunction(script.get(), vm, script->FindFunction(name.c_str()), NoArgs);
+            EXPECT_EQ(vm->ReturnValue(), value.truth ? 1 : 0);
+        }
+    }
+    EXPECT_EQ(vm->StackTop(), vm->StackBase());
+    script.reset();
+    DestroyClassHeaderTable(exports.get());
+    CollectGarbage(vm);
+    ClearStringLiteralTable();
+}
+
 }  // namespace

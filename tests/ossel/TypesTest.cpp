@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "ScriptBuilder.h"
 #include "ossel/Exceptions.h"
 #include "ossel/Limits.h"
@@ -59,6 +63,27 @@ TEST_F(TypesTest, DerivedTypesAreMadeOnceByName) {
     EXPECT_EQ(MakeRef(nullptr), nullptr);
     EXPECT_EQ(MakeArray(nullptr, 3), nullptr);
     EXPECT_THROW(RegisterType(new CTypeBasic("int", bcInt)), CScriptInternalError);
+}
+
+TEST_F(TypesTest, TheDebuggingAidPrintsEveryRegisteredTypeName) {
+    MakeArray(CTypes::Float, 3);
+    testing::internal::CaptureStdout();
+    PrintTypeNames();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.back(), '\n');
+    // Every name between the separators is a registered type, and the basic ones are all there.
+    std::vector<std::string> names;
+    const std::string line = printed.substr(0, printed.size() - 1);
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = line.find(", ", start);
+        names.push_back(line.substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 2;
+    }
+    for (const std::string& name : names) EXPECT_NE(FindType(name), nullptr) << name;
+    for (const char* name : {"void", "bool", "int", "float", "object", "string", "float[3]"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 TEST_F(TypesTest, NegativeOrHugeArraySizesAndVoidElementsAreCompileErrors) {

@@ -69,6 +69,17 @@ TEST(ParticleRandom, BitTableAndDrawsMatchNumbersWorkedFromTheRules) {
     EXPECT_EQ(NewParticleSeed(), 0x004C789Eu);
 }
 
+TEST(ParticleRandom, ARowOfTheBitTableIsTheRowThatRandomBitsReads) {
+    const RandomBitRow row17 = {31, 30, 28, 20, 23, 19, 29, 26, 24, 25, 17, 27, 21, 22, 18};
+    EXPECT_EQ(RandomBitTableRow(17), row17);
+    for (int row = 0; row < kRandomRows; ++row)
+        EXPECT_EQ(&RandomBitTableRow(row), &RandomBitTable()[static_cast<std::size_t>(row)]) << row;
+    // A row number past either end wraps, as RandomBits15 wraps it: never a read outside the table.
+    EXPECT_EQ(&RandomBitTableRow(kRandomRows + 17), &RandomBitTableRow(17));
+    EXPECT_EQ(&RandomBitTableRow(-1), &RandomBitTableRow(kRandomRows - 1));
+    EXPECT_EQ(RandomBits15(-1, 0x80000000u), RandomBits15(kRandomRows - 1, 0x80000000u));
+}
+
 TEST(ParticleRandom, BitsGatherTheTableBitsOfTheSeed) {
     const auto& table = RandomBitTable();
     SetRand15State(12345);

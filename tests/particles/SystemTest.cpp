@@ -231,6 +231,12 @@ TEST(ParticleSystem, EditingOperations) {
     EXPECT_EQ(system.RemoveEmitter(3), -1);
     EXPECT_EQ(system.RemoveEmitter(2), 0);
     EXPECT_EQ(system.GetEmitters().size(), 2u);
+
+    // The emitter at an index reads the list; past either end there is none.
+    EXPECT_EQ(system.EmitterAt(0), first);
+    EXPECT_EQ(system.EmitterAt(1), copy);
+    EXPECT_EQ(system.EmitterAt(2), nullptr);
+    EXPECT_EQ(system.EmitterAt(-1), nullptr);
 }
 
 TEST(ParticleSystem, MoveModifier) {

@@ -332,6 +332,7 @@ protected:
             ASSERT_EQ(draws.size(), 1u) << "frame " << frame;
             EXPECT_EQ(draws[0].draw.numVertices, 4 * n);
             EXPECT_EQ(draws[0].draw.primitiveCount, 2 * n);
+            drawnWhileRunning += n;
         }
 
         node->stopState = 1;
@@ -356,14 +357,21 @@ protected:
     std::unique_ptr<RenderThreadSink> sink;
     bool waitEachFrame = true;
     int framesAhead = 0;
+    std::int64_t drawnWhileRunning = 0;
 };
 
 TEST_F(ParticleFrames, ASpawnedEffectIsCreatedDrawnStoppedAndDeletedWithoutARenderThread) {
     RunSmokeToItsEnd();
-    // The instance went with the node's destructor (the sanitizer sees any leak or double deletion).
+    const CZelmParticleManager::TTotals totals = manager->GetTotals();
+    EXPECT_EQ(totals.placed, 1);
+    EXPECT_EQ(totals.made, 1);
+    EXPECT_GE(totals.drawn, drawnWhileRunning);
+    // The instance went with the node's destructor (the sanitizer sees any leak or double deletion); the
+    // manager's last word is its totals.
     CLogCapture log;
     manager.reset();
-    EXPECT_TRUE(log.Joined().empty());
+    EXPECT_EQ(log.Joined(),
+              "Particles: 1 effects placed, 1 instances made, " + std::to_string(totals.drawn) + " particles drawn\n");
 }
 
 class ShowBounds : public IParticleGameHost {
@@ -404,6 +412,9 @@ TEST_F(ParticleFrames, ANodeWhoseFileWasNotLoadedNeverGetsAnInstance) {
     EXPECT_EQ(node->instance.load(), nullptr);
     EXPECT_EQ(node->parent, engine->root) << "it stays until the game deletes it";
     EXPECT_TRUE(manager->GetInstances().empty());
+    EXPECT_EQ(manager->GetTotals().placed, 1);
+    EXPECT_EQ(manager->GetTotals().made, 0);
+    EXPECT_EQ(manager->GetTotals().drawn, 0);
 }
 
 TEST_F(ParticleFrames, WithARenderThreadTheInstanceIsDeletedThere) {
@@ -420,6 +431,32 @@ TEST_F(ParticleFrames, WithARenderThreadTheInstanceIsDeletedThere) {
     }
     EXPECT_TRUE(deleted);
     EXPECT_EQ(log.Joined().find("gRenderThreadID"), std::string::npos) << "every step ran on its own thread";
+}
+
+TEST_F(ParticleFrames, TheRenderThreadGrowsTheMainCameraThatTheParticleEntriesJoin) {
+    sink = std::make_unique<RenderThreadSink>();
+    CZelmParticleNode* node = nullptr;
+    manager->SpawnParticleSystem(&node, "smoke", D3DXVECTOR3(0, 0, 0), 0.0f, 1.0f);
+    Frame();
+    Frame();
+    ASSERT_NE(node->instance.load(), nullptr);
+    // The cameras of the frames so far are held, so the next frame gets new ones whose queues were never
+    // grown: the smoke's entry makes the render thread grow the main camera's transparent queue.
+    std::vector<CCamera*> held;
+    for (std::size_t i = 0; i < pool.Size(); ++i) {
+        held.push_back(pool.At(i));
+        pool.At(i)->AddPoolRef();
+    }
+    CLogCapture log;
+    Frame();
+    Frame();
+    sink->Drain();
+    EXPECT_EQ(log.Joined().find("gRenderThreadID"), std::string::npos) << "the main camera is grown where it is used";
+    // Given back, every camera is the main thread's again.
+    for (std::size_t i = 0; i < pool.Size(); ++i) {
+        if (pool.At(i)->GetPoolRefs() == 0) EXPECT_FALSE(pool.At(i)->renderSide) << i;
+    }
+    for (CCamera* camera : held) camera->ReleasePoolRef();
 }
 
 TEST_F(ParticleFrames, TheMainThreadRunsAheadWhileEffectsAreSpawnedStoppedAndDeleted) {

@@ -1,11 +1,13 @@
 // The sample campaign played as a user plays it: the program executable, each run in a program folder and
 // a player's folder of its own, on the fixed step with the demo's replayed input, from the main menu
 // through both missions back to "Quit". One run draws on the render thread and one without it; both must
-// end through the menu, log the same mission lines byte for byte, file no critical or trivial report and
-// leave the campaign's figures in the profile.
+// end through the menu, log the same mission lines byte for byte, file no report but the first run's
+// missing save file, draw the shells' splashes through the particle path and leave the campaign's figures
+// in the profile.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -120,8 +122,24 @@ TEST(CampaignRunTest, TheDemoPlaysTheCampaignToItsEndTheSameWithAndWithoutTheRen
         EXPECT_NE(run.output.find("\nQuit from the main menu\n"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Critical error"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Trivial error"), std::string::npos) << run.output;
-        // The counts shutdown prints as its last line agree.
-        EXPECT_NE(run.output.find("\nREPORTS critical=0 trivial=0 "), std::string::npos) << run.output;
+        // The counts shutdown prints as its last line agree: a first run files one report, that there is
+        // no save file yet, and nothing else (a shell's splash is a particle file of the sample data).
+        EXPECT_NE(run.output.find("\nREPORTS critical=0 trivial=0 info=1 other=0\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Save file not found"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("does not exist"), std::string::npos) << run.output;
+        // The splashes went the whole particle path: placed by the game, made into instances by their
+        // first drawing, their drops drawn.
+        const std::vector<std::string> particles = LinesStartingWith(run.output, "Particles: ");
+        ASSERT_EQ(particles.size(), 1u) << run.output;
+        long long placed = 0, made = 0, drawn = 0;
+        ASSERT_EQ(std::sscanf(particles[0].c_str(),
+                              "Particles: %lld effects placed, %lld instances made, %lld particles drawn", &placed,
+                              &made, &drawn),
+                  3)
+            << particles[0];
+        EXPECT_GT(placed, 0) << particles[0];
+        EXPECT_GT(made, 0) << particles[0];
+        EXPECT_GT(drawn, 0) << particles[0];
         EXPECT_EQ(run.output.find("Catched exception"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("runtime error:"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;

@@ -218,6 +218,17 @@ TEST(PolygonLibrary2D, ClosestPointOnSegment) {
         EXPECT_FLOAT_EQ(ClosestPointOnSegment2D(out, c.a, c.p, c.b), c.distance) << c.what;
         EXPECT_EQ(out, c.out) << c.what;
     }
+
+    // p looks at a with a cosine of 3 / sqrt(10), about 0.95: past the usual snap, short of the strict one.
+    const D3DXVECTOR2 p(1, 3);
+    D3DXVECTOR2 out(kNaN, kNaN);
+    EXPECT_FLOAT_EQ(ClosestPointOnSegment2D(out, a, p, b, kSegmentEndSnap2D), std::sqrt(10.0f));
+    EXPECT_EQ(out, a);
+    EXPECT_FLOAT_EQ(ClosestPointOnSegment2D(out, a, p, b, kSegmentEndSnapStrict2D), 3.0f);
+    EXPECT_EQ(out, D3DXVECTOR2(1, 0));
+    // Looking almost straight at b (cosine about 0.995) snaps under both.
+    EXPECT_FLOAT_EQ(ClosestPointOnSegment2D(out, a, {9.9f, 1}, b, kSegmentEndSnapStrict2D), std::hypot(0.1f, 1.0f));
+    EXPECT_EQ(out, b);
 }
 
 TEST(PolygonLibrary2D, SegmentsIntersect) {

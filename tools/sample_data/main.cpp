@@ -14,13 +14,22 @@
 //   skyTop.tga, skySide.tga     the sample level's sky gradients, which its level setup names
 //   bench200.cook               the benchmark mission's cooked terrain: sea floor under the whole level,
 //                               where its 200 boats sail, with the rock's outline in both outline sets
+//   exp_WaterImpact.gdps        the splash a shell throws up where it falls into the sea: one short burst
+//                               of round drops that rise, spread, grow and fade, written by the particle
+//                               library's own serializer
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/ByteStream.h"
+#include "particles/Enumeration.h"
+#include "particles/Manager.h"
+#include "particles/Serializer.h"
+#include "particles/System.h"
 #include "writers/CookWriter.h"
 #include "writers/GlyphWriter.h"
 #include "writers/AppFileWriters.h"
@@ -295,6 +304,55 @@ bool WriteBenchTerrain(const std::string& folder) {
     return Save(folder + "/bench200.cook", BuildCook(cook));
 }
 
+// A curve of (x, y) points for a parameter.
+std::unique_ptr<Particle::ParameterDistribution> Curve(
+    std::initializer_list<Particle::ParameterDistributionConstantCurve::Point> points) {
+    auto curve = std::make_unique<Particle::ParameterDistributionConstantCurve>();
+    curve->points = points;
+    return curve;
+}
+
+bool WriteWaterImpact(const std::string& folder) {
+    using namespace Particle;
+    Manager prototypes(nullptr);
+    prototypes.Initialize();
+    System splash("exp_WaterImpact");
+    // The instance goes once its drops are gone; the force kill is only a guard.
+    splash.GetParams().SetConstant(Names::EmptyKillTime, 0.5f);
+    splash.GetParams().SetConstant(Names::ForceKillTime, 2.0f);
+    Emitter& drops = *splash.AddEmitter();
+    drops.SetName("drops");
+    // A burst: 120 drops a second for the first 0.15 s of the effect, then none.
+    drops.GetParams().Set(Names::CountPerSecond, Curve({{0.0f, 120.0f}, {0.15f, 120.0f}, {0.2f, 0.0f}}));
+    drops.GetEffectParams().textures.push_back({"particleMap", -1, -1, "circle.tga", {}});
+    const auto add = [&](const char* name) -> ParamList& {
+        drops.GetModifiers().push_back(std::make_unique<ChannelModifierWithParams>(prototypes.FindModifier(name)));
+        drops.UpdateParticleStateKind();
+        return drops.GetModifiers().back()->GetParams();
+    };
+    add("Lifetime").SetConstant(Names::Lifetime, 0.7f);
+    // Over each drop's life (the modifiers' time is the fraction of it): a random spread on the water,
+    // a rise and a fall, in units of the effect's scale.
+    ParamList& position = add("Position");
+    position.Set(Names::PositionX, std::make_unique<ParameterDistributionUniform>(-0.2f, 0.2f));
+    position.Set(Names::PositionY, std::make_unique<ParameterDistributionUniform>(-0.2f, 0.2f));
+    position.Set(Names::PositionZ, Curve({{0.0f, 0.0f}, {0.4f, 0.4f}, {1.0f, 0.1f}}));
+    ParamList& size = add("Size");
+    size.Set(Names::Width, Curve({{0.0f, 0.15f}, {1.0f, 0.5f}}));
+    size.Set(Names::Height, Curve({{0.0f, 0.15f}, {1.0f, 0.5f}}));
+    ParamList& colour = add("Color");
+    colour.SetConstant(Names::ColorR, 0.8f);
+    colour.SetConstant(Names::ColorG, 0.9f);
+    colour.SetConstant(Names::ColorB, 1.0f);
+    colour.Set(Names::ColorA, Curve({{0.0f, 0.8f}, {1.0f, 0.0f}}));
+
+    std::vector<std::uint8_t> bytes;
+    ManagerBufferSerializer writer(bytes, &prototypes, true);
+    writer.WriteHeader();
+    splash.Serialize(writer);
+    return !writer.Failed() && Save(folder + "/exp_WaterImpact.gdps", bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -312,6 +370,7 @@ int main(int argc, char** argv) {
     ok = WriteMissionTerrain(folder) && ok;
     ok = WriteSky(folder) && ok;
     ok = WriteBenchTerrain(folder) && ok;
+    ok = WriteWaterImpact(folder) && ok;
     if (!ok) std::fprintf(stderr, "sample_data: cannot write into %s\n", folder.c_str());
     return ok ? 0 : 1;
 }
