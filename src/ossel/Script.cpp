@@ -212,10 +212,13 @@ void CScript::DropLinks() {
         gLinkedHead = nextLinked_;
     if (nextLinked_) nextLinked_->prevLinked_ = prevLinked_;
     prevLinked_ = nextLinked_ = nullptr;
-    // Taken out first: a target that goes now may end scripts of its own.
+    // Taken out first: a target that goes now may end scripts of its own. The storage comes back, for the
+    // next copy that a kept spare becomes.
     std::vector<CScript*> targets;
     targets.swap(linkedTo_);
     for (CScript* target : targets) Unlinked(target);
+    targets.clear();
+    if (linkedTo_.empty()) linkedTo_.swap(targets);
 }
 
 void CScript::UpdateLinks() {
