@@ -63,7 +63,12 @@ constexpr const char* kGameScript =
     "CActor gameKept;\n"
     "CActorArray gameList;\n"
     "int pokes = 0;\n"
-    "void UseGameKept() { gameKept.SetPosition(1.0, 2.0); }\n";
+    "void UseGameKept() { gameKept.SetPosition(1.0, 2.0); }\n"
+    // What the menus that outlive a mission use: the game script's, which stays.
+    "CApp gameApp;\n"
+    "CGuiCreator gameGui;\n"
+    "int menuEvents = 0;\n"
+    "void CountMenuEvent() { menuEvents = menuEvents + 1; }\n";
 
 // (file name, source) of the class scripts. A boat keeps what it is given in its own globals and in the
 // game script's; its "OnDestroy" uses what it keeps, so scripts run while objects go.
@@ -122,6 +127,22 @@ constexpr const char* kMenuScript =
     "CGuiMenu this;\n"
     "void OnDelete() { gameKept.rotation = 1.0; }\n"
     "void OnDestroy() { gameKept.speed = 1.0; }\n";
+
+// A menu that names the mission script's globals and functions, kept for the whole run: its events after
+// the mission it was compiled against has gone meet unresolved names. Its end uses the game script, which
+// may be gone by then too.
+constexpr const char* kMissionMenuScript =
+    "CGuiMenu this;\n"
+    "void Init() { ids[0] = ids[0] + 1; CountMenuEvent(); }\n"
+    "void Tick() { if (Full()) ids[1] = 1; }\n"
+    "void OnDelete() { hero = NULL; }\n"
+    "void OnDestroy() { CountMenuEvent(); gameKept.rotation = 0.5; ids[2] = menuEvents; }\n";
+
+// A menu whose Init opens and inits the same menu. Menus that may fail in their Init are listed first, so
+// that the list ends them (one that fails before it joins the list belongs to nothing).
+constexpr const char* kRecursiveMenuScript =
+    "CGuiMenu this;\n"
+    "void Init() { CGuiMenu again = gameGui.CreateMenu(\"again.sc\"); gameApp.AddMenu(again); again.Init(); }\n";
 
 // Every operation is `void Name(int k, int j)`. The objects that scripts own (menus outside the list, the
 // application's arrays, sound callbacks, an unplaced controller, module or element) are placed or ended in
@@ -270,6 +291,13 @@ constexpr const char* kMissionScript =
     "void AddKeptToGame(int k, int j) { game.AddActor(A[k]); }\n"
     "void ReleaseKeptList(int k, int j) { app.ReleaseActorArray(gameList); }\n"
     // what the end of each input releases
+    // menus that outlive the mission or the game, and recursion through the engine
+    "void MakeMissionMenu(int k, int j) {\n"
+    "  G[j] = gui.CreateMenu(\"missionMenu.sc\"); app.AddMenu(G[j]); G[j].Init();\n"
+    "}\n"
+    "void MakeRecursiveMenu(int k, int j) { G[j] = gui.CreateMenu(\"again.sc\"); app.AddMenu(G[j]); G[j].Init(); }\n"
+    "int Recurse(int n) { return game.MissionFunc(\"Recurse\", n + 1); }\n"
+    "void RecurseThroughGame(int k, int j) { Recurse(k); }\n"
     "void Cleanup(int k, int j) {\n"
     "  sound.DeleteDestroyCallback(CB[k]); app.ReleaseFloatArray(F[k]); app.ReleaseActorArray(AA[k]);\n"
     "}\n";
@@ -368,8 +396,19 @@ constexpr const char* kLateOperations[] = {
     "TakeBackKept",
     "AddKeptToGame",
     "ReleaseKeptList",
+    // Menus linked to the mission script (and through it to the game script), a menu whose Init opens
+    // itself again, and a mission function that calls itself through the game: the last two end in the
+    // "stack overflow" script error. The native steps after these end the mission or the game under the
+    // open menus.
+    "MakeMissionMenu",
+    "MakeRecursiveMenu",
+    "RecurseThroughGame",
 };
-constexpr int kStepCount = kFirstLateOperation + static_cast<int>(std::size(kLateOperations));
+constexpr int kFirstLateNativeStep = kFirstLateOperation + static_cast<int>(std::size(kLateOperations));
+// The ends of a mission and of the game while menus stay open (the program's shutdown deletes the game
+// before the menus); a new mission, or game and mission, follow.
+enum LateNativeStep { kEndMissionUnderMenus, kEndGameUnderMenus, kLateNativeStepCount };
+constexpr int kStepCount = kFirstLateNativeStep + kLateNativeStepCount;
 
 constexpr std::size_t kMaxOperations = 300;
 
@@ -393,6 +432,8 @@ public:
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ / "game.sc", std::ios::binary) << kGameScript;
         for (const char* menu : {"fuzz.sc", "sub.sc"}) std::ofstream(folder_ / menu, std::ios::binary) << kMenuScript;
+        std::ofstream(folder_ / "missionMenu.sc", std::ios::binary) << kMissionMenuScript;
+        std::ofstream(folder_ / "again.sc", std::ios::binary) << kRecursiveMenuScript;
         loader_.AddDirectory(folder_.string(), false);
 
         // The application points the file lookup at its own loader: ours is set after it.
@@ -401,20 +442,9 @@ public:
         app_->guiCreator = std::make_unique<CGuiCreator>();
         gApp = app_.get();
         SetGuiHost(app_.get());
-        game_ = std::make_unique<CGame>();
-        game_->SetLevelSize(2000.0f, 2000.0f);
-        game_->GetGameScript()->SetGlobalObject("game", game_.get());
-        for (const auto& [file, source] : kClassScripts)
-            game_->RegisterClassScript(game_->GetScript(file, source), file);
-        mission_ = ossel::CompileScript("fuzz.sc", kMissionScript, game_->GetGameScript(), ossel::GetVirtualMachine(),
-                                        ossel::gClassHeaderTable);
-        for (const char* name : kOperations) functions_.push_back(Function(name));
-        for (const char* name : kLateOperations) functions_.push_back(Function(name));
+        MakeGame();
         trace_ = std::getenv("SKERROW_SCRIPT_OPS_TRACE") != nullptr;
         reportLeaks_ = std::getenv("SKERROW_SCRIPT_OPS_REPORT_LEAKS") != nullptr;
-        cleanup_ = mission_->FindFunction("Cleanup");
-        if (!cleanup_) std::abort();
-        releaseKept_ = Function("ReleaseKeptList");
         // Whatever the first mission makes and its teardown keeps for good (the game's own records) is
         // the floor that every later input must come back to.
         StartMission();
@@ -441,6 +471,7 @@ public:
     }
 
     void Run(const std::uint8_t* data, std::size_t size) {
+        gameEnded_ = false;
         StartMission();
         std::size_t at = 0;
         try {
@@ -486,6 +517,10 @@ private:
                 StartMission();
                 break;
             default:
+                if (step >= kFirstLateNativeStep) {
+                    LateNativeStep(step - kFirstLateNativeStep);
+                    break;
+                }
                 Call(functions_[static_cast<std::size_t>(
                          step < kTick ? step : kScriptOperations + step - kFirstLateOperation)],
                      k, j);
@@ -496,9 +531,11 @@ private:
     // SKERROW_SCRIPT_OPS_TRACE prints each step of an input, to read a finding.
     static void Trace(int step, int k, int j) {
         static constexpr const char* kNative[] = {"(tick)", "(frame end)", "(collect)", "(reload mission)"};
-        const char* name = step < kTick                 ? kOperations[step]
-                           : step < kFirstLateOperation ? kNative[step - kTick]
-                                                        : kLateOperations[step - kFirstLateOperation];
+        static constexpr const char* kLateNative[] = {"(end mission under menus)", "(end game under menus)"};
+        const char* name = step < kTick                  ? kOperations[step]
+                           : step < kFirstLateOperation  ? kNative[step - kTick]
+                           : step < kFirstLateNativeStep ? kLateOperations[step - kFirstLateOperation]
+                                                         : kLateNative[step - kFirstLateNativeStep];
         std::fprintf(stderr, "%s(%d, %d)\n", name, k, j);
     }
 
@@ -523,8 +560,56 @@ private:
         try {
             ossel::InvokeFunction(script, ossel::GetVirtualMachine(), function,
                                   ossel::CArgsImpl2<std::int32_t, std::int32_t>(ossel::GetVirtualMachine(), k, j));
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // A script error is the script's own: the next operation goes on.
+            if (trace_) std::fprintf(stderr, "  %s\n", error.what());
+        }
+    }
+
+    // The game with its class scripts, and the mission script compiled against its game script.
+    void MakeGame() {
+        game_ = std::make_unique<CGame>();
+        game_->SetLevelSize(2000.0f, 2000.0f);
+        ossel::CScript* gameScript = game_->GetGameScript();
+        gameScript->SetGlobalObject("game", game_.get());
+        gameScript->SetGlobalObject("gameApp", app_.get());
+        gameScript->SetGlobalObject("gameGui", app_->guiCreator.get());
+        for (const auto& [file, source] : kClassScripts)
+            game_->RegisterClassScript(game_->GetScript(file, source), file);
+        mission_ = ossel::CompileScript("fuzz.sc", kMissionScript, gameScript, ossel::GetVirtualMachine(),
+                                        ossel::gClassHeaderTable);
+        functions_.clear();
+        for (const char* name : kOperations) functions_.push_back(Function(name));
+        for (const char* name : kLateOperations) functions_.push_back(Function(name));
+        cleanup_ = Function("Cleanup");
+        releaseKept_ = Function("ReleaseKeptList");
+    }
+
+    // The menus stay listed: their next events (a frame end's ticks, their ends at the input's end) run
+    // after the mission or the game they were compiled against has gone.
+    void LateNativeStep(int step) {
+        switch (step) {
+            case kEndMissionUnderMenus:
+                for (int slot = 0; slot < 4; ++slot) Call(cleanup_, slot, 0);
+                game_->TearDownMission();
+                StartMission();
+                break;
+            case kEndGameUnderMenus:
+                // Once an input: a new game compiles every script again.
+                if (gameEnded_) break;
+                gameEnded_ = true;
+                for (int slot = 0; slot < 4; ++slot) Call(cleanup_, slot, 0);
+                Call(releaseKept_, 0, 0);
+                ossel::DeleteScript(mission_);
+                mission_ = nullptr;
+                game_.reset();
+                // What the game's teardown noted is the teardown's; the input goes on with a new game.
+                TakeDeferredError();
+                MakeGame();
+                StartMission();
+                break;
+            default:
+                break;
         }
     }
 
@@ -558,6 +643,7 @@ private:
     const ossel::CScriptFunction* releaseKept_ = nullptr;
     std::uint32_t floor_ = 0;
     bool trace_ = false;
+    bool gameEnded_ = false;
     // SKERROW_SCRIPT_OPS_REPORT_LEAKS: a leak is printed and fuzzing goes on from the new count, so that a
     // long run is not stopped by the leaks already known (the committed inputs leak nothing).
     bool reportLeaks_ = false;

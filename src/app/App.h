@@ -446,7 +446,7 @@ public:
     std::array<CXboxGamepadInput, kPlayerSlots> padRecords{};
     std::array<TXInputPollEntry, kPlayerSlots> xinputPoll{};
     // Menu scripts compiled while no game exists, by lower-cased name.
-    std::map<std::string, std::unique_ptr<ossel::CScript>> menuScripts;
+    std::map<std::string, ossel::ScriptPtr> menuScripts;
     // Guards the text database's rotating result buffers between the main and the loading-screen thread.
     std::mutex textLock;
 
@@ -651,7 +651,7 @@ public:
     TGameInputList gameInputs;
     // What scripts see as `app`: the application object once it is a script object; set by start-up.
     ossel::CObjectInterface* appScriptObject = nullptr;
-    std::unique_ptr<ossel::CScript> appScript;
+    ossel::ScriptPtr appScript;
     // The script globals `gui` and `math`.
     std::unique_ptr<CGuiCreator> guiCreator;
     std::unique_ptr<CScriptMath> scriptMath;

@@ -107,7 +107,7 @@ ossel::CScript* CApp::GetMenuScript(const std::string& name) {
     IGameWorld* game = GameWorld();
     ossel::CScript* base = game != nullptr ? game->GetGameScript() : appScript.get();
     ossel::CScript* script = loadScript2(name, base);
-    menuScripts.emplace(key, std::unique_ptr<ossel::CScript>(script));
+    menuScripts.emplace(key, ossel::ScriptPtr(script));
     return script;
 }
 

@@ -329,6 +329,10 @@ void CGame::TearDownMission() {
     if (missionScript) {
         ossel::CScript* script = missionScript;
         missionScript = nullptr;
+        // Scripts compiled during the mission (menu scripts, kept for the whole run) are linked to it. Its
+        // names belong to this mission alone: the next mission's script may lack them or give them other
+        // types, so they are not moved there. They become unresolved, and a later use is a script error.
+        ossel::UnlinkDependents(script);
         ossel::DeleteScript(script);
     }
     delete terrain;

@@ -22,6 +22,7 @@
 #include "game/ScriptTimer.h"
 #include "game/SpatialGrid.h"
 #include "game/StoredIsland.h"
+#include "ossel/Script.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/ValueArrays.h"
 #include "ossel/ScriptableClass.h"
@@ -34,7 +35,6 @@
 #include "scene/Camera.h"
 
 namespace ossel {
-class CScript;
 class CType;
 template <class X>
 class CInterfaceDefinition;
@@ -469,7 +469,8 @@ public:
     mutable TWaterEnvironment waterEnvironment;
     mutable TPostProcessEnvironment postProcessEnvironment;
 
-    std::unique_ptr<ossel::CScript> gameScript;
+    // Menus compiled against it may outlive the game: the script then goes with the last of them.
+    ossel::ScriptPtr gameScript;
     ossel::CScript* missionScript = nullptr;
     std::string missionMessage;
     std::string levelSetupName;

@@ -31,6 +31,9 @@ std::unordered_set<CScript*>& ArrayHolders() {
     return *holders;
 }
 
+// The first of the scripts that have links (CScript::prevLinked_/nextLinked_).
+CScript* gLinkedHead = nullptr;
+
 }  // namespace
 
 // --- CScriptCode ------------------------------------------------------------------------------
@@ -85,9 +88,15 @@ void CScript::CopyFrom(const CScript& source) {
     for (FunctionRef& ref : functionRefs) {
         if (ref.owner == &source) ref.owner = this;
     }
+    // The copy names what the source names, except the source itself (its own references are the copy's).
+    for (CScript* target : source.linkedTo_) LinkTo(target);
 }
 
 CScript::~CScript() {
+    released_ = false;
+    // Destroyed outright while others are linked to it: their links go with it.
+    if (linkers_ > 0) UnlinkDependents(this);
+    DropLinks();
     if (listener) listener->OnScriptDestroyed(this);
     functionRefs.clear();
     globalRefs.clear();
@@ -110,6 +119,7 @@ bool CScript::Retire() {
     }
     if (listener) listener->OnScriptDestroyed(this);
     listener = nullptr;
+    DropLinks();
     ReleaseArrays();
     --code->refCount;
     spares.push_back(this);
@@ -163,8 +173,91 @@ CScript* CScript::Clone() {
 }
 
 void DeleteScript(CScript* script) {
-    if (script && script->Retire()) return;
+    if (!script) return;
+    if (script->linkers_ > 0) {
+        script->released_ = true;
+        return;
+    }
+    if (script->Retire()) return;
     delete script;
+}
+
+// --- Links between scripts --------------------------------------------------------------------
+
+void CScript::LinkTo(CScript* target) {
+    if (!target || target == this) return;
+    if (std::find(linkedTo_.begin(), linkedTo_.end(), target) != linkedTo_.end()) return;
+    if (linkedTo_.empty()) {
+        prevLinked_ = nullptr;
+        nextLinked_ = gLinkedHead;
+        if (gLinkedHead) gLinkedHead->prevLinked_ = this;
+        gLinkedHead = this;
+    }
+    linkedTo_.push_back(target);
+    ++target->linkers_;
+}
+
+void CScript::Unlinked(CScript* target) {
+    if (--target->linkers_ == 0 && target->released_) {
+        target->released_ = false;
+        DeleteScript(target);
+    }
+}
+
+void CScript::DropLinks() {
+    if (linkedTo_.empty()) return;
+    if (prevLinked_)
+        prevLinked_->nextLinked_ = nextLinked_;
+    else
+        gLinkedHead = nextLinked_;
+    if (nextLinked_) nextLinked_->prevLinked_ = prevLinked_;
+    prevLinked_ = nextLinked_ = nullptr;
+    // Taken out first: a target that goes now may end scripts of its own. The storage comes back, for the
+    // next copy that a kept spare becomes.
+    std::vector<CScript*> targets;
+    targets.swap(linkedTo_);
+    for (CScript* target : targets) Unlinked(target);
+    targets.clear();
+    if (linkedTo_.empty()) linkedTo_.swap(targets);
+}
+
+void CScript::UpdateLinks() {
+    std::vector<CScript*> named;
+    const auto name = [&named, this](CScript* target) {
+        if (target && target != this && std::find(named.begin(), named.end(), target) == named.end())
+            named.push_back(target);
+    };
+    if (code)
+        for (CScript* base : code->bases) name(base);
+    for (const GlobalRef& ref : globalRefs) name(ref.owner);
+    for (const FunctionRef& ref : functionRefs) name(ref.owner);
+    for (CScript* target : named) LinkTo(target);
+    std::vector<CScript*> gone;
+    for (CScript* target : linkedTo_)
+        if (std::find(named.begin(), named.end(), target) == named.end()) gone.push_back(target);
+    if (gone.empty()) return;
+    if (gone.size() == linkedTo_.size()) {
+        DropLinks();
+        return;
+    }
+    std::erase_if(linkedTo_,
+                  [&gone](CScript* target) { return std::find(gone.begin(), gone.end(), target) != gone.end(); });
+    for (CScript* target : gone) Unlinked(target);
+}
+
+void UnlinkDependents(CScript* script) {
+    if (!script || script->linkers_ == 0) return;
+    // Gathered first: each dependent's links change under the walk.
+    std::vector<CScript*> dependents;
+    for (CScript* other = gLinkedHead; other; other = other->nextLinked_) {
+        const auto& targets = other->linkedTo_;
+        if (std::find(targets.begin(), targets.end(), script) != targets.end()) dependents.push_back(other);
+    }
+    for (CScript* dependent : dependents) {
+        // Copies of one code share its bases: the first of them takes the script out for all.
+        if (dependent->code) std::erase(dependent->code->bases, script);
+        dependent->UnlinkFrom(script);
+    }
 }
 
 // --- Linking ----------------------------------------------------------------------------------
@@ -204,6 +297,7 @@ CClassHeader* CScript::GetDeclarations() {
 
 void CScript::AttachBase(CScript* base) {
     AttachBaseRecursive(base);
+    UpdateLinks();
     CheckLinked();
 }
 
@@ -236,6 +330,11 @@ void CScript::AttachBaseRecursive(CScript* base) {
 }
 
 void CScript::Relink(CScript* oldScript, CScript* newScript) {
+    // References already moved when a later one fails stay moved; the links follow them either way.
+    struct CLinksFollow {
+        CScript* script;
+        ~CLinksFollow() { script->UpdateLinks(); }
+    } follow{this};
     for (GlobalRef& ref : globalRefs) {
         if (ref.owner != oldScript) continue;
         std::string name = GetStringConstant(ref.nameIndex);
@@ -299,6 +398,7 @@ void CScript::UnlinkForeign() {
             ref.owner = nullptr;
         }
     }
+    UpdateLinks();
 }
 
 void CScript::UnlinkFrom(CScript* script) {
@@ -314,6 +414,7 @@ void CScript::UnlinkFrom(CScript* script) {
             ref.owner = nullptr;
         }
     }
+    UpdateLinks();
 }
 
 // --- Lookups for the host ---------------------------------------------------------------------

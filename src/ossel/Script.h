@@ -3,8 +3,12 @@
 // instance holds its own globals and the references that say where its code finds globals and
 // functions, possibly in base scripts.
 //
-// Ownership: a script does not own its base scripts. Bases must outlive the scripts attached to them
-// (their globals, functions and code are used through the references without counting).
+// Links: a script is linked to its bases and to every script its references point into (their globals,
+// functions and code are used through the references). A script that others are linked to is not freed
+// while they exist: DeleteScript then only marks it released, and it goes with the last script linked to
+// it. A script destroyed outright, or whose dependents are cut (UnlinkDependents), takes their links with
+// it: their references into it become unresolved (a use is the "Unresolved reference" script error) and
+// it leaves their bases.
 #pragma once
 
 #include <cstdint>
@@ -173,6 +177,8 @@ public:
     void AttachBase(CScript* base);
     void Relink(CScript* oldScript, CScript* newScript);
     bool IsLinked() const;
+    // How many live scripts are linked to this one.
+    std::int32_t LinkedScriptCount() const { return linkers_; }
     // Throws CScriptRuntimeError naming the first unresolved global or function reference.
     void CheckLinked() const;
     void UnlinkForeign();
@@ -235,6 +241,7 @@ public:
 private:
     friend class CScriptCode;
     friend void DeleteScript(CScript* script);
+    friend void UnlinkDependents(CScript* script);
     CScript(const CScript& source, int);
     // Makes this script the copy of `source` that the copying constructor makes (code already set).
     void CopyFrom(const CScript& source);
@@ -254,10 +261,33 @@ private:
     void IndexFunctions() const;
     GlobalVariable& GlobalForWrite(std::string_view name);
     void AttachBaseRecursive(CScript* base);
+
+    // Links (see the top of this file). linkedTo_ lists, once each, the scripts other than this one that
+    // its bases and references name; each counts it in its linkers_. Kept so by every change of bases or
+    // references (attach, relink, unlink, copy, end).
+    void LinkTo(CScript* target);
+    void UpdateLinks();
+    void DropLinks();
+    // One link into target less: a released target whose last link this was goes now.
+    static void Unlinked(CScript* target);
+    std::vector<CScript*> linkedTo_;
+    std::int32_t linkers_ = 0;
+    // Deleted by its owner while linked to: ends with its last link.
+    bool released_ = false;
+    // The scripts with links form one list (main thread only), where those linked to a script that
+    // really goes are found.
+    CScript* prevLinked_ = nullptr;
+    CScript* nextLinked_ = nullptr;
 };
 
-// Destroys a script (and its shared code when it was the last user).
+// Destroys a script (and its shared code when it was the last user). A script that others are linked to
+// is only marked released: it goes when the last of them goes.
 void DeleteScript(CScript* script);
+
+// Cuts every link other scripts have into script: their references to its globals and functions become
+// unresolved and it leaves their bases. For a script that must really go while scripts linked to it live
+// on; a released script whose links are cut goes at once.
+void UnlinkDependents(CScript* script);
 
 // Owns a script and ends it with DeleteScript.
 struct CScriptDeleter {

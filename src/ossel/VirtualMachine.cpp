@@ -9,6 +9,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <pthread.h>
+
 #include "ossel/Args.h"
 #include "ossel/Exceptions.h"
 #include "ossel/ObjectInterface.h"
@@ -71,6 +73,32 @@ void* const* ThreadedCode(CScriptCode* shared, void* const* table) {
     return shared->threaded.data();
 }
 #endif
+
+// The lowest address of this thread's native stack that a new run may start above: the stack's low end
+// plus a reserve for one more level (the interpreter's frame and the native calls between two runs) and for
+// the native work a script's call starts at the deepest level (opening a menu compiles its script). Threads
+// may have stacks of any size; the reserve is an eighth of it, at least 512 KiB, at most half of it.
+std::uintptr_t FindStackFloor() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 1;
+    void* low = nullptr;
+    std::size_t size = 0;
+    const int found = pthread_attr_getstack(&attributes, &low, &size);
+    pthread_attr_destroy(&attributes);
+    if (found != 0 || !low || size == 0) return 1;
+    const std::size_t reserve = std::min(std::max(size / 8, std::size_t{512} << 10), size / 2);
+    return reinterpret_cast<std::uintptr_t>(low) + reserve;
+}
+
+// Found at the first run on each thread (0: not yet).
+thread_local std::uintptr_t tStackFloor = 0;
+
+// Whether the native stack (which grows down) is too low for another run. The frame address, not a
+// local's: a sanitizer may keep locals on a stack of its own.
+inline bool NativeStackLow() {
+    if (OSSEL_UNLIKELY(tStackFloor == 0)) tStackFloor = FindStackFloor();
+    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < tStackFloor;
+}
 
 }  // namespace
 
@@ -151,7 +179,7 @@ std::string CVirtualMachine::DumpStack(std::int32_t count) const {
 // --- Entry ------------------------------------------------------------------------------------
 
 void CVirtualMachine::Run(CScript* script, const CScriptFunction* function, std::int32_t offset) {
-    if (runDepth_ >= kMaxRunDepth) ThrowStackOverflow();
+    if (runDepth_ >= kMaxRunDepth || NativeStackLow()) ThrowStackOverflow();
     const std::string* oldFunc = funcName_;
     const std::string* oldScript = scriptName_;
     CScript* oldCurrent = currentScript_;

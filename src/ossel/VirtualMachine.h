@@ -24,7 +24,9 @@ public:
     // 163,840 slots; the first holds 0 and is never popped.
     static constexpr std::int32_t kStackSlots = 163840;
     // Nesting of interpreter runs through native code (script -> native -> script ...). Each level
-    // costs native stack as well, so it is bounded before the native stack could be exhausted.
+    // costs native stack as well: a run is refused at this depth, and also, whatever the depth, when the
+    // running thread's native stack has less than a reserve left (a level's size differs widely between
+    // builds: a sanitizer build's interpreter frame is tens of kilobytes).
     static constexpr std::int32_t kMaxRunDepth = 256;
 
     CVirtualMachine();

@@ -650,12 +650,12 @@ TEST_F(AppObjectsScriptTest, AMenuThatDeletesItselfAsItGoesIsDestroyedOnce) {
     IGuiHost* const previousHost = GuiHost();
     SetGuiHost(&app);
     app.menuScripts.emplace(
-        "selfish.sc", std::unique_ptr<ossel::CScript>(
-                          loadScript1(nullptr, "selfish.sc",
-                                      "CApp app;\nCGuiMenu this;\n"
-                                      "void OnDestroy() {\n"
-                                      "  app.ErrorTrivial(\"menu ends\"); app.DeleteObject(this); app.AddMenu(this);\n"
-                                      "}\n")));
+        "selfish.sc",
+        ossel::ScriptPtr(loadScript1(nullptr, "selfish.sc",
+                                     "CApp app;\nCGuiMenu this;\n"
+                                     "void OnDestroy() {\n"
+                                     "  app.ErrorTrivial(\"menu ends\"); app.DeleteObject(this); app.AddMenu(this);\n"
+                                     "}\n")));
     app.menuScripts.at("selfish.sc")->SetGlobalObject("app", &app);
     for (const bool putAside : {false, true}) {
         SCOPED_TRACE(putAside ? "put aside" : "never listed");

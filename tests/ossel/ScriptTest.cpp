@@ -272,6 +272,80 @@ TEST_F(ScriptTest, RelinkMovesReferencesToAReplacementBase) {
     EXPECT_FALSE(derived->IsLinked());
 }
 
+// A script that others are linked to outlives its owner's delete while they live, so that they still run
+// through the link (a menu that outlives the game reads the game script's globals at its end), and goes
+// with the last of them; a copy is linked as its source is.
+TEST_F(ScriptTest, ADeletedScriptLivesOnWhileScriptsAreLinkedToIt) {
+    CScript* base = MakeBase().release();
+    CScript* derived = MakeDerived(base).release();
+    CScript* copy = derived->Clone();
+    EXPECT_EQ(base->LinkedScriptCount(), 2);
+    DeleteScript(base);
+    EXPECT_EQ(vm.LiveScripts().size(), 3u) << "held by the scripts linked to it";
+    CallScriptFunction(&vm, derived, "Bump", NoArgs, true);
+    CallScriptFunction(&vm, copy, "Bump", NoArgs, true);
+    EXPECT_EQ(base->GetGlobal("shared"), 20);
+    DeleteScript(derived);
+    EXPECT_EQ(base->LinkedScriptCount(), 1);
+    CallScriptFunction(&vm, copy, "Bump", NoArgs, true);
+    DeleteScript(copy);
+    EXPECT_TRUE(vm.LiveScripts().empty()) << "the base goes with the last script linked to it";
+}
+
+// A script that really goes (the scripts linked to it cut loose first, or destroyed outright) takes their
+// links with it: the variables and functions they took from it are the "unresolved" script error, it
+// leaves their bases, and nothing reaches it any more (the address checker sees to that).
+TEST_F(ScriptTest, AScriptThatReallyGoesLeavesTheScriptsLinkedToItUnresolved) {
+    enum Way { kCut, kReleasedThenCut, kDestroyed };
+    for (const Way way : {kCut, kReleasedThenCut, kDestroyed}) {
+        SCOPED_TRACE(way == kCut ? "cut, then deleted" : way == kReleasedThenCut ? "deleted, then cut" : "destroyed");
+        CScript* base = MakeBase().release();
+        auto derived = MakeDerived(base);
+        std::unique_ptr<CScript> copy(derived->Clone());
+        // void Go() { Init(); } with Init the base's.
+        ScriptBuilder b(vm, "caller.sc");
+        const std::int32_t init = b.FunctionRef("Init");
+        b.Function("Go", CTypes::Void);
+        b.Op(Op::pushsf);
+        b.Op(Op::call, init);
+        b.Op(Op::popsf);
+        b.Op(Op::ret);
+        std::unique_ptr<CScript> caller(b.Finish());
+        caller->AttachBase(base);
+        CallScriptFunction(&vm, caller.get(), "Go", NoArgs, true);
+
+        if (way == kCut) {
+            UnlinkDependents(base);
+            EXPECT_EQ(base->LinkedScriptCount(), 0);
+            DeleteScript(base);
+        } else if (way == kReleasedThenCut) {
+            DeleteScript(base);
+            UnlinkDependents(base);
+        } else {
+            delete base;
+        }
+        EXPECT_EQ(vm.LiveScripts().size(), 3u);
+        EXPECT_TRUE(derived->code->bases.empty());
+        EXPECT_TRUE(caller->code->bases.empty());
+        for (CScript* script : {derived.get(), copy.get()}) {
+            EXPECT_FALSE(script->IsLinked());
+            try {
+                CallScriptFunction(&vm, script, "Bump", NoArgs, true);
+                ADD_FAILURE() << "no error";
+            } catch (const CScriptRuntimeError& e) {
+                EXPECT_EQ(e.message, "Unresolved reference to variable \"shared\".");
+            }
+        }
+        try {
+            CallScriptFunction(&vm, caller.get(), "Go", NoArgs, true);
+            ADD_FAILURE() << "no error";
+        } catch (const CScriptRuntimeError& e) {
+            EXPECT_EQ(e.message, "Unresolved reference to function \"Init\".");
+        }
+        EXPECT_EQ(vm.StackTop(), vm.StackBase());
+    }
+}
+
 TEST_F(ScriptTest, SignaturesLinesAndConstants) {
     CScript script;
     CScriptFunction* f = script.AddFunction("Hit", CTypes::Boolean);

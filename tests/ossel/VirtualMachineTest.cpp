@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+
+#include <pthread.h>
 
 #include "ScriptBuilder.h"
 #include "ossel/Args.h"
@@ -277,11 +281,17 @@ TEST_F(CallTest, UnboundedRecursionOverflowsAndLeavesTheMachineUsable) {
     EXPECT_EQ(result, 120);
 }
 
-TEST_F(CallTest, RecursionThroughNativeCodeIsBounded) {
-    // void Again() { host.Reenter(); } where Reenter calls Again from native code.
+// Recursion through native code (void Again() { host.Reenter(); } where Reenter calls Again from native
+// code) ends in the "stack overflow" script error with the machine back at rest, on the main thread and on
+// a thread whose stack is far smaller: the bound is the native stack the running thread has left, not a
+// count of levels that fits one build's frames and the main thread's stack (under the address checker a
+// level takes tens of kilobytes, and the small stack would be exhausted long before the count).
+TEST_F(CallTest, RecursionThroughNativeCodeStopsBeforeTheThreadsStackIsExhausted) {
     static CScript* target = nullptr;
+    static std::int32_t deepest = 0;
     gVm = &vm;
     TestMethod reenter("Reenter", CTypes::Void, {}, [](CObjectInterface*, const Slot*) -> Slot {
+        deepest = std::max(deepest, gVm->RunDepth());
         CallScriptFunction(gVm, target, "Again", NoArgs, true);
         return 0;
     });
@@ -299,15 +309,43 @@ TEST_F(CallTest, RecursionThroughNativeCodeIsBounded) {
     std::unique_ptr<CScript> script(b.Finish());
     script->SetGlobalObject("host", &host);
     target = script.get();
-    try {
-        CallScriptFunction(&vm, script.get(), "Again", NoArgs, true);
-        FAIL() << "no error";
-    } catch (const CScriptRuntimeError& e) {
-        EXPECT_EQ(e.message, "stack overflow");
-        EXPECT_EQ(e.location, "InvokeInternal");
+
+    struct Outcome {
+        std::string message, location;
+    };
+    const auto recurse = [](void* into) -> void* {
+        auto* outcome = static_cast<Outcome*>(into);
+        try {
+            CallScriptFunction(gVm, target, "Again", NoArgs, true);
+            outcome->message = "no error";
+        } catch (const CScriptRuntimeError& e) {
+            outcome->message = e.message;
+            outcome->location = e.location;
+        }
+        return nullptr;
+    };
+    for (const std::size_t stack : {std::size_t{0}, std::size_t{512} << 10}) {
+        SCOPED_TRACE(stack ? "a thread with a 512 KiB stack" : "the main thread");
+        deepest = 0;
+        Outcome outcome;
+        if (stack == 0) {
+            recurse(&outcome);
+        } else {
+            pthread_attr_t attributes;
+            ASSERT_EQ(pthread_attr_init(&attributes), 0);
+            ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack), 0);
+            pthread_t thread;
+            ASSERT_EQ(pthread_create(&thread, &attributes, recurse, &outcome), 0);
+            pthread_join(thread, nullptr);
+            pthread_attr_destroy(&attributes);
+        }
+        EXPECT_EQ(outcome.message, "stack overflow");
+        EXPECT_EQ(outcome.location, "InvokeInternal");
+        EXPECT_GT(deepest, 1);
+        EXPECT_LE(deepest, CVirtualMachine::kMaxRunDepth);
+        EXPECT_EQ(vm.RunDepth(), 0);
+        EXPECT_EQ(vm.StackTop(), vm.StackBase());
     }
-    EXPECT_EQ(vm.RunDepth(), 0);
-    EXPECT_EQ(vm.StackTop(), vm.StackBase());
 }
 
 TEST_F(CallTest, UnresolvedFunctionIsAnErrorNotACrash) {
