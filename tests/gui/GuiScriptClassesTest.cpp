@@ -263,13 +263,16 @@ TEST_F(GuiScripts, PropertiesConvertColoursAndFlags) {
     EXPECT_EQ(button.color, 0x7F00FF00u);
     button.FindProperty("glow")->Set(&button, 5);
     EXPECT_TRUE(button.glow);
-    // A vector written to menuColor is the element's colour from then on.
-    CVector tint(D3DXVECTOR3(0.5f, 0.25f, 1));
-    button.FindProperty("menuColor")->Set(&button, ossel::ObjectToSlot(&tint));
-    EXPECT_EQ(button.menuColor, &tint);
-    // Null leaves the element with its own colour rather than nothing to read.
-    button.FindProperty("menuColor")->Set(&button, 0);
-    EXPECT_EQ(&button.MenuColor(), &button.ownColor);
+    // A vector written to menuColor is copied into the element's own, which reads back; null changes nothing.
+    interface_property* menuColor = button.FindProperty("menuColor");
+    {
+        CVector tint(D3DXVECTOR3(0.5f, 0.25f, 1));
+        menuColor->Set(&button, ossel::ObjectToSlot(&tint));
+    }
+    EXPECT_EQ(static_cast<const D3DXVECTOR3&>(button.MenuColor()), D3DXVECTOR3(0.5f, 0.25f, 1));
+    EXPECT_EQ(menuColor->Get(Machine(), &button), ossel::ObjectToSlot(&button.menuColor));
+    menuColor->Set(&button, 0);
+    EXPECT_EQ(button.menuColor.y, 0.25f);
 }
 
 TEST_F(GuiScripts, AScriptBuildsAndQueriesElementsThroughGui) {
