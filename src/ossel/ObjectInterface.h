@@ -121,7 +121,6 @@ protected:
     // Objects the collector keeps alive while slots reach them (pool strings) are named by their address.
     void NameBySelf() { slot_ = reinterpret_cast<ObjectSlot>(this); }
 
-
 private:
     friend ObjectSlot handles::Assign(CObjectInterface* object);
     ObjectSlot slot_ = 0;

@@ -22,10 +22,9 @@ void CStringWrap::DefineScriptInterface() {
 void CDialogueSentence::DefineScriptInterface() {
     CInterfaceDefinition<CDialogueSentence> def;
     def.Property("who", &CDialogueSentence::who, "Id of the speaker.");
-    def.AddProperty(
-        new CSetterProperty<CDialogueSentence, CStringWrap>("message", &CDialogueSentence::message,
-                                                            &CDialogueSentence::SetMessage),
-        "Text of the sentence.");
+    def.AddProperty(new CSetterProperty<CDialogueSentence, CStringWrap>("message", &CDialogueSentence::message,
+                                                                        &CDialogueSentence::SetMessage),
+                    "Text of the sentence.");
     def.Method("IsMessageEmpty", &CDialogueSentence::IsMessageEmpty, "True when the text of the sentence is empty.");
     def.Method("GetMessageCopy", &CDialogueSentence::GetMessageCopy,
                "Returns a new string with a copy of the text of the sentence, to be handed to a GUI object.");

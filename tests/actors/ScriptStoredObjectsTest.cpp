@@ -17,6 +17,7 @@
 #include "actors/GameObjects.h"
 #include "actors/AIController.h"
 #include "actors/Player.h"
+#include "actors/WeaponArray.h"
 #include "core/LogFile.h"
 #include "gui/GuiControls.h"
 #include "gui/GuiCreator.h"
@@ -249,14 +250,22 @@ std::vector<TMember> ObjectTakingMembers() {
 
 const char* KeepsName(EKeeps keeps) {
     switch (keeps) {
-        case EKeeps::Nothing: return "Nothing";
-        case EKeeps::Ends: return "Ends";
-        case EKeeps::Handle: return "Handle";
-        case EKeeps::Link: return "Link";
-        case EKeeps::Counted: return "Counted";
-        case EKeeps::Copy: return "Copy";
-        case EKeeps::TakesOver: return "TakesOver";
-        case EKeeps::Refuses: return "Refuses";
+        case EKeeps::Nothing:
+            return "Nothing";
+        case EKeeps::Ends:
+            return "Ends";
+        case EKeeps::Handle:
+            return "Handle";
+        case EKeeps::Link:
+            return "Link";
+        case EKeeps::Counted:
+            return "Counted";
+        case EKeeps::Copy:
+            return "Copy";
+        case EKeeps::TakesOver:
+            return "TakesOver";
+        case EKeeps::Refuses:
+            return "Refuses";
     }
     return "?";
 }
@@ -269,8 +278,7 @@ TEST(ScriptStoredObjectsWalk, EveryMemberThatTakesAnObjectIsClassified) {
         seen.insert(m.name);
         if (!kMembers.count(m.name)) unknown << "    {\"" << m.name << "\", EKeeps::?},\n";
     }
-    EXPECT_EQ(unknown.str(), "") << "members that take an object, with no word on how they keep it:\n"
-                                 << unknown.str();
+    EXPECT_EQ(unknown.str(), "") << "members that take an object, with no word on how they keep it:\n" << unknown.str();
     std::ostringstream stale;
     for (const auto& [name, keeps] : kMembers)
         if (!seen.count(name)) stale << "  " << name << " (" << KeepsName(keeps) << ")\n";
@@ -283,27 +291,32 @@ class ScriptStoredObjects : public ActorWorld {
 protected:
     void SetUp() override {
         ActorWorld::SetUp();
-        for (const auto& [gameClass, native] : std::vector<std::pair<std::string, std::string>>{
-                 {"boat", "CActorSimple"},
-                 {"player", "CPlayer"},
-                 {"beam", "CBeamActor"},
-                 {"block", "CBlockVolume"},
-                 {"trigger", "CTrigger"},
-                 {"spawner", "CActorSpawner"},
-                 {"building", "CBuildingTarget"},
-                 {"isle", "CIsland"},
-                 {"gun", "CWeapon"},
-                 {"pilot", "CController"},
-                 {"brain", "CAIController"},
-                 {"fixedbrain", "CAIControllerFixed"},
-                 {"module", "CAIModule"},
-                 {"arena", "CAIModuleGotoFixed"},
-                 {"shell", "CProjectileBasic"},
-                 {"armour", "CModifier"},
-                 {"crate", "CInventoryItem"}})
+        for (const auto& [gameClass, native] :
+             std::vector<std::pair<std::string, std::string>>{{"boat", "CActorSimple"},
+                                                              {"player", "CPlayer"},
+                                                              {"beam", "CBeamActor"},
+                                                              {"block", "CBlockVolume"},
+                                                              {"trigger", "CTrigger"},
+                                                              {"spawner", "CActorSpawner"},
+                                                              {"building", "CBuildingTarget"},
+                                                              {"isle", "CIsland"},
+                                                              {"gun", "CWeapon"},
+                                                              {"pilot", "CController"},
+                                                              {"brain", "CAIController"},
+                                                              {"fixedbrain", "CAIControllerFixed"},
+                                                              {"module", "CAIModule"},
+                                                              {"arena", "CAIModuleGotoFixed"},
+                                                              {"shell", "CProjectileBasic"},
+                                                              {"armour", "CModifier"}})
             AddClassScript("_" + gameClass + ".sc", "string GetCPPClassName() { return \"" + native +
                                                         "\"; }\nstring GetGameClassName() { return \"" + gameClass +
                                                         "\"; }\n");
+        // An item is a weapon's only once its script says so.
+        AddClassScript("_crate.sc",
+                       "string GetCPPClassName() { return \"CInventoryItem\"; }\n"
+                       "string GetGameClassName() { return \"crate\"; }\n"
+                       "CInventoryItem this;\n"
+                       "void Init() { this.type = 1; }\n");
         if (!app.textDb) app.textDb = std::make_unique<TextDB>();
         const char dialogues[] = "dialog TALK\n ann\n bob\nend\n";
         app.textDb->LoadDialogFile(static_cast<int>(sizeof dialogues - 1), dialogues);
@@ -332,7 +345,7 @@ protected:
         if (cls == "CModifier") {
             auto* boat = game->CreateActor("boat");
             CModifier* modifier = boat->GetModifier(boat->AddModifier("armour"));
-            partOwners[modifier] = boat;
+            partOwners[modifier] = ossel::ObjectToSlot(boat);
             return modifier;
         }
         if (cls == "CInventory" || cls == "CInventoryItem" || cls == "CWeaponArray") {
@@ -341,12 +354,12 @@ protected:
             if (cls == "CInventory") part = player->inventory;
             if (cls == "CInventoryItem") part = player->inventory->GetWeapon(player->inventory->AddItem("crate"));
             if (cls == "CWeaponArray") part = player->torpedoWeapons;
-            partOwners[part] = player;
+            partOwners[part] = ossel::ObjectToSlot(player);
             return part;
         }
         if (cls == "CTargetArray") {
             auto* brain = dynamic_cast<CAIController*>(game->CreateController("brain"));
-            partOwners[brain->mainTargets] = brain;
+            partOwners[brain->mainTargets] = ossel::ObjectToSlot(brain);
             return brain->mainTargets;
         }
         if (cls == "CAITarget") return new CAITarget();
@@ -362,7 +375,7 @@ protected:
         if (cls == "CVector") {
             // An actor's own vector: it goes with the actor.
             auto* boat = game->CreateActor("boat");
-            partOwners[&boat->position] = boat;
+            partOwners[&boat->position] = ossel::ObjectToSlot(boat);
             return &boat->position;
         }
         if (cls == "CGuiObject") return gui.CreateFrame();
@@ -387,10 +400,9 @@ protected:
     // Ends the object the way a script does (app.DeleteObject; a part of an object, such as an actor's own
     // vector, goes with that object) and lets the game take out what left it.
     void End(ossel::CObjectInterface* object) {
-        if (!object || object == game.get() || object == &app || object == &gui || object == &TheSoundEngine())
-            return;
+        if (!object || object == game.get() || object == &app || object == &gui || object == &TheSoundEngine()) return;
         auto owner = partOwners.find(object);
-        ossel::CObjectInterface* target = owner != partOwners.end() ? owner->second : object;
+        ossel::CObjectInterface* target = owner != partOwners.end() ? ossel::SlotToObject(owner->second) : object;
         if (owner != partOwners.end()) partOwners.erase(owner);
         if (auto* ended = dynamic_cast<CScriptableClass*>(target)) app.DeleteObject(ended);
         for (int i = 0; i < 3; ++i) game->Tick(0.1f);
@@ -398,7 +410,7 @@ protected:
 
     // Reads every object property of the holder's class and its bases, touching what they name.
     void ReadBack(ossel::CObjectInterface* holder) {
-        for (int index = ossel::ClassIndexOf<CScriptableClass>(); index < ossel::kScriptClassCount; ++index) {
+        for (int index = 0; index < ossel::kScriptClassCount; ++index) {
             const ossel::TScriptClassRow& row = ossel::GetScriptClassRows()[index];
             for (ossel::interface_property* p : row.properties->Items()) {
                 if (!IsObjectType(p->GetType()) || holder->FindProperty(p->GetName()) != p) continue;
@@ -412,7 +424,7 @@ protected:
 
     CGuiCreator gui;
     std::vector<CDialogue*> dialogues;
-    std::map<ossel::CObjectInterface*, ossel::CObjectInterface*> partOwners;
+    std::map<ossel::CObjectInterface*, ossel::ObjectSlot> partOwners;  // a part and the object it goes with
 };
 
 std::string TypeName(ossel::CType* type) {
@@ -451,13 +463,20 @@ TEST_F(ScriptStoredObjects, WhatAHolderKeepsOutlivesNothingItWasGiven) {
         if (listed == kMembers.end() || listed->second == EKeeps::Nothing || listed->second == EKeeps::Ends) continue;
         SCOPED_TRACE(m.name);
         ossel::CObjectInterface* holder = Make(m.row->name);
-        ASSERT_NE(holder, nullptr) << "no holder of class " << m.row->name << " for " << m.name;
-        std::vector<ossel::CObjectInterface*> given;
+        if (!holder) {
+            ADD_FAILURE() << "no holder of class " << m.row->name << " for " << m.name;
+            continue;
+        }
+        std::vector<ossel::ObjectSlot> given;  // by handle: a call or an end may take one with another
         if (m.property) {
             const std::string cls = TypeName(m.property->GetType());
-            ossel::CObjectInterface* object = Make(cls);
-            ASSERT_NE(object, nullptr) << "nothing of class " << cls << " to give " << m.name;
-            given.push_back(object);
+            // A write the property refuses reads nothing of what it is given.
+            ossel::CObjectInterface* object = Make(listed->second == EKeeps::Refuses ? "CActor" : cls);
+            if (!object) {
+                ADD_FAILURE() << "nothing of class " << cls << " to give " << m.name;
+                continue;
+            }
+            given.push_back(ossel::ObjectToSlot(object));
             try {
                 m.property->Set(holder, ossel::ObjectToSlot(object));
             } catch (const std::exception&) {
@@ -477,8 +496,11 @@ TEST_F(ScriptStoredObjects, WhatAHolderKeepsOutlivesNothingItWasGiven) {
                         args.push_back(ossel::ObjectToSlot(ossel::NewString(machine(), "x")));
                     else {
                         ossel::CObjectInterface* object = Make(TypeName(type));
-                        ASSERT_NE(object, nullptr) << "nothing of class " << TypeName(type) << " to give " << m.name;
-                        given.push_back(object);
+                        if (!object) {
+                            ADD_FAILURE() << "nothing of class " << TypeName(type) << " to give " << m.name;
+                            object = Make("CActor");
+                        }
+                        given.push_back(ossel::ObjectToSlot(object));
                         args.push_back(ossel::ObjectToSlot(object));
                     }
                 }
@@ -486,7 +508,7 @@ TEST_F(ScriptStoredObjects, WhatAHolderKeepsOutlivesNothingItWasGiven) {
                 auto build = varArgs.find(m.name);
                 ASSERT_NE(build, varArgs.end()) << m.name << " takes any arguments: say what a script gives it";
                 ossel::CObjectInterface* object = Make("CActor");
-                given.push_back(object);
+                given.push_back(ossel::ObjectToSlot(object));
                 args = build->second(object, machine(), types);
             }
             intptr_t result = 0;
@@ -495,16 +517,25 @@ TEST_F(ScriptStoredObjects, WhatAHolderKeepsOutlivesNothingItWasGiven) {
             } catch (const std::exception&) {
                 // A call the member refuses keeps nothing.
             }
+            // A GUI element the call made for the script (CreateText) is the script's to end.
+            if (IsObjectType(m.method->GetReturnType()))
+                if (auto* made = dynamic_cast<CGuiObject*>(ossel::SlotToObject(result)); made && !made->GetParent())
+                    app.DeleteObject(made);
         }
-        // The script ends what it gave; the holder is read, lives on for a few ticks, then ends too.
-        for (ossel::CObjectInterface* object : given) End(object);
-        ReadBack(holder);
+        // The script ends what it gave; the holder is read, lives on for a few ticks, then ends too. A holder
+        // may go with what it was given (a rider with the actor it rides): the script's handle tells.
+        const ossel::ObjectSlot holderSlot = ossel::ObjectToSlot(holder);
+        for (ossel::ObjectSlot object : given) End(ossel::SlotToObject(object));
+        if ((holder = ossel::SlotToObject(holderSlot)) != nullptr) ReadBack(holder);
         for (int i = 0; i < 3; ++i) game->Tick(0.1f);
-        if (auto* element = dynamic_cast<CGuiObject*>(holder)) element->Tick();
-        End(holder);
+        if (auto* element = dynamic_cast<CGuiObject*>(ossel::SlotToObject(holderSlot))) element->Tick();
+        End(ossel::SlotToObject(holderSlot));
         driven.push_back(m.name);
     }
-    EXPECT_FALSE(driven.empty());
+    // Every listed member that keeps something was driven.
+    for (const auto& [name, keeps] : kMembers)
+        if (keeps != EKeeps::Nothing && keeps != EKeeps::Ends)
+            EXPECT_NE(std::find(driven.begin(), driven.end(), name), driven.end()) << name << " was not driven";
 }
 
 }  // namespace

@@ -531,6 +531,7 @@ protected:
         app.textDb->AddText("TALK_01", u"one");
         app.textDb->AddText("TALK_02", u"two");
         app.textDb->AddText("TALK_03", u"three");
+        app.textDb->AddText("HELLO", u"hello");
         app.textDb->ResolveDialogueTexts();
     }
     // `body` sees `app`, `gui`, the ints r and the globals it declares; F runs it. The log is kept in `log`.
@@ -546,9 +547,7 @@ protected:
     T* Global(const char* name) {
         return dynamic_cast<T*>(ossel::SlotToObject(script->GetGlobal(name)));
     }
-    bool Refused(const char* holder) {
-        return Logged(log, std::string("the text belongs to ") + holder);
-    }
+    bool Refused(const char* holder) { return Logged(log, std::string("the text belongs to ") + holder); }
 
     CGuiCreator gui;
     CLogCapture log;
@@ -561,7 +560,7 @@ TEST_F(AppTextOwnershipTest, AReleasedTextObjectReadsNullAndItsReuseIsAnotherObj
         "  CStringWrap a = app.GetEmptyString(); CStringWrap same = a;\n"
         "  a.Release();\n"
         "  if (a == NULL && same == NULL) r = r + 1;\n"
-        "  kept = app.GetLocalizedString(\"GOT\");\n"  // the pool hands the same object out again
+        "  kept = app.GetLocalizedString(\"HELLO\");\n"  // the pool hands the same object out again
         "  if (same == NULL && kept != same) r = r + 10;\n"
         "  CDialogue d = app.GetDialogue(\"TALK\"); CDialogueSentence s = d.GetSentence(1);\n"
         "  CStringWrap m = s.message;\n"
@@ -572,7 +571,7 @@ TEST_F(AppTextOwnershipTest, AReleasedTextObjectReadsNullAndItsReuseIsAnotherObj
         "}\n");
     EXPECT_EQ(Int("r"), 1111);
     ASSERT_NE(Global<CStringWrap>("kept"), nullptr);
-    EXPECT_EQ(Global<CStringWrap>("kept")->text, u"Got $n$ and $m$.");
+    EXPECT_EQ(Global<CStringWrap>("kept")->text, u"hello");
     CStringWrap::Destroy(Global<CStringWrap>("kept"));
     CDialogue::Destroy(Global<CDialogue>("talk"));
 }
@@ -581,7 +580,7 @@ TEST_F(AppTextOwnershipTest, AGuiTextIsItsElementsUntilTheElementEnds) {
     RunWithGui(
         "CGuiButton b; CStringWrap t; CStringWrap later;\n"
         "void F() {\n"
-        "  b = gui.CreateButton(); t = app.GetLocalizedString(\"GOT\");\n"
+        "  b = gui.CreateButton(); t = app.GetLocalizedString(\"HELLO\");\n"
         "  b.SetText(t);\n"
         "  t.Release(); app.DeleteObject(t);\n"  // both refused: the button holds it
         "  later = app.GetEmptyString();\n"
@@ -592,7 +591,7 @@ TEST_F(AppTextOwnershipTest, AGuiTextIsItsElementsUntilTheElementEnds) {
     EXPECT_TRUE(Refused("a GUI text")) << log.Joined();
     auto* button = Global<CGuiButton>("b");
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text, u"Got $n$ and $m$.");
+    EXPECT_EQ(button->text, u"hello");
     EXPECT_EQ(Global<CStringWrap>("later")->text, u"");
     // The element ends its text with itself.
     app.DeleteObject(button);
@@ -612,7 +611,7 @@ TEST_F(AppTextOwnershipTest, ATextHasOneHolderAtATime) {
         {"button, then another button", "b.SetText(t); sel.SetText(t);", "a GUI text"},
         {"button, then a selector item", "b.SetText(t); sel.AddItem(t);", "a GUI text"},
         {"button, then measuring", "b.SetText(t); r = app.GetStringWrapWidth(t, 0);", "a GUI text"},
-        {"button, then a localised value", "b.SetText(t); app.GetLocalizedString(\"GOT\", \"n\", t).Release();",
+        {"button, then a localised value", "b.SetText(t); app.GetLocalizedString(\"HELLO\", \"n\", t).Release();",
          "a GUI text"},
         {"button, then a sentence", "b.SetText(t); d.GetSentence(0).message = t;", "a GUI text"},
         {"a sentence, then a button", "d.GetSentence(0).message = t; b.SetText(t);", "a dialogue sentence"},
@@ -624,7 +623,7 @@ TEST_F(AppTextOwnershipTest, ATextHasOneHolderAtATime) {
         RunWithGui(std::string("CGuiButton b; CGuiSelector sel; CStringWrap t; CDialogue d;\n"
                                "void F() {\n"
                                "  b = gui.CreateButton(); sel = gui.CreateSelector(); d = app.GetDialogue(\"TALK\");\n"
-                               "  t = app.GetLocalizedString(\"GOT\");\n  ") +
+                               "  t = app.GetLocalizedString(\"HELLO\");\n  ") +
                    c.body + "\n}\n");
         EXPECT_TRUE(Refused(c.holder)) << log.Joined();
         // Whichever holder took it keeps it whole while the others go, and ends it with itself.
@@ -641,7 +640,7 @@ TEST_F(AppTextOwnershipTest, ATextHasOneHolderAtATime) {
         if (!buttonHolds) app.DeleteObject(button);
         if (!selectorHolds) app.DeleteObject(selector);
         if (!dialogueHolds) dialogue->Release();
-        EXPECT_EQ(text->text, u"Got $n$ and $m$.");
+        EXPECT_EQ(text->text, u"hello");
         if (buttonHolds) app.DeleteObject(button);
         if (selectorHolds) app.DeleteObject(selector);
         if (dialogueHolds) dialogue->Release();
@@ -657,7 +656,7 @@ TEST_F(AppTextOwnershipTest, ASentenceKeepsItsMessageAndAScriptEndedOneLeavesIts
         "  gone = d.GetSentence(0); app.DeleteObject(gone);\n"
         "  if (gone == NULL && d.GetSentencesCount() == 2 && d.GetSentence(0).GetMessageLength() == 3) r = 1;\n"
         "  old = d.GetSentence(1).message;\n"
-        "  mine = app.GetLocalizedString(\"GOT\");\n"
+        "  mine = app.GetLocalizedString(\"HELLO\");\n"
         "  d.GetSentence(1).message = mine;\n"
         "  mine.Release();\n"  // refused: the sentence has it
         "  old.Release();\n"   // given back by the sentence: the script's to end
