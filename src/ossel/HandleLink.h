@@ -16,7 +16,8 @@ template <class T>
 class CHandleLink {
 public:
     CHandleLink() = default;
-    CHandleLink(T* object) : slot_(ObjectToSlot(object)) {}  // NOLINT: a link is written like the pointer
+    // Written and read like the pointer it replaces.
+    CHandleLink(T* object) : slot_(ObjectToSlot(object)) {}
     CHandleLink& operator=(T* object) {
         slot_ = ObjectToSlot(object);
         return *this;
@@ -25,7 +26,7 @@ public:
     // The object, or null when none was set or it is gone. Only a T ever enters the link, and a handle never
     // names another object after its own ended.
     T* Get() const { return static_cast<T*>(SlotToObject(slot_)); }
-    operator T*() const { return Get(); }  // NOLINT: read like the pointer
+    operator T*() const { return Get(); }
     T* operator->() const { return Get(); }
 
 private:

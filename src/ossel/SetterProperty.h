@@ -24,7 +24,10 @@ public:
     }
     void Set(CObjectInterface* object, intptr_t value) const override {
         C* holder = Holder(object);
-        (holder->*setter_)(detail::ArgConv<T*>::From(value, GetName(), 1));
+        CObjectInterface* given = detail::SlotToObject(value);
+        T* x = detail::AsClass<T>(given);
+        if (given && !x) detail::ThrowWrongValue(GetName(), GetType(), given);
+        (holder->*setter_)(x);
     }
 
 private:
