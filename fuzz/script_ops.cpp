@@ -54,6 +54,7 @@
 #include "ossel/VirtualMachine.h"
 #include "scene/EngInterface.h"
 #include "sound/ZelmSoundEngine.h"
+#include "text/TextDB.h"
 #include "text/TextScriptClasses.h"
 
 namespace {
@@ -168,6 +169,9 @@ constexpr const char* kMissionScript =
     "CPlayer hero;\n"
     "CInventoryItem[4] I;\n"
     "CPlayerShip[4] S;\n"
+    "CStringWrap[4] X;\n"
+    "CDialogue[4] D;\n"
+    "CDialogueSentence[4] Q;\n"
     "bool Full() { return game.GetNumActors() > 24; }\n"
 
     // actors
@@ -290,6 +294,45 @@ constexpr const char* kMissionScript =
     "void TakeBackKept(int k, int j) { A[k] = gameList.GetItem(j); }\n"
     "void AddKeptToGame(int k, int j) { game.AddActor(A[k]); }\n"
     "void ReleaseKeptList(int k, int j) { app.ReleaseActorArray(gameList); }\n"
+    // texts, dialogues and the GUI's stored objects: wrappers and sentences handed to GUI elements and to
+    // each other, a menu's focus and uberMenu given objects that go, an element tinted with an actor's vector
+    "void MakeText(int k, int j) { app.DeleteObject(X[j]); X[j] = app.GetLocalizedString(\"TALK_01\"); }\n"
+    "void ReleaseText(int k, int j) { X[j].Release(); }\n"
+    "void DeleteText(int k, int j) { app.DeleteObject(X[j]); }\n"
+    "void UseText(int k, int j) { X[j].GetCopy().Release(); }\n"
+    "void MeasureText(int k, int j) { int w = app.GetStringWrapWidth(X[j], 0); }\n"
+    "void TextAsValue(int k, int j) { app.GetLocalizedString(\"TALK_01\", \"n\", X[j]).Release(); }\n"
+    "void TextToArrow(int k, int j) { game.SetCurrentArrowText(X[j]); }\n"
+    "void MakeSelector(int k, int j) {\n"
+    "  CGuiObject s = gui.CreateSelector();\n"
+    "  if (G[j] == NULL) { app.DeleteObject(s); return; }\n"
+    "  E[k] = s; G[j].AddChild(s);\n"
+    "}\n"
+    "void TextToButton(int k, int j) { CGuiButton(E[k]).SetText(X[j]); }\n"
+    "void TextToLabel(int k, int j) { CGuiSelector(E[k]).SetLabel(X[j]); }\n"
+    "void TextToItem(int k, int j) { CGuiSelector(E[k]).AddItem(X[j]); }\n"
+    "void MakeDialogue(int k, int j) { app.DeleteObject(D[j]); D[j] = app.GetDialogue(\"TALK\"); }\n"
+    "void ReleaseDialogue(int k, int j) { D[j].Release(); }\n"
+    "void KeepSentence(int k, int j) { Q[j] = D[k].GetSentence(j & 1); }\n"
+    "void DeleteSentence(int k, int j) { app.DeleteObject(Q[j]); }\n"
+    "void TextToSentence(int k, int j) {\n"
+    "  CStringWrap old = Q[k].message; Q[k].message = X[j];\n"
+    "  if (Q[k].message != old) old.Release();\n"
+    "}\n"
+    "void MessageToButton(int k, int j) { CGuiButton(E[k]).SetText(Q[j].message); }\n"
+    "void UseSentence(int k, int j) { int n = Q[j].GetMessageLength(); Q[j].GetMessageCopy().Release(); }\n"
+    "void FocusElement(int k, int j) { G[j].focusedObject = E[k]; }\n"
+    "void FocusLooseButton(int k, int j) {\n"
+    "  CGuiObject b = gui.CreateButton();\n"
+    "  if (G[j] != NULL) G[j].focusedObject = b;\n"
+    "  app.DeleteObject(b);\n"
+    "  CGuiObject f = G[j].focusedObject; f.hidden = true;\n"
+    "}\n"
+    "void UseFocus(int k, int j) { CGuiObject f = G[j].focusedObject; f.SetPosition(0.2, 0.1); }\n"
+    "void SetUberMenu(int k, int j) { G[k].uberMenu = G[j]; }\n"
+    "void UseUberMenu(int k, int j) { CGuiMenu u = G[k].uberMenu; u.enabled = true; }\n"
+    "void TintElement(int k, int j) { E[k].menuColor = A[j].position; V[k] = E[k].menuColor; }\n"
+    "void CleanupTexts(int k, int j) { app.DeleteObject(X[k]); app.DeleteObject(D[k]); }\n"
     // what the end of each input releases
     // menus that outlive the mission or the game, and recursion through the engine
     "void MakeMissionMenu(int k, int j) {\n"
@@ -300,6 +343,7 @@ constexpr const char* kMissionScript =
     "void RecurseThroughGame(int k, int j) { Recurse(k); }\n"
     "void Cleanup(int k, int j) {\n"
     "  sound.DeleteDestroyCallback(CB[k]); app.ReleaseFloatArray(F[k]); app.ReleaseActorArray(AA[k]);\n"
+    "  CleanupTexts(k, j);\n"
     "}\n";
 
 // The mission script's operations, in the order the input's bytes pick them.
@@ -403,6 +447,31 @@ constexpr const char* kLateOperations[] = {
     "MakeMissionMenu",
     "MakeRecursiveMenu",
     "RecurseThroughGame",
+    // Texts, dialogues and the GUI's stored objects.
+    "MakeText",
+    "ReleaseText",
+    "DeleteText",
+    "UseText",
+    "MeasureText",
+    "TextAsValue",
+    "TextToArrow",
+    "MakeSelector",
+    "TextToButton",
+    "TextToLabel",
+    "TextToItem",
+    "MakeDialogue",
+    "ReleaseDialogue",
+    "KeepSentence",
+    "DeleteSentence",
+    "TextToSentence",
+    "MessageToButton",
+    "UseSentence",
+    "FocusElement",
+    "FocusLooseButton",
+    "UseFocus",
+    "SetUberMenu",
+    "UseUberMenu",
+    "TintElement",
 };
 constexpr int kFirstLateNativeStep = kFirstLateOperation + static_cast<int>(std::size(kLateOperations));
 // The ends of a mission and of the game while menus stay open (the program's shutdown deletes the game
@@ -440,6 +509,12 @@ public:
         app_ = std::make_unique<CApp>();
         ei.dirLoader = &loader_;
         app_->guiCreator = std::make_unique<CGuiCreator>();
+        // The dialogue and text the text operations hand around.
+        const char dialogues[] = "dialog TALK\n ann\n bob\nend\n";
+        app_->textDb->LoadDialogFile(static_cast<int>(sizeof dialogues - 1), dialogues);
+        app_->textDb->AddText("TALK_01", u"one");
+        app_->textDb->AddText("TALK_02", u"two");
+        app_->textDb->ResolveDialogueTexts();
         gApp = app_.get();
         SetGuiHost(app_.get());
         MakeGame();

@@ -7,6 +7,7 @@
 #include "ossel/Exceptions.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
+#include "ossel/SetterProperty.h"
 
 using namespace ossel;
 
@@ -18,27 +19,6 @@ C* Holder(CObjectInterface* object) {
     if (!holder) throw CScriptRuntimeError("property used on an object of another class", "");
     return holder;
 }
-
-// An object field that scripts write through its counted setter, so that the holder's own releases stay
-// balanced.
-template <class C, class T>
-class CCountedProperty : public interface_property {
-public:
-    using Setter = void (C::*)(T*);
-    CCountedProperty(const char* name, T* C::*field, Setter setter)
-        : interface_property(name, CClassStatics<T>::type), field_(field), setter_(setter) {}
-
-    intptr_t Get(CVirtualMachine* vm, CObjectInterface* object) const override {
-        return detail::ResultConv<T*>::To(vm, Holder<C>(object)->*field_);
-    }
-    void Set(CObjectInterface* object, intptr_t value) const override {
-        (Holder<C>(object)->*setter_)(detail::ArgConv<T*>::From(value, GetName(), 0));
-    }
-
-private:
-    T* C::*field_;
-    Setter setter_;
-};
 
 // The target lists are the controller's own: its tick reads them and its end clears them.
 constexpr const char* kOwnList = "the controller's own list, filled with AddMainTarget and AddIdleTarget";
@@ -68,7 +48,7 @@ public:
 void CAIController::DefineScriptInterface() {
     using C = CAIController;
     CInterfaceDefinition<C> def;
-    def.AddProperty(new CCountedProperty<C, CLocatedNamedObject>("sideTarget", &C::sideTarget, &C::SetSideTarget),
+    def.AddProperty(new CSetterProperty<C, CLocatedNamedObject>("sideTarget", &C::sideTarget, &C::SetSideTarget),
                     "nahodna obet.., vyssia priorita ako target?");
     def.AddProperty(new CHeldObjectProperty<C, CTargetArray>("mainTargets", &C::mainTargets, kOwnList), "");
     def.Property("targetType", &C::targetType, "AI_ATTACK, AI_GOTO...");
@@ -94,7 +74,7 @@ void CAIController::DefineScriptInterface() {
     def.Method("GetLeader", &C::GetLeader, "vrati leadera ak je aktualny target follow");
     def.Property("sideTargetBehaviour", &C::sideTargetBehaviour, "0-ignore, 1-fire only, 2-chase");
     def.Property("limitSTB", &C::limitSTB, "limit pre stb, nemoze sa nastvait vyssie ako je limit");
-    def.AddProperty(new CCountedProperty<C, CAITarget>("aiTarget", &C::aiTarget, &C::WriteAITarget), "");
+    def.AddProperty(new CSetterProperty<C, CAITarget>("aiTarget", &C::aiTarget, &C::WriteAITarget), "");
     def.AddProperty(new CHeldObjectProperty<C, CAITarget>("aiSideTarget", &C::aiSideTarget,
                                                           "the controller's own record, aimed with SetAISideTarget"),
                     "");

@@ -35,7 +35,8 @@ void CMissionArrows::Add(CLocatedNamedObject* object, std::u16string caption, st
 }
 
 void CMissionArrows::SetCurrentText(CStringWrap* text) {
-    if (!text) return;
+    // The caption takes the text and the wrapper ends: one another holder has is refused whole.
+    if (!text || !CStringWrap::IsFree(text, "SetCurrentArrowText")) return;
     if (!entries_.empty()) entries_.front().caption = text->text;
     CStringWrap::Destroy(text);
 }

@@ -2,8 +2,8 @@
 
 // A random generator object for scripts, with a state of its own: seeded alike, two generators give the
 // same sequence, whatever the program's shared generator does meanwhile. Those that scripts receive come
-// from a pool (Create, Destroy; see ScriptObjectPool.h): a script that releases one twice, or uses it after
-// releasing it, meets a valid generator, never freed memory.
+// from a pool (Create, Destroy; see ScriptObjectPool.h): a released one reads NULL through every variable
+// that named it, and a second release does nothing.
 
 #include <cstdint>
 

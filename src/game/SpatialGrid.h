@@ -130,9 +130,9 @@ public:
     void NextCell();
     bool Finished() const { return index == -2; }
 
-    // A walk for a script, from a pool (see ScriptObjectPool.h): a script may release it twice or use it
-    // after releasing it, and then meets a finished walk, never freed memory. Destroy gives it back; nothing
-    // for null or a walk given back.
+    // A walk for a script, from a pool (see ScriptObjectPool.h): a released walk reads NULL through every
+    // variable that named it, and a second release does nothing. Destroy gives it back; nothing for null or a
+    // walk given back.
     static CGridIterator* Create(const CSpatialGrid& grid, float x, float y, float radius);
     static void Destroy(CGridIterator* walk);
     bool IsAlive() const { return alive_; }

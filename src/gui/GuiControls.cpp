@@ -47,7 +47,7 @@ CGuiButton::CGuiButton() {
 }
 
 CGuiButton::~CGuiButton() {
-    CStringWrap::Destroy(textSource);
+    CStringWrap::EndOwned(textSource);
     textSource = nullptr;
 }
 
@@ -62,8 +62,9 @@ void CGuiButton::Enable() {
 }
 
 void CGuiButton::SetText(CStringWrap* source) {
-    // Handing the held text back in must not end it.
-    if (source != textSource) CStringWrap::Destroy(textSource);
+    // A text another holder has stays with it; handing the held text back in must not end it.
+    if (!CStringWrap::TakeOver(source, this, "a GUI text")) return;
+    if (source != textSource) CStringWrap::EndOwned(textSource);
     textSource = source;
     wrapWidth = GetSizeXInPixels();
     text = textSource ? textSource->GetWrapped(wrapWidth, fontIndex) : std::u16string();

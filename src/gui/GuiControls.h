@@ -33,7 +33,8 @@ public:
     virtual void Enable();
 
     void SetFont(std::int32_t index) { fontIndex = index; }
-    // Takes the text object over (the one held before is ended) and shows it wrapped to the width.
+    // Takes the text object over (the one held before is ended) and shows it wrapped to the width; one that
+    // another holder has is refused with a report and changes nothing.
     void SetText(CStringWrap* source);
     // The shown (wrapped) text equals `s` widened byte by byte.
     bool ContainsText(std::string s);
@@ -46,7 +47,7 @@ public:
     std::uint32_t focusColor = 0xFFFFFFFFu;
     std::int32_t fontIndex = 0;
     std::u16string text;                // already broken into lines
-    CStringWrap* textSource = nullptr;  // owned: ended with CStringWrap::Destroy
+    CStringWrap* textSource = nullptr;  // taken over (CStringWrap::TakeOver), ended with EndOwned
     std::int32_t wrapWidth = 0;
     std::int32_t verticalAlign = 4;
     std::int32_t horizontalAlign = 32;

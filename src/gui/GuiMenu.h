@@ -15,6 +15,7 @@
 #include "gui/GuiObject.h"
 #include "input/GameInput.h"
 #include "ossel/Args.h"
+#include "ossel/HandleLink.h"
 #include "ossel/Types.h"
 
 class CLocatedNamedObject;
@@ -117,8 +118,9 @@ public:
     bool needsTheGamePausedIfItHasInput = true;
     float highlight = 0;
     std::int32_t menuID;
-    CGuiObject* focusedObject = nullptr;
-    CGuiMenu* uberMenu = nullptr;
+    // Scripts may write both with any element or menu, in this tree or not: they read null once it is gone.
+    ossel::CHandleLink<CGuiObject> focusedObject;
+    ossel::CHandleLink<CGuiMenu> uberMenu;
     std::string scriptName;
     std::unique_ptr<ossel::CScript, TMenuScriptDeleter> script;
     ossel::CScript* launchScript = nullptr;  // not owned; used only while the machine still runs it

@@ -126,8 +126,8 @@ public:
     void SetMydloTextures(const std::string& background, const std::string& border, const std::string& shadow,
                           std::int32_t cornerW, std::int32_t cornerH);
 
-    // The colour multiplier; the element's own vector when a script wrote null.
-    const CVector& MenuColor() const { return menuColor ? *menuColor : ownColor; }
+    // The colour multiplier.
+    const CVector& MenuColor() const { return menuColor; }
     // True when the element is its menu's focused element.
     bool IsFocused() const;
     // `color` unpacked times `finalColor`.
@@ -149,8 +149,8 @@ public:
     std::int32_t userData = -1;
     bool multiplyByBackgroundTexture = false;
     TGuiColor finalColor;  // written by RenderTree each frame
-    CVector ownColor{D3DXVECTOR3(1, 1, 1)};
-    CVector* menuColor = &ownColor;
+    // The element's own vector: a script's write copies the given vector's value (NULL changes nothing).
+    CVector menuColor{D3DXVECTOR3(1, 1, 1)};
     float alpha = 1.0f;
     float targetAlpha = 1.0f;
     float fadeSpeed = 2.0f;

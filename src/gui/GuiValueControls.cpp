@@ -78,11 +78,13 @@ CGuiSelector::CGuiSelector() {
 }
 
 CGuiSelector::~CGuiSelector() {
-    CStringWrap::Destroy(labelSource);
+    CStringWrap::EndOwned(labelSource);
     labelSource = nullptr;
 }
 
 void CGuiSelector::AppendItem(CStringWrap* source, bool itemEnabled, std::int32_t data) {
+    // The item takes the text and ends the wrapper: one another holder has is refused whole.
+    if (!CStringWrap::IsFree(source, "adding it as a selector item")) return;
     TItem item;
     if (source) item.text = source->text;
     item.enabled = itemEnabled;
@@ -167,8 +169,9 @@ std::int32_t CGuiSelector::MoveLeft() {
 }
 
 void CGuiSelector::SetLabel(CStringWrap* source) {
-    // Handing the held label back in must not end it.
-    if (source != labelSource) CStringWrap::Destroy(labelSource);
+    // A text another holder has stays with it; handing the held label back in must not end it.
+    if (!CStringWrap::TakeOver(source, &labelSource, "a selector label")) return;
+    if (source != labelSource) CStringWrap::EndOwned(labelSource);
     labelSource = source;
     labelText = source ? source->text : std::u16string();
 }

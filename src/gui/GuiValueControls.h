@@ -28,7 +28,7 @@ public:
 
     // Each appends an item with the text object's text, shows that text and advances the active index by
     // one (so after n additions to an empty selector it stands at n, one past the last item, until the
-    // active item is set); the text object is ended.
+    // active item is set); the text object is ended. One that another holder has is refused with a report.
     void AddItem(CStringWrap* text);
     void AddItemWithData(CStringWrap* text, std::int32_t data);
     void AddItemDisabled(CStringWrap* text);
@@ -49,7 +49,8 @@ public:
     // Next or previous item, wrapping; moveDirection is 1 or -1 while SelectorChanged runs. The new index.
     std::int32_t MoveRight();
     std::int32_t MoveLeft();
-    // Keeps the text object (ending the one held before); an empty text draws no label.
+    // Takes the text object over (ending the one held before); an empty text draws no label. One that
+    // another holder has is refused with a report and changes nothing.
     void SetLabel(CStringWrap* text);
     void SetLabelWidth(std::int32_t width) { labelWidth = width; }
     void SetPadding(std::int32_t padding) { sideInset = padding; }
@@ -66,7 +67,7 @@ public:
     std::int32_t sideInset = 0;
     CGuiTexture labelWhiteTexture, labelBlackTexture, labelGrayTexture;
     std::u16string labelText;
-    CStringWrap* labelSource = nullptr;  // owned: ended with CStringWrap::Destroy
+    CStringWrap* labelSource = nullptr;  // taken over (CStringWrap::TakeOver), ended with EndOwned
     std::int32_t labelWidth = 200;
 
 private:

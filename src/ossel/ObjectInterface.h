@@ -110,6 +110,12 @@ public:
     friend ObjectSlot ObjectToSlot(const CObjectInterface* object);
     // The slot naming this object when it has entered one; 0 when no slot can name it (nothing is made).
     ObjectSlot ExistingSlot() const { return slot_; }
+    // For an object that ends without being freed (a pool keeps it for reuse): every slot that named it reads
+    // null from now on, as after a destructor, and the object gets a new handle when it next enters a slot.
+    void RetireHandle() {
+        if (slot_ & 1) handles::Retire(slot_);
+        slot_ = 0;
+    }
 
 protected:
     // Objects the collector keeps alive while slots reach them (pool strings) are named by their address.

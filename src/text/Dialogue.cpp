@@ -1,5 +1,7 @@
 #include "text/Dialogue.h"
 
+#include <vector>
+
 #include "text/StringWrap.h"
 #include "text/TextDB.h"
 
@@ -8,7 +10,7 @@
 CDialogueSentence* CDialogueSentence::Create(const SentenceEntry& entry) {
     CDialogueSentence* s = CScriptObjectPool<CDialogueSentence>::Instance().Acquire();
     s->who = entry.who;
-    s->message = CStringWrap::Create(entry.text);
+    s->SetMessage(CStringWrap::Create(entry.text));
     s->sound = entry.sound;
     s->pause = entry.pause == -1.0f ? 0.0f : entry.pause;
     return s;
@@ -18,9 +20,22 @@ void CDialogueSentence::Destroy(CDialogueSentence* sentence) {
     CScriptObjectPool<CDialogueSentence>::Instance().Release(sentence);
 }
 
+void CDialogueSentence::DeleteByScript() {
+    if (dialogue_) std::erase(dialogue_->sentences, this);
+    dialogue_ = nullptr;
+    Destroy(this);
+}
+
+void CDialogueSentence::SetMessage(CStringWrap* wrap) {
+    if (wrap == message || !CStringWrap::TakeOver(wrap, this, "a dialogue sentence")) return;
+    CStringWrap::GiveBack(message);
+    message = wrap;
+}
+
 void CDialogueSentence::Clear() {
-    CStringWrap::Destroy(message);
+    CStringWrap::EndOwned(message);
     message = nullptr;
+    dialogue_ = nullptr;
     std::string().swap(who);
     std::string().swap(sound);
     pause = 0.0f;
@@ -41,7 +56,10 @@ CDialogue* CDialogue::Create(const char* id, const TextDB* database) {
     const DialogueEntry* entry = database ? database->GetDialogue(id) : nullptr;
     if (entry != nullptr) {
         d->sentences.reserve(entry->sentences.size());
-        for (const auto& sentence : entry->sentences) d->sentences.push_back(CDialogueSentence::Create(*sentence));
+        for (const auto& sentence : entry->sentences) {
+            d->sentences.push_back(CDialogueSentence::Create(*sentence));
+            d->sentences.back()->dialogue_ = d;
+        }
     }
     return d;
 }
@@ -49,8 +67,9 @@ CDialogue* CDialogue::Create(const char* id, const TextDB* database) {
 void CDialogue::Destroy(CDialogue* dialogue) { CScriptObjectPool<CDialogue>::Instance().Release(dialogue); }
 
 void CDialogue::Clear() {
-    for (CDialogueSentence* s : sentences) CDialogueSentence::Destroy(s);
-    std::vector<CDialogueSentence*>().swap(sentences);
+    std::vector<CDialogueSentence*> taken;
+    taken.swap(sentences);
+    for (CDialogueSentence* s : taken) CDialogueSentence::Destroy(s);
 }
 
 CDialogueSentence* CDialogue::GetSentence(int index) {

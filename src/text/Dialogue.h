@@ -2,7 +2,8 @@
 
 // The script dialogue objects: a CDialogue is a snapshot of one dialogue of the text database, a list of
 // CDialogueSentence objects with speaker, text (a CStringWrap the sentence owns), sound id and pause.
-// A dialogue belongs to the script until it calls Release; its sentences belong to it.
+// A dialogue belongs to the script until it calls Release; its sentences belong to it, and a sentence a script
+// ends leaves its dialogue's list.
 //
 // Like wrappers, both are made with Create and ended with Destroy / Release (see ScriptObjectPool.h).
 
@@ -12,6 +13,7 @@
 #include "ossel/ScriptableClass.h"
 #include "text/ScriptObjectPool.h"
 
+class CDialogue;
 class CStringWrap;
 class TextDB;
 struct SentenceEntry;
@@ -28,14 +30,17 @@ public:
     bool IsMessageEmpty();
     CStringWrap* GetMessageCopy();
     int GetMessageLength();
-    // Ended through its pool, never deleted.
-    void DeleteByScript() override { Destroy(this); }
+    // Ended through its pool, never deleted; it leaves its dialogue's list first.
+    void DeleteByScript() override;
+    // The script's write of `message`: the sentence takes the new wrapper over (one another holder has is
+    // refused with a report) and gives the earlier one back without ending it; it ends the one it holds
+    // when it ends.
+    void SetMessage(CStringWrap* wrap);
 
     bool IsAlive() const { return alive_; }
 
     std::string who;
-    // Owned. A script that writes the property replaces the pointer only: the earlier wrapper is not ended
-    // and the new one is ended with the sentence.
+    // Taken over (CStringWrap::TakeOver); written by scripts through SetMessage.
     CStringWrap* message = nullptr;
     std::string sound;
     float pause = 0.0f;
@@ -47,6 +52,9 @@ private:
     void Clear();
 
     bool alive_ = false;
+    // The dialogue whose list holds the sentence, null once it left it.
+    CDialogue* dialogue_ = nullptr;
+    friend class CDialogue;
 };
 
 class CDialogue : public CScriptableClass {

@@ -1,10 +1,10 @@
 #pragma once
 
-// Storage of the text objects that scripts hold. A script keeps plain pointers to these objects and can use
-// one after it was handed over or released, or release it twice; the objects are therefore never given back
-// to the allocator. A released object is emptied and kept for reuse, so a stale pointer still names a valid
-// object of the same class (empty, or reused) and a second release does nothing, instead of touching freed
-// memory. Well-behaved scripts see no difference.
+// Storage of the text objects that scripts hold. The objects are never given back to the allocator: a
+// released object is emptied and kept for reuse, so a native pointer that outlived it still names a valid
+// object of the same class and a second release does nothing. Releasing retires the object's handle, so
+// every script variable that named it reads NULL from then on, and the object takes a new handle when it is
+// handed out again: an old variable never reaches the new owner's object.
 //
 // T declares `friend class CScriptObjectPool<T>`, a private default constructor and destructor, a flag
 // `alive_` and a `Clear()` that empties it. The pool lives until the program ends.
@@ -44,6 +44,7 @@ public:
             if (!object->alive_) return;
             object->alive_ = false;
         }
+        object->RetireHandle();
         // Clearing may release other pooled objects (a sentence its message), so it runs without the lock.
         object->Clear();
         std::lock_guard<std::mutex> lock(mutex_);

@@ -5,6 +5,7 @@
 
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
+#include "ossel/SetterProperty.h"
 #include "text/Dialogue.h"
 #include "text/StringWrap.h"
 
@@ -21,7 +22,9 @@ void CStringWrap::DefineScriptInterface() {
 void CDialogueSentence::DefineScriptInterface() {
     CInterfaceDefinition<CDialogueSentence> def;
     def.Property("who", &CDialogueSentence::who, "Id of the speaker.");
-    def.Property("message", &CDialogueSentence::message, "Text of the sentence.");
+    def.AddProperty(new CSetterProperty<CDialogueSentence, CStringWrap>("message", &CDialogueSentence::message,
+                                                                        &CDialogueSentence::SetMessage),
+                    "Text of the sentence.");
     def.Method("IsMessageEmpty", &CDialogueSentence::IsMessageEmpty, "True when the text of the sentence is empty.");
     def.Method("GetMessageCopy", &CDialogueSentence::GetMessageCopy,
                "Returns a new string with a copy of the text of the sentence, to be handed to a GUI object.");

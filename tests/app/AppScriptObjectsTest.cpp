@@ -644,6 +644,160 @@ TEST_F(AppObjectsScriptTest, AnElementDeletedFromAMenusEventLeavesItsTreeAtOnce)
     SetGuiHost(previousHost);
 }
 
+// ---- texts that natives take over ---------------------------------------------------------------------------
+
+// Wrappers, dialogues and sentences come from pools that reuse them. A script's variables must never reach
+// the object's next owner through a reuse, and a wrapper a GUI element or a sentence took over belongs to
+// it: no release, delete or second holder elsewhere may end its text.
+class AppTextOwnershipTest : public AppObjectsScriptTest {
+protected:
+    void SetUp() override {
+        AppObjectsScriptTest::SetUp();
+        const char dialogues[] = "dialog TALK\n ann\n bob\n carl\nend\n";
+        ASSERT_EQ(app.textDb->LoadDialogFile(static_cast<int>(sizeof dialogues - 1), dialogues), 0);
+        app.textDb->AddText("TALK_01", u"one");
+        app.textDb->AddText("TALK_02", u"two");
+        app.textDb->AddText("TALK_03", u"three");
+        app.textDb->AddText("HELLO", u"hello");
+        app.textDb->ResolveDialogueTexts();
+    }
+    // `body` sees `app`, `gui`, the ints r and the globals it declares; F runs it. The log is kept in `log`.
+    void RunWithGui(const std::string& body) {
+        log.Clear();
+        script.reset(loadScript1(nullptr, "test.sc", ("CApp app;\nCGuiCreator gui;\nint r;\n" + body).c_str()));
+        ASSERT_TRUE(script);
+        script->SetGlobalObject("app", &app);
+        script->SetGlobalObject("gui", &gui);
+        ASSERT_TRUE(ossel::CallScriptFunction(script.get(), "F", ossel::CArgsImpl0(), true));
+    }
+    template <class T>
+    T* Global(const char* name) {
+        return dynamic_cast<T*>(ossel::SlotToObject(script->GetGlobal(name)));
+    }
+    bool Refused(const char* holder) { return Logged(log, std::string("the text belongs to ") + holder); }
+
+    CGuiCreator gui;
+    CLogCapture log;
+};
+
+TEST_F(AppTextOwnershipTest, AReleasedTextObjectReadsNullAndItsReuseIsAnotherObject) {
+    RunWithGui(
+        "CStringWrap kept; CDialogue talk; CDialogueSentence said;\n"
+        "void F() {\n"
+        "  CStringWrap a = app.GetEmptyString(); CStringWrap same = a;\n"
+        "  a.Release();\n"
+        "  if (a == NULL && same == NULL) r = r + 1;\n"
+        "  kept = app.GetLocalizedString(\"HELLO\");\n"  // the pool hands the same object out again
+        "  if (same == NULL && kept != same) r = r + 10;\n"
+        "  CDialogue d = app.GetDialogue(\"TALK\"); CDialogueSentence s = d.GetSentence(1);\n"
+        "  CStringWrap m = s.message;\n"
+        "  d.Release();\n"
+        "  if (d == NULL && s == NULL && m == NULL) r = r + 100;\n"
+        "  talk = app.GetDialogue(\"TALK\"); said = talk.GetSentence(1);\n"
+        "  if (s == NULL && m == NULL && said.GetMessageLength() == 3) r = r + 1000;\n"
+        "}\n");
+    EXPECT_EQ(Int("r"), 1111);
+    ASSERT_NE(Global<CStringWrap>("kept"), nullptr);
+    EXPECT_EQ(Global<CStringWrap>("kept")->text, u"hello");
+    CStringWrap::Destroy(Global<CStringWrap>("kept"));
+    CDialogue::Destroy(Global<CDialogue>("talk"));
+}
+
+TEST_F(AppTextOwnershipTest, AGuiTextIsItsElementsUntilTheElementEnds) {
+    RunWithGui(
+        "CGuiButton b; CStringWrap t; CStringWrap later;\n"
+        "void F() {\n"
+        "  b = gui.CreateButton(); t = app.GetLocalizedString(\"HELLO\");\n"
+        "  b.SetText(t);\n"
+        "  t.Release(); app.DeleteObject(t);\n"  // both refused: the button holds it
+        "  later = app.GetEmptyString();\n"
+        "  t.Release();\n"
+        "  if (t != NULL && later != t) r = 1;\n"
+        "}\n");
+    EXPECT_EQ(Int("r"), 1);
+    EXPECT_TRUE(Refused("a GUI text")) << log.Joined();
+    auto* button = Global<CGuiButton>("b");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text, u"hello");
+    EXPECT_EQ(Global<CStringWrap>("later")->text, u"");
+    // The element ends its text with itself.
+    app.DeleteObject(button);
+    EXPECT_EQ(Global<CStringWrap>("t"), nullptr);
+    CStringWrap::Destroy(Global<CStringWrap>("later"));
+}
+
+TEST_F(AppTextOwnershipTest, ATextHasOneHolderAtATime) {
+    struct TCase {
+        const char* what;
+        const char* body;  // the second hand-over of `t` must be refused
+        const char* holder;
+    };
+    const TCase cases[] = {
+        {"button, then a selector label", "b.SetText(t); sel.SetLabel(t);", "a GUI text"},
+        {"label, then a button", "sel.SetLabel(t); b.SetText(t);", "a selector label"},
+        {"button, then another button", "b.SetText(t); sel.SetText(t);", "a GUI text"},
+        {"button, then a selector item", "b.SetText(t); sel.AddItem(t);", "a GUI text"},
+        {"button, then measuring", "b.SetText(t); r = app.GetStringWrapWidth(t, 0);", "a GUI text"},
+        {"button, then a localised value", "b.SetText(t); app.GetLocalizedString(\"HELLO\", \"n\", t).Release();",
+         "a GUI text"},
+        {"button, then a sentence", "b.SetText(t); d.GetSentence(0).message = t;", "a GUI text"},
+        {"a sentence, then a button", "d.GetSentence(0).message = t; b.SetText(t);", "a dialogue sentence"},
+        {"a sentence, then another", "d.GetSentence(0).message = t; d.GetSentence(1).message = t;",
+         "a dialogue sentence"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunWithGui(std::string("CGuiButton b; CGuiSelector sel; CStringWrap t; CDialogue d;\n"
+                               "void F() {\n"
+                               "  b = gui.CreateButton(); sel = gui.CreateSelector(); d = app.GetDialogue(\"TALK\");\n"
+                               "  t = app.GetLocalizedString(\"HELLO\");\n  ") +
+                   c.body + "\n}\n");
+        EXPECT_TRUE(Refused(c.holder)) << log.Joined();
+        // Whichever holder took it keeps it whole while the others go, and ends it with itself.
+        auto* text = Global<CStringWrap>("t");
+        ASSERT_NE(text, nullptr);
+        auto* button = Global<CGuiButton>("b");
+        auto* selector = Global<CGuiSelector>("sel");
+        auto* dialogue = Global<CDialogue>("d");
+        const std::string holder = text->Owner() ? text->Owner() : "";
+        const bool buttonHolds = button->textSource == text;
+        const bool selectorHolds = selector->textSource == text || selector->labelSource == text;
+        const bool dialogueHolds = holder == "a dialogue sentence";
+        EXPECT_EQ(buttonHolds + selectorHolds + dialogueHolds, 1) << holder;
+        if (!buttonHolds) app.DeleteObject(button);
+        if (!selectorHolds) app.DeleteObject(selector);
+        if (!dialogueHolds) dialogue->Release();
+        EXPECT_EQ(text->text, u"hello");
+        if (buttonHolds) app.DeleteObject(button);
+        if (selectorHolds) app.DeleteObject(selector);
+        if (dialogueHolds) dialogue->Release();
+        EXPECT_EQ(Global<CStringWrap>("t"), nullptr);
+    }
+}
+
+TEST_F(AppTextOwnershipTest, ASentenceKeepsItsMessageAndAScriptEndedOneLeavesItsDialogue) {
+    RunWithGui(
+        "CDialogue d; CStringWrap mine; CStringWrap old; CDialogueSentence gone;\n"
+        "void F() {\n"
+        "  d = app.GetDialogue(\"TALK\");\n"
+        "  gone = d.GetSentence(0); app.DeleteObject(gone);\n"
+        "  if (gone == NULL && d.GetSentencesCount() == 2 && d.GetSentence(0).GetMessageLength() == 3) r = 1;\n"
+        "  old = d.GetSentence(1).message;\n"
+        "  mine = app.GetLocalizedString(\"HELLO\");\n"
+        "  d.GetSentence(1).message = mine;\n"
+        "  mine.Release();\n"  // refused: the sentence has it
+        "  old.Release();\n"   // given back by the sentence: the script's to end
+        "  if (old == NULL && mine != NULL && d.GetSentence(1).message == mine) r = r + 10;\n"
+        "  CDialogue next = app.GetDialogue(\"TALK\");\n"
+        "  if (next.GetSentencesCount() == 3 && d.GetSentencesCount() == 2) r = r + 100;\n"
+        "  next.Release();\n"
+        "}\n");
+    EXPECT_EQ(Int("r"), 111);
+    EXPECT_TRUE(Refused("a dialogue sentence")) << log.Joined();
+    Global<CDialogue>("d")->Release();
+    EXPECT_EQ(Global<CStringWrap>("mine"), nullptr);
+}
+
 // A menu whose OnDestroy deletes itself, or lists itself again, is being destroyed already: both are refused
 // with a report and the menu goes once, whether no list held it or app had put it aside.
 TEST_F(AppObjectsScriptTest, AMenuThatDeletesItselfAsItGoesIsDestroyedOnce) {

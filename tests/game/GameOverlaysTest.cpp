@@ -232,8 +232,10 @@ TEST_F(Overlays, CaptionsArePrintedWithAnOutlineInTheArrowsColour) {
 
 TEST_F(Overlays, TheCurrentArrowTakesATextObjectWhichIsThenEmptied) {
     CStringWrap* alone = CStringWrap::Create(u"nobody reads me");
+    const intptr_t slot = ossel::ObjectToSlot(alone);
     game->arrows.SetCurrentText(alone);
-    // Pooled, not freed: a script still naming it reads an empty text.
+    // Ended: a script still naming it reads NULL.
+    EXPECT_EQ(ossel::SlotToObject(slot), nullptr);
     EXPECT_EQ(alone->text, u"");
 
     game->AddArrowObject(NewActor(0, 0, 0.5f), "", -1, 10.0f, false);
@@ -243,6 +245,17 @@ TEST_F(Overlays, TheCurrentArrowTakesATextObjectWhichIsThenEmptied) {
     EXPECT_EQ(game->arrows.Entries()[0].caption, u"Over there");
     EXPECT_NE(game->arrows.Entries()[1].caption, u"Over there");
     EXPECT_EQ(text->text, u"");
+
+    // A text another holder has is refused whole: the caption stays, the holder keeps its text.
+    CStringWrap* held = CStringWrap::Create(u"the holder's");
+    int holder = 0;
+    ASSERT_TRUE(CStringWrap::TakeOver(held, &holder, "a test holder"));
+    CLogCapture log;
+    game->arrows.SetCurrentText(held);
+    EXPECT_NE(log.Joined().find("the text belongs to a test holder"), std::string::npos) << log.Joined();
+    EXPECT_EQ(game->arrows.Entries()[0].caption, u"Over there");
+    EXPECT_EQ(held->text, u"the holder's");
+    CStringWrap::EndOwned(held);
 }
 
 TEST_F(Overlays, RemovingAllArrowsTellsTheGameScriptEvenWithoutArrows) {

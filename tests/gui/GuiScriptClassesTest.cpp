@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -263,13 +264,59 @@ TEST_F(GuiScripts, PropertiesConvertColoursAndFlags) {
     EXPECT_EQ(button.color, 0x7F00FF00u);
     button.FindProperty("glow")->Set(&button, 5);
     EXPECT_TRUE(button.glow);
-    // A vector written to menuColor is the element's colour from then on.
-    CVector tint(D3DXVECTOR3(0.5f, 0.25f, 1));
-    button.FindProperty("menuColor")->Set(&button, ossel::ObjectToSlot(&tint));
-    EXPECT_EQ(button.menuColor, &tint);
-    // Null leaves the element with its own colour rather than nothing to read.
-    button.FindProperty("menuColor")->Set(&button, 0);
-    EXPECT_EQ(&button.MenuColor(), &button.ownColor);
+    // A vector written to menuColor is copied into the element's own, which reads back; null changes nothing.
+    interface_property* menuColor = button.FindProperty("menuColor");
+    {
+        CVector tint(D3DXVECTOR3(0.5f, 0.25f, 1));
+        menuColor->Set(&button, ossel::ObjectToSlot(&tint));
+    }
+    EXPECT_EQ(static_cast<const D3DXVECTOR3&>(button.MenuColor()), D3DXVECTOR3(0.5f, 0.25f, 1));
+    EXPECT_EQ(menuColor->Get(Machine(), &button), ossel::ObjectToSlot(&button.menuColor));
+    menuColor->Set(&button, 0);
+    EXPECT_EQ(button.menuColor.y, 0.25f);
+}
+
+// The object properties of the GUI and text classes, written as scripts write them and read back after
+// what was given is gone: a menu's focus and uberMenu read null, a tint is the element's own copy, and a
+// sentence's message is the sentence's, so the script cannot end it.
+TEST_F(GuiScripts, ObjectPropertiesHoldWhatTheyWereGiven) {
+    using namespace ossel;
+    struct TCase {
+        const char* property;
+        std::function<CObjectInterface*()> holder;
+        std::function<CObjectInterface*()> given;
+        std::function<void(CObjectInterface*)> end;             // the script's end of what it gave
+        std::function<void(CObjectInterface*, intptr_t)> read;  // the holder, the value read back
+    };
+    auto deleteObject = [](CObjectInterface* object) { static_cast<CScriptableClass*>(object)->DeleteByScript(); };
+    CGuiMenu hud("hud.sc");
+    const TCase cases[] = {
+        {"focusedObject", [&] { return &hud; }, [] { return new CGuiButton; }, deleteObject,
+         [](CObjectInterface*, intptr_t read) { EXPECT_EQ(read, 0); }},
+        {"uberMenu", [] { return new CGuiMenu("first.sc"); }, [] { return new CGuiMenu("other.sc"); }, deleteObject,
+         [](CObjectInterface* first, intptr_t read) {
+             EXPECT_EQ(read, 0);
+             delete first;  // its destructor leaves the uberMenu's submenus
+         }},
+        {"menuColor", [] { return new CGuiButton; }, [] { return new CVector(D3DXVECTOR3(0.25f, 0.5f, 0.75f)); },
+         [](CObjectInterface* vector) { delete vector; },
+         [](CObjectInterface* button, intptr_t read) {
+             auto* element = static_cast<CGuiButton*>(button);
+             EXPECT_EQ(read, ObjectToSlot(&element->menuColor));
+             EXPECT_EQ(static_cast<const D3DXVECTOR3&>(element->MenuColor()), D3DXVECTOR3(0.25f, 0.5f, 0.75f));
+             delete element;
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.property);
+        CObjectInterface* holder = c.holder();
+        CObjectInterface* given = c.given();
+        interface_property* property = holder->FindProperty(c.property);
+        ASSERT_NE(property, nullptr);
+        property->Set(holder, ObjectToSlot(given));
+        c.end(given);
+        c.read(holder, property->Get(Machine(), holder));
+    }
 }
 
 TEST_F(GuiScripts, AScriptBuildsAndQueriesElementsThroughGui) {

@@ -75,7 +75,7 @@ public:
     char letter = 0;
     unsigned int mask = 0;
     std::string label;
-    CBindBase* link = nullptr;
+    ossel::CHandleLink<CBindBase> link;
 
     int Add(int a, int b) { return a + b; }
     float Scale(float f) const { return f * static_cast<float>(value); }

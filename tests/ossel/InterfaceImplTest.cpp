@@ -129,7 +129,7 @@ TEST_F(BindingTest, ResultsAndArgumentsConvertByNativeType) {
 
     CBindMid other;
     EXPECT_EQ(Call(&object, "Link", {S(&other)}), S(&other));
-    EXPECT_EQ(object.link, &other);
+    EXPECT_EQ(object.link.Get(), &other);
     EXPECT_EQ(Call(&object, "Link", {0}), 0);
 }
 
@@ -162,10 +162,15 @@ TEST_F(BindingTest, PropertiesReadAndWriteTheirFields) {
     EXPECT_EQ(object.label, "");
     EXPECT_EQ(Text(get("label")), "");
 
-    CBindLeaf leaf;
-    set("link", S(&leaf));
-    EXPECT_EQ(object.link, &leaf);
-    EXPECT_EQ(get("link"), S(&leaf));
+    {
+        CBindLeaf leaf;
+        set("link", S(&leaf));
+        EXPECT_EQ(object.link.Get(), &leaf);
+        EXPECT_EQ(get("link"), S(&leaf));
+    }
+    // An object field holds what it was given by handle: once that is gone it reads null.
+    EXPECT_EQ(object.link.Get(), nullptr);
+    EXPECT_EQ(get("link"), 0);
 }
 
 TEST_F(BindingTest, VariableArgumentMethodTakesAnyCountAndType) {
@@ -201,7 +206,7 @@ TEST_F(BindingTest, MembersRefuseObjectsOfAnotherClass) {
               "Method \"Link\" awaits arg. 1 of type 'CBindBase', whereas you provided 'CBindOther'.");
     EXPECT_EQ(ErrorOf([&] { object.FindProperty("link")->Set(&object, S(&stranger)); }),
               "Property \"link\" awaits a value of type 'CBindBase', whereas you provided 'CBindOther'.");
-    EXPECT_EQ(object.link, nullptr);
+    EXPECT_EQ(object.link.Get(), nullptr);
     // A string slot holding another object is refused before its memory is read as text.
     EXPECT_EQ(ErrorOf([&] { Call(&object, "Length", {S(&stranger)}); }),
               "Method \"Length\" awaits arg. 1 of type 'string', whereas you provided 'CBindOther'.");

@@ -153,42 +153,54 @@ TEST_F(TextObjects, ScriptMisuseNeverTouchesFreedMemory) {
     CDialogue* d = CDialogue::Create("TALK", &db);
     CDialogueSentence* s = d->GetSentence(0);
 
-    // Released twice: the second release does nothing.
+    // Released: every slot that named it reads null, and a second release does nothing.
     CStringWrap* w = CStringWrap::Create(u"x");
+    const intptr_t slot = ossel::ObjectToSlot(w);
     Call(w, "Release");
     EXPECT_FALSE(w->IsAlive());
     EXPECT_TRUE(w->text.empty());
-    Call(w, "Release");
-    // Used after release: a valid, empty wrapper.
-    CStringWrap* copy = Object<CStringWrap>(Call(w, "GetCopy"));
-    EXPECT_TRUE(copy->text.empty());
-    CStringWrap::Destroy(copy);
+    EXPECT_EQ(ossel::SlotToObject(slot), nullptr);
+    w->Release();
+    // Handed out again, it is another object to scripts.
+    CStringWrap* again = CStringWrap::Create(u"y");
+    EXPECT_NE(ossel::ObjectToSlot(again), slot);
+    EXPECT_EQ(ossel::SlotToObject(slot), nullptr);
+    CStringWrap::Destroy(again);
 
-    // A null message reads as empty.
-    CStringWrap* own = s->message;
+    // A null message reads as empty; the one it replaced is given back, not ended.
+    const intptr_t ownSlot = ossel::ObjectToSlot(s->message);
     s->FindProperty("message")->Set(s, 0);
     EXPECT_EQ(Call(s, "IsMessageEmpty"), 1);
     EXPECT_EQ(Call(s, "GetMessageLength"), 0);
     CStringWrap* empty = Object<CStringWrap>(Call(s, "GetMessageCopy"));
     EXPECT_TRUE(empty->text.empty());
     CStringWrap::Destroy(empty);
-    CStringWrap::Destroy(own);  // the script's job once it replaced the message
+    CStringWrap* own = Object<CStringWrap>(ownSlot);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->Owner(), nullptr);
+    Call(own, "Release");  // the script's job once it replaced the message
 
-    // Two sentences made to own one wrapper: ending both ends it once.
+    // Two sentences cannot both take one wrapper: the second write is refused and keeps its own message.
     CStringWrap* shared = CStringWrap::Create(u"shared");
-    CStringWrap* replaced = d->GetSentence(1)->message;  // not ended by the property write
-    s->message = shared;
-    d->GetSentence(1)->message = shared;
+    CDialogueSentence* other = d->GetSentence(1);
+    CStringWrap* kept = other->message;
+    s->FindProperty("message")->Set(s, ossel::ObjectToSlot(shared));
+    other->FindProperty("message")->Set(other, ossel::ObjectToSlot(shared));
+    EXPECT_EQ(s->message, shared);
+    EXPECT_EQ(other->message, kept);
+    // Nor can a script end what a sentence holds.
+    Call(shared, "Release");
+    EXPECT_TRUE(shared->IsAlive());
 
-    // The dialogue released twice, and a sentence kept after its dialogue was released.
+    // The dialogue released twice: its sentences and their messages read null.
+    const intptr_t sentenceSlot = ossel::ObjectToSlot(s);
+    const intptr_t sharedSlot = ossel::ObjectToSlot(shared);
     Call(d, "Release");
-    Call(d, "Release");
+    d->Release();
     EXPECT_FALSE(s->IsAlive());
-    EXPECT_EQ(Call(s, "GetMessageLength"), 0);
-    EXPECT_EQ(Call(d, "GetSentencesCount"), 0);
+    EXPECT_EQ(ossel::SlotToObject(sentenceSlot), nullptr);
+    EXPECT_EQ(ossel::SlotToObject(sharedSlot), nullptr);
     EXPECT_FALSE(shared->IsAlive());
-    EXPECT_TRUE(replaced->IsAlive());
-    CStringWrap::Destroy(replaced);
     EXPECT_EQ(CScriptObjectPool<CStringWrap>::Instance().LiveCount(), wrapsBefore);
 }
 

@@ -1,0 +1,541 @@
+// What native members keep of the objects scripts give them. The walk goes through every script class's own
+// member table as the program registers it, finds each property of an object type and each method that takes
+// an object or a vector, and holds it against a list that says how the member keeps what it is given; a
+// member the list does not know fails, so a new one cannot slip in unclassified. Every member that keeps
+// something is then driven as a script drives it: given fresh objects, which the script then ends, after
+// which the holder is read, ticked and ended itself. Nothing may reach freed memory (the sanitizers watch).
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ActorWorld.h"
+#include "actors/GameObjects.h"
+#include "actors/AIController.h"
+#include "actors/Player.h"
+#include "actors/WeaponArray.h"
+#include "core/LogFile.h"
+#include "gui/GuiControls.h"
+#include "gui/GuiCreator.h"
+#include "gui/GuiMenu.h"
+#include "gui/GuiValueControls.h"
+#include "ossel/CPPExports.h"
+#include "ossel/RegisterClasses.h"
+#include "ossel/StringObject.h"
+#include "ossel/Types.h"
+#include "sound/ZelmSoundEngine.h"
+#include "text/Dialogue.h"
+#include "text/StringWrap.h"
+#include "text/TextDB.h"
+
+namespace {
+
+using actortest::ActorWorld;
+
+// How a member keeps what a script gives it.
+enum class EKeeps {
+    Nothing,    // uses it during the call only
+    Ends,       // ends it during the call (a release, a member that consumes a text)
+    Handle,     // by its handle, resolved at each use
+    Link,       // by a link that its destruction nulls
+    Counted,    // with a reference
+    Copy,       // a copy of its value
+    TakesOver,  // as its owner (a text taken over, a child, a listed menu), refusing what another holds
+    Refuses,    // a property scripts may read but not write
+};
+
+// Every member of a script class that takes an object: "Class.member" and how it keeps it.
+const std::map<std::string, EKeeps> kMembers = {
+    {"CScriptableClassWithScript.ScriptFunc", EKeeps::Nothing},
+    {"CScriptableClassWithScript.ScriptFuncFloat", EKeeps::Nothing},
+    {"CScriptableClassWithScript.ScriptFuncString", EKeeps::Nothing},
+    {"CScriptableClassWithScript.ScriptFuncLNO", EKeeps::Nothing},
+    {"CApp.ShowGamercard", EKeeps::Nothing},
+    {"CApp.GetStringWrapWidth", EKeeps::Ends},
+    {"CApp.GetStringWrapHeight", EKeeps::Ends},
+    {"CApp.GetStringWrapHeightNewLined", EKeeps::Ends},
+    {"CApp.ShowDebugPoint2", EKeeps::Nothing},
+    {"CApp.ShowDebugLine2", EKeeps::Nothing},
+    {"CApp.ShowDebugLine2Colored", EKeeps::Nothing},
+    {"CApp.ShowDebugVector", EKeeps::Nothing},
+    {"CApp.AddMenu", EKeeps::TakesOver},
+    {"CApp.RemoveMenu", EKeeps::TakesOver},
+    {"CApp.PushMenuToFront", EKeeps::Nothing},
+    {"CApp.DeleteObject", EKeeps::Ends},
+    {"CApp.ReleaseActorArray", EKeeps::Ends},
+    {"CApp.ReleaseLNOArray", EKeeps::Ends},
+    {"CApp.ReleaseFloatArray", EKeeps::Ends},
+    {"CApp.ReleaseIntArray", EKeeps::Ends},
+    {"CApp.ReleaseStringArray", EKeeps::Ends},
+    {"CApp.GetLocalizedString", EKeeps::Ends},
+    {"CApp.GetSupportedResolutions", EKeeps::Nothing},
+    {"CApp.GetSupportedAntialiasingLevel", EKeeps::Nothing},
+    {"CGame.screenCornerBottomRight", EKeeps::Copy},
+    {"CGame.screenCornerTopRight", EKeeps::Copy},
+    {"CGame.screenCenter", EKeeps::Copy},
+    {"CGame.CallMissionFunction", EKeeps::Nothing},
+    {"CGame.MissionFuncInt", EKeeps::Nothing},
+    {"CGame.MissionFunc", EKeeps::Nothing},
+    {"CGame.MissionFuncFloat", EKeeps::Nothing},
+    {"CGame.MissionFuncString", EKeeps::Nothing},
+    {"CGame.MissionFuncLNO", EKeeps::Nothing},
+    {"CGame.CreateTimer", EKeeps::Counted},
+    {"CGame.AddActor", EKeeps::Counted},
+    {"CGame.StoreActor", EKeeps::Counted},
+    {"CGame.StoreActorInMission", EKeeps::Counted},
+    {"CGame.ReleaseActor", EKeeps::Ends},
+    {"CGame.AddNonDestroyableWithHealth", EKeeps::Counted},
+    {"CGame.SetPlayer", EKeeps::Counted},
+    {"CGame.GetClosestLivingMobileEnemyActor", EKeeps::Nothing},
+    {"CGame.GetClosestLivingActorInCone", EKeeps::Nothing},
+    {"CGame.GetFireDirection", EKeeps::Nothing},
+    {"CGame.GetScreenPosition", EKeeps::Nothing},
+    {"CGame.ReleaseRandGenerator", EKeeps::Ends},
+    {"CGame.SetShakingCamera", EKeeps::Copy},
+    {"CGame.MoveGameCameraTo", EKeeps::Counted},
+    {"CGame.SetCameraPositionToTarget", EKeeps::Counted},
+    {"CGame.AddRadarObject", EKeeps::Counted},
+    {"CGame.AddRadarObjectToGroup", EKeeps::Counted},
+    {"CGame.RemoveRadarObject", EKeeps::Nothing},
+    {"CGame.AddArrowObject", EKeeps::Counted},
+    {"CGame.SetCurrentArrowText", EKeeps::Ends},
+    {"CGame.CreateParticlesNew", EKeeps::Nothing},
+    {"CLocatedNamedObject.position", EKeeps::Copy},
+    {"CLocatedNamedObject.center", EKeeps::Copy},
+    {"CLocatedNamedObject.GetScreenPosition", EKeeps::Nothing},
+    {"CLocatedNamedObject.GetSocket", EKeeps::Nothing},
+    {"CGameClass.ScriptFuncInt", EKeeps::Nothing},
+    {"CActor.weapon", EKeeps::Refuses},
+    {"CActor.weaponSecondary", EKeeps::Refuses},
+    {"CActor.ProjectileHit", EKeeps::Nothing},
+    {"CActor.LocateAtNavpointByObject", EKeeps::Nothing},
+    {"CActor.CalculateDirectionToTarget", EKeeps::Nothing},
+    {"CActor.CalculateDirectionToAITarget", EKeeps::Nothing},
+    {"CActor.GetHitNormalRotation", EKeeps::Nothing},
+    {"CActor.GetVelocityInPoint", EKeeps::Nothing},
+    {"CActor.CheckCollisionWithActor", EKeeps::Nothing},
+    {"CActor.AttachTo", EKeeps::Counted},
+    {"CActor.SetController", EKeeps::TakesOver},
+    {"CActor.AddMainTarget", EKeeps::Counted},
+    {"CActor.AddIdleTarget", EKeeps::Counted},
+    {"CActor.CreateTimer", EKeeps::Counted},
+    {"CBeamActor.Init", EKeeps::Counted},
+    {"CBeamActor.InitActorPos", EKeeps::Counted},
+    {"CBeamActor.InitPosPos", EKeeps::Counted},
+    {"CActorWithInventory.inventory", EKeeps::Refuses},
+    {"CWeapon.owner", EKeeps::Link},
+    {"CWeapon.PlayFireSound", EKeeps::Nothing},
+    {"CController.owner", EKeeps::Link},
+    {"CController.target", EKeeps::Counted},
+    {"CController.lastReachedTarget", EKeeps::Link},
+    {"CController.targets", EKeeps::Refuses},
+    {"CController.ReorganizeEscorts", EKeeps::Nothing},
+    {"CController.SetTarget", EKeeps::Counted},
+    {"CModifier.owner", EKeeps::Link},
+    {"CAIController.sideTarget", EKeeps::Counted},
+    {"CAIController.mainTargets", EKeeps::Refuses},
+    {"CAIController.idleTargets", EKeeps::Refuses},
+    {"CAIController.commander", EKeeps::Link},
+    {"CAIController.aiTarget", EKeeps::Counted},
+    {"CAIController.aiSideTarget", EKeeps::Refuses},
+    {"CAIController.AddIdleTarget", EKeeps::Counted},
+    {"CAIController.AddMainTarget", EKeeps::Counted},
+    {"CAIController.AddMainTargetWithSocket", EKeeps::Counted},
+    {"CAIController.SetSideTarget", EKeeps::Counted},
+    {"CAIController.SetAISideTarget", EKeeps::Counted},
+    {"CAIController.SetAITarget", EKeeps::Counted},
+    {"CAIController.SetAIAttack", EKeeps::TakesOver},
+    {"CAIController.SetAIDefend", EKeeps::TakesOver},
+    {"CAIController.SetAIGoto", EKeeps::TakesOver},
+    {"CAIController.SetAIFollow", EKeeps::TakesOver},
+    {"CAIController.SetAILeader", EKeeps::TakesOver},
+    {"CAIControllerFixed.SetAISideTargetFixed", EKeeps::Counted},
+    {"CAIControllerFixed.ProjectileHitFixed", EKeeps::Nothing},
+    {"CProjectile.owner", EKeeps::Counted},
+    {"CProjectile.SetUsedWeapon", EKeeps::Counted},
+    {"CProjectile.PlayImpactSound", EKeeps::Nothing},
+    {"CProjectileBasic.target", EKeeps::Link},
+    {"CPlayer.weaponMine", EKeeps::Refuses},
+    {"CPlayer.weaponTorpedo", EKeeps::Refuses},
+    {"CPlayer.mainWeapons", EKeeps::Refuses},
+    {"CPlayer.sideWeapons", EKeeps::Refuses},
+    {"CPlayer.mineWeapons", EKeeps::Refuses},
+    {"CPlayer.torpedoWeapons", EKeeps::Refuses},
+    {"CPlayer.SetWeaponTorpedo", EKeeps::Counted},
+    {"CPlayer.IsSquadMember", EKeeps::Nothing},
+    {"CPlayer.AddSquadMember", EKeeps::Counted},
+    {"CPlayer.AddShip", EKeeps::TakesOver},
+    {"CPlayer.SetActiveShip", EKeeps::Counted},
+    {"CGuiCreator.CreateText", EKeeps::TakesOver},
+    {"CGuiObject.menuColor", EKeeps::Copy},
+    {"CGuiObject.AddChild", EKeeps::TakesOver},
+    {"CGuiObject.SetBackgroundTextureW", EKeeps::Nothing},
+    {"CGuiMenu.uberMenu", EKeeps::Handle},
+    {"CGuiMenu.focusedObject", EKeeps::Handle},
+    {"CGuiMenu.ScriptFuncInt", EKeeps::Nothing},
+    {"CGuiMenu.ScriptFunc", EKeeps::Nothing},
+    {"CGuiMenu.ScriptFuncFloat", EKeeps::Nothing},
+    {"CGuiMenu.ScriptFuncString", EKeeps::Nothing},
+    {"CGuiMenu.ScriptFuncLNO", EKeeps::Nothing},
+    {"CGuiButton.SetText", EKeeps::TakesOver},
+    {"CGuiSelector.AddItem", EKeeps::Ends},
+    {"CGuiSelector.AddItemWithData", EKeeps::Ends},
+    {"CGuiSelector.AddItemDisabled", EKeeps::Ends},
+    {"CGuiSelector.SetLabel", EKeeps::TakesOver},
+    {"CAIModule.owner", EKeeps::Refuses},
+    {"CAIModule.GetAction", EKeeps::Nothing},
+    {"CAIModule.Go", EKeeps::Nothing},
+    {"CAIModule.ReorganizeEscorts", EKeeps::Nothing},
+    {"CAIModuleGotoFixed.arenaCenter", EKeeps::Link},
+    {"CTriggerRect.AddIgnoredActor", EKeeps::Copy},
+    {"CBuildingTarget.targetIsland", EKeeps::Counted},
+    {"CBlockVolume.AddIgnoredActor", EKeeps::Copy},
+    {"CBlockVolume.RemoveIgnoredActor", EKeeps::Nothing},
+    {"CDialogueSentence.message", EKeeps::TakesOver},
+    {"CInventory.owner", EKeeps::Refuses},
+    {"CInventoryItem.owner", EKeeps::Refuses},
+    {"CLNOArray.AddItem", EKeeps::Counted},
+    {"CLNOArray.GetItemIndex", EKeeps::Nothing},
+    {"CLNOArray.Remove", EKeeps::Nothing},
+    {"CTargetArray.AddItem", EKeeps::Counted},
+    {"CTargetArray.GetItemIndex", EKeeps::Nothing},
+    {"CWeaponArray.AddItem", EKeeps::Counted},
+    {"CWeaponArray.GetItemIndex", EKeeps::Nothing},
+    {"CActorArray.AddItem", EKeeps::Counted},
+    {"CActorArray.GetItemIndex", EKeeps::Nothing},
+    {"CActorArray.Remove", EKeeps::Nothing},
+    {"ZelmSoundEngine.PlayMusicWithCallback", EKeeps::Link},
+    {"ZelmSoundEngine.PlaySimple3DSound", EKeeps::Nothing},
+    {"ZelmSoundEngine.PlayAmbient3DSound", EKeeps::Nothing},
+    {"ZelmSoundEngine.DeleteDestroyCallback", EKeeps::Ends},
+    {"CGameInput.GetFireAngle", EKeeps::Nothing},
+    {"CGameInput.GetFireStrength", EKeeps::Nothing},
+};
+
+bool IsObjectType(ossel::CType* type) {
+    using ossel::CTypes;
+    return type && type != CTypes::Integer && type != CTypes::Float && type != CTypes::Boolean &&
+           type != CTypes::String && type != CTypes::Void;
+}
+
+struct TMember {
+    std::string name;  // "Class.member"
+    const ossel::TScriptClassRow* row;
+    ossel::interface_property* property = nullptr;
+    ossel::interface_method* method = nullptr;
+};
+
+// Each registered member that takes an object: properties of an object type, methods with an object
+// parameter, and methods that take any arguments.
+std::vector<TMember> ObjectTakingMembers() {
+    std::vector<TMember> members;
+    const ossel::TScriptClassRow* rows = ossel::GetScriptClassRows();
+    for (int i = 0; i < ossel::kScriptClassCount; ++i) {
+        const ossel::TScriptClassRow& row = rows[i];
+        const std::string prefix = std::string(row.name) + ".";
+        for (ossel::interface_property* p : row.properties->Items())
+            if (IsObjectType(p->GetType())) members.push_back({prefix + p->GetName(), &row, p, nullptr});
+        for (ossel::interface_method* m : row.methods->Items()) {
+            const std::vector<ossel::CType*>* params = m->GetParamTypes();
+            if (!params || std::any_of(params->begin(), params->end(), IsObjectType))
+                members.push_back({prefix + m->GetName(), &row, nullptr, m});
+        }
+    }
+    return members;
+}
+
+const char* KeepsName(EKeeps keeps) {
+    switch (keeps) {
+        case EKeeps::Nothing:
+            return "Nothing";
+        case EKeeps::Ends:
+            return "Ends";
+        case EKeeps::Handle:
+            return "Handle";
+        case EKeeps::Link:
+            return "Link";
+        case EKeeps::Counted:
+            return "Counted";
+        case EKeeps::Copy:
+            return "Copy";
+        case EKeeps::TakesOver:
+            return "TakesOver";
+        case EKeeps::Refuses:
+            return "Refuses";
+    }
+    return "?";
+}
+
+TEST(ScriptStoredObjectsWalk, EveryMemberThatTakesAnObjectIsClassified) {
+    gametest::EnsureGameClasses();
+    std::ostringstream unknown;
+    std::set<std::string> seen;
+    for (const TMember& m : ObjectTakingMembers()) {
+        seen.insert(m.name);
+        if (!kMembers.count(m.name)) unknown << "    {\"" << m.name << "\", EKeeps::?},\n";
+    }
+    EXPECT_EQ(unknown.str(), "") << "members that take an object, with no word on how they keep it:\n" << unknown.str();
+    std::ostringstream stale;
+    for (const auto& [name, keeps] : kMembers)
+        if (!seen.count(name)) stale << "  " << name << " (" << KeepsName(keeps) << ")\n";
+    EXPECT_EQ(stale.str(), "") << "listed members that no class registers (or that take no object):\n" << stale.str();
+}
+
+// ---- the holders and what scripts give them ----------------------------------------------------------------
+
+class ScriptStoredObjects : public ActorWorld {
+protected:
+    void SetUp() override {
+        ActorWorld::SetUp();
+        for (const auto& [gameClass, native] :
+             std::vector<std::pair<std::string, std::string>>{{"boat", "CActorSimple"},
+                                                              {"player", "CPlayer"},
+                                                              {"beam", "CBeamActor"},
+                                                              {"block", "CBlockVolume"},
+                                                              {"trigger", "CTrigger"},
+                                                              {"spawner", "CActorSpawner"},
+                                                              {"building", "CBuildingTarget"},
+                                                              {"isle", "CIsland"},
+                                                              {"gun", "CWeapon"},
+                                                              {"pilot", "CController"},
+                                                              {"brain", "CAIController"},
+                                                              {"fixedbrain", "CAIControllerFixed"},
+                                                              {"module", "CAIModule"},
+                                                              {"arena", "CAIModuleGotoFixed"},
+                                                              {"shell", "CProjectileBasic"},
+                                                              {"armour", "CModifier"}})
+            AddClassScript("_" + gameClass + ".sc", "string GetCPPClassName() { return \"" + native +
+                                                        "\"; }\nstring GetGameClassName() { return \"" + gameClass +
+                                                        "\"; }\n");
+        // An item is a weapon's only once its script says so.
+        AddClassScript("_crate.sc",
+                       "string GetCPPClassName() { return \"CInventoryItem\"; }\n"
+                       "string GetGameClassName() { return \"crate\"; }\n"
+                       "CInventoryItem this;\n"
+                       "void Init() { this.type = 1; }\n");
+        if (!app.textDb) app.textDb = std::make_unique<TextDB>();
+        const char dialogues[] = "dialog TALK\n ann\n bob\nend\n";
+        app.textDb->LoadDialogFile(static_cast<int>(sizeof dialogues - 1), dialogues);
+        app.textDb->AddText("TALK_01", u"one");
+        app.textDb->ResolveDialogueTexts();
+    }
+    void TearDown() override {
+        for (CDialogue* d : dialogues) CDialogue::Destroy(d);
+        ActorWorld::TearDown();
+    }
+
+    // A new object of the class (or of one derived from it) such as a script can get; null for a class no
+    // script can make here.
+    ossel::CObjectInterface* Make(const std::string& cls) {
+        auto actor = [&](const char* gameClass) -> ossel::CObjectInterface* { return game->CreateActor(gameClass); };
+        if (cls == "CActor" || cls == "CLocatedNamedObject" || cls == "CActorSimple" || cls == "CGameClass" ||
+            cls == "CScriptableClass" || cls == "CScriptableClassWithScript" || cls == "object")
+            return actor("boat");
+        if (cls == "CPlayer" || cls == "CActorWithInventory") return actor("player");
+        if (cls == "CBeamActor") return actor("beam");
+        if (cls == "CBlockVolume" || cls == "CRectVolumeWithCollision" || cls == "CVolume") return actor("block");
+        if (cls == "CTrigger" || cls == "CTriggerRect" || cls == "CRectangleVolume") return actor("trigger");
+        if (cls == "CActorSpawner") return actor("spawner");
+        if (cls == "CBuildingTarget") return actor("building");
+        if (cls == "CIsland") return actor("isle");
+        if (cls == "CModifier") {
+            auto* boat = game->CreateActor("boat");
+            CModifier* modifier = boat->GetModifier(boat->AddModifier("armour"));
+            partOwners[modifier] = ossel::ObjectToSlot(boat);
+            return modifier;
+        }
+        if (cls == "CInventory" || cls == "CInventoryItem" || cls == "CWeaponArray") {
+            auto* player = dynamic_cast<CPlayer*>(game->CreateActor("player"));
+            ossel::CObjectInterface* part = player;
+            if (cls == "CInventory") part = player->inventory;
+            if (cls == "CInventoryItem") part = player->inventory->GetWeapon(player->inventory->AddItem("crate"));
+            if (cls == "CWeaponArray") part = player->torpedoWeapons;
+            partOwners[part] = ossel::ObjectToSlot(player);
+            return part;
+        }
+        if (cls == "CTargetArray") {
+            auto* brain = dynamic_cast<CAIController*>(game->CreateController("brain"));
+            partOwners[brain->mainTargets] = ossel::ObjectToSlot(brain);
+            return brain->mainTargets;
+        }
+        if (cls == "CAITarget") return new CAITarget();
+        if (cls == "CAIModuleGotoFixed") return game->CreateAIModule("arena");
+        if (cls == "ZelmSoundEngine") return &TheSoundEngine();
+        if (cls == "CSoundCueDestroyCallback") return TheSoundEngine().CreateDestroyCallback();
+        if (cls == "CWeapon") return game->CreateWeapon("gun");
+        if (cls == "CController") return game->CreateController("pilot");
+        if (cls == "CAIController") return game->CreateController("brain");
+        if (cls == "CAIControllerFixed") return game->CreateController("fixedbrain");
+        if (cls == "CAIModule") return game->CreateAIModule("module");
+        if (cls == "CProjectile" || cls == "CProjectileBasic") return game->CreateProjectile("shell");
+        if (cls == "CVector") {
+            // An actor's own vector: it goes with the actor.
+            auto* boat = game->CreateActor("boat");
+            partOwners[&boat->position] = ossel::ObjectToSlot(boat);
+            return &boat->position;
+        }
+        if (cls == "CGuiObject") return gui.CreateFrame();
+        if (cls == "CGuiButton") return gui.CreateButton();
+        if (cls == "CGuiSelector") return gui.CreateSelector();
+        if (cls == "CGuiMenu") return gui.CreateMenu("stored.sc");
+        if (cls == "CStringWrap") return CStringWrap::Create(u"given");
+        if (cls == "CDialogueSentence" || cls == "CDialogue") {
+            CDialogue* d = app.GetDialogue("TALK");
+            dialogues.push_back(d);
+            return cls == "CDialogue" ? static_cast<ossel::CObjectInterface*>(d) : d->GetSentence(0);
+        }
+        if (cls == "CLNOArray") return app.CreateLNOArray();
+        if (cls == "CActorArray") return app.CreateActorArray();
+        if (cls == "CPlayerShip") return app.CreatePlayerShip();
+        if (cls == "CGame") return game.get();
+        if (cls == "CApp") return &app;
+        if (cls == "CGuiCreator") return &gui;
+        return nullptr;
+    }
+
+    // Ends the object the way a script does (app.DeleteObject; a part of an object, such as an actor's own
+    // vector, goes with that object) and lets the game take out what left it.
+    void End(ossel::CObjectInterface* object) {
+        if (!object || object == game.get() || object == &app || object == &gui || object == &TheSoundEngine()) return;
+        auto owner = partOwners.find(object);
+        ossel::CObjectInterface* target = owner != partOwners.end() ? ossel::SlotToObject(owner->second) : object;
+        if (owner != partOwners.end()) partOwners.erase(owner);
+        if (auto* ended = dynamic_cast<CScriptableClass*>(target)) app.DeleteObject(ended);
+        for (int i = 0; i < 3; ++i) game->Tick(0.1f);
+    }
+
+    // Reads every object property of the holder's class and its bases, touching what they name.
+    void ReadBack(ossel::CObjectInterface* holder) {
+        for (int index = 0; index < ossel::kScriptClassCount; ++index) {
+            const ossel::TScriptClassRow& row = ossel::GetScriptClassRows()[index];
+            for (ossel::interface_property* p : row.properties->Items()) {
+                if (!IsObjectType(p->GetType()) || holder->FindProperty(p->GetName()) != p) continue;
+                if (ossel::CObjectInterface* named = ossel::SlotToObject(p->Get(machine(), holder)))
+                    EXPECT_NE(named->GetType(), nullptr) << p->GetName();
+            }
+        }
+    }
+
+    static ossel::CVirtualMachine* machine() { return skerrow::test::SharedScriptMachine(); }
+
+    CGuiCreator gui;
+    std::vector<CDialogue*> dialogues;
+    std::map<ossel::CObjectInterface*, ossel::ObjectSlot> partOwners;  // a part and the object it goes with
+};
+
+std::string TypeName(ossel::CType* type) {
+    if (type == ossel::CTypes::Object) return "object";
+    const ossel::TScriptClassRow* rows = ossel::GetScriptClassRows();
+    for (int i = 0; i < ossel::kScriptClassCount; ++i)
+        if (*rows[i].type == type) return rows[i].name;
+    return "?";
+}
+
+// The arguments of a method that takes any: what each storing one is given by scripts.
+using TVarArgs = std::function<std::vector<intptr_t>(ossel::CObjectInterface* given, ossel::CVirtualMachine* vm,
+                                                     std::vector<ossel::CType*>& types)>;
+
+TEST_F(ScriptStoredObjects, WhatAHolderKeepsOutlivesNothingItWasGiven) {
+    CLogCapture log;  // the refusals and reports of the run are not the point here
+    const std::map<std::string, TVarArgs> varArgs = {
+        {"CGame.CreateTimer",
+         [](ossel::CObjectInterface* given, ossel::CVirtualMachine* vm, std::vector<ossel::CType*>& types) {
+             types = {ossel::CTypes::Float, ossel::CTypes::String, given->GetType()};
+             return std::vector<intptr_t>{ossel::detail::FloatToSlot(1.0f),
+                                          ossel::ObjectToSlot(ossel::NewString(vm, "Nothing")),
+                                          ossel::ObjectToSlot(given)};
+         }},
+        {"CActor.CreateTimer",
+         [](ossel::CObjectInterface* given, ossel::CVirtualMachine* vm, std::vector<ossel::CType*>& types) {
+             types = {ossel::CTypes::Float, ossel::CTypes::String, given->GetType()};
+             return std::vector<intptr_t>{ossel::detail::FloatToSlot(1.0f),
+                                          ossel::ObjectToSlot(ossel::NewString(vm, "Nothing")),
+                                          ossel::ObjectToSlot(given)};
+         }},
+    };
+    std::vector<std::string> driven;
+    for (const TMember& m : ObjectTakingMembers()) {
+        auto listed = kMembers.find(m.name);
+        if (listed == kMembers.end() || listed->second == EKeeps::Nothing || listed->second == EKeeps::Ends) continue;
+        SCOPED_TRACE(m.name);
+        ossel::CObjectInterface* holder = Make(m.row->name);
+        if (!holder) {
+            ADD_FAILURE() << "no holder of class " << m.row->name << " for " << m.name;
+            continue;
+        }
+        std::vector<ossel::ObjectSlot> given;  // by handle: a call or an end may take one with another
+        if (m.property) {
+            const std::string cls = TypeName(m.property->GetType());
+            // A write the property refuses reads nothing of what it is given.
+            ossel::CObjectInterface* object = Make(listed->second == EKeeps::Refuses ? "CActor" : cls);
+            if (!object) {
+                ADD_FAILURE() << "nothing of class " << cls << " to give " << m.name;
+                continue;
+            }
+            given.push_back(ossel::ObjectToSlot(object));
+            try {
+                m.property->Set(holder, ossel::ObjectToSlot(object));
+            } catch (const std::exception&) {
+                // A write the binding refuses keeps nothing.
+            }
+        } else {
+            std::vector<intptr_t> args;
+            std::vector<ossel::CType*> types;
+            if (const std::vector<ossel::CType*>* params = m.method->GetParamTypes()) {
+                for (ossel::CType* type : *params) {
+                    types.push_back(type);
+                    if (type == ossel::CTypes::Integer || type == ossel::CTypes::Boolean)
+                        args.push_back(1);
+                    else if (type == ossel::CTypes::Float)
+                        args.push_back(ossel::detail::FloatToSlot(1.0f));
+                    else if (type == ossel::CTypes::String)
+                        args.push_back(ossel::ObjectToSlot(ossel::NewString(machine(), "x")));
+                    else {
+                        ossel::CObjectInterface* object = Make(TypeName(type));
+                        if (!object) {
+                            ADD_FAILURE() << "nothing of class " << TypeName(type) << " to give " << m.name;
+                            object = Make("CActor");
+                        }
+                        given.push_back(ossel::ObjectToSlot(object));
+                        args.push_back(ossel::ObjectToSlot(object));
+                    }
+                }
+            } else {
+                auto build = varArgs.find(m.name);
+                ASSERT_NE(build, varArgs.end()) << m.name << " takes any arguments: say what a script gives it";
+                ossel::CObjectInterface* object = Make("CActor");
+                given.push_back(ossel::ObjectToSlot(object));
+                args = build->second(object, machine(), types);
+            }
+            intptr_t result = 0;
+            try {
+                m.method->Call(machine(), holder, &result, static_cast<int>(args.size()), args.data(), types.data());
+            } catch (const std::exception&) {
+                // A call the member refuses keeps nothing.
+            }
+            // A GUI element the call made for the script (CreateText) is the script's to end.
+            if (IsObjectType(m.method->GetReturnType()))
+                if (auto* made = dynamic_cast<CGuiObject*>(ossel::SlotToObject(result)); made && !made->GetParent())
+                    app.DeleteObject(made);
+        }
+        // The script ends what it gave; the holder is read, lives on for a few ticks, then ends too. A holder
+        // may go with what it was given (a rider with the actor it rides): the script's handle tells.
+        const ossel::ObjectSlot holderSlot = ossel::ObjectToSlot(holder);
+        for (ossel::ObjectSlot object : given) End(ossel::SlotToObject(object));
+        if ((holder = ossel::SlotToObject(holderSlot)) != nullptr) ReadBack(holder);
+        for (int i = 0; i < 3; ++i) game->Tick(0.1f);
+        if (auto* element = dynamic_cast<CGuiObject*>(ossel::SlotToObject(holderSlot))) element->Tick();
+        End(ossel::SlotToObject(holderSlot));
+        driven.push_back(m.name);
+    }
+    // Every listed member that keeps something was driven.
+    for (const auto& [name, keeps] : kMembers)
+        if (keeps != EKeeps::Nothing && keeps != EKeeps::Ends)
+            EXPECT_NE(std::find(driven.begin(), driven.end(), name), driven.end()) << name << " was not driven";
+}
+
+}  // namespace
