@@ -205,7 +205,7 @@ void LoadScriptsInFolder(const std::string& folder, ossel::CScript* base) {
         }
         const std::size_t dot = name.find_last_of('.');
         if (dot == std::string::npos || name.compare(dot + 1, std::string::npos, "sc") != 0) continue;
-        std::unique_ptr<ossel::CScript>(LoadScriptOrThrow(name, base));
+        ossel::ScriptPtr(LoadScriptOrThrow(name, base));
     } while (FindNextFileA(search, &data));
 }
 
@@ -221,7 +221,7 @@ void CheckAllScripts(const std::string& folder) {
     ei.dirLoader = &loader;
 
     // Each compiled on the one before; freed in the reverse order.
-    std::unique_ptr<ossel::CScript> app, game, cheats;
+    ossel::ScriptPtr app, game, cheats;
     try {
         app.reset(LoadScriptOrThrow("app.sc", nullptr));
         game.reset(LoadScriptOrThrow("game.sc", app.get()));

@@ -596,7 +596,7 @@ TEST_F(AppObjectsScriptTest, AnElementDeletedFromAMenusEventLeavesItsTreeAtOnce)
         SCOPED_TRACE(c.name);
         const std::string name = "events" + std::to_string(number++) + ".sc";
         app.menuScripts.emplace(
-            name, std::unique_ptr<ossel::CScript>(loadScript1(
+            name, ossel::ScriptPtr(loadScript1(
                       nullptr, name.c_str(),
                       (std::string("CApp app;\nCGuiMenu this;\nstring log = \"\";\n"
                                    "void Note(string what, CGuiObject o) { if (o == NULL) log = log + what + \"(-) \";"
