@@ -7,6 +7,7 @@
 #include "gui/GuiHost.h"
 #include "gui/GuiMenu.h"
 #include "gui/GuiRenderCommands.h"
+#include "ossel/ObjectInterface.h"
 #include "ossel/VirtualMachine.h"
 #include "text/StringWrap.h"
 
@@ -127,7 +128,9 @@ bool CGuiSelector::IsActiveItemEnabled() {
     return HasActiveItem() && items[static_cast<std::size_t>(activeIndex)].enabled;
 }
 
-void CGuiSelector::SetActiveItem(std::int32_t index) {
+void CGuiSelector::SetActiveItem(std::int32_t index) { SelectItem(index); }
+
+bool CGuiSelector::SelectItem(std::int32_t index) {
     if (!ValidIndex(index)) {
         if (IGuiHost* host = GuiHost())
             host->ErrorTrivial("Gui Selector: index " + std::to_string(index) + " is not valid");
@@ -139,26 +142,29 @@ void CGuiSelector::SetActiveItem(std::int32_t index) {
         text.clear();
     } else {
         text = items[static_cast<std::size_t>(index)].text;
-        if (menu && menu->enabled)
+        if (menu && menu->enabled) {
+            // The script may remove the selector in its event; its handle reads null from then on.
+            const ossel::ObjectSlot self = ossel::ObjectToSlot(this);
             menu->CallEvent("SelectorChanged", CGuiSelectorArgs(ossel::GetVirtualMachine(), this, activeIndex));
+            if (ossel::SlotToObject(self) != this) return false;
+        }
     }
     moveDirection = 0;
+    return true;
 }
 
 std::int32_t CGuiSelector::MoveRight() {
     std::int32_t next = activeIndex + 1;
     if (next >= GetItemsCount()) next = 0;
     moveDirection = 1;
-    SetActiveItem(next);
-    return activeIndex;
+    return SelectItem(next) ? activeIndex : next;
 }
 
 std::int32_t CGuiSelector::MoveLeft() {
     std::int32_t next = activeIndex - 1;
     if (next < 0) next = GetItemsCount() - 1;
     moveDirection = -1;
-    SetActiveItem(next);
-    return activeIndex;
+    return SelectItem(next) ? activeIndex : next;
 }
 
 void CGuiSelector::SetLabel(CStringWrap* source) {

@@ -70,6 +70,8 @@ public:
     std::int32_t labelWidth = 200;
 
 private:
+    // SetActiveItem; false when the selector did not outlive its SelectorChanged (nothing of it is touched then).
+    bool SelectItem(std::int32_t index);
     void AppendItem(CStringWrap* text, bool enabled, std::int32_t data);
     bool ValidIndex(std::int32_t index) const { return index >= 0 && static_cast<std::size_t>(index) < items.size(); }
 };

@@ -104,6 +104,19 @@ public:
     virtual void OnScriptDestroyed(CScript* script) = 0;
 };
 
+// The object a script runs for (a game object, a menu), told by the machine at the start and the end of
+// every run of one of the script's functions. It holds itself from the first to the last of them: an end
+// asked meanwhile (by the script, or by anything it calls) is carried out when the outermost run returns,
+// in EndOfRun, which therefore throws nothing (script errors it meets are deferred).
+class CScriptOwner {
+public:
+    virtual void StartOfRun() = 0;
+    virtual void EndOfRun() noexcept = 0;
+
+protected:
+    ~CScriptOwner() = default;
+};
+
 // The shared, read-only-after-compilation part of a script.
 class CScriptCode {
 public:
@@ -231,6 +244,15 @@ public:
     std::vector<GlobalRef> globalRefs;
     std::vector<FunctionRef> functionRefs;
     CScriptLifeCycleListener* listener = nullptr;
+    // The object the script runs for; null for scripts of nobody in particular. A copy starts without one,
+    // and DeleteScript clears it: the object has given the script up.
+    CScriptOwner* owner = nullptr;
+
+    // The machine's runs of the script's functions: while one is under way, DeleteScript only marks the
+    // script, and the end of the last run deletes it.
+    void StartOfRun() { ++runs_; }
+    static void EndOfRun(CScript* script);
+    bool Running() const { return runs_ > 0; }
 
 private:
     friend class CScriptCode;
@@ -251,12 +273,14 @@ private:
     // The arrays this script made for its array globals, and those of destroyed scripts that one of
     // its globals still showed then.
     std::vector<std::unique_ptr<CArrayInterface>> arrays_;
+    std::int32_t runs_ = 0;
+    bool deleteAfterRuns_ = false;
     void IndexFunctions() const;
     GlobalVariable& GlobalForWrite(std::string_view name);
     void AttachBaseRecursive(CScript* base);
 };
 
-// Destroys a script (and its shared code when it was the last user).
+// Destroys a script (and its shared code when it was the last user); a running one when its last run ends.
 void DeleteScript(CScript* script);
 
 // Owns a script and ends it with DeleteScript.
