@@ -114,6 +114,19 @@ constexpr const char* kClassScripts[][2] = {
      "string GetGameClassName() { return \"item\"; }\n"
      "CInventoryItem this;\n"
      "void Init() { this.type = 1; this.equipName = \"gun\"; }\n"},
+    // A controller and a modifier whose function, run through ScriptFunc, ends them and goes on with them.
+    {"_doomed.sc",
+     "string GetCPPClassName() { return \"CController\"; }\n"
+     "string GetGameClassName() { return \"doomed\"; }\n"
+     "CController this;\n"
+     "int Die(CApp a) { a.DeleteObject(this); this.enabled = false; this.seeRange = 2.0; return 1; }\n"
+     "void OnDestroy() { gameKept.speed = 1.0; }\n"},
+    {"_spike.sc",
+     "string GetCPPClassName() { return \"CModifier\"; }\n"
+     "string GetGameClassName() { return \"spike\"; }\n"
+     "CModifier this;\n"
+     "int Drop(int id) { CActor o = this.owner; o.RemoveModifier(id); this.lifeStatus = 2; return 1; }\n"
+     "void OnDestroy() { gameKept.speed = 1.0; }\n"},
 };
 
 // The menus' script: a menu that goes uses what the mission keeps.
@@ -121,6 +134,33 @@ constexpr const char* kMenuScript =
     "CGuiMenu this;\n"
     "void OnDelete() { gameKept.rotation = 1.0; }\n"
     "void OnDestroy() { gameKept.speed = 1.0; }\n";
+
+// Scripts read from the folder that end what they run for, from inside the run: ship scripts that replace the
+// player's ship (so themselves) in their Init, Tick or a function, and a menu that deletes itself in its Init,
+// Tick or a function, as `mode` says.
+constexpr const char* kRunEndFiles[][2] = {
+    {"shipplain.sc", "CPlayer this;\nvoid Init() { this.speed = 1.0; }\n"},
+    {"shipswap.sc",
+     "CPlayer this;\n"
+     "void Init() {\n"
+     "  CPlayerShip next = this.GetNextShip();\n"
+     "  if (next != NULL && next.scriptFileName != \"shipswap.sc\") this.SetActiveShip(next);\n"
+     "  this.speed = 0.5;\n"
+     "}\n"},
+    {"shiptick.sc",
+     "CPlayer this;\n"
+     "void Tick() { this.ChangeScript(\"shipplain.sc\"); this.ForceScriptChange(); this.rotation = 0.5; }\n"
+     "int Swap() { this.ChangeScript(\"shipswap.sc\"); this.ForceScriptChange(); this.rotation = 0.25; return 1; }\n"},
+    {"gone.sc",
+     "CGuiMenu this;\n"
+     "CApp app;\n"
+     "int mode = 0;\n"
+     "int Arm(CApp a, int m) { app = a; mode = m; return 0; }\n"
+     "void Init() { if (mode == 1) { app.DeleteObject(this); this.hidden = true; } }\n"
+     "void Tick() { if (mode == 2) { app.RemoveMenu(this); app.DeleteObject(this); this.hidden = true; } }\n"
+     "int Die() { app.DeleteObject(this); this.hidden = true; return 1; }\n"
+     "void OnDestroy() { gameKept.speed = 1.0; }\n"},
+};
 
 // Every operation is `void Name(int k, int j)`. The objects that scripts own (menus outside the list, the
 // application's arrays, sound callbacks, an unplaced controller, module or element) are placed or ended in
@@ -262,6 +302,34 @@ constexpr const char* kMissionScript =
     "void ReleaseActorArray(int k, int j) { app.ReleaseActorArray(AA[j]); }\n"
     "void AddToActorArray(int k, int j) { AA[j].AddItem(A[k]); }\n"
     "void UseActorArray(int k, int j) { CActor a = AA[j].GetItem(k); a.teamID = 2; AA[j].RemoveItem(0); }\n"
+    // what ends the ship, controller, modifier or menu it runs for, from inside the run
+    "void AddShipOfScript(int k, int j) {\n"
+    "  CPlayerShip s = app.CreatePlayerShip();\n"
+    "  if (hero == NULL) { app.DeleteObject(s); return; }\n"
+    "  if (k == 0) s.scriptFileName = \"shipswap.sc\";\n"
+    "  else if (k == 1) s.scriptFileName = \"shiptick.sc\";\n"
+    "  else s.scriptFileName = \"shipplain.sc\";\n"
+    "  S[j] = s; hero.AddShip(s);\n"
+    "}\n"
+    "void SailShip(int k, int j) { hero.SetActiveShip(S[j]); }\n"
+    "void SailTickShip(int k, int j) { hero.ChangeScript(\"shiptick.sc\"); hero.ForceScriptChange(); }\n"
+    "void ShipSwapsItself(int k, int j) { hero.ScriptFunc(\"Swap\"); }\n"
+    "void DoomedControllerDies(int k, int j) {\n"
+    "  CController c = game.CreateController(\"doomed\");\n"
+    "  if (k == 0 && A[j] != NULL) { A[j].SetController(c); C[j] = c; }\n"
+    "  c.ScriptFunc(\"Die\", app);\n"
+    "  if (c != NULL && c.owner == NULL) app.DeleteObject(c);\n"
+    "}\n"
+    "void ControllerDies(int k, int j) { C[j].ScriptFunc(\"Die\", app); }\n"
+    "void AddSpike(int k, int j) { ids[j] = A[k].AddModifier(\"spike\"); M[j] = A[k].GetModifier(ids[j]); }\n"
+    "void SpikeDrops(int k, int j) { M[j].ScriptFunc(\"Drop\", ids[j]); }\n"
+    "void MenuGoesInItsRun(int k, int j) {\n"
+    "  CGuiMenu m = gui.CreateMenu(\"gone.sc\");\n"
+    "  m.ScriptFuncInt(\"Arm\", app, k);\n"
+    "  m.Init();\n"
+    "  G[j] = m;\n"
+    "}\n"
+    "void MenuDies(int k, int j) { G[j].ScriptFuncInt(\"Die\"); }\n"
     // what the end of each input releases
     "void Cleanup(int k, int j) {\n"
     "  sound.DeleteDestroyCallback(CB[k]); app.ReleaseFloatArray(F[k]); app.ReleaseActorArray(AA[k]);\n"
@@ -355,6 +423,18 @@ constexpr const char* kLateOperations[] = {
     "FailOnDestroy",
     // A boat that adds itself to an actor list from its "OnDestroy".
     "ListOnDestroy",
+    // Ends of what a script runs for, asked from inside its run (the ship's script, the controller or
+    // modifier of a ScriptFunc, a menu in its Init, Tick or a function): each goes when the run returns.
+    "AddShipOfScript",
+    "SailShip",
+    "SailTickShip",
+    "ShipSwapsItself",
+    "DoomedControllerDies",
+    "ControllerDies",
+    "AddSpike",
+    "SpikeDrops",
+    "MenuGoesInItsRun",
+    "MenuDies",
 };
 constexpr int kStepCount = kFirstLateOperation + static_cast<int>(std::size(kLateOperations));
 
@@ -380,6 +460,7 @@ public:
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ / "game.sc", std::ios::binary) << kGameScript;
         for (const char* menu : {"fuzz.sc", "sub.sc"}) std::ofstream(folder_ / menu, std::ios::binary) << kMenuScript;
+        for (const auto& [file, source] : kRunEndFiles) std::ofstream(folder_ / file, std::ios::binary) << source;
         loader_.AddDirectory(folder_.string(), false);
 
         // The application points the file lookup at its own loader: ours is set after it.
