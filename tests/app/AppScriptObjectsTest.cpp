@@ -590,11 +590,11 @@ TEST_F(AppObjectsScriptTest, AMenuThatDeletesItselfInItsInitOrTickGoesWhenThatCa
             UpdateGuiMenus();
         }
         const std::string text = log.Joined();
-        const std::size_t wentOn = text.find("Error from script: went on");
-        const std::size_t destroyed = text.find("Error from script: destroyed");
+        const std::size_t wentOn = text.find("Trivial error: Error from script: went on");
+        const std::size_t destroyed = text.find("Trivial error: Error from script: destroyed");
         ASSERT_NE(wentOn, std::string::npos) << text;
         EXPECT_LT(wentOn, destroyed) << text;
-        EXPECT_EQ(destroyed, text.rfind("Error from script: destroyed")) << text;
+        EXPECT_EQ(destroyed, text.rfind("Trivial error: Error from script: destroyed")) << text;
         EXPECT_EQ(ossel::SlotToObject(slot), nullptr);
         EXPECT_TRUE(app.menus.empty());
         EXPECT_TRUE(app.removedMenus.empty());

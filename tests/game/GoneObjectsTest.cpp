@@ -642,7 +642,8 @@ TEST_F(EndingObjects, AnObjectEndedInsideItsOwnScriptFuncGoesAsTheCallReturns) {
                    "}\n"
                    "void OnDestroy() { seen = seen + \"destroyed;\"; }\n");
     CompileMission(
-        "CApp app;\nCActor boat;\nCGameClass it;\nint result = 0;\nint modifierId = 0;\n"
+        "CApp app;\nCGuiCreator gui;\nZelmSoundEngine sound;\nCActor boat;\nCGameClass it;\nint result = 0;\n"
+        "int modifierId = 0;\n"
         "void Controller() { it = game.CreateController(\"doomed\"); }\n"
         "void Modifier() { boat = game.CreateActor(\"boat\"); modifierId = boat.AddModifier(\"spike\"); "
         "it = boat.GetModifier(modifierId); }\n"
