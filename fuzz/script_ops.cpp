@@ -120,13 +120,13 @@ constexpr const char* kClassScripts[][2] = {
      "string GetGameClassName() { return \"doomed\"; }\n"
      "CController this;\n"
      "int Die(CApp a) { a.DeleteObject(this); this.enabled = false; this.seeRange = 2.0; return 1; }\n"
-     "void OnDestroy() { gameKept.speed = 1.0; }\n"},
+     "void OnDestroy() { pokes = pokes + 1; }\n"},
     {"_spike.sc",
      "string GetCPPClassName() { return \"CModifier\"; }\n"
      "string GetGameClassName() { return \"spike\"; }\n"
      "CModifier this;\n"
      "int Drop(int id) { CActor o = this.owner; o.RemoveModifier(id); this.lifeStatus = 2; return 1; }\n"
-     "void OnDestroy() { gameKept.speed = 1.0; }\n"},
+     "void OnDestroy() { pokes = pokes + 1; }\n"},
 };
 
 // The menus' script: a menu that goes uses what the mission keeps.
@@ -159,7 +159,7 @@ constexpr const char* kRunEndFiles[][2] = {
      "void Init() { if (mode == 1) { app.DeleteObject(this); this.hidden = true; } }\n"
      "void Tick() { if (mode == 2) { app.RemoveMenu(this); app.DeleteObject(this); this.hidden = true; } }\n"
      "int Die() { app.DeleteObject(this); this.hidden = true; return 1; }\n"
-     "void OnDestroy() { gameKept.speed = 1.0; }\n"},
+     "void OnDestroy() { pokes = pokes + 1; }\n"},
 };
 
 // Every operation is `void Name(int k, int j)`. The objects that scripts own (menus outside the list, the
