@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ossel/Script.h"
+#include "ossel/ScriptOwner.h"
 #include "ossel/ScriptableClass.h"
 
 // The type codes that GetTypeCode answers (the only values that exist).

@@ -15,10 +15,14 @@
 #include "gui/GuiObject.h"
 #include "input/GameInput.h"
 #include "ossel/Args.h"
-#include "ossel/Script.h"
+#include "ossel/ScriptOwner.h"
 #include "ossel/Types.h"
 
 class CLocatedNamedObject;
+
+namespace ossel {
+class CScript;
+}
 
 // Ends a script instance the menu owns.
 struct TMenuScriptDeleter {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ossel/CodeBuffer.h"
+#include "ossel/ScriptOwner.h"
 #include "ossel/Types.h"
 
 namespace ossel {
@@ -102,19 +103,6 @@ public:
     virtual ~CScriptLifeCycleListener() = default;
     virtual void OnScriptCreated(CScript* script) = 0;
     virtual void OnScriptDestroyed(CScript* script) = 0;
-};
-
-// The object a script runs for (a game object, a menu), told by the machine at the start and the end of
-// every run of one of the script's functions. It holds itself from the first to the last of them: an end
-// asked meanwhile (by the script, or by anything it calls) is carried out when the outermost run returns,
-// in EndOfRun, which therefore throws nothing (script errors it meets are deferred).
-class CScriptOwner {
-public:
-    virtual void StartOfRun() = 0;
-    virtual void EndOfRun() noexcept = 0;
-
-protected:
-    ~CScriptOwner() = default;
 };
 
 // The shared, read-only-after-compilation part of a script.
