@@ -121,6 +121,19 @@ constexpr const char* kClassScripts[][2] = {
      "string GetGameClassName() { return \"item\"; }\n"
      "CInventoryItem this;\n"
      "void Init() { this.type = 1; this.equipName = \"gun\"; }\n"},
+    // A controller and a modifier whose function, run through ScriptFunc, ends them and goes on with them.
+    {"_doomed.sc",
+     "string GetCPPClassName() { return \"CController\"; }\n"
+     "string GetGameClassName() { return \"doomed\"; }\n"
+     "CController this;\n"
+     "int Die(CApp a) { a.DeleteObject(this); this.enabled = false; this.seeRange = 2.0; return 1; }\n"
+     "void OnDestroy() { pokes = pokes + 1; }\n"},
+    {"_spike.sc",
+     "string GetCPPClassName() { return \"CModifier\"; }\n"
+     "string GetGameClassName() { return \"spike\"; }\n"
+     "CModifier this;\n"
+     "int Drop(int id) { CActor o = this.owner; o.RemoveModifier(id); this.lifeStatus = 2; return 1; }\n"
+     "void OnDestroy() { pokes = pokes + 1; }\n"},
 };
 
 // The menus' script: a menu that goes uses what the mission keeps.
@@ -144,6 +157,32 @@ constexpr const char* kMissionMenuScript =
 constexpr const char* kRecursiveMenuScript =
     "CGuiMenu this;\n"
     "void Init() { CGuiMenu again = gameGui.CreateMenu(\"again.sc\"); gameApp.AddMenu(again); again.Init(); }\n";
+// Scripts read from the folder that end what they run for, from inside the run: ship scripts that replace the
+// player's ship (so themselves) in their Init, Tick or a function, and a menu that deletes itself in its Init,
+// Tick or a function, as `mode` says.
+constexpr const char* kRunEndFiles[][2] = {
+    {"shipplain.sc", "CPlayer this;\nvoid Init() { this.speed = 1.0; }\n"},
+    {"shipswap.sc",
+     "CPlayer this;\n"
+     "void Init() {\n"
+     "  CPlayerShip next = this.GetNextShip();\n"
+     "  if (next != NULL && next.scriptFileName != \"shipswap.sc\") this.SetActiveShip(next);\n"
+     "  this.speed = 0.5;\n"
+     "}\n"},
+    {"shiptick.sc",
+     "CPlayer this;\n"
+     "void Tick() { this.ChangeScript(\"shipplain.sc\"); this.ForceScriptChange(); this.rotation = 0.5; }\n"
+     "int Swap() { this.ChangeScript(\"shipswap.sc\"); this.ForceScriptChange(); this.rotation = 0.25; return 1; }\n"},
+    {"gone.sc",
+     "CGuiMenu this;\n"
+     "CApp app;\n"
+     "int mode = 0;\n"
+     "int Arm(CApp a, int m) { app = a; mode = m; return 0; }\n"
+     "void Init() { if (mode == 1) { app.DeleteObject(this); this.hidden = true; } }\n"
+     "void Tick() { if (mode == 2) { app.RemoveMenu(this); app.DeleteObject(this); this.hidden = true; } }\n"
+     "int Die() { app.DeleteObject(this); this.hidden = true; return 1; }\n"
+     "void OnDestroy() { pokes = pokes + 1; }\n"},
+};
 
 // Every operation is `void Name(int k, int j)`. The objects that scripts own (menus outside the list, the
 // application's arrays, sound callbacks, an unplaced controller, module or element) are placed or ended in
@@ -333,6 +372,34 @@ constexpr const char* kMissionScript =
     "void UseUberMenu(int k, int j) { CGuiMenu u = G[k].uberMenu; u.enabled = true; }\n"
     "void TintElement(int k, int j) { E[k].menuColor = A[j].position; V[k] = E[k].menuColor; }\n"
     "void CleanupTexts(int k, int j) { app.DeleteObject(X[k]); app.DeleteObject(D[k]); }\n"
+    // what ends the ship, controller, modifier or menu it runs for, from inside the run
+    "void AddShipOfScript(int k, int j) {\n"
+    "  CPlayerShip s = app.CreatePlayerShip();\n"
+    "  if (hero == NULL) { app.DeleteObject(s); return; }\n"
+    "  if (k == 0) s.scriptFileName = \"shipswap.sc\";\n"
+    "  else if (k == 1) s.scriptFileName = \"shiptick.sc\";\n"
+    "  else s.scriptFileName = \"shipplain.sc\";\n"
+    "  S[j] = s; hero.AddShip(s);\n"
+    "}\n"
+    "void SailShip(int k, int j) { hero.SetActiveShip(S[j]); }\n"
+    "void SailTickShip(int k, int j) { hero.ChangeScript(\"shiptick.sc\"); hero.ForceScriptChange(); }\n"
+    "void ShipSwapsItself(int k, int j) { hero.ScriptFunc(\"Swap\"); }\n"
+    "void DoomedControllerDies(int k, int j) {\n"
+    "  CController c = game.CreateController(\"doomed\");\n"
+    "  if (k == 0 && A[j] != NULL) { A[j].SetController(c); C[j] = c; }\n"
+    "  c.ScriptFunc(\"Die\", app);\n"
+    "  if (c != NULL && c.owner == NULL) app.DeleteObject(c);\n"
+    "}\n"
+    "void ControllerDies(int k, int j) { C[j].ScriptFunc(\"Die\", app); }\n"
+    "void AddSpike(int k, int j) { ids[j] = A[k].AddModifier(\"spike\"); M[j] = A[k].GetModifier(ids[j]); }\n"
+    "void SpikeDrops(int k, int j) { M[j].ScriptFunc(\"Drop\", ids[j]); }\n"
+    "void MenuGoesInItsRun(int k, int j) {\n"
+    "  CGuiMenu m = gui.CreateMenu(\"gone.sc\");\n"
+    "  m.ScriptFuncInt(\"Arm\", app, k);\n"
+    "  m.Init();\n"
+    "  G[j] = m;\n"
+    "}\n"
+    "void MenuDies(int k, int j) { G[j].ScriptFuncInt(\"Die\"); }\n"
     // what the end of each input releases
     // menus that outlive the mission or the game, and recursion through the engine
     "void MakeMissionMenu(int k, int j) {\n"
@@ -472,6 +539,18 @@ constexpr const char* kLateOperations[] = {
     "SetUberMenu",
     "UseUberMenu",
     "TintElement",
+    // Ends of what a script runs for, asked from inside its run (the ship's script, the controller or
+    // modifier of a ScriptFunc, a menu in its Init, Tick or a function): each goes when the run returns.
+    "AddShipOfScript",
+    "SailShip",
+    "SailTickShip",
+    "ShipSwapsItself",
+    "DoomedControllerDies",
+    "ControllerDies",
+    "AddSpike",
+    "SpikeDrops",
+    "MenuGoesInItsRun",
+    "MenuDies",
 };
 constexpr int kFirstLateNativeStep = kFirstLateOperation + static_cast<int>(std::size(kLateOperations));
 // The ends of a mission and of the game while menus stay open (the program's shutdown deletes the game
@@ -503,6 +582,7 @@ public:
         for (const char* menu : {"fuzz.sc", "sub.sc"}) std::ofstream(folder_ / menu, std::ios::binary) << kMenuScript;
         std::ofstream(folder_ / "missionMenu.sc", std::ios::binary) << kMissionMenuScript;
         std::ofstream(folder_ / "again.sc", std::ios::binary) << kRecursiveMenuScript;
+        for (const auto& [file, source] : kRunEndFiles) std::ofstream(folder_ / file, std::ios::binary) << source;
         loader_.AddDirectory(folder_.string(), false);
 
         // The application points the file lookup at its own loader: ours is set after it.

@@ -1,8 +1,10 @@
 #pragma once
 
-// A reference held on a game object for the length of a call that runs scripts: a script may drop every
-// other reference meanwhile, and the object must outlive the call. An object that nothing holds yet (a
-// count of 0) is left alone, since the guard's release would delete it under its owner.
+// A hold on a game object for the length of a call that runs scripts: a script may drop every other
+// reference meanwhile, or ask for the end of an object that nothing holds, and the object must outlive the
+// call. A counted object gets a reference. One that nothing holds yet (a count of 0), which a reference would
+// end under its owner as the guard let go, gets the hold that a run of its own script takes
+// (CGameClass::StartOfRun): an end asked meanwhile is carried out as the guard goes, and none otherwise.
 
 #include <cstddef>
 #include <vector>
@@ -11,17 +13,26 @@
 
 class CKeepAlive {
 public:
-    explicit CKeepAlive(CGameClass* object) : object_(object && object->GetRefCount() > 0 ? object : nullptr) {
-        if (object_) object_->AddRef();
+    explicit CKeepAlive(CGameClass* object) : object_(object), counted_(object && object->GetRefCount() > 0) {
+        if (!object_) return;
+        if (counted_)
+            object_->AddRef();
+        else
+            object_->StartOfRun();
     }
     ~CKeepAlive() {
-        if (object_) object_->Release();
+        if (!object_) return;
+        if (counted_)
+            object_->Release();
+        else
+            object_->EndOfRun();
     }
     CKeepAlive(const CKeepAlive&) = delete;
     CKeepAlive& operator=(const CKeepAlive&) = delete;
 
 private:
     CGameClass* object_;
+    bool counted_;
 };
 
 // CKeepAlive for a whole list: a reference on each object of `objects` (with the same rule for a count of

@@ -237,6 +237,8 @@ void CPlayer::ApplyScriptChange() {
     }
     SetController(nullptr);
     if (baseScript) {
+        // The change may come from inside the old script (its "Tick" or "Init"): the machine returns into it,
+        // and DeleteScript lets it go only when that run has ended.
         if (script && ownsScript) ossel::DeleteScript(script);
     } else {
         baseScript = script;
@@ -250,6 +252,7 @@ void CPlayer::ApplyScriptChange() {
     ossel::CScript* loaded = loadScript2(scriptFileName, baseScript);
     // Functions only the first script defines are reached through it.
     loaded->baseFallback = 1;
+    loaded->owner = this;
     script = loaded;
     ownsScript = true;
     // What the actor learnt of the old script's functions does not hold for the new one.

@@ -151,9 +151,9 @@ void CApp::DeleteObject(CScriptableClass* object) {
                  .Ok())
             return;
         if (auto it = FindMenu(removedMenus, menu); it != removedMenus.end()) {
-            std::unique_ptr<CGuiMenu> doomed = std::move(*it);
+            const auto doomed = std::move(*it);
             removedMenus.erase(it);
-            return;  // destroyed here, out of both lists
+            return;  // destroyed here, out of both lists (or when a call running on it returns)
         }
     }
     // Anything else is ended by whatever holds it (a pool, the sound engine, counted holders) when it is

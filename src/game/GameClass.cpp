@@ -32,6 +32,7 @@ CGameClass::CGameClass(const std::string& scriptName) {
             script = compiled->Clone();
             // A copy falls back to the game script as the compiled script does.
             script->baseFallback = compiled->baseFallback;
+            script->owner = this;
             ownsScript = true;
             scriptFileName = scriptName;
         }
@@ -60,6 +61,13 @@ void CGameClass::Release() {
         return;
     }
     refCount = 0;
+    // The machine is in the object's script and returns into it, and the native call that ran it may go on
+    // with the object: the end waits for that run (EndOfRun). Inside "OnDestroy" (the one run then) the count
+    // is bookkeeping, as below.
+    if (runHolds_ > 0 && (!destroying_ || heldPastOnDestroy_)) {
+        endAfterRuns_ = true;
+        return;
+    }
     if (heldPastOnDestroy_) {
         delete this;
         return;
@@ -82,6 +90,16 @@ void CGameClass::Release() {
         return;
     }
     delete this;
+}
+
+void CGameClass::EndOfRun() noexcept {
+    if (--runHolds_ > 0 || !endAfterRuns_) return;
+    endAfterRuns_ = false;
+    // Taken again before the run returned: that holder ends it.
+    if (refCount > 0) return;
+    // The last release once more, now that nothing runs in the object.
+    ++refCount;
+    Release();
 }
 
 void CGameClass::ScriptAddRef() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ossel/ScriptOwner.h"
 #include "ossel/ScriptableClass.h"
 
 // The type codes that GetTypeCode answers (the only values that exist).
@@ -32,7 +33,7 @@ enum : std::int32_t {
     TYPE_BEAM = 22,
 };
 
-class CGameClass : public CScriptableClassWithScript {
+class CGameClass : public CScriptableClassWithScript, public ossel::CScriptOwner {
     OSSEL_SCRIPT_CLASS(CGameClass)
 
 public:
@@ -55,9 +56,13 @@ public:
     virtual void AddRef();
     // The last reference runs the script's "OnDestroy" and then deletes the object. References that
     // "OnDestroy" takes and drops meanwhile never delete it a second time; one it takes and keeps delays the
-    // deletion until that holder lets go. Throws nothing: a script error of "OnDestroy" is deferred
-    // (core/Exceptions.h), since releases run in destructors and in passes.
+    // deletion until that holder lets go. While a function of the object's script runs, the end waits for the
+    // outermost such run to return (the object is not taken again by then). Throws nothing: a script error of
+    // "OnDestroy" is deferred (core/Exceptions.h), since releases run in destructors and in passes.
     virtual void Release();
+    // The machine's runs of the object's own script (ossel::CScriptOwner): the object's hold on itself.
+    void StartOfRun() override { ++runHolds_; }
+    void EndOfRun() noexcept override;
 
     // gameClassName equals name, ignoring letter case.
     bool IsGameClass(const std::string& name) const;
@@ -123,4 +128,7 @@ protected:
     bool leftGame_ = false;
     // "OnDestroy" has run, and a holder took the object meanwhile: its next last release deletes it.
     bool heldPastOnDestroy_ = false;
+    // Runs of the object's script under way, and whether its last release came during one of them.
+    std::int32_t runHolds_ = 0;
+    bool endAfterRuns_ = false;
 };

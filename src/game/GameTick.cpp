@@ -317,13 +317,15 @@ std::int32_t CGame::RunScriptSnippet(const std::string& text) {
     for (ossel::CScript* script : {missionScript, gameScript.get(), appScript}) {
         const ossel::CScriptFunction* function = script ? script->FindFunctionNoCase(text) : nullptr;
         if (!function) continue;
+        // The run may end the script, and the function record with it.
+        const ossel::CType* const returnType = function->returnType;
         try {
             ossel::InvokeFunction(script, vm, function, ossel::NoArgs);
         } catch (const std::exception&) {
             return 0;
         }
-        if (function->returnType == ossel::CTypes::Integer) return ossel::SlotToInt(vm->ReturnValue());
-        if (function->returnType == ossel::CTypes::Boolean) return vm->ReturnValue() != 0 ? 1 : 0;
+        if (returnType == ossel::CTypes::Integer) return ossel::SlotToInt(vm->ReturnValue());
+        if (returnType == ossel::CTypes::Boolean) return vm->ReturnValue() != 0 ? 1 : 0;
         return 0;
     }
     // The temporary script goes whatever happens in it.

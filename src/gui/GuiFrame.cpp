@@ -11,7 +11,7 @@ namespace {
 // Takes the i-th menu out of the list, then destroys it. Never inside erase: its OnDestroy may open menus,
 // which join this same list, and a list that grows while erase moves its entries loses or doubles them.
 void DestroyListedMenu(TGuiMenuList& menus, std::size_t i) {
-    std::unique_ptr<CGuiMenu> doomed = std::move(menus[i]);
+    auto doomed = std::move(menus[i]);
     menus.erase(menus.begin() + static_cast<std::ptrdiff_t>(i));
     doomed.reset();
 }

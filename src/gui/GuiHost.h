@@ -24,8 +24,13 @@ namespace ossel {
 class CScript;
 }
 
+// How a list's menu ends: CGuiMenu::Destroy, which waits for a call running on the menu to return.
+struct TGuiMenuDestroyer {
+    void operator()(CGuiMenu* menu) const;
+};
+
 // The application's menu list: every initialised menu, in the order they joined; the list owns them.
-using TGuiMenuList = std::vector<std::unique_ptr<CGuiMenu>>;
+using TGuiMenuList = std::vector<std::unique_ptr<CGuiMenu, TGuiMenuDestroyer>>;
 
 // A mouse position in back-buffer pixels.
 struct TGuiPoint {

@@ -25,6 +25,8 @@ std::int32_t CGuiMenu::nextCreationIndex = 0;
 
 void TMenuScriptDeleter::operator()(ossel::CScript* script) const { ossel::DeleteScript(script); }
 
+void TGuiMenuDestroyer::operator()(CGuiMenu* menu) const { CGuiMenu::Destroy(menu); }
+
 namespace {
 
 // The debug lines print the address as the 32-bit number they were written for.
@@ -49,8 +51,10 @@ bool CallWithResult(ossel::CScript* script, const char* name, ossel::CType* type
     ossel::CScript* owner = nullptr;
     const ossel::CScriptFunction* function = FindEventFunction(script, name, owner);
     if (!function || !vm) return false;
+    // The call may end the script and its code: the function record is not read after it.
+    const bool typed = function->returnType == type;
     ossel::InvokeFunction(owner, vm, function, ossel::NoArgs);
-    if (function->returnType == type) result = vm->ReturnValue();
+    if (typed) result = vm->ReturnValue();
     return true;
 }
 
@@ -96,6 +100,18 @@ float Distance(TCentre a, TCentre b) {
 
 constexpr std::array<const char*, 4> kDirectionEvents{"OnUp", "OnRight", "OnDown", "OnLeft"};
 
+// A native call's hold on the menu it works on: its events may destroy the menu, and the call goes on with it.
+class CMenuCall {
+public:
+    explicit CMenuCall(CGuiMenu& menu) : menu_(menu) { menu_.StartOfRun(); }
+    ~CMenuCall() { menu_.EndOfRun(); }
+    CMenuCall(const CMenuCall&) = delete;
+    CMenuCall& operator=(const CMenuCall&) = delete;
+
+private:
+    CGuiMenu& menu_;
+};
+
 }  // namespace
 
 // ---- life ---------------------------------------------------------------------------------------------------
@@ -115,7 +131,9 @@ CGuiMenu::CGuiMenu(std::string scriptFileName)
             obtained = host->GetMenuScript(lowResolution);
     }
     if (!obtained) obtained = host->GetMenuScript(scriptName);
-    if (obtained) script.reset(obtained->Clone());
+    if (!obtained) return;
+    script.reset(obtained->Clone());
+    script->owner = this;
 }
 
 CGuiMenu::~CGuiMenu() {
@@ -143,26 +161,48 @@ CGuiMenu::~CGuiMenu() {
 }
 
 void CGuiMenu::DeleteByScript() {
-    if (!(SOFT_CHECK(REPORT_TRIVIAL, !destroying_) << "DeleteObject: menu " << scriptName << " is being destroyed")
+    if (!(SOFT_CHECK(REPORT_TRIVIAL, !Destroying()) << "DeleteObject: menu " << scriptName << " is being destroyed")
              .Ok())
         return;
+    Destroy(this);
+}
+
+void CGuiMenu::Destroy(CGuiMenu* menu) {
+    if (!menu) return;
+    if (menu->calls_ > 0) {
+        menu->destroyAfterCalls_ = true;
+        menu->deleted = true;
+        return;
+    }
+    delete menu;
+}
+
+void CGuiMenu::EndOfRun() noexcept {
+    if (--calls_ > 0 || !destroyAfterCalls_) return;
+    // The destructor's OnDestroy is a run of its own: the mark goes first, so that its end deletes nothing.
+    destroyAfterCalls_ = false;
     delete this;
 }
 
 void CGuiMenu::Init() {
+    const CMenuCall call(*this);
     if (script && script->FindGlobal("this")) script->SetGlobalObject("this", this);
     if (uberMenu) controllerLastPressedOK = uberMenu->controllerLastPressedOK;
     CallEvent("Init");
+    // Destroyed by its own Init: it joins no list, and goes as this call returns.
+    if (Destroying()) return;
     InitFocusableLeaves();
     IGuiHost* host = GuiHost();
     if (host && host->IsPaused() && Machine()) launchScript = Machine()->CurrentScript();
     if (host) host->AddMenu(this);
     CallEvent("PostInit");
+    if (Destroying()) return;
     CallEvent("OnItemFocus", CGuiElementArgs(Machine(), focusedObject));
 }
 
 void CGuiMenu::Delete() {
     if (deleted) return;
+    const CMenuCall call(*this);
     LogPrintf("Deleting menu: %s at 0x%x\n", scriptName.c_str(), AddressText(this));
     CallEvent("OnDelete");
     deleted = true;
@@ -180,9 +220,11 @@ CGuiMenu* CGuiMenu::CreateSubmenu(const std::string& name) {
 bool CGuiMenu::HasSubmenu() { return !submenus.empty(); }
 
 void CGuiMenu::DeleteSubmenus() {
-    // Delete takes each submenu out of this list; walk a copy.
+    // Delete takes each submenu out of this list; walk a copy. An OnDelete may destroy a submenu still to come,
+    // which then has left the list as well.
     const std::vector<CGuiMenu*> doomed = submenus;
-    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) (*it)->Delete();
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+        if (std::find(submenus.begin(), submenus.end(), *it) != submenus.end()) (*it)->Delete();
     submenus.clear();
 }
 
@@ -238,6 +280,7 @@ void CGuiMenu::SetFocusedItemByIndex(std::int32_t index) {
 void CGuiMenu::MoveFocus(std::int32_t direction) {
     if (direction < kUp || direction > kLeft || focusableLeaves.size() < 2) return;
     if (!focusedObject) return;
+    const CMenuCall call(*this);
     const TCentre c = CentreOf(focusedObject);
 
     CGuiObject* found = nullptr;
@@ -455,6 +498,7 @@ void CGuiMenu::FocusByMouse() {
 void CGuiMenu::Tick() {
     CGuiObject::Tick();
     if (deleted) return;
+    const CMenuCall call(*this);
     IGuiHost* host = GuiHost();
     const double dt = host ? host->GetRealTimeStep() : 0.0;
 
@@ -504,10 +548,10 @@ void CGuiMenu::Tick() {
         if (focused && focused->userData == kBackUserData) {
             back = true;
         } else {
-            // The sound event may delete the element: what follows sees null then, as the scripts do.
-            const CGuiElementRef confirmed(focused);
+            // The sound event may have removed the element or moved the focus: the confirm goes to what has
+            // it now, and nothing of the old element is read after the call.
             const bool played = CallEvent("PlayConfirmSound", CGuiElementArgs(Machine(), focused));
-            focused = confirmed.Get();
+            focused = focusedObject;
             if (!played && !IsValueControl(focused)) PlayDefaultCue("UI:MenuConfirm");
             const bool refused = focused && focused->canGetFocus && !focused->enabled && !acceptsDisabled;
             if (!refused) {

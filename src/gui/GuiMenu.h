@@ -16,6 +16,7 @@
 #include "input/GameInput.h"
 #include "ossel/Args.h"
 #include "ossel/HandleLink.h"
+#include "ossel/ScriptOwner.h"
 #include "ossel/Types.h"
 
 class CLocatedNamedObject;
@@ -29,7 +30,7 @@ struct TMenuScriptDeleter {
     void operator()(ossel::CScript* script) const;
 };
 
-class CGuiMenu : public CGuiObject {
+class CGuiMenu : public CGuiObject, public ossel::CScriptOwner {
     OSSEL_SCRIPT_CLASS(CGuiMenu)
 
 public:
@@ -50,9 +51,18 @@ public:
     ~CGuiMenu() override;
 
     bool IsMenu() const override { return true; }
-    // True once the destruction has begun (its OnDestroy runs): nothing may list or delete the menu then.
-    bool Destroying() const { return destroying_; }
-    // A menu that no list holds (never initialised, or a list's but taken out) is the script's: deleted
+    // True once the destruction has begun (its OnDestroy runs) or waits for a call on the menu to return:
+    // nothing may list or delete the menu then.
+    bool Destroying() const { return destroying_ || destroyAfterCalls_; }
+    // Ends a menu that no list owns any more. While a call runs on it (an event of its script, or Init, Tick,
+    // MoveFocus or Delete around one), which goes on with the menu afterwards, it is only marked deleted, and
+    // the outermost of those calls destroys it as it returns.
+    static void Destroy(CGuiMenu* menu);
+    // The machine's runs of the menu's script (ossel::CScriptOwner); the native calls above hold the menu
+    // the same way.
+    void StartOfRun() override { ++calls_; }
+    void EndOfRun() noexcept override;
+    // A menu that no list holds (never initialised, or a list's but taken out) is the script's: destroyed
     // here. One being destroyed is refused with a report: its OnDestroy would run again inside itself.
     void DeleteByScript() override;
     void Tick() override;
@@ -167,4 +177,7 @@ private:
     // Deleted submenus that still name this menu as their uberMenu until they are destroyed.
     std::vector<CGuiMenu*> deletedSubmenus_;
     bool destroying_ = false;
+    // Calls running on the menu, and whether a Destroy came during one of them.
+    std::int32_t calls_ = 0;
+    bool destroyAfterCalls_ = false;
 };

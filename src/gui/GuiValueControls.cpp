@@ -7,6 +7,7 @@
 #include "gui/GuiHost.h"
 #include "gui/GuiMenu.h"
 #include "gui/GuiRenderCommands.h"
+#include "ossel/ObjectInterface.h"
 #include "ossel/VirtualMachine.h"
 #include "text/StringWrap.h"
 

@@ -133,10 +133,13 @@ ECallResult CallUnknown(CVirtualMachine* vm, CScript* script, int n_args, const 
         args.types.push_back(expected);
     }
 
+    // The call may end the script and its code with it (a script that replaces itself): the function record
+    // is not read after it.
+    CType* const returnType = function->returnType;
     vm->InvokeInternal(owner, function, args);
 
-    if (function->returnType != CTypes::Void) {
-        if (!wanted || function->returnType != wanted) {
+    if (returnType != CTypes::Void) {
+        if (!wanted || returnType != wanted) {
             Report(kReturnFailure, "InvokeUnknownFunction: The return type of script fuction\"" + name +
                                        "\" is not compatible with the destination variable of '" + NameOf(wanted) +
                                        "' type.");
@@ -148,7 +151,7 @@ ECallResult CallUnknown(CVirtualMachine* vm, CScript* script, int n_args, const 
     ScriptCallStats& stats = GetScriptCallStats();
     ++stats.count;
     stats.seconds += callTimer.GetTime();
-    return function->returnType == CTypes::Void ? ECallResult::RanVoid : ECallResult::RanValue;
+    return returnType == CTypes::Void ? ECallResult::RanVoid : ECallResult::RanValue;
 }
 
 template <class T>

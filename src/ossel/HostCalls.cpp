@@ -41,9 +41,9 @@ bool CallScriptFunction(CScript* script, std::string_view name, const CArgs& arg
     return CallScriptFunction(GetVirtualMachine(), script, name, args, exact);
 }
 
-void ThrowRInvokeMismatch(const CScriptFunction* function, const CType* expected) {
+void ThrowRInvokeMismatch(const std::string& signature, const CType* expected) {
     CScriptCheck check(false, CHECK_SITE_TEXT("pFun->GetType() == CTypeMap<T>::TypeOf()", "virtualmachine", 314));
-    check << "RInvoke: The return type of script fuction\"" << CScript::GetSignature(function)
+    check << "RInvoke: The return type of script fuction\"" << signature
           << "\" is not compatible with the destination variable of '" << (expected ? expected->name : std::string())
           << "' type.";
     check.Throw();

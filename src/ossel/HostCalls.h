@@ -48,18 +48,24 @@ struct RInvokeResult<std::string> {
     static void Store(std::string* out, Slot v) { *out = ToStdString(SlotToPtr<CStringObject>(v)); }
 };
 
-// Throws the result-type mismatch of RInvoke.
-[[noreturn]] void ThrowRInvokeMismatch(const CScriptFunction* function, const CType* expected);
+// Throws the result-type mismatch of RInvoke, for the function of that signature (CScript::GetSignature).
+[[noreturn]] void ThrowRInvokeMismatch(const std::string& signature, const CType* expected);
 
 // Runs the function, then converts its result into *destination: nothing for a null script, a null
 // destination or a void function; a return type other than T's script type throws (after the call).
+// The call may end the script and its code with it (a script that replaces itself): nothing of the function
+// record is read after it.
 template <class T>
 void RInvoke(const CScriptFunction* function, CScript* script, CVirtualMachine* vm, T* destination,
              const CArgs& args = NoArgs) {
     if (!script) return;
+    const CType* const returnType = function ? function->returnType : nullptr;
+    const bool wanted = destination && function && returnType != CTypes::Void;
+    const std::string mismatch =
+        wanted && returnType != RInvokeResult<T>::Type() ? CScript::GetSignature(function) : std::string();
     InvokeFunction(script, vm, function, args);
-    if (!destination || function->returnType == CTypes::Void) return;
-    if (function->returnType != RInvokeResult<T>::Type()) ThrowRInvokeMismatch(function, RInvokeResult<T>::Type());
+    if (!wanted) return;
+    if (!mismatch.empty()) ThrowRInvokeMismatch(mismatch, RInvokeResult<T>::Type());
     RInvokeResult<T>::Store(destination, vm->ReturnValue());
 }
 

@@ -62,6 +62,7 @@ void CScript::CopyFrom(const CScript& source) {
     clonedFrom = const_cast<CScript*>(&source);
     baseFallback = 0;
     listener = source.listener;
+    owner = nullptr;
     // Assigned over a spare copy's elements, these keep its storage (copies of one code have the same
     // globals and references).
     lineTable = source.lineTable;
@@ -174,6 +175,12 @@ CScript* CScript::Clone() {
 
 void DeleteScript(CScript* script) {
     if (!script) return;
+    script->owner = nullptr;
+    if (script->runs_ > 0) {
+        // The machine is still in its code, and returns into it: it goes with the last run.
+        script->deleteAfterRuns_ = true;
+        return;
+    }
     if (script->linkers_ > 0) {
         script->released_ = true;
         return;
@@ -258,6 +265,12 @@ void UnlinkDependents(CScript* script) {
         if (dependent->code) std::erase(dependent->code->bases, script);
         dependent->UnlinkFrom(script);
     }
+}
+
+void CScript::EndOfRun(CScript* script) {
+    if (--script->runs_ > 0 || !script->deleteAfterRuns_) return;
+    script->deleteAfterRuns_ = false;
+    DeleteScript(script);
 }
 
 // --- Linking ----------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ossel/CodeBuffer.h"
+#include "ossel/ScriptOwner.h"
 #include "ossel/Types.h"
 
 namespace ossel {
@@ -237,6 +238,15 @@ public:
     std::vector<GlobalRef> globalRefs;
     std::vector<FunctionRef> functionRefs;
     CScriptLifeCycleListener* listener = nullptr;
+    // The object the script runs for; null for scripts of nobody in particular. A copy starts without one,
+    // and DeleteScript clears it: the object has given the script up.
+    CScriptOwner* owner = nullptr;
+
+    // The machine's runs of the script's functions: while one is under way, DeleteScript only marks the
+    // script, and the end of the last run deletes it.
+    void StartOfRun() { ++runs_; }
+    static void EndOfRun(CScript* script);
+    bool Running() const { return runs_ > 0; }
 
 private:
     friend class CScriptCode;
@@ -258,6 +268,8 @@ private:
     // The arrays this script made for its array globals, and those of destroyed scripts that one of
     // its globals still showed then.
     std::vector<std::unique_ptr<CArrayInterface>> arrays_;
+    std::int32_t runs_ = 0;
+    bool deleteAfterRuns_ = false;
     void IndexFunctions() const;
     GlobalVariable& GlobalForWrite(std::string_view name);
     void AttachBaseRecursive(CScript* base);
@@ -280,8 +292,8 @@ private:
     CScript* nextLinked_ = nullptr;
 };
 
-// Destroys a script (and its shared code when it was the last user). A script that others are linked to
-// is only marked released: it goes when the last of them goes.
+// Destroys a script (and its shared code when it was the last user); a running one when its last run ends.
+// A script that others are linked to is only marked released: it goes when the last of them goes.
 void DeleteScript(CScript* script);
 
 // Cuts every link other scripts have into script: their references to its globals and functions become

@@ -178,8 +178,40 @@ std::string CVirtualMachine::DumpStack(std::int32_t count) const {
 
 // --- Entry ------------------------------------------------------------------------------------
 
+namespace {
+
+// A run's hold on its script and on the object the script runs for: neither goes while the run is under
+// way, whatever the script calls. The owner is the one of the run's start (a script replaced meanwhile has
+// lost it), and it is let go before the script: its end may delete the script, which then waits for this run.
+// An end carried out there runs scripts of its own ("OnDestroy"), which leave the run's result as it was.
+class CRunHold {
+public:
+    CRunHold(CVirtualMachine& vm, CScript* script) : vm_(vm), script_(script), owner_(script->owner) {
+        script_->StartOfRun();
+        if (owner_) owner_->StartOfRun();
+    }
+    ~CRunHold() {
+        if (owner_) {
+            const Slot result = vm_.ReturnValue();
+            owner_->EndOfRun();
+            vm_.SetReturnValue(result);
+        }
+        CScript::EndOfRun(script_);
+    }
+    CRunHold(const CRunHold&) = delete;
+    CRunHold& operator=(const CRunHold&) = delete;
+
+private:
+    CVirtualMachine& vm_;
+    CScript* script_;
+    CScriptOwner* owner_;
+};
+
+}  // namespace
+
 void CVirtualMachine::Run(CScript* script, const CScriptFunction* function, std::int32_t offset) {
     if (runDepth_ >= kMaxRunDepth || NativeStackLow()) ThrowStackOverflow();
+    const CRunHold hold(*this, script);
     const std::string* oldFunc = funcName_;
     const std::string* oldScript = scriptName_;
     CScript* oldCurrent = currentScript_;

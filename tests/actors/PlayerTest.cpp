@@ -11,6 +11,7 @@
 #include "core/Exceptions.h"
 #include "core/LogFile.h"
 #include "game/Game.h"
+#include "ossel/HostCalls.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/ValueArrays.h"
 #include "platform/sound/XACT3StandIn.h"
@@ -201,6 +202,41 @@ TEST_F(Players, AnInitThatAsksForAnotherScriptGetsItAtCreation) {
     CPlayer* player = MakePlayer("void Init() { seen = seen + \"hero;\"; this.ChangeScript(\"Ship.sc\"); }\n");
     EXPECT_EQ(Seen(), "hero;ship;");
     EXPECT_EQ(player->scriptFileName, "Ship.sc");
+}
+
+// A change asked and forced from inside the current script (its Tick, or a function a native call runs):
+// the old script runs on to its end with its own globals, and goes after that run.
+TEST_F(Players, AScriptThatReplacesItselfRunsToItsEndFirst) {
+    WriteScript("plain.sc", "void Init() { seen = seen + \"plain;\"; }\n");
+    WriteScript("swap.sc",
+                "CPlayer this;\n"
+                "string mine = \"own\";\n"
+                "void Tick() {\n"
+                "  this.ChangeScript(\"plain.sc\"); this.ForceScriptChange();\n"
+                "  seen = seen + \"tick went on \" + mine + \";\";\n"
+                "}\n"
+                "int Swap() {\n"
+                "  this.ChangeScript(\"plain.sc\"); this.ForceScriptChange();\n"
+                "  seen = seen + \"swap went on \" + mine + \";\"; return 3;\n"
+                "}\n");
+    CPlayer* player = MakePlayer();
+    for (const bool inTick : {true, false}) {
+        SCOPED_TRACE(inTick ? "Tick" : "Swap");
+        player->ChangeScript("swap.sc");
+        player->ForceScriptChange();
+        ClearSeen();
+        if (inTick) {
+            player->Tick(0.1f);
+            EXPECT_EQ(Seen(), "plain;tick went on own;");
+        } else {
+            std::int32_t result = 0;
+            ossel::RInvoke(player->GetScript()->FindFunction("Swap"), player->GetScript(), ossel::GetVirtualMachine(),
+                           &result);
+            EXPECT_EQ(result, 3);
+            EXPECT_EQ(Seen(), "plain;swap went on own;");
+        }
+        EXPECT_EQ(player->scriptFileName, "plain.sc");
+    }
 }
 
 TEST_F(Players, AMissingScriptThrowsAndThePlayerIsStillFreedOnce) {

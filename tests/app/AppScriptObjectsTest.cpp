@@ -20,6 +20,7 @@
 #include "gui/GuiControls.h"
 #include "gui/GuiFrame.h"
 #include "gui/GuiCreator.h"
+#include "gui/GuiFrame.h"
 #include "gui/GuiHost.h"
 #include "gui/GuiMenu.h"
 #include "gui/GuiScriptClasses.h"
@@ -27,6 +28,7 @@
 #include "input/InputScriptClasses.h"
 #include "ossel/Args.h"
 #include "ossel/HostCalls.h"
+#include "ossel/ObjectInterface.h"
 #include "ossel/Script.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/ScriptMath.h"
@@ -830,6 +832,52 @@ TEST_F(AppObjectsScriptTest, AMenuThatDeletesItselfAsItGoesIsDestroyedOnce) {
         EXPECT_TRUE(Logged(log, "menu ends")) << text;
         EXPECT_TRUE(Logged(log, "DeleteObject: menu selfish.sc is being destroyed")) << text;
         EXPECT_TRUE(Logged(log, "AddMenu: menu selfish.sc is being destroyed")) << text;
+        EXPECT_TRUE(app.menus.empty());
+        EXPECT_TRUE(app.removedMenus.empty());
+    }
+    SetGuiHost(previousHost);
+}
+
+// A menu that deletes itself from inside a call on it (its Init; its Tick, after taking itself out of the list)
+// goes on with itself to the end of that call's script, and is destroyed as the call returns: after its
+// script's last line, with its OnDestroy, and never touched afterwards.
+TEST_F(AppObjectsScriptTest, AMenuThatDeletesItselfInItsInitOrTickGoesWhenThatCallReturns) {
+    IGuiHost* const previousHost = GuiHost();
+    SetGuiHost(&app);
+    app.menuScripts.emplace(
+        "gone.sc",
+        std::unique_ptr<ossel::CScript>(loadScript1(
+            nullptr, "gone.sc",
+            "CApp app;\nCGuiMenu this;\nint inTick = 0;\n"
+            "void Init() {\n"
+            "  if (inTick == 1) { this.modal = false; return; }\n"
+            "  app.DeleteObject(this); this.SetPosition(0.5, 0.5); app.ErrorTrivial(\"went on\");\n"
+            "}\n"
+            "void Tick() {\n"
+            "  if (inTick != 1) return;\n"
+            "  app.RemoveMenu(this); app.DeleteObject(this); this.hidden = true; app.ErrorTrivial(\"went on\");\n"
+            "}\n"
+            "void OnDestroy() { app.ErrorTrivial(\"destroyed\"); }\n")));
+    app.menuScripts.at("gone.sc")->SetGlobalObject("app", &app);
+    for (const bool inTick : {false, true}) {
+        SCOPED_TRACE(inTick ? "Tick" : "Init");
+        auto* menu = new CGuiMenu("gone.sc");
+        ASSERT_TRUE(menu->script);
+        menu->script->SetGlobalInt("inTick", inTick ? 1 : 0);
+        const ossel::ObjectSlot slot = ossel::ObjectToSlot(menu);
+        CLogCapture log;
+        menu->Init();
+        if (inTick) {
+            ASSERT_EQ(app.menus.size(), 1u);
+            UpdateGuiMenus();
+        }
+        const std::string text = log.Joined();
+        const std::size_t wentOn = text.find("Trivial error: Error from script: went on");
+        const std::size_t destroyed = text.find("Trivial error: Error from script: destroyed");
+        ASSERT_NE(wentOn, std::string::npos) << text;
+        EXPECT_LT(wentOn, destroyed) << text;
+        EXPECT_EQ(destroyed, text.rfind("Trivial error: Error from script: destroyed")) << text;
+        EXPECT_EQ(ossel::SlotToObject(slot), nullptr);
         EXPECT_TRUE(app.menus.empty());
         EXPECT_TRUE(app.removedMenus.empty());
     }

@@ -724,4 +724,46 @@ TEST_F(EndingObjects, AnObjectTakenDuringOnDestroyGoesWithItsLastHolder) {
     EXPECT_TRUE(Truth(mission.get(), "ItIsNull"));
 }
 
+// An object whose own function, run through ScriptFunc, ends it: a controller that nothing holds deletes itself,
+// a modifier that only its actor's list holds has the actor remove it. Each function goes on with its object
+// to its end and gives its result; the object goes as the call returns, with its "OnDestroy", and every
+// variable that named it reads NULL then.
+TEST_F(EndingObjects, AnObjectEndedInsideItsOwnScriptFuncGoesAsTheCallReturns) {
+    AddClassScript("_doomed.sc",
+                   "string GetCPPClassName() { return \"CController\"; }\n"
+                   "string GetGameClassName() { return \"doomed\"; }\n"
+                   "CController this;\n"
+                   "int End(CApp a, int id) {\n"
+                   "  a.DeleteObject(this); this.enabled = false; seen = seen + \"went on;\"; return 7;\n"
+                   "}\n"
+                   "void OnDestroy() { seen = seen + \"destroyed;\"; }\n");
+    AddClassScript("_spike.sc",
+                   "string GetCPPClassName() { return \"CModifier\"; }\n"
+                   "string GetGameClassName() { return \"spike\"; }\n"
+                   "CModifier this;\n"
+                   "int End(CApp a, int id) {\n"
+                   "  CActor carrier = this.owner; carrier.RemoveModifier(id); this.lifeStatus = 2;\n"
+                   "  seen = seen + \"went on;\"; return 7;\n"
+                   "}\n"
+                   "void OnDestroy() { seen = seen + \"destroyed;\"; }\n");
+    CompileMission(
+        "CApp app;\nCGuiCreator gui;\nZelmSoundEngine sound;\nCActor boat;\nCGameClass it;\nint result = 0;\n"
+        "int modifierId = 0;\n"
+        "void Controller() { it = game.CreateController(\"doomed\"); }\n"
+        "void Modifier() { boat = game.CreateActor(\"boat\"); modifierId = boat.AddModifier(\"spike\"); "
+        "it = boat.GetModifier(modifierId); }\n"
+        "void End() { CGameClass local = it; result = local.ScriptFunc(\"End\", app, modifierId);"
+        " if (local == NULL) seen = seen + \"gone;\"; }\n"
+        "bool Check() { return result == 7 && it == NULL; }\n");
+    for (const char* make : {"Controller", "Modifier"}) {
+        SCOPED_TRACE(make);
+        ClearSeen();
+        ASSERT_EQ(Run(mission.get(), make), "");
+        ASSERT_EQ(Run(mission.get(), "End"), "");
+        EXPECT_EQ(GameString("seen"), "went on;destroyed;gone;");
+        EXPECT_TRUE(Truth(mission.get(), "Check"));
+    }
+    EXPECT_FALSE(HasDeferredError());
+}
+
 }  // namespace

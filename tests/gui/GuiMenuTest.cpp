@@ -291,6 +291,38 @@ TEST_F(Menus, AnOnAThatDeletesTheMenuEndsTheTick) {
     EXPECT_EQ(host.modalMenu, nullptr);
 }
 
+// Scripts that remove the element an event is about: the confirm goes to what has the focus once the sound
+// event is over (nothing, here), and a selector removed in its own SelectorChanged is not touched again.
+TEST_F(Menus, AnElementRemovedByTheEventAboutItIsNotUsedAfterTheEvent) {
+    TestInput& pad = AddInput();
+    CGuiMenu* menu = MakeMenu("remover.sc", kLogging +
+                                                "void PlayConfirmSound(CGuiObject o) { Note(\"S\", o); o.Remove(); }\n"
+                                                "void OnA(CGuiObject o) { Note(\"A\", o); }\n"
+                                                "void SelectorChanged(CGuiSelector s, int index) {\n"
+                                                "  Note(\"C\", s); s.Remove();\n"
+                                                "}\n");
+    AddButton(menu, 0, 0, 10, 10, 4);
+    menu->Init();
+    menu->firstTick = false;
+    host.SetModalMenu(menu);
+    pad.justPressed = {ACTION_OK};
+    menu->Tick();
+    EXPECT_EQ(Log(menu), "S(4) A(-) ");
+    EXPECT_EQ(menu->focusedObject, nullptr);
+
+    ClearLog(menu);
+    pad.justPressed.clear();
+    auto* selector = new CGuiSelector;
+    selector->canGetFocus = true;
+    selector->userData = 8;
+    menu->AddChild(selector);
+    for (const char16_t* t : {u"A", u"B"}) selector->AddItem(CStringWrap::Create(t));
+    menu->UpdateButtons();
+    EXPECT_EQ(selector->MoveRight(), 0);
+    EXPECT_EQ(Log(menu), "C(8) ");
+    EXPECT_TRUE(menu->children.empty());
+}
+
 TEST_F(Menus, ValueControlsTakeLeftRightAndArrowClicksWithoutAConfirm) {
     StartSound();
     TestInput& pad = AddInput();

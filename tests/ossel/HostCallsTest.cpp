@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "ScriptBuilder.h"
 
@@ -127,6 +129,36 @@ TEST_F(HostCallsTest, BaseFallbackFindsTheFirstBase) {
     vm.SetReturnValue(0);
     EXPECT_TRUE(CallScriptFunction(&vm, derived.get(), "Count", NoArgs, true));
     EXPECT_EQ(SlotToInt(vm.ReturnValue()), 3);
+}
+
+// The object a script runs for hears of each run's start and end. A script deleted while it runs (here by its
+// object, as the run starts) runs on and gives its result, and goes only once the run and its object's part
+// of it are over.
+TEST_F(HostCallsTest, AScriptDeletedWhileItRunsGoesWhenTheRunIsOver) {
+    struct Owner : CScriptOwner {
+        CVirtualMachine* vm = nullptr;
+        CScript* doomed = nullptr;
+        std::string events;
+        bool Live(const CScript* s) const {
+            for (const CScript* live : vm->LiveScripts())
+                if (live == s) return true;
+            return false;
+        }
+        void StartOfRun() override {
+            events += "start;";
+            DeleteScript(doomed);
+        }
+        void EndOfRun() noexcept override { events += Live(doomed) ? "end;" : "gone before its end;"; }
+    } owner;
+    CScript* running = script.release();
+    running->owner = &owner;
+    owner.vm = &vm;
+    owner.doomed = running;
+    std::int32_t count = 0;
+    RInvoke(running->FindFunction("Count"), running, &vm, &count);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(owner.events, "start;end;");
+    EXPECT_FALSE(owner.Live(running));
 }
 
 }  // namespace
