@@ -3,6 +3,7 @@
 #include "core/Check.h"
 #include "game/LocatedNamedObject.h"
 #include "gui/GuiGameView.h"
+#include "ossel/ValueArrays.h"
 #include "scene/EngInterface.h"
 #include "sound/ZelmSoundEngine.h"
 
@@ -45,6 +46,8 @@ void CRadarGroups::AddToGroup(CLocatedNamedObject* object, std::int32_t groupId)
           << "group index in AddRadarObjectToGroup has not been found")
              .Ok())
         return;
+    // A group is a script list: it holds no more than one may.
+    ossel::CheckListRoom(it->second.size(), "CGame.AddRadarObjectToGroup");
     if (!it->second.empty()) object->radarColor = it->second.front()->radarColor;
     object->AddRef();
     it->second.push_back(object);
@@ -59,15 +62,17 @@ void CRadarGroups::Remove(CLocatedNamedObject* object) {
     std::vector<CLocatedNamedObject*> taken;
     for (auto it = groups_.begin(); it != groups_.end();) {
         std::vector<CLocatedNamedObject*>& members = it->second;
-        for (auto m = members.begin(); m != members.end();) {
-            if (*m == object) {
+        // One pass: the members that stay move down over the entries taken.
+        auto kept = members.begin();
+        for (CLocatedNamedObject* member : members) {
+            if (member == object) {
                 object->radarColor = 0;
                 taken.push_back(object);
-                m = members.erase(m);
             } else {
-                ++m;
+                *kept++ = member;
             }
         }
+        members.erase(kept, members.end());
         it = members.empty() ? groups_.erase(it) : std::next(it);
     }
     ReleaseAll(taken);
@@ -116,18 +121,19 @@ bool CRadarGroups::Collect(std::int32_t stamp, std::vector<TRadarGroupView>& out
         view.positions.clear();
         view.color = 0;
         std::vector<CLocatedNamedObject*>& members = it->second;
-        for (auto m = members.begin(); m != members.end();) {
-            CLocatedNamedObject* member = *m;
+        // One pass: the living members move down over the dead ones.
+        auto kept = members.begin();
+        for (CLocatedNamedObject* member : members) {
             member->radarStamp = stamp;
             if (member->lifeStatus != 0) {
                 dead.push_back(member);
-                m = members.erase(m);
                 continue;
             }
             view.positions.emplace_back(member->position.x, member->position.y);
             view.color = static_cast<std::uint32_t>(member->radarColor);
-            ++m;
+            *kept++ = member;
         }
+        members.erase(kept, members.end());
         if (members.empty()) {
             it = groups_.erase(it);
             continue;
