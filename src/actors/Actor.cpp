@@ -235,7 +235,7 @@ void CActor::CreateTimer(int count, const intptr_t* values, ossel::CType* const*
     timer.id = NextScriptTimerID();
     const double now = gGame ? gGame->GetGameTime() : 0.0;
     timer.dueTime = static_cast<float>(static_cast<double>(delay) + now);
-    timers.push_back(std::move(timer));
+    timers.Add(std::move(timer));
 }
 
 void CActor::CreateUniqueCollisionID() { collisionID = ++gCollisionCounter; }

@@ -258,7 +258,7 @@ public:
     std::int32_t allActorsIndex = -1;
     std::uint32_t collisionID;
     std::vector<CSceneNode*> effectNodes;
-    std::vector<CScriptTimer> timers;
+    CScriptTimerList timers;
     std::vector<CSceneNode*> shapeNodes;
     float width = 50.0f;
     float length = 50.0f;

@@ -470,7 +470,7 @@ public:
     std::string missionMessage;
     std::string levelSetupName;
     std::map<std::int32_t, TSecondaryMission> secondaryMissions;
-    std::vector<CScriptTimer> missionTimers;
+    CScriptTimerList missionTimers;
 
     CLocatedNamedObject* cameraTarget = nullptr;
     D3DXVECTOR3 cameraBlendStart{0.0f, 0.0f, 0.0f};
