@@ -142,8 +142,9 @@ float CScriptTimerList::DueKey(float dueTime) {
 void CScriptTimerList::Add(CScriptTimer&& timer) {
     const std::int32_t id = timer.id;
     const float key = DueKey(timer.dueTime);
-    timers_.emplace_hint(timers_.end(), id, std::move(timer));
-    byDue_.emplace(key, id);
+    // A timer whose id the list holds already is not taken (it stays with the caller): the due index names
+    // each timer once.
+    if (timers_.try_emplace(id, std::move(timer)).second) byDue_.emplace(key, id);
 }
 
 CScriptTimer CScriptTimerList::Take(std::map<std::int32_t, CScriptTimer>::iterator at) {

@@ -74,7 +74,7 @@ public:
     bool empty() const { return timers_.empty(); }
     // The timers waiting, by id.
     const std::map<std::int32_t, CScriptTimer>& ById() const { return timers_; }
-    // Appends a timer; its id must be larger than every id the list has held (NextScriptTimerID).
+    // Adds a timer with a new id (NextScriptTimerID); one whose id the list holds already is not taken.
     void Add(CScriptTimer&& timer);
 
 private:
