@@ -1,5 +1,9 @@
 #include "game/RadarGroups.h"
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 #include "core/Check.h"
 #include "game/LocatedNamedObject.h"
 #include "gui/GuiGameView.h"
@@ -19,6 +23,25 @@ std::int64_t gRadarSoundFrame = -1;
 void ReleaseAll(const std::vector<CLocatedNamedObject*>& taken) {
     for (CLocatedNamedObject* object : taken) object->Release();
 }
+
+// The entries a filter took, in order, as runs of one object: a group that names one object many times
+// (a boat that sank) keeps the list short. Released like ReleaseAll, one Release per entry in order.
+class CTakenEntries {
+public:
+    void Note(CLocatedNamedObject* object) {
+        if (!runs_.empty() && runs_.back().first == object)
+            ++runs_.back().second;
+        else
+            runs_.emplace_back(object, 1);
+    }
+    void ReleaseAll() const {
+        for (const auto& [object, count] : runs_)
+            for (std::size_t i = 0; i < count; ++i) object->Release();
+    }
+
+private:
+    std::vector<std::pair<CLocatedNamedObject*, std::size_t>> runs_;
+};
 
 }  // namespace
 
@@ -59,7 +82,7 @@ void CRadarGroups::AddToGroup(CLocatedNamedObject* object, std::int32_t groupId)
 
 void CRadarGroups::Remove(CLocatedNamedObject* object) {
     if (!object) return;
-    std::vector<CLocatedNamedObject*> taken;
+    CTakenEntries taken;
     for (auto it = groups_.begin(); it != groups_.end();) {
         std::vector<CLocatedNamedObject*>& members = it->second;
         // One pass: the members that stay move down over the entries taken.
@@ -67,7 +90,7 @@ void CRadarGroups::Remove(CLocatedNamedObject* object) {
         for (CLocatedNamedObject* member : members) {
             if (member == object) {
                 object->radarColor = 0;
-                taken.push_back(object);
+                taken.Note(object);
             } else {
                 *kept++ = member;
             }
@@ -75,7 +98,7 @@ void CRadarGroups::Remove(CLocatedNamedObject* object) {
         members.erase(kept, members.end());
         it = members.empty() ? groups_.erase(it) : std::next(it);
     }
-    ReleaseAll(taken);
+    taken.ReleaseAll();
 }
 
 void CRadarGroups::RemoveGroup(std::int32_t groupId) {
@@ -114,7 +137,7 @@ bool CRadarGroups::Collect(std::int32_t stamp, std::vector<TRadarGroupView>& out
         out.clear();
         return false;
     }
-    std::vector<CLocatedNamedObject*> dead;
+    CTakenEntries dead;
     for (auto it = groups_.begin(); it != groups_.end();) {
         if (used == out.size()) out.emplace_back();
         TRadarGroupView& view = out[used];
@@ -126,7 +149,7 @@ bool CRadarGroups::Collect(std::int32_t stamp, std::vector<TRadarGroupView>& out
         for (CLocatedNamedObject* member : members) {
             member->radarStamp = stamp;
             if (member->lifeStatus != 0) {
-                dead.push_back(member);
+                dead.Note(member);
                 continue;
             }
             view.positions.emplace_back(member->position.x, member->position.y);
@@ -142,6 +165,6 @@ bool CRadarGroups::Collect(std::int32_t stamp, std::vector<TRadarGroupView>& out
         ++it;
     }
     out.resize(used);
-    ReleaseAll(dead);
+    dead.ReleaseAll();
     return true;
 }
