@@ -21,8 +21,8 @@ namespace {
 
 std::uint32_t gCollisionCounter = 0;
 
-template <class T>
-void EraseFirst(std::vector<T*>& list, T* item) {
+template <class List, class T>
+void EraseFirst(List& list, T* item) {
     auto it = std::find(list.begin(), list.end(), item);
     if (it != list.end()) list.erase(it);
 }

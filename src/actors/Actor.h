@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/HeadVector.h"
 #include "game/LocatedNamedObject.h"
 #include "game/ScriptTimer.h"
 #include "ossel/Types.h"
@@ -288,7 +289,8 @@ public:
     float angularDampening = 0.01f;
     float friction = 0.05f;
     float extraRotation[2] = {0, 0};
-    std::vector<CActor*> attachments;
+    // Emptied from the front when the actor lets its riders go: the first leaves without moving the rest.
+    CHeadVector<CActor*> attachments;
     CActor* attachParent = nullptr;
     std::string attachSocketName;
     CSceneNode* attachNode = nullptr;

@@ -6,9 +6,8 @@
 // very list that is releasing it. So an entry always leaves the list before its reference is given back,
 // and the list is never walked across a Release.
 //
-// Removing the first entry costs no move of the rest: the live entries start at `head_` of the storage,
-// which is compacted once the dead front outgrows the live part. A list emptied one RemoveAt(0) at a time
-// (as an owner's teardown does, so that each release still sees the entries after it) is linear.
+// Removing the first entry costs no move of the rest (CHeadVector): a list emptied one RemoveAt(0) at a
+// time (as an owner's teardown does, so that each release still sees the entries after it) is linear.
 //
 // Everything here is a template: the item classes (CActor, CLocatedNamedObject) belong to the game
 // subsystems, and the code is instantiated where those classes are complete.
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "core/Check.h"
+#include "core/HeadVector.h"
 #include "core/LogFile.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/ScriptableClass.h"
@@ -41,7 +41,7 @@ public:
         if constexpr (requires { newItem->RefusedWhenGone("AddItem"); }) {
             if (newItem->Destroying() && newItem->RefusedWhenGone("AddItem")) return;
         }
-        ossel::CheckListRoom(static_cast<std::size_t>(Size()), "AddItem");
+        ossel::CheckListRoom(items.size(), "AddItem");
         items.push_back(newItem);
         newItem->AddRef();
     }
@@ -63,55 +63,35 @@ public:
 
     // Releases every entry in index order. Entries that an OnDestroy adds meanwhile stay in the list.
     void Clear() {
-        std::vector<T*> released;
+        CHeadVector<T*> released;
         released.swap(items);
-        const std::size_t first = head_;
-        head_ = 0;
-        for (std::size_t i = first; i < released.size(); ++i) released[i]->Release();
+        for (T* item : released) item->Release();
     }
 
-    std::int32_t Size() const { return static_cast<std::int32_t>(items.size() - head_); }
+    std::int32_t Size() const { return static_cast<std::int32_t>(items.size()); }
 
     T* GetItem(std::int32_t index) const {
-        if (InRange(index)) return items[head_ + static_cast<std::size_t>(index)];
+        if (InRange(index)) return items[static_cast<std::size_t>(index)];
         LogPrintf("index %i out of bounds (%i) in CPointerArray\n", index, Size());
         return nullptr;
     }
 
     std::int32_t GetItemIndex(T* item) const {
-        for (std::size_t i = head_; i < items.size(); ++i)
-            if (items[i] == item) return static_cast<std::int32_t>(i - head_);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i] == item) return static_cast<std::int32_t>(i);
         return -1;
     }
 
 protected:
-    bool InRange(std::int32_t index) const {
-        return index >= 0 && static_cast<std::size_t>(index) < items.size() - head_;
-    }
+    bool InRange(std::int32_t index) const { return index >= 0 && static_cast<std::size_t>(index) < items.size(); }
 
     T* Take(std::int32_t index) {
-        const std::size_t at = head_ + static_cast<std::size_t>(index);
-        T* item = items[at];
-        if (index == 0) {
-            ++head_;
-            // Compacted when the dead front is as long as the live entries: each entry moves at most once
-            // per halving, so a run of front removals costs the list's length.
-            if (head_ == items.size()) {
-                items.clear();
-                head_ = 0;
-            } else if (head_ >= items.size() - head_) {
-                items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(head_));
-                head_ = 0;
-            }
-        } else {
-            items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
-        }
+        T* item = items[static_cast<std::size_t>(index)];
+        items.erase(items.begin() + index);
         return item;
     }
 
-    // The live entries are items[head_ ...].
-    std::vector<T*> items;
-    std::size_t head_ = 0;
+    CHeadVector<T*> items;
 };
 
 namespace ossel {
