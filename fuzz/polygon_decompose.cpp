@@ -76,11 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const TPolygon2D& polygon : polygons) CheckPolygonRoutines(polygon);
 
-    // Each cut adds one piece; a call makes at most 2 * (points + 8) cuts, and bridging adds the bridge's
-    // two ends per hole to the outline.
+    // Each cut adds one piece; a call makes at most 2 * (outline points) + 8 cuts, and joining a hole adds
+    // its points plus 3 to the outline.
     TPolygonList2D pieces;
     DecomposePolygons2D(polygons, pieces, threshold);
-    Require(pieces.size() <= 2 * (points + 2 * polygons.size()) + 9);
+    Require(pieces.size() <= 2 * (points + 3 * (polygons.size() - 1)) + 9);
     TPolygonList2D single;
     DecomposePolygon2D(polygons.front(), single, threshold);
     Require(single.size() <= 2 * polygons.front().size() + 9);

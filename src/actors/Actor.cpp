@@ -21,8 +21,8 @@ namespace {
 
 std::uint32_t gCollisionCounter = 0;
 
-template <class T>
-void EraseFirst(std::vector<T*>& list, T* item) {
+template <class List, class T>
+void EraseFirst(List& list, T* item) {
     auto it = std::find(list.begin(), list.end(), item);
     if (it != list.end()) list.erase(it);
 }
@@ -235,7 +235,7 @@ void CActor::CreateTimer(int count, const intptr_t* values, ossel::CType* const*
     timer.id = NextScriptTimerID();
     const double now = gGame ? gGame->GetGameTime() : 0.0;
     timer.dueTime = static_cast<float>(static_cast<double>(delay) + now);
-    timers.push_back(std::move(timer));
+    timers.Add(std::move(timer));
 }
 
 void CActor::CreateUniqueCollisionID() { collisionID = ++gCollisionCounter; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/HeadVector.h"
 #include "game/LocatedNamedObject.h"
 #include "game/ScriptTimer.h"
 #include "ossel/Types.h"
@@ -267,7 +268,7 @@ public:
     std::int32_t allActorsIndex = -1;
     std::uint32_t collisionID;
     std::vector<CSceneNode*> effectNodes;
-    std::vector<CScriptTimer> timers;
+    CScriptTimerList timers;
     std::vector<CSceneNode*> shapeNodes;
     float width = 50.0f;
     float length = 50.0f;
@@ -297,7 +298,8 @@ public:
     float angularDampening = 0.01f;
     float friction = 0.05f;
     float extraRotation[2] = {0, 0};
-    std::vector<CActor*> attachments;
+    // Emptied from the front when the actor lets its riders go: the first leaves without moving the rest.
+    CHeadVector<CActor*> attachments;
     CActor* attachParent = nullptr;
     std::string attachSocketName;
     CSceneNode* attachNode = nullptr;

@@ -19,7 +19,7 @@ CController::CController(const std::string& scriptName)
 
 CController::~CController() {
     // Entries leave from the front, one by one, as scripts would remove them: an "OnDestroy" that a
-    // release runs may still read the list.
+    // release runs may still read the list. Taking the first entry moves none of the others.
     while (ownTargets_.Size() > 0) ownTargets_.RemoveAt(0);
     SetTarget(nullptr);
 }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <unordered_map>
 
 #include "actors/KeepAlive.h"
 #include "game/Game.h"
@@ -201,6 +205,105 @@ std::vector<TFlowTriangle> TriangulateStreamPoints(std::vector<TStreamVertex> po
     return triangles;
 }
 
+namespace {
+
+// The grid of the flood fill: cells of side `side`, keyed by their column and row. Indices are clamped
+// far beyond any real map, so that huge coordinates over a tiny radius neither overflow nor lose a point:
+// clamped cells merge, and every candidate is tested with the exact distance anyway.
+class CFillGrid {
+public:
+    explicit CFillGrid(double side) : side_(side) {}
+
+    static std::uint64_t Key(std::int64_t cx, std::int64_t cy) {
+        return (static_cast<std::uint64_t>(cx) << 32) ^ static_cast<std::uint64_t>(cy) * 0x9E3779B97F4A7C15ull;
+    }
+    std::int64_t Index(float v) const {
+        constexpr double kLimit = 1e15;
+        return static_cast<std::int64_t>(std::clamp(std::floor(static_cast<double>(v) / side_), -kLimit, kLimit));
+    }
+    std::vector<std::uint32_t>* Cell(std::int64_t cx, std::int64_t cy) {
+        const auto it = cells_.find(Key(cx, cy));
+        if (it == cells_.end()) return nullptr;
+        // Keys may collide: the cell's own coordinates are checked.
+        for (auto& cell : it->second)
+            if (cell.cx == cx && cell.cy == cy) return &cell.points;
+        return nullptr;
+    }
+    void Add(std::int64_t cx, std::int64_t cy, std::uint32_t point) {
+        if (std::vector<std::uint32_t>* points = Cell(cx, cy)) {
+            points->push_back(point);
+            return;
+        }
+        cells_[Key(cx, cy)].push_back(TCell{cx, cy, {point}});
+    }
+
+private:
+    struct TCell {
+        std::int64_t cx, cy;
+        std::vector<std::uint32_t> points;
+    };
+    double side_;
+    std::unordered_map<std::uint64_t, std::vector<TCell>> cells_;
+};
+
+}  // namespace
+
+std::vector<TStreamVertex> CollectStreamPoints(const std::vector<TStreamVertex>& points, float x, float y,
+                                               float radius) {
+    // Each step takes the first point of the list that is near the position or near a point taken before.
+    // A point once near stays near, so the step takes the smallest index among the points reached so far:
+    // a heap of indices gives the same order without rescanning the list, and a grid finds the points
+    // that each taken point reaches.
+    std::vector<TStreamVertex> taken;
+    const std::size_t n = points.size();
+    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> reached;
+    std::vector<bool> queued(n, false);
+    for (std::size_t i = 0; i < n; ++i)
+        if (Distance(points[i].x, points[i].y, x, y) < radius) {
+            queued[i] = true;
+            reached.push(static_cast<std::uint32_t>(i));
+        }
+    if (reached.empty()) return taken;
+
+    // Two points near each other differ by less than the radius along each axis, and by less than 2e19:
+    // beyond that the squared distance is no longer a finite float. Cells of that side, searched two
+    // cells round, also take the rounding of the distance. Points with a coordinate that is not finite
+    // are near nothing and stay out.
+    const double side = std::min(static_cast<double>(radius), 2e19);
+    CFillGrid grid(side);
+    for (std::size_t i = 0; i < n; ++i)
+        if (!queued[i] && std::isfinite(points[i].x) && std::isfinite(points[i].y))
+            grid.Add(grid.Index(points[i].x), grid.Index(points[i].y), static_cast<std::uint32_t>(i));
+
+    while (!reached.empty()) {
+        const std::uint32_t i = reached.top();
+        reached.pop();
+        const TStreamVertex& p = points[i];
+        taken.push_back(p);
+        taken.back().id = static_cast<std::int32_t>(taken.size() - 1);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        const std::int64_t cx = grid.Index(p.x);
+        const std::int64_t cy = grid.Index(p.y);
+        for (std::int64_t gx = cx - 2; gx <= cx + 2; ++gx)
+            for (std::int64_t gy = cy - 2; gy <= cy + 2; ++gy) {
+                std::vector<std::uint32_t>* cell = grid.Cell(gx, gy);
+                if (!cell) continue;
+                // The points reached leave the cell as it is walked.
+                std::size_t kept = 0;
+                for (const std::uint32_t j : *cell) {
+                    if (Distance(points[j].x, points[j].y, p.x, p.y) < radius) {
+                        queued[j] = true;
+                        reached.push(j);
+                    } else {
+                        (*cell)[kept++] = j;
+                    }
+                }
+                cell->resize(kept);
+            }
+    }
+    return taken;
+}
+
 CVortex::CVortex(const std::string& scriptName) : CVolume(scriptName) { radius = 500.0f; }
 
 void CVortex::Tick(float /*dt*/) {
@@ -232,22 +335,7 @@ bool CStream::BuildFlowField() {
     std::vector<TStreamVertex> work;
     for (const auto& point : gGame->markers.streamPoints)
         work.push_back(TStreamVertex{point->position.x, point->position.y, point->rotation, point->strength, 0});
-
-    // Flood fill from the stream's position, each step shorter than radius.
-    for (bool found = true; found && !work.empty();) {
-        found = false;
-        for (std::size_t i = 0; i < work.size() && !found; ++i) {
-            const TStreamVertex& p = work[i];
-            bool near = Distance(p.x, p.y, position.x, position.y) < radius;
-            for (std::size_t k = 0; k < streamPoints.size() && !near; ++k)
-                near = Distance(p.x, p.y, streamPoints[k].x, streamPoints[k].y) < radius;
-            if (!near) continue;
-            streamPoints.push_back(p);
-            streamPoints.back().id = static_cast<std::int32_t>(streamPoints.size() - 1);
-            work.erase(work.begin() + static_cast<std::ptrdiff_t>(i));
-            found = true;
-        }
-    }
+    streamPoints = CollectStreamPoints(work, position.x, position.y, radius);
 
     // The cells the points fall in, kept inside the grid: points beyond it bring no cell to walk.
     const CSpatialGrid& grid = gGame->grid;

@@ -78,3 +78,10 @@ protected:
 // until every pair meets the empty-circle rule. Degenerate input (coincident or collinear points) ends
 // the peeling and yields no triangle without area. Exposed for the tests.
 std::vector<TFlowTriangle> TriangulateStreamPoints(std::vector<TStreamVertex> points);
+
+// The flood fill of the flow field: the points (in list order) reachable from (x, y) in steps shorter
+// than radius, in the order they are taken, each step taking the first point of the list near the position
+// or near a point taken before; their ids number them in that order. Costs n log n, plus for each point
+// taken the points of the cells round it (a radius wide) that it does not reach. Exposed for the tests.
+std::vector<TStreamVertex> CollectStreamPoints(const std::vector<TStreamVertex>& points, float x, float y,
+                                               float radius);

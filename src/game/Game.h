@@ -6,6 +6,7 @@
 // the level and the camera.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -475,7 +476,7 @@ public:
     std::string missionMessage;
     std::string levelSetupName;
     std::map<std::int32_t, TSecondaryMission> secondaryMissions;
-    std::vector<CScriptTimer> missionTimers;
+    CScriptTimerList missionTimers;
 
     CLocatedNamedObject* cameraTarget = nullptr;
     D3DXVECTOR3 cameraBlendStart{0.0f, 0.0f, 0.0f};
@@ -515,8 +516,9 @@ public:
     std::int32_t showActorBounds = 0;
 
     float physicsTime = 0.0f;
-    std::vector<CActor*> physicsActors;              // with references
-    std::vector<CGameClass*> storedObjects;          // with references
+    std::vector<CActor*> physicsActors;  // with references
+    // With references; a deque, so that the teardown takes them from the front without moving the rest.
+    std::deque<CGameClass*> storedObjects;
     std::vector<CGameClass*> releasedStoredObjects;  // without
     std::vector<CGameClass*> missionStoredObjects;   // with references
     std::vector<CActor*> allActors;                  // with references; each actor knows its index

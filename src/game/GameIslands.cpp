@@ -120,7 +120,7 @@ void CGame::ReportAndReleaseStoredObjects() {
                   storedObjects[i]->gameClassName.c_str());
     LogText("----------------------------------\n");
     // While they go, a ReleaseActor that their OnDestroy makes for one released earlier is recognised.
-    releasedStoredObjects = storedObjects;
+    releasedStoredObjects.assign(storedObjects.begin(), storedObjects.end());
     while (!storedObjects.empty()) {
         CGameClass* first = storedObjects.front();
         storedObjects.erase(storedObjects.begin());

@@ -300,8 +300,9 @@ std::int32_t CGame::CreateTimer(int count, const intptr_t* values, ossel::CType*
     if (!AppendTimerArguments(timer, count - 1, values + 1, types + 1, nullptr)) return -1;
     timer.id = NextScriptTimerID();
     timer.dueTime = delay + time;
-    missionTimers.push_back(std::move(timer));
-    return missionTimers.back().id;
+    const std::int32_t id = timer.id;
+    missionTimers.Add(std::move(timer));
+    return id;
 }
 
 std::int32_t CGame::CallMissionFunction(const std::string& functionName, CActor* actor) {

@@ -7,6 +7,7 @@
 // goes only when the last of them lets it go. The same tables keep the mission's actor placement records.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,5 +83,6 @@ public:
     std::map<std::string, TMarkerPtr<CNavPoint>, CStringLessNoCase> navPoints;
     std::vector<TMarkerPtr<CStreamPoint>> streamPoints;
     std::vector<TMarkerPtr<CStreamDisabler>> streamDisablers;
-    std::vector<TMissionActorRecord> missionActors;
+    // A deque, so that the teardown takes the records from the front without moving the rest.
+    std::deque<TMissionActorRecord> missionActors;
 };

@@ -1,8 +1,13 @@
 #include "game/RadarGroups.h"
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 #include "core/Check.h"
 #include "game/LocatedNamedObject.h"
 #include "gui/GuiGameView.h"
+#include "ossel/ValueArrays.h"
 #include "scene/EngInterface.h"
 #include "sound/ZelmSoundEngine.h"
 
@@ -18,6 +23,25 @@ std::int64_t gRadarSoundFrame = -1;
 void ReleaseAll(const std::vector<CLocatedNamedObject*>& taken) {
     for (CLocatedNamedObject* object : taken) object->Release();
 }
+
+// The entries a filter took, in order, as runs of one object: a group that names one object many times
+// (a boat that sank) keeps the list short. Released like ReleaseAll, one Release per entry in order.
+class CTakenEntries {
+public:
+    void Note(CLocatedNamedObject* object) {
+        if (!runs_.empty() && runs_.back().first == object)
+            ++runs_.back().second;
+        else
+            runs_.emplace_back(object, 1);
+    }
+    void ReleaseAll() const {
+        for (const auto& [object, count] : runs_)
+            for (std::size_t i = 0; i < count; ++i) object->Release();
+    }
+
+private:
+    std::vector<std::pair<CLocatedNamedObject*, std::size_t>> runs_;
+};
 
 }  // namespace
 
@@ -45,6 +69,8 @@ void CRadarGroups::AddToGroup(CLocatedNamedObject* object, std::int32_t groupId)
           << "group index in AddRadarObjectToGroup has not been found")
              .Ok())
         return;
+    // A group is a script list: it holds no more than one may.
+    ossel::CheckListRoom(it->second.size(), "CGame.AddRadarObjectToGroup");
     if (!it->second.empty()) object->radarColor = it->second.front()->radarColor;
     object->AddRef();
     it->second.push_back(object);
@@ -56,21 +82,23 @@ void CRadarGroups::AddToGroup(CLocatedNamedObject* object, std::int32_t groupId)
 
 void CRadarGroups::Remove(CLocatedNamedObject* object) {
     if (!object) return;
-    std::vector<CLocatedNamedObject*> taken;
+    CTakenEntries taken;
     for (auto it = groups_.begin(); it != groups_.end();) {
         std::vector<CLocatedNamedObject*>& members = it->second;
-        for (auto m = members.begin(); m != members.end();) {
-            if (*m == object) {
+        // One pass: the members that stay move down over the entries taken.
+        auto kept = members.begin();
+        for (CLocatedNamedObject* member : members) {
+            if (member == object) {
                 object->radarColor = 0;
-                taken.push_back(object);
-                m = members.erase(m);
+                taken.Note(object);
             } else {
-                ++m;
+                *kept++ = member;
             }
         }
+        members.erase(kept, members.end());
         it = members.empty() ? groups_.erase(it) : std::next(it);
     }
-    ReleaseAll(taken);
+    taken.ReleaseAll();
 }
 
 void CRadarGroups::RemoveGroup(std::int32_t groupId) {
@@ -109,25 +137,26 @@ bool CRadarGroups::Collect(std::int32_t stamp, std::vector<TRadarGroupView>& out
         out.clear();
         return false;
     }
-    std::vector<CLocatedNamedObject*> dead;
+    CTakenEntries dead;
     for (auto it = groups_.begin(); it != groups_.end();) {
         if (used == out.size()) out.emplace_back();
         TRadarGroupView& view = out[used];
         view.positions.clear();
         view.color = 0;
         std::vector<CLocatedNamedObject*>& members = it->second;
-        for (auto m = members.begin(); m != members.end();) {
-            CLocatedNamedObject* member = *m;
+        // One pass: the living members move down over the dead ones.
+        auto kept = members.begin();
+        for (CLocatedNamedObject* member : members) {
             member->radarStamp = stamp;
             if (member->lifeStatus != 0) {
-                dead.push_back(member);
-                m = members.erase(m);
+                dead.Note(member);
                 continue;
             }
             view.positions.emplace_back(member->position.x, member->position.y);
             view.color = static_cast<std::uint32_t>(member->radarColor);
-            ++m;
+            *kept++ = member;
         }
+        members.erase(kept, members.end());
         if (members.empty()) {
             it = groups_.erase(it);
             continue;
@@ -136,6 +165,6 @@ bool CRadarGroups::Collect(std::int32_t stamp, std::vector<TRadarGroupView>& out
         ++it;
     }
     out.resize(used);
-    ReleaseAll(dead);
+    dead.ReleaseAll();
     return true;
 }

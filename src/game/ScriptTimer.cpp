@@ -1,6 +1,8 @@
 #include "game/ScriptTimer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "core/Check.h"
 #include "core/Reused.h"
@@ -136,44 +138,59 @@ void InvokeTimer(ossel::CScript* script, const CScriptTimer& timer) {
                                       types.data());
 }
 
-// The first timer of the list whose id is `id` or more.
-std::vector<CScriptTimer>::iterator FirstFrom(std::vector<CScriptTimer>& timers, std::int32_t id) {
-    return std::lower_bound(timers.begin(), timers.end(), id,
-                            [](const CScriptTimer& timer, std::int32_t wanted) { return timer.id < wanted; });
-}
-
 }  // namespace
 
-void CheckTimerRoom(const std::vector<CScriptTimer>& timers, const std::string& holder) {
-    if (timers.size() < static_cast<std::size_t>(ossel::kMaxTimers)) return;
+float CScriptTimerList::DueKey(float dueTime) {
+    return std::isnan(dueTime) ? -std::numeric_limits<float>::infinity() : dueTime;
+}
+
+void CScriptTimerList::Add(CScriptTimer&& timer) {
+    const std::int32_t id = timer.id;
+    const float key = DueKey(timer.dueTime);
+    // A timer whose id the list holds already is not taken (it stays with the caller): the due index names
+    // each timer once.
+    if (timers_.try_emplace(id, std::move(timer)).second) byDue_.emplace(key, id);
+}
+
+CScriptTimer CScriptTimerList::Take(std::map<std::int32_t, CScriptTimer>::iterator at) {
+    CScriptTimer timer = std::move(at->second);
+    byDue_.erase({DueKey(timer.dueTime), timer.id});
+    timers_.erase(at);
+    return timer;
+}
+
+void CheckTimerRoom(const CScriptTimerList& timers, const std::string& holder) {
+    if (timers.size() + timers.taken_ < static_cast<std::size_t>(ossel::kMaxTimers)) return;
     throw ossel::CScriptRuntimeError("CreateTimer: " + holder + " holds " + std::to_string(ossel::kMaxTimers) +
                                      " timers, the most it may hold");
 }
 
-void FireDueTimers(std::vector<CScriptTimer>& timers, ossel::CScript* script, float now) {
-    // Ids only grow: the timers of this call are those whose ids were given out before it.
-    const std::int32_t lastId = gTimerCounter;
-    // The pass goes by id, not by position: a timer function may kill timers, make new ones or run a pass of
-    // its own over the list, and every such change keeps the list in id order.
-    std::int32_t nextId = 0;
-    // The fired timers leave together, also when a timer function's script error ends the pass.
+void FireDueTimers(CScriptTimerList& timers, ossel::CScript* script, float now) {
+    // The timers of this call are those due when it begins, by id. A timer function may kill timers, make
+    // new ones or run a pass of its own over the list: each id is looked up again when its turn comes, and
+    // one that has gone (killed, or fired by an inner pass) is passed over.
+    std::vector<std::int32_t> due;
+    for (const auto& [key, id] : timers.byDue_) {
+        // Nothing compares above a NaN time: then every timer is due.
+        if (key > now) break;
+        due.push_back(id);
+    }
+    if (due.empty()) return;
+    std::sort(due.begin(), due.end());
+    // The timers fired count toward the limit until the pass ends, also when a timer function's script
+    // error ends it.
     struct TSweep {
-        std::vector<CScriptTimer>& timers;
+        CScriptTimerList& timers;
         bool firedAny = false;
         ~TSweep() {
-            if (firedAny) std::erase_if(timers, [](const CScriptTimer& timer) { return timer.fired; });
+            if (firedAny) timers.taken_ = 0;
         }
     } sweep{timers};
-    for (;;) {
-        auto due = FirstFrom(timers, nextId);
-        while (due != timers.end() && due->id <= lastId && (due->fired || due->dueTime > now)) ++due;
-        if (due == timers.end() || due->id > lastId) break;
-        nextId = due->id + 1;
-        // Taken where it stands: erasing each fired timer from a long list moved the rest every time.
-        due->fired = true;
-        CScriptTimer timer;
-        timer.id = due->id;
-        timer.arguments = std::move(due->arguments);
+    for (const std::int32_t id : due) {
+        const auto at = timers.timers_.find(id);
+        if (at == timers.timers_.end()) continue;
+        CScriptTimer timer = timers.Take(at);
+        ++timers.taken_;
         sweep.firedAny = true;
         InvokeTimer(script, timer);
         // Its references go here (a last one may run "OnDestroy"); the emptied list is kept for reuse.
@@ -182,15 +199,16 @@ void FireDueTimers(std::vector<CScriptTimer>& timers, ossel::CScript* script, fl
     }
 }
 
-void KillAllScriptTimers(std::vector<CScriptTimer>& timers) {
-    std::vector<CScriptTimer> doomed;
-    doomed.swap(timers);
+void KillAllScriptTimers(CScriptTimerList& timers) {
+    std::map<std::int32_t, CScriptTimer> doomed;
+    doomed.swap(timers.timers_);
+    timers.byDue_.clear();
+    timers.taken_ = 0;
 }
 
-bool KillScriptTimer(std::vector<CScriptTimer>& timers, std::int32_t id) {
-    auto it = FirstFrom(timers, id);
-    if (it == timers.end() || it->id != id || it->fired) return false;
-    const CScriptTimer doomed = std::move(*it);
-    timers.erase(it);
+bool KillScriptTimer(CScriptTimerList& timers, std::int32_t id) {
+    const auto at = timers.timers_.find(id);
+    if (at == timers.timers_.end()) return false;
+    const CScriptTimer doomed = timers.Take(at);
     return true;
 }

@@ -4,8 +4,12 @@
 // time. Actors keep their own timers, the game keeps the mission script's; both draw their ids from one
 // program-wide counter.
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ossel/Types.h"
@@ -50,17 +54,44 @@ struct TTimerArgument {
 
 // Move-only: a timer's references go with it. Whoever erases timers from a list takes them out of the list
 // first and lets them go afterwards, because a last reference runs a script that may change the list.
-//
-// A list holds its timers in creation order, so by ascending id: timers are only ever appended with a new
-// id, and the functions below rely on it to find a timer by binary search.
 struct CScriptTimer {
     std::int32_t id = 0;
     float dueTime = 0.0f;
     // The function name first, then the function's arguments.
     std::vector<TTimerArgument> arguments;
-    // Set while a firing pass has taken the timer: it stays in its place, without arguments, until the pass
-    // ends, and no kill finds it.
-    bool fired = false;
+};
+
+// The timers of one holder (an actor, or the game for the mission script): by id, which is creation order,
+// and by due time, so that a firing pass finds the due ones without walking those that wait. Timers only
+// join through Add, with a new id, and leave through the functions below.
+class CScriptTimerList {
+public:
+    CScriptTimerList() = default;
+    CScriptTimerList(const CScriptTimerList&) = delete;
+    CScriptTimerList& operator=(const CScriptTimerList&) = delete;
+
+    std::size_t size() const { return timers_.size(); }
+    bool empty() const { return timers_.empty(); }
+    // The timers waiting, by id.
+    const std::map<std::int32_t, CScriptTimer>& ById() const { return timers_; }
+    // Adds a timer with a new id (NextScriptTimerID); one whose id the list holds already is not taken.
+    void Add(CScriptTimer&& timer);
+
+private:
+    friend void CheckTimerRoom(const CScriptTimerList& timers, const std::string& holder);
+    friend void FireDueTimers(CScriptTimerList& timers, ossel::CScript* script, float now);
+    friend void KillAllScriptTimers(CScriptTimerList& timers);
+    friend bool KillScriptTimer(CScriptTimerList& timers, std::int32_t id);
+
+    // A due time as the index orders it: NaN first, since no comparison ever makes it wait.
+    static float DueKey(float dueTime);
+    // Takes the timer out of both indices and gives it to the caller.
+    CScriptTimer Take(std::map<std::int32_t, CScriptTimer>::iterator at);
+
+    std::map<std::int32_t, CScriptTimer> timers_;
+    std::set<std::pair<float, std::int32_t>> byDue_;
+    // Timers that firing passes took and whose pass has not ended: they still count toward the limit.
+    std::size_t taken_ = 0;
 };
 
 // The reports of a script's CreateTimer with arguments that do not fit.
@@ -85,18 +116,18 @@ std::int32_t NextScriptTimerID();
 // Refuses a timer that would take the list past kMaxTimers with a script error naming the limit; `holder`
 // names the list's owner in the message ("the mission", "actor boat12"). The timers a running firing pass
 // has taken still count until the pass ends.
-void CheckTimerRoom(const std::vector<CScriptTimer>& timers, const std::string& holder);
+void CheckTimerRoom(const CScriptTimerList& timers, const std::string& holder);
 
-// Fires every timer of the list that is due at `now` and existed when the call began, in the list's order,
-// in `script` (nothing is called without a script, and the timers still go). Each timer is taken out of the
-// list before its function runs, so a function that kills or creates timers never makes another due timer
-// be skipped. A timer created meanwhile waits for the next call, even when already due: a timer function
-// that sets itself again with no delay fires once per call, not endlessly. The list must outlive the calls:
-// the caller keeps its owner alive meanwhile. The pass costs the list's length plus a binary search per
-// timer fired: fired timers stay in place, marked, and leave the list together when the pass ends.
-void FireDueTimers(std::vector<CScriptTimer>& timers, ossel::CScript* script, float now);
+// Fires every timer of the list that is due at `now` (a due time not above it) and existed when the call
+// began, in id order, in `script` (nothing is called without a script, and the timers still go). Each
+// timer is taken out of the list before its function runs, so a function that kills or creates timers
+// never makes another due timer be skipped. A timer created meanwhile waits for the next call, even when
+// already due: a timer function that sets itself again with no delay fires once per call, not endlessly.
+// The list must outlive the calls: the caller keeps its owner alive meanwhile. The pass costs what is due:
+// the due timers are read off the due-time index and sorted by id, and each leaves both indices in log n.
+void FireDueTimers(CScriptTimerList& timers, ossel::CScript* script, float now);
 
 // Takes every timer out of the list, then lets them go with their references.
-void KillAllScriptTimers(std::vector<CScriptTimer>& timers);
-// Takes the first timer of that id out of the list and lets it go; false when there is none.
-bool KillScriptTimer(std::vector<CScriptTimer>& timers, std::int32_t id);
+void KillAllScriptTimers(CScriptTimerList& timers);
+// Takes the timer of that id out of the list and lets it go; false when there is none.
+bool KillScriptTimer(CScriptTimerList& timers, std::int32_t id);

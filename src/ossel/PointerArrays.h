@@ -6,6 +6,9 @@
 // very list that is releasing it. So an entry always leaves the list before its reference is given back,
 // and the list is never walked across a Release.
 //
+// Removing the first entry costs no move of the rest (CHeadVector): a list emptied one RemoveAt(0) at a
+// time (as an owner's teardown does, so that each release still sees the entries after it) is linear.
+//
 // Everything here is a template: the item classes (CActor, CLocatedNamedObject) belong to the game
 // subsystems, and the code is instantiated where those classes are complete.
 
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "core/Check.h"
+#include "core/HeadVector.h"
 #include "core/LogFile.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/ScriptableClass.h"
@@ -59,7 +63,7 @@ public:
 
     // Releases every entry in index order. Entries that an OnDestroy adds meanwhile stay in the list.
     void Clear() {
-        std::vector<T*> released;
+        CHeadVector<T*> released;
         released.swap(items);
         for (T* item : released) item->Release();
     }
@@ -87,7 +91,7 @@ protected:
         return item;
     }
 
-    std::vector<T*> items;
+    CHeadVector<T*> items;
 };
 
 namespace ossel {

@@ -25,6 +25,10 @@ D3DXVECTOR2 Unit(const D3DXVECTOR2& v) {
 
 D3DXVECTOR2 Position(const TTriangulationVertex2D* v) { return {v->x, v->y}; }
 
+// Within the coordinate bound, differences and squared lengths stay finite; NaN and infinities would leave
+// only zero-area slivers to cut, one float step at a time.
+bool UsableCoordinate(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate2D; }
+
 std::size_t Next(std::size_t i, std::size_t n) { return i + 1 == n ? 0 : i + 1; }
 std::size_t Previous(std::size_t i, std::size_t n) { return i == 0 ? n - 1 : i - 1; }
 
@@ -382,6 +386,13 @@ void SplitPolygonConvex2D(TPolygon2D& polygon, TDecomposition2D& context, std::i
 
 void DecomposePolygons2D(const std::vector<TPolygon2D>& polygons, TPolygonList2D& out, float threshold) {
     if (polygons.empty()) return;
+    for (const TPolygon2D& polygon : polygons)
+        for (const D3DXVECTOR2& point : polygon)
+            if (!UsableCoordinate(point.x) || !UsableCoordinate(point.y)) {
+                LogPrintf("DecomposePolygons2D: a coordinate is not a finite number within %g; nothing decomposed\n",
+                          static_cast<double>(kMaxCoordinate2D));
+                return;
+            }
     TDecomposition2D context;
     context.threshold = threshold;
     context.pieces.assign(polygons.begin(), polygons.end());

@@ -25,6 +25,8 @@ using TPolygon2D = std::vector<D3DXVECTOR2>;
 // a split goes on working on its polygon while it appends the pieces it cuts off.
 using TPolygonList2D = std::deque<TPolygon2D>;
 
+// The largest coordinate the decomposition takes: differences and squared lengths stay finite.
+inline constexpr float kMaxCoordinate2D = 1e15f;
 // The concavity of a polygon without concave vertices: the most negative float.
 inline constexpr float kNoConcavity2D = -3.4028235e38f;
 // A hull point must lie this far beyond an edge to count as outside it.
@@ -73,7 +75,9 @@ float ClosestPointOnSegment2D(D3DXVECTOR2& out, const D3DXVECTOR2& a, const D3DX
 
 // Joins every hole (pieces after the first) into the outline through its vertex closest to an outline
 // edge, then splits the outline (SplitPolygonConvex2D at depth 0). Holes without points are dropped, and
-// so are holes that no outline edge reaches (an outline without points, NaN coordinates).
+// so are holes that no outline edge reaches (an outline without points, NaN coordinates). Each joined hole
+// adds its points plus 3 to the outline: the bridge's foot on the edge (on the way in and out) and the
+// hole's bridging vertex again to close it.
 void BridgePolygonHoles2D(TDecomposition2D& context);
 
 // Splits the polygon along the bisector of its deepest concave vertex while that is deeper than the
@@ -83,7 +87,9 @@ void BridgePolygonHoles2D(TDecomposition2D& context);
 void SplitPolygonConvex2D(TPolygon2D& polygon, TDecomposition2D& context, std::int32_t depth);
 
 // The pieces of an outline (polygons[0]) with holes (the rest), appended to `out`; then `out` as a whole
-// is merged (MergePolygons2D). Nothing for an empty array.
+// is merged (MergePolygons2D). Nothing for an empty array, and nothing (with a log line) when a coordinate
+// is NaN, infinite or beyond kMaxCoordinate2D. So the split's cut budget makes at most
+// 1 + 2 * (P + 3 * H) + 8 pieces, for P points in all the polygons and H holes.
 void DecomposePolygons2D(const std::vector<TPolygon2D>& polygons, TPolygonList2D& out, float threshold);
 // The same for one outline without holes.
 void DecomposePolygon2D(const TPolygon2D& polygon, TPolygonList2D& out, float threshold);

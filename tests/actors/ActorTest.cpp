@@ -8,6 +8,11 @@
 
 namespace {
 
+// The list's timer at a place in id order.
+const CScriptTimer& TimerAt(const CScriptTimerList& list, std::size_t index) {
+    return std::next(list.ById().begin(), static_cast<std::ptrdiff_t>(index))->second;
+}
+
 using gametest::GameWorld;
 
 TEST_F(GameWorld, AnActorStartsWithItsOwnDefaults) {
@@ -126,14 +131,14 @@ TEST_F(GameWorld, CreateTimerChecksItsArgumentsAndKeepsStringsAsCopies) {
               std::string::npos);
     actor.CreateTimer(3, values, types);
     ASSERT_EQ(actor.timers.size(), 2u);
-    EXPECT_EQ(actor.timers[1].id, actor.timers[0].id + 1);
-    EXPECT_FLOAT_EQ(actor.timers[0].dueTime, 12.0f);
+    EXPECT_EQ(TimerAt(actor.timers, 1).id, TimerAt(actor.timers, 0).id + 1);
+    EXPECT_FLOAT_EQ(TimerAt(actor.timers, 0).dueTime, 12.0f);
     // Collections free the script strings; the timer keeps its own texts.
     ossel::CollectGarbage(vm);
-    ASSERT_EQ(actor.timers[0].arguments.size(), 2u);
-    EXPECT_EQ(actor.timers[0].arguments[0].text, "Fire");
-    EXPECT_EQ(actor.timers[0].arguments[1].text, "payload");
-    EXPECT_EQ(actor.timers[0].arguments[1].type, CTypes::String);
+    ASSERT_EQ(TimerAt(actor.timers, 0).arguments.size(), 2u);
+    EXPECT_EQ(TimerAt(actor.timers, 0).arguments[0].text, "Fire");
+    EXPECT_EQ(TimerAt(actor.timers, 0).arguments[1].text, "payload");
+    EXPECT_EQ(TimerAt(actor.timers, 0).arguments[1].type, CTypes::String);
 }
 
 TEST_F(GameWorld, DestructionDetachesModifiersAndReleasesControllerAndWeapons) {

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "actors/Stream.h"
 #include "game/Game.h"
@@ -215,6 +219,100 @@ TEST_F(Streams, PointsAreCollectedInStepsShorterThanTheRadius) {
     EXPECT_EQ(stream->cellMinY, cell(0, oy));
     EXPECT_EQ(stream->cellMaxY, cell(0, oy));
     EXPECT_TRUE(stream->flowTriangles.empty());  // collinear
+}
+
+// The flood fill as it was first written, a rescan from the front after every point taken: the reference
+// for the fill that the field now uses.
+std::vector<TStreamVertex> CollectByRescanning(std::vector<TStreamVertex> work, float x, float y, float radius) {
+    const auto distance = [](float ax, float ay, float bx, float by) {
+        const float dx = ax - bx;
+        const float dy = ay - by;
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    std::vector<TStreamVertex> taken;
+    for (bool found = true; found && !work.empty();) {
+        found = false;
+        for (std::size_t i = 0; i < work.size() && !found; ++i) {
+            const TStreamVertex& p = work[i];
+            bool near = distance(p.x, p.y, x, y) < radius;
+            for (std::size_t k = 0; k < taken.size() && !near; ++k)
+                near = distance(p.x, p.y, taken[k].x, taken[k].y) < radius;
+            if (!near) continue;
+            taken.push_back(p);
+            taken.back().id = static_cast<std::int32_t>(taken.size() - 1);
+            work.erase(work.begin() + static_cast<std::ptrdiff_t>(i));
+            found = true;
+        }
+    }
+    return taken;
+}
+
+// Seeded point sets, each against the rescanning fill: scattered points, points on a lattice exactly a
+// radius apart (a step of exactly the radius is not taken) and on a finer one, chains listed far to near
+// and near to far, duplicates, points beyond the float range of a squared distance and points that are
+// not numbers, over radii from tiny to infinite. The same points in the same order, with the same ids.
+TEST(StreamFill, TheFillTakesThePointsARescanFromTheFrontWould) {
+    std::mt19937 random(75);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    int sets = 0;
+    for (const float radius : {100.0f, 1.0f, 1e-30f, 5e19f, inf, 0.0f, -5.0f, nan}) {
+        for (int shape = 0; shape < 7; ++shape) {
+            for (int round = 0; round < 6; ++round) {
+                std::vector<TStreamVertex> points;
+                const int n = 1 + static_cast<int>(random() % 300);
+                const float r = std::isfinite(radius) && radius > 0 ? radius : 100.0f;
+                for (int i = 0; i < n; ++i) {
+                    TStreamVertex p{0, 0, uniform(-3, 3), uniform(0, 200), 0};
+                    switch (shape) {
+                        case 0:  // scattered over a few radii
+                            p.x = uniform(-8, 8) * r;
+                            p.y = uniform(-8, 8) * r;
+                            break;
+                        case 1:  // a lattice exactly a radius apart
+                            p.x = static_cast<float>(static_cast<int>(random() % 15) - 7) * r;
+                            p.y = static_cast<float>(static_cast<int>(random() % 15) - 7) * r;
+                            break;
+                        case 2:  // a finer lattice: many equal distances, many duplicates
+                            p.x = static_cast<float>(static_cast<int>(random() % 9) - 4) * r * 0.5f;
+                            p.y = static_cast<float>(static_cast<int>(random() % 9) - 4) * r * 0.5f;
+                            break;
+                        case 3:  // a chain listed far to near
+                            p.x = static_cast<float>(n - i) * r * 0.9f;
+                            p.y = uniform(-0.1f, 0.1f) * r;
+                            break;
+                        case 4:  // a chain listed near to far, with strays
+                            p.x = static_cast<float>(i) * r * 0.9f;
+                            p.y = random() % 5 == 0 ? uniform(-3, 3) * r : 0.0f;
+                            break;
+                        case 5:  // huge and non-finite coordinates among ordinary ones
+                            p.x = uniform(-3, 3) * r;
+                            p.y = uniform(-3, 3) * r;
+                            if (random() % 6 == 0) p.x = random() % 2 ? 3e38f : -1.5e19f;
+                            if (random() % 9 == 0) p.y = random() % 2 ? inf : nan;
+                            break;
+                        default:  // clusters
+                            p.x = static_cast<float>(random() % 4) * 1.5f * r + uniform(-0.2f, 0.2f) * r;
+                            p.y = uniform(-0.2f, 0.2f) * r;
+                            break;
+                    }
+                    points.push_back(p);
+                }
+                const float x = shape == 3 ? 0.0f : uniform(-2, 2) * r;
+                const float y = shape == 3 ? 0.0f : uniform(-2, 2) * r;
+                const std::vector<TStreamVertex> expected = CollectByRescanning(points, x, y, radius);
+                const std::vector<TStreamVertex> got = CollectStreamPoints(points, x, y, radius);
+                ASSERT_EQ(got.size(), expected.size()) << radius << " shape " << shape << " round " << round;
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    SCOPED_TRACE(testing::Message() << radius << " shape " << shape << " point " << i);
+                    ASSERT_EQ(std::memcmp(&got[i], &expected[i], sizeof(TStreamVertex)), 0);
+                }
+                sets += expected.empty() ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(sets, 100) << "most sets reach some points";
 }
 
 TEST_F(Streams, DegenerateAndFarPointsBuildWithoutHangingOrLeavingTheGrid) {

@@ -114,7 +114,7 @@ TEST_F(GameIslands, TeardownReportsStoredObjectsAndReleasesTheMissionsWorld) {
     second->SetPosition(5.0f, 5.0f);
     game->RefileMovedObjects();
     EXPECT_FALSE(game->grid.Cell(2, 2).empty());
-    game->missionTimers.push_back(CScriptTimer{});
+    game->missionTimers.Add(CScriptTimer{NextScriptTimerID(), 0.0f, {}});
 
     CLogCapture log;
     game->TearDownMission();

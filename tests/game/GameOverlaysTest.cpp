@@ -7,11 +7,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <random>
+#include <vector>
 
 #include "GameWorldFixture.h"
 #include "actors/Actor.h"
 #include "gui/GuiGameView.h"
 #include "gui/GuiRenderCommands.h"
+#include "ossel/Exceptions.h"
+#include "ossel/Limits.h"
 #include "platform/sound/XACT3StandIn.h"
 #include "render/BitmapFont.h"
 #include "render/TextureManager.h"
@@ -353,6 +358,120 @@ TEST_F(Overlays, TheRadarDropsDeadMembersAndEmptyGroups) {
     EXPECT_EQ(b->GetRefCount(), 1);
     EXPECT_FALSE(GuiGameView()->CollectRadarGroups(9, views));
     EXPECT_TRUE(views.empty());
+}
+
+// Seeded changes against a model of the groups that filters them entry by entry: Collect and Remove,
+// which filter each group in one pass, leave the same members in the same order, drop the same dead ones
+// and give back the same references.
+TEST_F(Overlays, RadarGroupsFilterAsAnEntryByEntryModelWould) {
+    std::vector<CActor*> actors;
+    for (int i = 0; i < 12; ++i) actors.push_back(NewActor(static_cast<float>(i), static_cast<float>(-i), 0));
+    std::map<std::int32_t, std::vector<CActor*>> model;
+    std::map<CActor*, std::int32_t> references;
+    std::mt19937 random(75);
+    std::vector<TRadarGroupView> views;
+    const auto pick = [&] { return actors[random() % actors.size()]; };
+    for (int step = 0; step < 3000; ++step) {
+        switch (random() % 8) {
+            case 0: {
+                CActor* a = pick();
+                model[game->radarGroups.Add(a, 5)] = {a};
+                ++references[a];
+                break;
+            }
+            case 1:
+            case 2:
+            case 3:
+                if (!model.empty()) {
+                    const std::int32_t id = std::next(model.begin(), random() % model.size())->first;
+                    CActor* a = pick();
+                    game->radarGroups.AddToGroup(a, id);
+                    model[id].push_back(a);
+                    ++references[a];
+                }
+                break;
+            case 4: {
+                CActor* a = pick();
+                game->radarGroups.Remove(a);
+                for (auto it = model.begin(); it != model.end();) {
+                    auto& members = it->second;
+                    for (auto m = members.begin(); m != members.end();)
+                        if (*m == a) {
+                            m = members.erase(m);
+                            --references[a];
+                        } else {
+                            ++m;
+                        }
+                    it = members.empty() ? model.erase(it) : std::next(it);
+                }
+                break;
+            }
+            case 5:
+                pick()->lifeStatus = 1;
+                break;
+            case 6:
+                pick()->lifeStatus = 0;
+                break;
+            default: {
+                const bool any = game->radarGroups.Collect(step, views);
+                EXPECT_EQ(any, !model.empty());
+                std::size_t used = 0;
+                for (auto it = model.begin(); it != model.end();) {
+                    auto& members = it->second;
+                    std::vector<D3DXVECTOR2> positions;
+                    for (auto m = members.begin(); m != members.end();)
+                        if ((*m)->lifeStatus != 0) {
+                            --references[*m];
+                            m = members.erase(m);
+                        } else {
+                            positions.emplace_back((*m)->position.x, (*m)->position.y);
+                            ++m;
+                        }
+                    if (members.empty()) {
+                        it = model.erase(it);
+                        continue;
+                    }
+                    ASSERT_LT(used, views.size());
+                    EXPECT_EQ(views[used].positions, positions);
+                    ++used;
+                    ++it;
+                }
+                EXPECT_EQ(views.size(), used);
+            }
+        }
+        ASSERT_EQ(game->radarGroups.Groups().size(), model.size()) << step;
+        for (const auto& [id, members] : model) {
+            const auto& real = game->radarGroups.Groups().at(id);
+            ASSERT_EQ(std::vector<CLocatedNamedObject*>(members.begin(), members.end()), real) << step;
+        }
+    }
+    for (CActor* a : actors) EXPECT_EQ(a->GetRefCount(), 1 + references[a]);
+    game->radarGroups.RemoveAll();
+    for (CActor* a : actors) EXPECT_EQ(a->GetRefCount(), 1);
+}
+
+// A group is a script list: it takes as many entries as one may, and one more is a script error naming
+// the call; the group keeps what it had.
+TEST_F(Overlays, ARadarGroupHoldsNoMoreThanAScriptList) {
+    CActor* a = NewActor(0, 0, 0);
+    const std::int32_t group = game->radarGroups.Add(a, 1);
+    const auto limit = static_cast<std::size_t>(ossel::kMaxListElements);
+    for (std::size_t i = 1; i < limit; ++i) game->radarGroups.AddToGroup(a, group);
+    ASSERT_EQ(game->radarGroups.Groups().at(group).size(), limit);
+    try {
+        game->radarGroups.AddToGroup(a, group);
+        ADD_FAILURE() << "the group grew past the limit";
+    } catch (const ossel::CScriptRuntimeError& error) {
+        EXPECT_NE(std::string(error.what())
+                      .find("CGame.AddRadarObjectToGroup: the list holds 16777216 items, the most a script list "
+                            "may hold"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(game->radarGroups.Groups().at(group).size(), limit);
+    EXPECT_EQ(a->GetRefCount(), 1 + static_cast<std::int32_t>(limit));
+    game->radarGroups.Remove(a);
+    EXPECT_EQ(a->GetRefCount(), 1);
 }
 
 TEST_F(Overlays, ScriptsReachTheOverlaysThroughTheGame) {

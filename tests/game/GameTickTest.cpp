@@ -1,3 +1,9 @@
+#include <algorithm>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "actors/Actor.h"
 #include "actors/EventArgs.h"
 #include "game/GameWorldFixture.h"
@@ -12,6 +18,11 @@
 #include "game/ScriptTimer.h"
 
 namespace {
+
+// The list's timer at a place in id order.
+const CScriptTimer& TimerAt(const CScriptTimerList& list, std::size_t index) {
+    return std::next(list.ById().begin(), static_cast<std::ptrdiff_t>(index))->second;
+}
 
 using gametest::GameWorld;
 
@@ -88,9 +99,9 @@ TEST_F(GameTick, AMissionTimerFiresInTheFirstTickAtOrAfterItsDueTime) {
     game->time = 10.0f;
     const std::int32_t id = MissionInt("MakeBoom");
     ASSERT_EQ(game->missionTimers.size(), 1u);
-    EXPECT_EQ(game->missionTimers[0].id, id);
-    EXPECT_FLOAT_EQ(game->missionTimers[0].dueTime, 12.0f);
-    EXPECT_EQ(game->missionTimers[0].arguments.size(), 1u);  // the function name only
+    EXPECT_EQ(TimerAt(game->missionTimers, 0).id, id);
+    EXPECT_FLOAT_EQ(TimerAt(game->missionTimers, 0).dueTime, 12.0f);
+    EXPECT_EQ(TimerAt(game->missionTimers, 0).arguments.size(), 1u);  // the function name only
     game->time = 11.9f;
     EXPECT_EQ(game->Tick(0.1f), 0);
     EXPECT_EQ(MissionLog(), "");
@@ -174,7 +185,7 @@ TEST_F(GameTick, KillingTimersTakesOnlyTheNamedOne) {
     EXPECT_EQ(game->missionTimers.size(), 2u);
     game->KillTimer(first);
     ASSERT_EQ(game->missionTimers.size(), 1u);
-    EXPECT_EQ(game->missionTimers[0].id, second);
+    EXPECT_EQ(TimerAt(game->missionTimers, 0).id, second);
     game->KillAllTimers();
     EXPECT_TRUE(game->missionTimers.empty());
     // Without a mission script a due timer calls nothing and goes all the same.
@@ -214,29 +225,107 @@ TEST_F(GameTick, ATimerThatSetsItselfTwiceDoublesOnceAFrameUpToTheLimit) {
     }
     // The timers that fired before the error are gone; the list stays within its limit.
     EXPECT_LE(game->missionTimers.size(), static_cast<std::size_t>(ossel::kMaxTimers));
-    for (const CScriptTimer& timer : game->missionTimers) EXPECT_FALSE(timer.fired);
 }
 
 // A pass over a long list costs its length, not its square: 200,000 due timers (no script to call) go in one
 // pass, and one not yet due stays, in its place.
 TEST_F(GameTick, OnePassFiresALongListOfDueTimers) {
-    std::vector<CScriptTimer> timers(200000);
-    for (std::size_t i = 0; i < timers.size(); ++i) {
-        timers[i].id = NextScriptTimerID();
-        timers[i].dueTime = i == 1000 ? 50.0f : 1.0f;
+    CScriptTimerList timers;
+    std::int32_t waiting = 0;
+    for (std::size_t i = 0; i < 200000; ++i) {
+        const std::int32_t id = NextScriptTimerID();
+        if (i == 1000) waiting = id;
+        timers.Add(CScriptTimer{id, i == 1000 ? 50.0f : 1.0f, {}});
     }
-    const std::int32_t waiting = timers[1000].id;
     FireDueTimers(timers, nullptr, 2.0f);
     ASSERT_EQ(timers.size(), 1u);
-    EXPECT_EQ(timers[0].id, waiting);
+    EXPECT_EQ(TimerAt(timers, 0).id, waiting);
     EXPECT_FALSE(KillScriptTimer(timers, waiting + 1));
     EXPECT_TRUE(KillScriptTimer(timers, waiting));
 }
 
+// Seeded timers against the firing pass as it was first written, a walk of the whole list by id: the same
+// calls in the same order, pass after pass. Due times repeat (and some are NaN, which no comparison makes
+// wait); timer functions kill later timers, and make timers, due at once, that wait for the next pass.
+TEST_F(GameTick, TimersFireInTheOrderOfAWalkOfTheWholeList) {
+    UseMission(
+        "int base = 0;\n"
+        "void T(int tag) {\n"
+        "  log = log + \"T\" + string(tag) + \",\";\n"
+        "  if (tag >= 1000) return;\n"
+        "  if (tag % 3 == 0) game.KillTimer(base + tag + 2);\n"
+        "  if (tag % 4 == 0) game.CreateTimer(0, \"N\", tag);\n"
+        "  if (tag % 7 == 0) game.CreateTimer(-5.0, \"T\", tag + 1000);\n"
+        "}\n"
+        "void N(int from) { log = log + \"N\" + string(from) + \",\"; }\n");
+    struct TModelTimer {
+        std::int32_t id;
+        float due;
+        bool named;  // "N" rather than "T"
+        std::int32_t tag;
+        bool fired = false;
+    };
+    std::vector<TModelTimer> model;
+    std::string expected;
+    std::int32_t counter = 0;
+    const std::int32_t base = NextScriptTimerID() + 1;
+    const auto fireByWalking = [&](float now) {
+        const std::int32_t lastId = counter;
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            if (model[i].id > lastId || model[i].fired || model[i].due > now) continue;
+            model[i].fired = true;
+            const TModelTimer timer = model[i];
+            expected += (timer.named ? "N" : "T") + std::to_string(timer.tag) + ",";
+            if (timer.named || timer.tag >= 1000) continue;
+            if (timer.tag % 3 == 0) {
+                const std::int32_t doomed = base + timer.tag + 2;
+                std::erase_if(model, [&](const TModelTimer& t) { return t.id == doomed && !t.fired; });
+                i = static_cast<std::size_t>(
+                    std::find_if(model.begin(), model.end(), [&](const TModelTimer& t) { return t.id == timer.id; }) -
+                    model.begin());
+            }
+            if (timer.tag % 4 == 0) model.push_back({++counter, now, true, timer.tag});
+            if (timer.tag % 7 == 0) model.push_back({++counter, now - 5.0f, false, timer.tag + 1000});
+        }
+        std::erase_if(model, [](const TModelTimer& t) { return t.fired; });
+    };
+
+    ossel::CVirtualMachine* vm = skerrow::test::SharedScriptMachine();
+    ossel::CStringObject* name = ossel::NewString(vm, "T");
+    std::mt19937 random(75);
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float dues[] = {1.0f, 2.0f, 2.0f, 3.0f, kNaN, 5.0f, 9.0f};
+    mission->SetGlobalInt("base", base);
+    for (std::int32_t tag = 0; tag < 300; ++tag) {
+        const float due = dues[random() % std::size(dues)];
+        CScriptTimer timer;
+        const intptr_t values[] = {ossel::PtrToSlot(name), ossel::IntToSlot(tag)};
+        ossel::CType* types[] = {ossel::CTypes::String, ossel::CTypes::Integer};
+        ASSERT_TRUE(AppendTimerArguments(timer, 2, values, types, nullptr));
+        timer.id = NextScriptTimerID();
+        ASSERT_EQ(timer.id, base + tag);
+        timer.dueTime = due;
+        game->missionTimers.Add(std::move(timer));
+        model.push_back({base + tag, due, false, tag});
+    }
+    // The model's ids run on from the real ones: each timer made takes the next.
+    counter = base + 299;
+    for (const float now : {0.0f, 1.0f, 2.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, kNaN, 10.0f}) {
+        SCOPED_TRACE(now);
+        game->time = now;
+        fireByWalking(now);
+        FireDueTimers(game->missionTimers, mission.get(), now);
+        ASSERT_EQ(MissionLog(), expected);
+        ASSERT_EQ(game->missionTimers.size(), model.size());
+        std::size_t i = 0;
+        for (const auto& [id, timer] : game->missionTimers.ById()) EXPECT_EQ(timer.id, model[i++].id);
+    }
+    EXPECT_TRUE(model.empty());
+}
+
 TEST_F(GameTick, AnActorsTimersHaveTheSameLimit) {
     CActor* boat = Boat("a");
-    boat->timers.resize(static_cast<std::size_t>(ossel::kMaxTimers));
-    for (CScriptTimer& timer : boat->timers) timer.id = NextScriptTimerID();
+    for (std::int32_t i = 0; i < ossel::kMaxTimers; ++i) boat->timers.Add(CScriptTimer{NextScriptTimerID(), 1e9f, {}});
     try {
         ossel::CallScriptFunction(boat->GetScript(), "Later", ossel::NoArgs, true);
         ADD_FAILURE() << "the actor's list grew past its limit";
@@ -277,7 +366,7 @@ TEST_F(GameTick, ActorTimersAndMissionTimersShareOneIdCounter) {
     CActor* boat = Boat("a");
     ASSERT_TRUE(ossel::CallScriptFunction(boat->GetScript(), "Later", ossel::NoArgs, true));
     ASSERT_EQ(boat->timers.size(), 1u);
-    EXPECT_EQ(MissionInt("MakeBoom"), boat->timers[0].id + 1);
+    EXPECT_EQ(MissionInt("MakeBoom"), TimerAt(boat->timers, 0).id + 1);
     // An actor's due timers run before its tick, on its own script.
     game->time = 5.0f;
     game->Tick(0.1f);

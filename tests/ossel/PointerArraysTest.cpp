@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "BindingFixture.h"
 #include "ossel/Exceptions.h"
 
@@ -113,6 +117,79 @@ TEST_F(PointerArraysTest, ListStaysConsistentWhenOnDestroyChangesIt) {
     EXPECT_EQ(newcomer->refs, 1);
     list.Clear();
     EXPECT_EQ(destroyed, 5);
+}
+
+// Removing the first entry takes no move of the others; the list must still read as a plain vector would
+// through any mix of changes, and an owner that empties it from the front must release in order, each
+// release seeing the entries after it.
+TEST_F(PointerArraysTest, FrontRemovalsKeepTheListAsAVectorWould) {
+    CActorArray list;
+    std::vector<CActor*> model;
+    std::vector<CActor*> pool;
+    for (int i = 0; i < 64; ++i) {
+        pool.push_back(NewActor());
+        pool.back()->AddRef();  // the test's own, so that no removal here destroys
+    }
+    std::mt19937 random(75);
+    const auto expectSame = [&] {
+        ASSERT_EQ(list.Size(), static_cast<std::int32_t>(model.size()));
+        for (std::size_t i = 0; i < model.size(); ++i) ASSERT_EQ(list.GetItem(static_cast<std::int32_t>(i)), model[i]);
+        for (CActor* a : {pool[0], pool[31], pool[63]}) {
+            const auto at = std::find(model.begin(), model.end(), a);
+            ASSERT_EQ(list.GetItemIndex(a), at == model.end() ? -1 : static_cast<std::int32_t>(at - model.begin()));
+        }
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const unsigned op = random() % 10;
+        if (op < 4 || model.empty()) {
+            CActor* a = pool[random() % pool.size()];
+            list.Add(a);
+            model.push_back(a);
+        } else if (op < 8) {
+            list.RemoveAt(0);
+            model.erase(model.begin());
+        } else if (op == 8) {
+            const std::size_t at = random() % model.size();
+            list.RemoveAt(static_cast<std::int32_t>(at));
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        } else {
+            CActor* a = model[random() % model.size()];
+            list.Remove(a);
+            model.erase(std::find(model.begin(), model.end(), a));
+        }
+        expectSame();
+        if (HasFatalFailure()) return;
+    }
+    list.Clear();
+    model.clear();
+    expectSame();
+    for (CActor* a : pool) EXPECT_EQ(a->refs, 1);
+    for (CActor* a : pool) a->Release();
+
+    // The teardown's drain: each last release sees exactly the entries after it; one that adds a newcomer
+    // has it released last.
+    std::vector<CActor*> order;
+    for (int i = 0; i < 200; ++i) {
+        CActor* a = NewActor();
+        list.Add(a);
+        order.push_back(a);
+    }
+    CActor* newcomer = NewActor();
+    std::vector<CActor*> released;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        CActor* self = order[i];
+        self->onDestroy = [&, i, self] {
+            released.push_back(self);
+            const std::size_t after = order.size() - i - 1 + (i > 50 ? 1 : 0);
+            EXPECT_EQ(list.Size(), static_cast<std::int32_t>(after)) << i;
+            if (i + 1 < order.size()) EXPECT_EQ(list.GetItem(0), order[i + 1]) << i;
+            if (i == 50) list.Add(newcomer);
+        };
+    }
+    newcomer->onDestroy = [&] { released.push_back(newcomer); };
+    while (list.Size() > 0) list.RemoveAt(0);
+    order.push_back(newcomer);
+    EXPECT_EQ(released, order);
 }
 
 TEST_F(PointerArraysTest, ScriptsCanOnlyAddObjectsOfTheItemClass) {

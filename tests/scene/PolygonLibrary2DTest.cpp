@@ -107,11 +107,8 @@ TEST(PolygonLibrary2D, DecompositionEdgeCases) {
          7,
          28},
         {"every point the same", {{{1, 1}, {1, 1}, {1, 1}, {1, 1}}}, 0.0f, kNoConcavity2D, -1, 1, 0},
-        {"a NaN corner", {{{0, 0}, {4, 0}, {kNaN, 4}, {2, 1}, {0, 4}}}, 0.0f, kNaN, -1, 0, kNaN},
         {"a NaN threshold", {kNotch}, kNaN, 3.0f, 3, 0, kNaN},
-        {"a hole of NaN points", {kSquare, {{kNaN, kNaN}, {kNaN, 1}}}, 0.0f, kNoConcavity2D, -1, 1, 16},
         {"self-crossing", {{{0, 0}, {4, 4}, {4, 0}, {0, 4}, {2, -3}, {2, 7}}}, 0.0f, kNaN, -1, 0, kNaN},
-        {"huge coordinates", {{{-3e38f, -3e38f}, {3e38f, -3e38f}, {0, -1}, {0, 3e38f}}}, 0.0f, kNaN, -1, 0, kNaN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,6 +135,35 @@ TEST(PolygonLibrary2D, DecompositionEdgeCases) {
         }
         EXPECT_NEAR(area, c.area, 1e-3f);
     }
+}
+
+// A coordinate that is not a finite number within the bound, in the outline or in any hole, refuses the
+// whole input with a log line: nothing is appended to what the caller already has.
+TEST(PolygonLibrary2D, DecompositionRefusesCoordinatesThatAreNotFinite) {
+    const float kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        std::vector<TPolygon2D> polygons;
+    } cases[] = {
+        {"a NaN corner", {{{0, 0}, {4, 0}, {kNaN, 4}, {2, 1}, {0, 4}}}},
+        {"a hole of NaN points", {kSquare, {{kNaN, kNaN}, {kNaN, 1}}}},
+        {"an infinite y in the third hole", {kSquare, kHole, kHole, {{1, 1}, {1, kInf}, {2, 2}}}},
+        {"huge coordinates", {{{-3e38f, -3e38f}, {3e38f, -3e38f}, {0, -1}, {0, 3e38f}}}},
+        {"just beyond the bound", {{{0, 0}, {1.01e15f, 0}, {0, 4}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLogCapture log;
+        TPolygonList2D out{kSquare};
+        DecomposePolygons2D(c.polygons, out, 0.0f);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out.front(), kSquare);
+        EXPECT_NE(log.Joined().find("DecomposePolygons2D: a coordinate is not a finite number"), std::string::npos);
+    }
+    // At the bound itself the input is taken.
+    TPolygonList2D out;
+    DecomposePolygon2D({{0, 0}, {kMaxCoordinate2D, 0}, {0, kMaxCoordinate2D}}, out, 0.0f);
+    EXPECT_EQ(out.size(), 1u);
 }
 
 TEST(PolygonLibrary2D, BridgeJoinsTheHoleThroughItsNearestVertexAndSplitLogsItsDepths) {

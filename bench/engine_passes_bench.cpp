@@ -1,0 +1,144 @@
+// The engine's passes over lists that scripts and mission files make, each at n and at 10n: the second
+// time must stay within about 10-15 times the first.
+//   ControllerTeardown: a controller whose target list names one object n times is deleted (the list is
+//     emptied from the front, one release at a time).
+//   RadarCollectSunk / RadarRemove: one radar group naming a boat n times, in the frame the boat sank (the
+//     radar's Collect drops every entry) or when a script removes the boat.
+//   StreamFill: the flood fill of a stream's flow field over n stream points, listed far to near along a
+//     chain, and scattered.
+//   TimerFrame: one frame of timer passes over 200 holders of n / 200 pending timers each, one of which is
+//     due per holder and frame, which the frame replaces.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "actors/Actor.h"
+#include "actors/GameObjects.h"
+#include "actors/Stream.h"
+#include "game/LocatedNamedObject.h"
+#include "game/RadarGroups.h"
+#include "game/ScriptTimer.h"
+#include "gui/GuiGameView.h"
+
+namespace {
+
+// A counted actor (no game: it joins no list) that the benchmark holds, so that no list's release deletes it.
+CLocatedNamedObject* HeldObject() {
+    auto* object = new CActor("");
+    object->AddRef();
+    return object;
+}
+
+void ControllerTeardown(benchmark::State& state) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    CLocatedNamedObject* target = HeldObject();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* controller = new CController("");
+        for (std::int32_t i = 0; i < n; ++i) controller->targets->Add(target);
+        state.ResumeTiming();
+        delete controller;
+    }
+    target->Release();
+}
+BENCHMARK(ControllerTeardown)->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+// One group naming the boat n times.
+std::int32_t FillGroup(CRadarGroups& groups, CLocatedNamedObject* boat, std::int32_t n) {
+    const std::int32_t id = groups.Add(boat, 1);
+    for (std::int32_t i = 1; i < n; ++i) groups.AddToGroup(boat, id);
+    return id;
+}
+
+void RadarCollectSunk(benchmark::State& state) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    CLocatedNamedObject* boat = HeldObject();
+    CRadarGroups groups;
+    std::vector<TRadarGroupView> views;
+    for (auto _ : state) {
+        state.PauseTiming();
+        boat->lifeStatus = 0;
+        FillGroup(groups, boat, n);
+        boat->lifeStatus = 1;
+        state.ResumeTiming();
+        groups.Collect(1, views);
+    }
+    boat->Release();
+}
+// And at 100n: from 30,000 to 300,000 entries the group leaves the second-level cache, which makes that
+// step costlier than the entries alone; the next step shows the growth of the pass itself.
+BENCHMARK(RadarCollectSunk)->Arg(30000)->Arg(300000)->Arg(3000000)->Unit(benchmark::kMillisecond);
+
+void RadarRemove(benchmark::State& state) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    CLocatedNamedObject* boat = HeldObject();
+    CLocatedNamedObject* other = HeldObject();
+    CRadarGroups groups;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Every other entry is the boat.
+        const std::int32_t id = groups.Add(other, 1);
+        for (std::int32_t i = 1; i < n; ++i) groups.AddToGroup(i % 2 ? boat : other, id);
+        state.ResumeTiming();
+        groups.Remove(boat);
+        state.PauseTiming();
+        groups.RemoveAll();
+        state.ResumeTiming();
+    }
+    boat->Release();
+    other->Release();
+}
+BENCHMARK(RadarRemove)->Arg(30000)->Arg(300000)->Arg(3000000)->Unit(benchmark::kMillisecond);
+
+constexpr float kStreamRadius = 1000.0f;
+
+void StreamFillChain(benchmark::State& state) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    // A chain with steps shorter than the radius, listed far to near: each point taken is the list's last
+    // one still waiting.
+    std::vector<TStreamVertex> points;
+    for (std::int32_t i = n; i > 0; --i)
+        points.push_back({static_cast<float>(i) * 0.9f * kStreamRadius, static_cast<float>(i % 7), 0.0f, 1.0f, 0});
+    for (auto _ : state) benchmark::DoNotOptimize(CollectStreamPoints(points, 0.0f, 0.0f, kStreamRadius));
+}
+BENCHMARK(StreamFillChain)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void StreamFillScattered(benchmark::State& state) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    // Points over a square that grows with n, about three to a radius-wide cell.
+    std::mt19937 random(75);
+    const float side = std::sqrt(static_cast<float>(n) / 3.0f) * kStreamRadius;
+    std::uniform_real_distribution<float> coordinate(0.0f, side);
+    std::vector<TStreamVertex> points;
+    for (std::int32_t i = 0; i < n; ++i) points.push_back({coordinate(random), coordinate(random), 0.0f, 1.0f, 0});
+    for (auto _ : state) benchmark::DoNotOptimize(CollectStreamPoints(points, 0.0f, 0.0f, kStreamRadius));
+}
+BENCHMARK(StreamFillScattered)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void TimerFrame(benchmark::State& state) {
+    constexpr std::size_t kHolders = 200;
+    const auto perHolder = static_cast<std::int32_t>(state.range(0));
+    std::vector<std::unique_ptr<CScriptTimerList>> holders;
+    for (std::size_t h = 0; h < kHolders; ++h) {
+        holders.push_back(std::make_unique<CScriptTimerList>());
+        // Due one per frame, frames 1 to perHolder.
+        for (std::int32_t i = 1; i <= perHolder; ++i)
+            holders.back()->Add(CScriptTimer{NextScriptTimerID(), static_cast<float>(i), {}});
+    }
+    float now = 0.0f;
+    for (auto _ : state) {
+        now += 1.0f;
+        for (auto& timers : holders) {
+            FireDueTimers(*timers, nullptr, now);
+            timers->Add(CScriptTimer{NextScriptTimerID(), now + static_cast<float>(perHolder), {}});
+        }
+    }
+    state.counters["pending"] = static_cast<double>(kHolders * holders.front()->size());
+}
+BENCHMARK(TimerFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
