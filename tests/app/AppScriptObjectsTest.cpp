@@ -846,7 +846,7 @@ TEST_F(AppObjectsScriptTest, AMenuThatDeletesItselfInItsInitOrTickGoesWhenThatCa
     SetGuiHost(&app);
     app.menuScripts.emplace(
         "gone.sc",
-        std::unique_ptr<ossel::CScript>(loadScript1(
+        ossel::ScriptPtr(loadScript1(
             nullptr, "gone.sc",
             "CApp app;\nCGuiMenu this;\nint inTick = 0;\n"
             "void Init() {\n"
