@@ -146,14 +146,15 @@ CGuiMenu::~CGuiMenu() {
     script.reset();
     // Submenus outlive their maker; neither keeps a pointer to the other once it is gone. A deleted
     // submenu has left `submenus` but names this menu until its own frame end: it waits in deletedSubmenus_.
-    for (CGuiMenu* submenu : submenus) submenu->uberMenu = nullptr;
-    for (CGuiMenu* submenu : deletedSubmenus_) submenu->uberMenu = nullptr;
+    for (CGuiMenu* submenu : submenus) submenu->ForgetMaker();
+    for (CGuiMenu* submenu : deletedSubmenus_) submenu->ForgetMaker();
     submenus.clear();
     deletedSubmenus_.clear();
-    if (uberMenu) {
-        std::erase(uberMenu->submenus, this);
-        std::erase(uberMenu->deletedSubmenus_, this);
+    if (maker_) {
+        std::erase(maker_->submenus, this);
+        std::erase(maker_->deletedSubmenus_, this);
     }
+    maker_ = nullptr;
     uberMenu = nullptr;
     if (IGuiHost* host = GuiHost(); host && host->GetModalMenu() == this) host->SetModalMenu(nullptr);
     focusedObject = nullptr;
@@ -206,15 +207,21 @@ void CGuiMenu::Delete() {
     LogPrintf("Deleting menu: %s at 0x%x\n", scriptName.c_str(), AddressText(this));
     CallEvent("OnDelete");
     deleted = true;
-    if (uberMenu && std::erase(uberMenu->submenus, this) != 0) uberMenu->deletedSubmenus_.push_back(this);
+    if (maker_ && std::erase(maker_->submenus, this) != 0) maker_->deletedSubmenus_.push_back(this);
 }
 
 CGuiMenu* CGuiMenu::CreateSubmenu(const std::string& name) {
     auto* submenu = new CGuiMenu(name);
     submenu->uberMenu = this;
+    submenu->maker_ = this;
     submenu->checkPlayerInputFrom = checkPlayerInputFrom;
     submenus.push_back(submenu);
     return submenu;
+}
+
+void CGuiMenu::ForgetMaker() {
+    if (uberMenu == maker_) uberMenu = nullptr;
+    maker_ = nullptr;
 }
 
 bool CGuiMenu::HasSubmenu() { return !submenus.empty(); }

@@ -174,8 +174,13 @@ private:
     void PlaySound(const char* event, const char* cue);
     CGuiObject* FirstLeafUnderMouse();
 
-    // Deleted submenus that still name this menu as their uberMenu until they are destroyed.
+    // Deleted submenus that still name this menu as their maker until they are destroyed.
     std::vector<CGuiMenu*> deletedSubmenus_;
+    // The menu whose submenus (or deletedSubmenus_) list this one, set by CreateSubmenu. Apart from
+    // uberMenu, which scripts may point anywhere: the lists must follow who really holds the menu.
+    CGuiMenu* maker_ = nullptr;
+    // The maker is being destroyed: the menu leaves it (and loses it as uberMenu when it still names it).
+    void ForgetMaker();
     bool destroying_ = false;
     // Calls running on the menu, and whether a Destroy came during one of them.
     std::int32_t calls_ = 0;

@@ -93,6 +93,31 @@ TEST_F(GuiFrame, DeletedMenusGoAtTheFrameEndAndLeaveNoLinksBehind) {
     EXPECT_EQ(survivor->uberMenu, nullptr);
 }
 
+// A script may point a submenu's uberMenu anywhere: the maker's lists still follow who made the submenu, so
+// neither the submenu's end nor its maker's leaves the other a freed menu.
+TEST_F(GuiFrame, ASubmenuPointedElsewhereStillLeavesItsMaker) {
+    CGuiMenu* parent = Open("parent.sc");
+    CGuiMenu* other = Open("other.sc");
+    Write("child.sc", kFrameScript);
+    CGuiMenu* child = parent->CreateSubmenu("child.sc");
+    child->Init();
+    child->uberMenu = other;
+    child->Delete();
+    Frame();
+    EXPECT_TRUE(parent->submenus.empty());
+
+    CGuiMenu* kept = parent->CreateSubmenu("child.sc");
+    kept->Init();
+    kept->uberMenu = other;
+    parent->Delete();
+    Frame();
+    EXPECT_EQ(kept->uberMenu, other);
+    kept->Delete();
+    other->Delete();
+    Frame();
+    EXPECT_TRUE(host.menus.empty());
+}
+
 // Every menu of this script deletes itself in its Init and, as it goes, opens the next one: a chain that a
 // frame must not follow to its end. Each frame's end destroys the menu it began with; the one opened meanwhile
 // waits, so the chain moves on one menu a frame, and shutdown's passes end it.
