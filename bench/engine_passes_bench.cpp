@@ -6,6 +6,8 @@
 //     radar's Collect drops every entry) or when a script removes the boat.
 //   StreamFill: the flood fill of a stream's flow field over n stream points, listed far to near along a
 //     chain, and scattered.
+//   StreamTriangulate: the triangulation of a stream's field over n scattered points (peeling, then
+//     flips to the Delaunay condition).
 //   TimerFrame: one frame of timer passes over 200 holders of n / 200 pending timers each, one of which is
 //     due per holder and frame, which the frame replaces.
 
@@ -118,6 +120,18 @@ void StreamFillScattered(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(CollectStreamPoints(points, 0.0f, 0.0f, kStreamRadius));
 }
 BENCHMARK(StreamFillScattered)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void StreamTriangulate(benchmark::State& state) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    // Scattered points over a square that grows with n, as a stream's collected points would be.
+    std::mt19937 random(75);
+    const float side = std::sqrt(static_cast<float>(n) / 3.0f) * kStreamRadius;
+    std::uniform_real_distribution<float> coordinate(0.0f, side);
+    std::vector<TStreamVertex> points;
+    for (std::int32_t i = 0; i < n; ++i) points.push_back({coordinate(random), coordinate(random), 0.0f, 1.0f, i});
+    for (auto _ : state) benchmark::DoNotOptimize(TriangulateStreamPoints(points));
+}
+BENCHMARK(StreamTriangulate)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void TimerFrame(benchmark::State& state) {
     constexpr std::size_t kHolders = 200;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <queue>
+#include <set>
 #include <unordered_map>
 
 #include "actors/KeepAlive.h"
@@ -142,36 +143,178 @@ bool HasArea(const TFlowTriangle& t) {
     return e1x * e2y - e1y * e2x != 0.0f;
 }
 
-void FlipToDelaunay(std::vector<TFlowTriangle>& triangles) {
-    // Flips converge on exact arithmetic; rounding on near-cocircular points could undo one flip with
-    // another, so the passes are bounded.
-    const std::size_t maxPasses = triangles.size() * triangles.size() + 8;
-    for (std::size_t pass = 0; pass < maxPasses; ++pass) {
+bool Flippable(const TFlowTriangle& lower, const TFlowTriangle& higher, TFlowTriangle* made = nullptr) {
+    TStreamVertex s1, s2, o1, o2;
+    if (!SharedEdge(lower, higher, s1, s2, o1, o2)) return false;
+    const bool convex = !(Side(s1, s2, o1) * Side(s1, s2, o2) > 0.0f) && !(Side(o1, o2, s1) * Side(o1, o2, s2) > 0.0f);
+    if (!convex || !(AngleAt(o1, s1, s2) + AngleAt(o2, s1, s2) > 3.1415927f)) return false;
+    if (made) {
+        made[0] = TFlowTriangle{{o1, o2, s1}};
+        made[1] = TFlowTriangle{{o1, o2, s2}};
+    }
+    return true;
+}
+
+// The flips as passes over every pair of triangles i < j in list order would make them: a flip removes
+// the pair, appends the two new triangles, and the pass goes on at the same two places, so that the
+// place i now holds the triangle after the old one and the place j the triangle two after the old one.
+// Whether a pair flips depends on the pair alone, so the pairs that would flip are kept as they appear
+// (found through the edges the triangles share) and a pass jumps from one to the next. The list order is
+// the order triangles were made in, each keeping its number.
+class CFlipper {
+public:
+    explicit CFlipper(std::vector<TFlowTriangle>& triangles) : triangles_(triangles) {}
+
+    void Run() {
+        const std::size_t count = triangles_.size();
+        for (TFlowTriangle& t : triangles_) Add(std::move(t), false);
+        for (std::uint32_t k = 0; k < made_.size(); ++k) FindPartners(k);
+        // Flips converge on exact arithmetic; rounding on near-cocircular points could undo one flip with
+        // another, so the passes are bounded.
+        const std::size_t maxPasses = count * count + 8;
+        for (std::size_t pass = 0; pass < maxPasses; ++pass)
+            if (!Pass()) break;
+        triangles_.clear();
+        for (std::uint32_t k = first_; k != kNone; k = next_[k]) triangles_.push_back(made_[k]);
+    }
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+    static std::uint64_t EdgeKey(std::int32_t a, std::int32_t b) {
+        const auto lo = static_cast<std::uint32_t>(std::min(a, b));
+        const auto hi = static_cast<std::uint32_t>(std::max(a, b));
+        return static_cast<std::uint64_t>(lo) << 32 | hi;
+    }
+    static bool Wild(const TFlowTriangle& t) {
+        return t.v[0].id == t.v[1].id || t.v[1].id == t.v[2].id || t.v[0].id == t.v[2].id;
+    }
+
+    std::uint32_t Add(TFlowTriangle t, bool findPartners) {
+        const auto k = static_cast<std::uint32_t>(made_.size());
+        // A triangle naming one point twice may pair with any triangle naming that point: then every
+        // triangle is a candidate partner of every other.
+        if (Wild(t)) wild_ = true;
+        made_.push_back(std::move(t));
+        alive_.push_back(true);
+        up_.emplace_back();
+        next_.push_back(kNone);
+        prev_.push_back(last_);
+        (last_ == kNone ? first_ : next_[last_]) = k;
+        last_ = k;
+        const TFlowTriangle& m = made_[k];
+        for (int e = 0; e < 3; ++e) edges_[EdgeKey(m.v[e].id, m.v[(e + 1) % 3].id)].push_back(k);
+        if (findPartners) FindPartners(k);
+        return k;
+    }
+
+    void Remove(std::uint32_t k) {
+        alive_[k] = false;
+        (prev_[k] == kNone ? first_ : next_[prev_[k]]) = next_[k];
+        (next_[k] == kNone ? last_ : prev_[next_[k]]) = prev_[k];
+        const TFlowTriangle& m = made_[k];
+        for (int e = 0; e < 3; ++e) {
+            std::vector<std::uint32_t>& bucket = edges_[EdgeKey(m.v[e].id, m.v[(e + 1) % 3].id)];
+            std::erase(bucket, k);
+        }
+    }
+
+    // Records every pair that k forms with a living triangle and that would flip.
+    void FindPartners(std::uint32_t k) {
+        std::vector<std::uint32_t> others;
+        if (wild_) {
+            for (std::uint32_t o = first_; o != kNone; o = next_[o]) others.push_back(o);
+        } else {
+            const TFlowTriangle& m = made_[k];
+            for (int e = 0; e < 3; ++e) {
+                const std::vector<std::uint32_t>& bucket = edges_[EdgeKey(m.v[e].id, m.v[(e + 1) % 3].id)];
+                others.insert(others.end(), bucket.begin(), bucket.end());
+            }
+            std::sort(others.begin(), others.end());
+            others.erase(std::unique(others.begin(), others.end()), others.end());
+        }
+        for (const std::uint32_t o : others) {
+            if (o == k || !alive_[o]) continue;
+            const std::uint32_t lower = std::min(o, k), higher = std::max(o, k);
+            std::vector<std::uint32_t>& up = up_[lower];
+            if (std::find(up.begin(), up.end(), higher) != up.end()) continue;
+            if (!Flippable(made_[lower], made_[higher])) continue;
+            up.push_back(higher);
+            lows_.insert(lower);
+        }
+    }
+
+    // The first living later partner of k from place `from` on.
+    std::uint32_t PartnerFrom(std::uint32_t k, std::uint32_t from) const {
+        std::uint32_t best = kNone;
+        for (const std::uint32_t o : up_[k])
+            if (alive_[o] && o >= from && o < best) best = o;
+        return best;
+    }
+
+    // The first triangle after `after` with a living later partner.
+    std::uint32_t NextLow(std::uint32_t after) {
+        for (auto it = lows_.upper_bound(after); it != lows_.end();) {
+            if (alive_[*it] && PartnerFrom(*it, 0) != kNone) return *it;
+            it = lows_.erase(it);
+        }
+        return kNone;
+    }
+
+    // One pass; false when it flipped nothing.
+    bool Pass() {
         bool flipped = false;
-        for (std::size_t i = 0; i < triangles.size(); ++i) {
-            for (std::size_t j = i + 1; j < triangles.size();) {
-                TStreamVertex s1, s2, o1, o2;
-                if (!SharedEdge(triangles[i], triangles[j], s1, s2, o1, o2)) {
-                    ++j;
-                    continue;
-                }
-                const bool convex =
-                    !(Side(s1, s2, o1) * Side(s1, s2, o2) > 0.0f) && !(Side(o1, o2, s1) * Side(o1, o2, s2) > 0.0f);
-                if (!convex || !(AngleAt(o1, s1, s2) + AngleAt(o2, s1, s2) > 3.1415927f)) {
-                    ++j;
-                    continue;
-                }
-                triangles.erase(triangles.begin() + static_cast<std::ptrdiff_t>(j));
-                triangles.erase(triangles.begin() + static_cast<std::ptrdiff_t>(i));
-                triangles.push_back(TFlowTriangle{{o1, o2, s1}});
-                triangles.push_back(TFlowTriangle{{o1, o2, s2}});
-                flipped = true;
-                if (i >= triangles.size()) break;
+        std::uint32_t i = FirstLow();
+        std::uint32_t from = 0;
+        while (i != kNone) {
+            const std::uint32_t j = PartnerFrom(i, from);
+            if (j == kNone) {
+                i = NextLow(i);
+                from = 0;
+                continue;
+            }
+            TFlowTriangle pair[2];
+            Flippable(made_[i], made_[j], pair);
+            const std::uint32_t n1 = Add(pair[0], false);
+            Add(pair[1], false);
+            std::uint32_t nextI = next_[i] == j ? next_[j] : next_[i];
+            const std::uint32_t x = next_[j];
+            const std::uint32_t y = next_[x];
+            Remove(j);
+            Remove(i);
+            FindPartners(n1);
+            FindPartners(n1 + 1);
+            flipped = true;
+            i = nextI;
+            from = y;
+            if (y == kNone) {
+                i = NextLow(i);
+                from = 0;
             }
         }
-        if (!flipped) return;
+        return flipped;
     }
-}
+
+    std::uint32_t FirstLow() {
+        for (auto it = lows_.begin(); it != lows_.end();) {
+            if (alive_[*it] && PartnerFrom(*it, 0) != kNone) return *it;
+            it = lows_.erase(it);
+        }
+        return kNone;
+    }
+
+    std::vector<TFlowTriangle>& triangles_;
+    std::vector<TFlowTriangle> made_;
+    std::vector<bool> alive_;
+    std::vector<std::vector<std::uint32_t>> up_;
+    std::vector<std::uint32_t> next_, prev_;
+    std::uint32_t first_ = kNone, last_ = kNone;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> edges_;
+    std::set<std::uint32_t> lows_;
+    bool wild_ = false;
+};
+
+void FlipToDelaunay(std::vector<TFlowTriangle>& triangles) { CFlipper(triangles).Run(); }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "actors/Stream.h"
 #include "game/Game.h"
 #include "game/GameWorldFixture.h"
+#include "ossel/ScriptMath.h"
 
 namespace {
 
@@ -313,6 +314,217 @@ TEST(StreamFill, TheFillTakesThePointsARescanFromTheFrontWould) {
         }
     }
     EXPECT_GT(sets, 100) << "most sets reach some points";
+}
+
+// The triangulation as it was first written: each step of the peeling scans every point left, and each
+// pass of the flips looks at every pair of triangles, erasing a flipped pair from the list. The reference
+// for the triangulation that the field now uses.
+namespace reference {
+
+int ExtremeByAngle(const TStreamVertex& pivot, int mode, const std::vector<TStreamVertex>& points) {
+    int choice = -1;
+    float choiceAngle = 0.0f;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const TStreamVertex& q = points[i];
+        if (q.id == pivot.id) continue;
+        const float angle = std::atan2(pivot.y - q.y, pivot.x - q.x);
+        if (choice < 0) {
+            choice = static_cast<int>(i);
+            choiceAngle = angle;
+            continue;
+        }
+        const float delta = CScriptMath::rotationDistanceSigned(angle, choiceAngle);
+        if (mode == 1 ? delta >= 0.0f : delta < 0.0f) {
+            choice = static_cast<int>(i);
+            choiceAngle = angle;
+        }
+    }
+    return choice;
+}
+
+void Peel(std::vector<TStreamVertex> points, std::vector<TFlowTriangle>& out) {
+    while (points.size() >= 3) {
+        int top = -1;
+        float topY = -100000000.0f;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (points[i].y > topY) {
+                topY = points[i].y;
+                top = static_cast<int>(i);
+            }
+        if (top < 0) return;
+        const TStreamVertex t = points[static_cast<std::size_t>(top)];
+        const int ia = ExtremeByAngle(t, 1, points);
+        const int ig = ExtremeByAngle(t, 0, points);
+        if (ia < 0 || ig < 0) return;
+        const TStreamVertex a = points[static_cast<std::size_t>(ia)];
+        const TStreamVertex g = points[static_cast<std::size_t>(ig)];
+        points.erase(points.begin() + top);
+        std::vector<TStreamVertex> chain;
+        TStreamVertex c = a;
+        bool reachedEnd = false;
+        for (std::size_t steps = 0; steps <= points.size(); ++steps) {
+            const int next = ExtremeByAngle(c, 0, points);
+            if (next < 0) break;
+            c = points[static_cast<std::size_t>(next)];
+            if (c.id == a.id || c.id == g.id) {
+                reachedEnd = true;
+                break;
+            }
+            chain.push_back(c);
+        }
+        if (!reachedEnd) return;
+        TStreamVertex previous = a;
+        for (const TStreamVertex& link : chain) {
+            out.push_back(TFlowTriangle{{t, previous, link}});
+            previous = link;
+        }
+        out.push_back(TFlowTriangle{{t, previous, g}});
+    }
+}
+
+float Side(const TStreamVertex& a, const TStreamVertex& b, const TStreamVertex& p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+float AngleAt(const TStreamVertex& o, const TStreamVertex& s1, const TStreamVertex& s2) {
+    D3DXVECTOR2 u(s1.x - o.x, s1.y - o.y);
+    D3DXVECTOR2 v(s2.x - o.x, s2.y - o.y);
+    D3DXVec2Normalize(&u, &u);
+    D3DXVec2Normalize(&v, &v);
+    return std::fabs(std::acos(std::clamp(u.x * v.x + u.y * v.y, -1.0f, 1.0f)));
+}
+
+bool SharedEdge(const TFlowTriangle& p, const TFlowTriangle& q, TStreamVertex& s1, TStreamVertex& s2, TStreamVertex& o1,
+                TStreamVertex& o2) {
+    int shared = 0;
+    bool inQ[3] = {false, false, false};
+    bool inP[3] = {false, false, false};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (p.v[i].id == q.v[j].id) {
+                inP[i] = inQ[j] = true;
+                (shared == 0 ? s1 : s2) = p.v[i];
+                ++shared;
+            }
+    if (shared != 2) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (!inP[i]) o1 = p.v[i];
+        if (!inQ[i]) o2 = q.v[i];
+    }
+    return true;
+}
+
+void FlipToDelaunay(std::vector<TFlowTriangle>& triangles) {
+    const std::size_t maxPasses = triangles.size() * triangles.size() + 8;
+    for (std::size_t pass = 0; pass < maxPasses; ++pass) {
+        bool flipped = false;
+        for (std::size_t i = 0; i < triangles.size(); ++i) {
+            for (std::size_t j = i + 1; j < triangles.size();) {
+                TStreamVertex s1, s2, o1, o2;
+                if (!SharedEdge(triangles[i], triangles[j], s1, s2, o1, o2)) {
+                    ++j;
+                    continue;
+                }
+                const bool convex =
+                    !(Side(s1, s2, o1) * Side(s1, s2, o2) > 0.0f) && !(Side(o1, o2, s1) * Side(o1, o2, s2) > 0.0f);
+                if (!convex || !(AngleAt(o1, s1, s2) + AngleAt(o2, s1, s2) > 3.1415927f)) {
+                    ++j;
+                    continue;
+                }
+                triangles.erase(triangles.begin() + static_cast<std::ptrdiff_t>(j));
+                triangles.erase(triangles.begin() + static_cast<std::ptrdiff_t>(i));
+                triangles.push_back(TFlowTriangle{{o1, o2, s1}});
+                triangles.push_back(TFlowTriangle{{o1, o2, s2}});
+                flipped = true;
+                if (i >= triangles.size()) break;
+            }
+        }
+        if (!flipped) return;
+    }
+}
+
+std::vector<TFlowTriangle> Triangulate(std::vector<TStreamVertex> points) {
+    std::vector<TFlowTriangle> triangles;
+    Peel(std::move(points), triangles);
+    std::erase_if(triangles, [](const TFlowTriangle& t) {
+        const float e1x = t.v[1].x - t.v[0].x, e1y = t.v[1].y - t.v[0].y;
+        const float e2x = t.v[2].x - t.v[0].x, e2y = t.v[2].y - t.v[0].y;
+        return !(e1x * e2y - e1y * e2x != 0.0f);
+    });
+    FlipToDelaunay(triangles);
+    std::erase_if(triangles, [](TFlowTriangle& t) { return !t.ComputeMatrix(); });
+    return triangles;
+}
+
+}  // namespace reference
+
+// Seeded point sets, each against the reference: scattered points, lattices (many cocircular fours, many
+// collinear runs), duplicates, collinear runs among scattered points, clusters, chains, and huge
+// coordinates whose differences overflow. The same triangles in the same order, with the same vertices
+// and matrices.
+TEST(StreamTriangles, TheTriangulationMakesTheTrianglesOfTheReference) {
+    std::mt19937 random(75);
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    int flipped = 0;
+    for (int shape = 0; shape < 7; ++shape) {
+        for (int round = 0; round < 14; ++round) {
+            std::vector<TStreamVertex> points;
+            const int n = 1 + below(round < 4 ? 12 : 60);
+            for (int i = 0; i < n; ++i) {
+                TStreamVertex p{0, 0, uniform(-3, 3), uniform(0, 200), i};
+                switch (shape) {
+                    case 0:  // scattered
+                        p.x = uniform(-1000, 1000);
+                        p.y = uniform(-1000, 1000);
+                        break;
+                    case 1:  // a lattice
+                        p.x = static_cast<float>(below(12)) * 100.0f;
+                        p.y = static_cast<float>(below(12)) * 100.0f;
+                        break;
+                    case 2:  // a small lattice: mostly duplicates
+                        p.x = static_cast<float>(below(3)) * 50.0f;
+                        p.y = static_cast<float>(below(3)) * 50.0f;
+                        break;
+                    case 3:  // collinear runs among scattered points
+                        if (below(3) == 0) {
+                            p.x = uniform(-1000, 1000);
+                            p.y = uniform(-1000, 1000);
+                        } else {
+                            const float t = uniform(-1000, 1000);
+                            const int line = below(3);
+                            p.x = line == 0 ? t : line == 1 ? 300.0f : t;
+                            p.y = line == 0 ? 0.0f : line == 1 ? t : t * 0.5f + 10.0f;
+                        }
+                        break;
+                    case 4:  // clusters
+                        p.x = static_cast<float>(below(4)) * 1500.0f + uniform(-200, 200);
+                        p.y = static_cast<float>(below(3)) * 900.0f + uniform(-200, 200);
+                        break;
+                    case 5:  // a chain
+                        p.x = static_cast<float>(i) * 90.0f;
+                        p.y = uniform(-60, 60);
+                        break;
+                    default:  // huge coordinates among ordinary ones
+                        p.x = uniform(-1000, 1000);
+                        p.y = uniform(-1000, 1000);
+                        if (below(5) == 0) p.x = below(2) ? 3e38f : -2e38f;
+                        if (below(7) == 0) p.y = below(2) ? 1e30f : -3e38f;
+                        break;
+                }
+                points.push_back(p);
+            }
+            const std::vector<TFlowTriangle> expected = reference::Triangulate(points);
+            const std::vector<TFlowTriangle> got = TriangulateStreamPoints(points);
+            ASSERT_EQ(got.size(), expected.size()) << "shape " << shape << " round " << round;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "shape " << shape << " round " << round << " triangle " << i);
+                ASSERT_EQ(std::memcmp(&got[i], &expected[i], sizeof(TFlowTriangle)), 0);
+            }
+            flipped += expected.size() >= 2 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(flipped, 80) << "most sets make several triangles";
 }
 
 TEST_F(Streams, DegenerateAndFarPointsBuildWithoutHangingOrLeavingTheGrid) {
