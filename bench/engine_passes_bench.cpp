@@ -131,7 +131,7 @@ void StreamTriangulate(benchmark::State& state) {
     for (std::int32_t i = 0; i < n; ++i) points.push_back({coordinate(random), coordinate(random), 0.0f, 1.0f, i});
     for (auto _ : state) benchmark::DoNotOptimize(TriangulateStreamPoints(points));
 }
-BENCHMARK(StreamTriangulate)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamTriangulate)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void TimerFrame(benchmark::State& state) {
     constexpr std::size_t kHolders = 200;

@@ -172,6 +172,9 @@ public:
         // Flips converge on exact arithmetic; rounding on near-cocircular points could undo one flip with
         // another, so the passes are bounded.
         const std::size_t maxPasses = count * count + 8;
+        // Points on one circle can keep a single pass flipping the same pairs for ever, each flip appending
+        // two triangles: the flips are bounded too, far above what a triangulation that settles needs.
+        flipsLeft_ = count * count / 2 + 64;
         for (std::size_t pass = 0; pass < maxPasses; ++pass)
             if (!Pass()) break;
         triangles_.clear();
@@ -273,6 +276,8 @@ private:
                 from = 0;
                 continue;
             }
+            if (flipsLeft_ == 0) return false;
+            --flipsLeft_;
             TFlowTriangle pair[2];
             Flippable(made_[i], made_[j], pair);
             const std::uint32_t n1 = Add(pair[0], false);
@@ -304,6 +309,7 @@ private:
     }
 
     std::vector<TFlowTriangle>& triangles_;
+    std::size_t flipsLeft_ = 0;
     std::vector<TFlowTriangle> made_;
     std::vector<bool> alive_;
     std::vector<std::vector<std::uint32_t>> up_;

@@ -527,6 +527,24 @@ TEST(StreamTriangles, TheTriangulationMakesTheTrianglesOfTheReference) {
     EXPECT_GT(flipped, 80) << "most sets make several triangles";
 }
 
+// Points on one circle keep flipping the same pairs: the flips end all the same, with triangles that still
+// cover only the given points.
+TEST(StreamTriangles, PointsOnACircleEndTheFlips) {
+    for (const int count : {8, 12, 40}) {
+        SCOPED_TRACE(count);
+        std::vector<TStreamVertex> points;
+        for (int i = 0; i < count; ++i) {
+            const double a = 2.0 * 3.14159265358979 * i / count;
+            points.push_back(
+                {static_cast<float>(500.0 * std::cos(a)), static_cast<float>(500.0 * std::sin(a)), 0, 1, i});
+        }
+        const std::vector<TFlowTriangle> triangles = TriangulateStreamPoints(points);
+        EXPECT_FALSE(triangles.empty());
+        for (const TFlowTriangle& t : triangles)
+            for (const TStreamVertex& v : t.v) EXPECT_TRUE(v.id >= 0 && v.id < count);
+    }
+}
+
 TEST_F(Streams, DegenerateAndFarPointsBuildWithoutHangingOrLeavingTheGrid) {
     // Coincident points, and points far beyond the level.
     for (int i = 0; i < 4; ++i) game->CreateStreamPoint(100, 100, 0, 0, 1);
