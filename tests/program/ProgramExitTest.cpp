@@ -20,12 +20,8 @@ protected:
 
     // The sample application script with `tick` run at the start of every AppTick.
     void WriteAppScript(const std::string& functions, const std::string& tick) {
-        std::string app = ReadFile(DataFolder() / "skerrowData" / "scripts" / "app.sc");
-        const std::size_t at = app.find("void AppTick() {");
-        ASSERT_NE(at, std::string::npos);
-        app.insert(at + 16, "\n  " + tick);
-        app.insert(at, functions + "\n");
-        WriteUpdate("app.sc", app);
+        WriteUpdate("app.sc", PatchedSample(DataFolder() / "skerrowData" / "scripts" / "app.sc", "void AppTick() {",
+                                            "\n  " + tick, functions + "\n"));
     }
 };
 

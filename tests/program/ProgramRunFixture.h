@@ -21,6 +21,19 @@
 
 namespace skerrow::test {
 
+// The sample file with `after` inserted right after `anchor` and `before` in front of it; the anchor must be
+// there.
+inline std::string PatchedSample(const std::filesystem::path& file, const std::string& anchor, const std::string& after,
+                                 const std::string& before = "") {
+    std::string source = ReadFile(file);
+    const std::size_t at = source.find(anchor);
+    EXPECT_NE(at, std::string::npos) << file << ": " << anchor;
+    if (at == std::string::npos) return source;
+    source.insert(at + anchor.size(), after);
+    source.insert(at, before);
+    return source;
+}
+
 struct TRun {
     int status = -1;
     std::string output;

@@ -23,12 +23,8 @@ protected:
 
     // The sample harbour mission with `text` run first in its InitMission and `functions` added.
     void WriteMission(const std::string& functions, const std::string& init) {
-        std::string mission = ReadFile(Missions() / "harbour.sc");
-        const std::size_t at = mission.find("void InitMission() {");
-        ASSERT_NE(at, std::string::npos);
-        mission.insert(at + 20, "\n  " + init);
-        mission.insert(at, functions + "\n");
-        WriteUpdate("harbour.sc", mission);
+        WriteUpdate("harbour.sc",
+                    PatchedSample(Missions() / "harbour.sc", "void InitMission() {", "\n  " + init, functions + "\n"));
     }
 };
 

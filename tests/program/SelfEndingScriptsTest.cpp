@@ -22,27 +22,18 @@ using TFiles = std::vector<std::pair<std::string, std::string>>;
 
 fs::path Scripts() { return DataFolder() / "skerrowData" / "scripts"; }
 
-// `text` inserted into the sample file right after `anchor`, which must be there.
-std::string Patched(const fs::path& file, const std::string& anchor, const std::string& text) {
-    std::string source = ReadFile(file);
-    const std::size_t at = source.find(anchor);
-    EXPECT_NE(at, std::string::npos) << file << ": " << anchor;
-    if (at != std::string::npos) source.insert(at + anchor.size(), text);
-    return source;
-}
-
 // The harbour with the campaign's player at its first border point: the player's ships are sailed from the
 // mission's start.
 std::string HarbourWithPlayer() {
-    return Patched(DataFolder() / "skerrowData" / "data" / "missions" / "harbour.sc",
-                   "game.LoadLevelSetup(\"harbour.lvl\", 0.0);", "\n  CreateCampaignPlayer(\"border1\");");
+    return PatchedSample(DataFolder() / "skerrowData" / "data" / "missions" / "harbour.sc",
+                         "game.LoadLevelSetup(\"harbour.lvl\", 0.0);", "\n  CreateCampaignPlayer(\"border1\");");
 }
 
 // The sample ship script of that name with `init` at the end of its Init and `extra` after it; every ship
 // logs its Init.
 std::string Ship(const char* file, const std::string& init = "", const std::string& extra = "") {
-    return Patched(Scripts() / file, "SetUpPlayerShip(this);",
-                   std::string("\n  app.Log(\"SHIP ") + file + " init\\n\");" + init) +
+    return PatchedSample(Scripts() / file, "SetUpPlayerShip(this);",
+                         std::string("\n  app.Log(\"SHIP ") + file + " init\\n\");" + init) +
            extra;
 }
 
@@ -105,18 +96,18 @@ std::vector<Case> Cases() {
            "  return 8;\n"
            "}\n"
            "void OnDestroy() { app.Log(\"MODIFIER destroyed\\n\"); }\n"},
-          {"app.sc", Patched(Scripts() / "app.sc", "ticks = ticks + 1;",
-                             "\n  if (ticks == 5 && game != NULL) {\n"
-                             "    CController c = game.CreateController(\"controllerPlayer\");\n"
-                             "    int r = c.ScriptFunc(\"Die\");\n"
-                             "    if (c == NULL) app.Log(\"CONTROLLER gone \" + string(r) + \"\\n\");\n"
-                             "    CActor boat = game.CreateActor(\"boat\");\n"
-                             "    int id = boat.AddModifier(\"spike\");\n"
-                             "    CModifier m = boat.GetModifier(id);\n"
-                             "    r = m.ScriptFunc(\"Drop\", id);\n"
-                             "    if (m == NULL) app.Log(\"MODIFIER gone \" + string(r) + \"\\n\");\n"
-                             "    boat.SetDead();\n"
-                             "  }")}},
+          {"app.sc", PatchedSample(Scripts() / "app.sc", "ticks = ticks + 1;",
+                                   "\n  if (ticks == 5 && game != NULL) {\n"
+                                   "    CController c = game.CreateController(\"controllerPlayer\");\n"
+                                   "    int r = c.ScriptFunc(\"Die\");\n"
+                                   "    if (c == NULL) app.Log(\"CONTROLLER gone \" + string(r) + \"\\n\");\n"
+                                   "    CActor boat = game.CreateActor(\"boat\");\n"
+                                   "    int id = boat.AddModifier(\"spike\");\n"
+                                   "    CModifier m = boat.GetModifier(id);\n"
+                                   "    r = m.ScriptFunc(\"Drop\", id);\n"
+                                   "    if (m == NULL) app.Log(\"MODIFIER gone \" + string(r) + \"\\n\");\n"
+                                   "    boat.SetDead();\n"
+                                   "  }")}},
          {"CONTROLLER went on", "CONTROLLER destroyed", "CONTROLLER gone 7", "MODIFIER went on", "MODIFIER destroyed",
           "MODIFIER gone 8"}},
         // Three menus the application's tick opens: one deletes itself in its Init; one, listed, takes itself
@@ -161,16 +152,16 @@ std::vector<Case> Cases() {
            "  app.Log(\"CONFIRM removed the item\\n\");\n"
            "}\n"
            "void OnA(CGuiObject item) { if (item == NULL) app.Log(\"CONFIRM went on\\n\"); }\n"},
-          {"app.sc", Patched(Scripts() / "app.sc", "ticks = ticks + 1;",
-                             "\n  if (ticks == 3) {\n"
-                             "    CGuiMenu gone = gui.CreateMenu(\"menuGoneInInit.sc\");\n"
-                             "    gone.Init();\n"
-                             "    if (gone == NULL) app.Log(\"INIT MENU gone\\n\");\n"
-                             "    CGuiMenu listed = gui.CreateMenu(\"menuGoneInTick.sc\");\n"
-                             "    listed.Init();\n"
-                             "    CGuiMenu confirming = gui.CreateMenu(\"menuConfirmRemoves.sc\");\n"
-                             "    confirming.Init();\n"
-                             "  }")}},
+          {"app.sc", PatchedSample(Scripts() / "app.sc", "ticks = ticks + 1;",
+                                   "\n  if (ticks == 3) {\n"
+                                   "    CGuiMenu gone = gui.CreateMenu(\"menuGoneInInit.sc\");\n"
+                                   "    gone.Init();\n"
+                                   "    if (gone == NULL) app.Log(\"INIT MENU gone\\n\");\n"
+                                   "    CGuiMenu listed = gui.CreateMenu(\"menuGoneInTick.sc\");\n"
+                                   "    listed.Init();\n"
+                                   "    CGuiMenu confirming = gui.CreateMenu(\"menuConfirmRemoves.sc\");\n"
+                                   "    confirming.Init();\n"
+                                   "  }")}},
          {"INIT MENU went on", "INIT MENU destroyed", "INIT MENU gone", "TICK MENU went on", "TICK MENU destroyed",
           "CONFIRM removed the item", "CONFIRM went on"},
          true},
