@@ -127,11 +127,18 @@ TEST(PathGraphFile, RefusesCountsAndIndicesOutsideTheGraph) {
         " linkLen = 3\n linkMid = 100 50\n radius = 1\n}\n"
         "node {\n counter = 1\n areaId = 1\n position = 150 50\n hull = -1 0 -100\n"
         " radius = 1\n}\n";
+    // The two nodes with one number (the only one that is not finite) written in.
+    const auto withNumber = [&](const std::string& from, const std::string& to) {
+        return std::string(twoNodes).replace(twoNodes.find(from), from.size(), to);
+    };
+    const auto notFinite = [](const char* key) {
+        return std::string("path file m.ai: ") + key + " of node 0 is not a finite number; the path graph is not used";
+    };
     const struct {
         const char* name;
         std::string text;
         std::size_t nodes;
-        const char* report;
+        std::string report;
     } cases[] = {
         {"negative count", "graphNodesSize = -1\nnode {\n counter = 0\n radius = 1\n}\n", 0,
          "'numNodes>=0 && numNodes<=65535' failed in 'ai'"},
@@ -142,8 +149,16 @@ TEST(PathGraphFile, RefusesCountsAndIndicesOutsideTheGraph) {
          twoNodes + "node {\n counter = 2\n areaId = 9\n position = 5000 5000\n hull = 1 0 -9999\n radius = 1\n}\n", 2,
          "'nodeIndex<numNodes' failed in 'ai'"},
         // A number that is not finite leaves no graph at all: the ships then steer straight.
-        {"a link length of inf", std::string(twoNodes).replace(twoNodes.find("linkLen = 3"), 11, "linkLen = inf"), 0,
-         "path file m.ai: linkLen of node 0 is not a finite number; the path graph is not used"},
+        {"a link length of inf", withNumber("linkLen = 3", "linkLen = inf"), 0, notFinite("linkLen")},
+        {"a link width of nan", withNumber(" linkLen = 3\n", " linkLen = 3\n linkWidth = nan\n"), 0,
+         notFinite("linkWidth")},
+        {"a link middle of inf", withNumber("linkMid = 100 50\n radius", "linkMid = inf 50\n radius"), 0,
+         notFinite("linkMid")},
+        {"a position of nan", withNumber("position = 50 50", "position = 50 nan"), 0, notFinite("position")},
+        {"a hull distance of inf", withNumber("hull = 1 0 100", "hull = 1 0 inf"), 0, notFinite("hull")},
+        {"a hull vertex of nan", withNumber(" vertex = 0 0\n", " hullVertex = 0 nan\n vertex = 0 0\n"), 0,
+         notFinite("hullVertex")},
+        {"a vertex of inf", withNumber("vertex = 100 0", "vertex = 100 inf"), 0, notFinite("vertex")},
         {"all numbers nan",
          "graphNodesSize = 1\nnode {\n counter = 0\n areaId = 1\n position = nan nan\n hullSize = 1\n"
          " hull = nan nan nan\n vertex = nan nan\n linksSize = 1\n linkTarget = 0\n linkLen = nan\n"

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+
+#include "core/LogFile.h"
 
 namespace {
 
@@ -64,6 +67,25 @@ TEST(Exceptions, RethrownCopyKeepsFileNameAndLine) {
         EXPECT_EQ(ExceptionReportText(base), "Config parse error (mission.cfg):\n(line: 12) syntax error");
     }
     EXPECT_EQ(ExceptionReportText(CRuntimeError("gone")), "Runtime Error:\ngone\n\n");
+}
+
+// Errors deferred while a pass must finish: the first is the one thrown again, a later one goes to the log,
+// and once thrown nothing is left pending.
+TEST(Exceptions, TheFirstDeferredErrorIsRethrownAndLaterOnesAreLogged) {
+    CLogCapture log;
+    RunDeferringErrors([] { throw std::runtime_error("first"); });
+    RunDeferringErrors([] { throw CRuntimeError("second"); });
+    EXPECT_TRUE(HasDeferredError());
+    EXPECT_NE(log.Joined().find("Error while another waits to be reported: Runtime Error:\nsecond"), std::string::npos)
+        << log.Joined();
+    try {
+        RethrowDeferredError();
+        ADD_FAILURE() << "nothing was rethrown";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), "first");
+    }
+    EXPECT_FALSE(HasDeferredError());
+    EXPECT_NO_THROW(RethrowDeferredError());
 }
 
 }  // namespace

@@ -40,6 +40,26 @@ TEST(RegularFile, OnlyAPlainFileOrALinkToOneIsReadAndNothingElseBlocks) {
     EXPECT_FALSE(ReadRegularFile("", bytes));
 }
 
+// A file of exactly the bound is read whole; one byte more is refused and nothing of it is kept.
+TEST(RegularFile, AWholeReadTakesAFileUpToItsBoundAndNoLarger) {
+    TempDir dir;
+    const struct {
+        const char* content;
+        ERegularFileRead result;
+    } rows[] = {
+        {"1234567", ERegularFileRead::Read},
+        {"12345678", ERegularFileRead::Read},
+        {"123456789", ERegularFileRead::TooLarge},
+    };
+    for (const auto& row : rows) {
+        std::string bytes = "left over";
+        EXPECT_EQ(ReadWholeRegularFile(dir.Write("profile", row.content), bytes, 8), row.result) << row.content;
+        EXPECT_EQ(bytes, row.result == ERegularFileRead::Read ? row.content : "") << row.content;
+    }
+    std::string bytes;
+    EXPECT_EQ(ReadWholeRegularFile(dir.Path() / "missing", bytes, 8), ERegularFileRead::NoFile);
+}
+
 // Sets or clears an environment variable for the life of the object.
 class ScopedVariable {
 public:

@@ -92,7 +92,10 @@ const char* kTimerMission =
     "}\n"
     "int MakeFewer() { game.CreateTimer(0, \"Arg\", 7, \"z\"); return game.CreateTimer(0, \"Boom\"); }\n"
     "int MakeChain() { return game.CreateTimer(0, \"Chain\"); }\n"
-    "int MakeKiller() { return game.CreateTimer(0, \"KillBoom\"); }\n";
+    "int MakeKiller() { return game.CreateTimer(0, \"KillBoom\"); }\n"
+    "int selfId = 0;\n"
+    "void KillSelf() { log = log + \"S\"; game.KillTimer(selfId); }\n"
+    "int MakeSelfKiller() { selfId = game.CreateTimer(0, \"KillSelf\"); return selfId; }\n";
 
 TEST_F(GameTick, AMissionTimerFiresInTheFirstTickAtOrAfterItsDueTime) {
     UseMission(kTimerMission);
@@ -168,6 +171,15 @@ TEST_F(GameTick, TimersMadeOrKilledByTimersNeitherSkipNorLeakFiring) {
     game->Tick(0.1f);
     EXPECT_EQ(MissionLog(), "K");
     EXPECT_TRUE(game->missionTimers.empty());
+    // The running timer has left the list already: killing it from its own function finds nothing, and the
+    // timers still waiting stay.
+    MissionInt("Clear");
+    const std::int32_t waiting = MissionInt("MakeBoom");
+    MissionInt("MakeSelfKiller");
+    game->Tick(0.1f);
+    EXPECT_EQ(MissionLog(), "S");
+    ASSERT_EQ(game->missionTimers.size(), 1u);
+    EXPECT_EQ(TimerAt(game->missionTimers, 0).id, waiting);
     // A zero delay set in MissionTick fires in the next tick.
     MissionInt("Clear");
     mission->SetGlobalInt("makeInTick", 1);

@@ -325,20 +325,28 @@ TEST_F(GridTest, SpawnPlaceTestsEveryActorButProjectiles) {
 TEST_F(GridTest, SegmentsClearOnlyOfTheIslandOutlinesTheyMeetOnTheirLayers) {
     grid.Build(4000.0f, 4000.0f);
     std::vector<std::unique_ptr<CShape2DNode>> shapes;
-    // An outline square of half-size h around (x, y) on layers `layers`, carried by `owner`.
-    const auto outline = [&](CActor* owner, float x, float y, float h, std::int32_t layers) {
+    // An outline on layers `layers`, carried by `owner`.
+    const auto outline = [&](CActor* owner, std::unique_ptr<CPolygon2D> polygon, std::int32_t layers) {
         auto shape = std::make_unique<CShape2DNode>();
         shape->layerMask = layers;
-        shape->polygons.push_back(skerrow::test::SquareOutline(x, y, h));
+        shape->polygons.push_back(std::move(polygon));
         owner->shapeNodes.push_back(shape.get());
         shapes.push_back(std::move(shape));
         FileByCircle(owner);
     };
-    outline(Make<CIsland>(0.0f, 0.0f, 30.0f), 0.0f, 0.0f, 20.0f, 2);
+    using skerrow::test::SquareOutline;
+    outline(Make<CIsland>(0.0f, 0.0f, 30.0f), SquareOutline(0.0f, 0.0f, 20.0f), 2);
     // Its radius says it reaches 5 from its centre, though its outline reaches 20.
-    outline(Make<CIsland>(0.0f, 400.0f, 5.0f), 0.0f, 400.0f, 20.0f, 2);
+    outline(Make<CIsland>(0.0f, 400.0f, 5.0f), SquareOutline(0.0f, 400.0f, 20.0f), 2);
     // Not an island: never in the way.
-    outline(Make(300.0f, 0.0f, 30.0f), 300.0f, 0.0f, 20.0f, 2);
+    outline(Make(300.0f, 0.0f, 30.0f), SquareOutline(300.0f, 0.0f, 20.0f), 2);
+    // An island of three corners, the fewest an outline has.
+    auto triangle = std::make_unique<CPolygon2D>();
+    for (const D3DXVECTOR2& corner :
+         {D3DXVECTOR2(-30.0f, 780.0f), D3DXVECTOR2(30.0f, 780.0f), D3DXVECTOR2(0.0f, 830.0f)})
+        triangle->AddVertex(corner, 0);
+    triangle->Close();
+    outline(Make<CIsland>(0.0f, 800.0f, 40.0f), std::move(triangle), 2);
     struct Case {
         const char* what;
         float x0, y0, x1, y1, margin;
@@ -353,6 +361,8 @@ TEST_F(GridTest, SegmentsClearOnlyOfTheIslandOutlinesTheyMeetOnTheirLayers) {
         {"5 above its top edge, margin 4", -100, 25, 100, 25, 4, 2, true},
         {"touching a corner", 20, 20, 60, 60, 0, 2, false},
         {"wholly inside", -5, 0, 5, 0, 0, 2, false},
+        {"wholly inside the three-corner outline", -5, 790, 5, 790, 0, 2, false},
+        {"beside the three-corner outline", 20, 820, 40, 820, 0, 2, true},
         {"a point inside", 3, 3, 3, 3, 0, 2, false},
         {"a point outside", 50, 50, 50, 50, 0, 2, true},
         {"long, its midpoint far off", -100, 0, 3500, 0, 0, 2, false},

@@ -75,6 +75,17 @@ TEST_F(ValueArraysTest, AddingPastTheLimitIsAScriptErrorNamingIt) {
     expectRefused([&] { CallMethod(&floats, "AddItem", {FloatSlot(8.0f)}); }, "CFloatArray.AddItem");
     EXPECT_EQ(floats.items.size(), limit);
     EXPECT_EQ(floats.items.back(), 7.0f);
+    floats.items = {};
+
+    // The unique list makes its own check, after it looked for an equal text: at the limit a repeat is still
+    // found, and only a new text is refused.
+    CUniqueStringArray unique;
+    unique.strings.reserve(limit);
+    unique.strings.resize(limit - 1);
+    EXPECT_EQ(CallMethod(&unique, "AddString", {ObjectSlot(Str("a"))}), static_cast<std::int32_t>(limit - 1));
+    expectRefused([&] { CallMethod(&unique, "AddString", {ObjectSlot(Str("b"))}); }, "CUniqueStringArray.AddString");
+    EXPECT_EQ(unique.strings.size(), limit);
+    EXPECT_EQ(CallMethod(&unique, "AddString", {ObjectSlot(Str("A"))}), static_cast<std::int32_t>(limit - 1));
 }
 
 TEST_F(ValueArraysTest, StringArrayKeepsRepeatsAndMatchesWithoutCase) {
