@@ -255,14 +255,18 @@ private:
         return best;
     }
 
-    // The first triangle after `after` with a living later partner.
-    std::uint32_t NextLow(std::uint32_t after) {
-        for (auto it = lows_.upper_bound(after); it != lows_.end();) {
+    // The first triangle from `it` on with a living later partner; those passed over have none left and
+    // leave the set.
+    std::uint32_t LowFrom(std::set<std::uint32_t>::iterator it) {
+        while (it != lows_.end()) {
             if (alive_[*it] && PartnerFrom(*it, 0) != kNone) return *it;
             it = lows_.erase(it);
         }
         return kNone;
     }
+    std::uint32_t FirstLow() { return LowFrom(lows_.begin()); }
+    // The first triangle after `after` with a living later partner.
+    std::uint32_t NextLow(std::uint32_t after) { return LowFrom(lows_.upper_bound(after)); }
 
     // One pass; false when it flipped nothing.
     bool Pass() {
@@ -298,14 +302,6 @@ private:
             }
         }
         return flipped;
-    }
-
-    std::uint32_t FirstLow() {
-        for (auto it = lows_.begin(); it != lows_.end();) {
-            if (alive_[*it] && PartnerFrom(*it, 0) != kNone) return *it;
-            it = lows_.erase(it);
-        }
-        return kNone;
     }
 
     std::vector<TFlowTriangle>& triangles_;

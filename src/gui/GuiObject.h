@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "gui/GuiTextures.h"
-#include "ossel/ObjectInterface.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
 
@@ -80,7 +79,7 @@ public:
     void RemoveAllChildren();
     // Destroys the element now, wherever it is: the destructor takes it out of its parent's children and
     // its menu's focus. Nothing for a menu. The GUI code that keeps an element across a script call looks
-    // it up again afterwards (CGuiElementRef), so this is safe inside the menus' events too.
+    // it up again afterwards (ossel::CHandleLink), so this is safe inside the menus' events too.
     void Remove();
     // A script's DeleteObject: what Remove does (a menu has its own).
     void DeleteByScript() override;
@@ -185,17 +184,6 @@ private:
     // Takes the child out of `children` and hands it to the caller; null when it is not there.
     std::unique_ptr<CGuiObject> TakeChild(CGuiObject* child);
     bool IsAncestorOrSelf(const CGuiObject* other) const;
-};
-
-// Names an element across a script call that may destroy it (Remove, DeleteObject): Get() reads null once
-// it is gone, through the handle that the scripts' own names of it use.
-class CGuiElementRef {
-public:
-    explicit CGuiElementRef(CGuiObject* element) : slot_(ossel::ObjectToSlot(element)) {}
-    CGuiObject* Get() const { return static_cast<CGuiObject*>(ossel::SlotToObject(slot_)); }
-
-private:
-    ossel::ObjectSlot slot_;
 };
 
 // The screen size in pixels, as floats.

@@ -7,7 +7,7 @@
 #include "gui/GuiHost.h"
 #include "gui/GuiMenu.h"
 #include "gui/GuiRenderCommands.h"
-#include "ossel/ObjectInterface.h"
+#include "ossel/HandleLink.h"
 #include "ossel/VirtualMachine.h"
 #include "text/StringWrap.h"
 
@@ -146,7 +146,7 @@ bool CGuiSelector::Activate(std::int32_t index) {
         text = items[static_cast<std::size_t>(index)].text;
         if (menu && menu->enabled) {
             // The event may delete the selector; nothing of it is touched then.
-            const CGuiElementRef self(this);
+            const ossel::CHandleLink<CGuiObject> self(this);
             menu->CallEvent("SelectorChanged", CGuiSelectorArgs(ossel::GetVirtualMachine(), this, activeIndex));
             if (!self.Get()) return false;
         }

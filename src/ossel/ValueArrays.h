@@ -93,10 +93,5 @@ public:
     bool RemoveString(const std::string& text);
     void RemoveAllStrings() { strings.clear(); }
 
-    // A script's delete of an array that app did not make, through DeleteObject or ReleaseStringArray
-    // (`member`, which the refusal names): refused, unless its maker ends it (the game's mission lists).
-    virtual void ReleaseByScript(const char* member) { RefuseScriptDelete(member); }
-    void DeleteByScript() override { ReleaseByScript("DeleteObject"); }
-
     std::vector<std::string> strings;
 };
