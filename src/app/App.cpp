@@ -80,10 +80,9 @@ CApp::~CApp() {
 
 void CApp::Shutdown() {
     // No frame is in flight and no thread draws from here on; a start-up that failed after the loading
-    // screen began leaves it drawing on the device that is about to go.
-    StopLoadingScreen();
-    StopGarbageCollectorThread();
-    StopRenderThread();
+    // screen began leaves it drawing on the device that is about to go. Nothing below starts one again:
+    // the nodes, menus and particles it releases still push render commands, which now run at once.
+    StopThreadsForShutdown();
     ReleaseTerrainVertexDeclaration();
 
     if (IDirect3DDevice9* device = ei.pd3dDevice; device != nullptr) {

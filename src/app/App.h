@@ -374,6 +374,9 @@ public:
     bool checkTexturesForModification = false;
     // Whether the render thread (and the collector thread) may run at all.
     bool multithreadedRendering = true;
+    // Set once the application's shutdown has begun (StopThreadsForShutdown): no thread of
+    // Multithreading.h starts again for this application, however much its teardown draws.
+    bool threadsClosed = false;
     // Event queries of the GPU wait ring; 0 = off.
     std::int32_t numQuerries = 0;
     bool refreshSync = true;

@@ -267,11 +267,13 @@ HRESULT CreateD3DDeviceForOwnWindow(TDeviceWindow& record, bool fullScreen, std:
 }
 
 void DestroyGameWindow(TDeviceWindow& record) {
-    if (record.destroyed) return;
     // The threads that draw on the device end first (the loading screen in the first frames, the render
-    // thread later): after a failed main loop both may still be drawing.
+    // thread later): after a failed main loop both may still be drawing. They are stopped on every call,
+    // the window's second teardown included: a thread started after the first one must not be left to the
+    // process's exit.
     StopLoadingScreen();
     StopRenderThread();
+    if (record.destroyed) return;
     gKeyboardMouseInput.Release();
     if (record.window != nullptr) {
         DestroyWindow(record.window);

@@ -185,8 +185,11 @@ void RunFramePass() {
 // ---- loading-screen side ----
 
 struct LoadingSide {
-    std::mutex stopLock;  // guards the stop flag alone
+    std::mutex stopLock;  // guards the two stop flags
     bool stopFlag = false;
+    // The stop of the shutdown: nobody waits for the menu to close (a mission screen with a tip waits for
+    // a press that may never come), so the thread ends at its first pass after it.
+    bool shutdownFlag = false;
     std::thread thread;
     std::atomic<bool> exists{false};
     // Made by the start, owned and finally deleted by the loading-screen thread.
@@ -250,7 +253,7 @@ void CRenderCommandQueue::Push(std::unique_ptr<CRenderCommand> command) {
 
 void StartRenderThread() {
     RenderSide& r = Render();
-    if (!gApp || !gApp->multithreadedRendering || !r.threadSwitch.load() || r.exists.load()) return;
+    if (!ThreadStartsAllowed() || !gApp->multithreadedRendering || !r.threadSwitch.load() || r.exists.load()) return;
     gRenderThreadID.store(0);
     if (StartDrawingThread(r.thread, &RenderThreadMain)) r.exists.store(true);
 }
@@ -334,11 +337,12 @@ bool RenderStopRequested() { return ReadRenderStopFlag(); }
 
 void StartLoadingScreen(const std::string& menuName) {
     LoadingSide& l = Loading();
-    if (gRenderThreadID.load() != 0) return;
+    if (!ThreadStartsAllowed() || gRenderThreadID.load() != 0) return;
     gRenderThreadID.store(0);
     {
         std::lock_guard<std::mutex> lock(l.stopLock);
         l.stopFlag = false;
+        l.shutdownFlag = false;
     }
     const std::string name = ToLowerCopy(menuName);
     DebugPrintf("creating load screen\n");
@@ -380,10 +384,12 @@ DWORD LoadingScreenThreadMain(void*) {
     gRenderThreadID.store(GetCurrentThreadId());
     ILoadingMenu* menu = l.menu.load();
     bool stopSeen = false;
+    bool shutdownSeen = false;
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(l.stopLock);
             if (l.stopFlag) stopSeen = true;
+            if (l.shutdownFlag) shutdownSeen = true;
         }
         const double passStart = ThreadClock();
         IDirect3DDevice9* device = ei.pd3dDevice;
@@ -391,9 +397,10 @@ DWORD LoadingScreenThreadMain(void*) {
             device->BeginScene();
             device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
         }
-        // Without a menu nothing could ever close, so the thread ends at its first pass after the stop.
-        bool last = stopSeen && !menu;
-        if (menu) {
+        // Without a menu nothing could ever close, so the thread ends at its first pass after the stop; so it
+        // does at shutdown, whatever the menu would wait for.
+        bool last = (stopSeen && !menu) || shutdownSeen;
+        if (menu && !last) {
             if (stopSeen) menu->SetLoadingFinished(true);
             menu->Tick();
             menu->RenderTree();
@@ -416,12 +423,16 @@ DWORD LoadingScreenThreadMain(void*) {
     return 0;
 }
 
-void StopLoadingScreen() {
+namespace {
+
+// `shutdown`: the thread ends at its next pass instead of when its menu has closed.
+void StopLoadingThread(bool shutdown) {
     LoadingSide& l = Loading();
     if (!l.exists.load()) return;
     {
         std::lock_guard<std::mutex> lock(l.stopLock);
         l.stopFlag = true;
+        l.shutdownFlag = shutdown;
     }
     l.thread.join();
     gRenderThreadID.store(0);
@@ -429,13 +440,17 @@ void StopLoadingScreen() {
     if (IGameWorld* game = GameWorld()) game->SetNumPlayersInMissionLoading(0);
 }
 
+}  // namespace
+
+void StopLoadingScreen() { StopLoadingThread(false); }
+
 bool LoadingScreenExists() { return Loading().exists.load(); }
 
 // ---- the collector thread ----
 
 void StartGarbageCollectorThread() {
     CollectorSide& c = Collector();
-    if (!gApp || !gApp->multithreadedRendering || c.exists.load()) return;
+    if (!ThreadStartsAllowed() || !gApp->multithreadedRendering || c.exists.load()) return;
     // The run flag is raised here and only here: a thread that raised it itself could undo a stop
     // requested before it got to run, and then never end.
     c.run.store(true);
@@ -480,6 +495,17 @@ void StopGarbageCollectorThread() {
 }
 
 bool GarbageCollectorThreadExists() { return Collector().exists.load(); }
+
+// ---- shutdown ----
+
+void StopThreadsForShutdown() {
+    if (gApp) gApp->threadsClosed = true;
+    StopLoadingThread(true);
+    StopGarbageCollectorThread();
+    StopRenderThread();
+}
+
+bool ThreadStartsAllowed() { return gApp && !gApp->threadsClosed; }
 
 // ---- the script machine ----
 

@@ -94,6 +94,18 @@ void StopGarbageCollectorThread();
 DWORD GarbageCollectorThreadMain(void* parameter);
 bool GarbageCollectorThreadExists();
 
+// ---- shutdown ----
+
+// Shutdown has begun: from here on nothing starts the render, loading-screen or collector thread again for
+// the installed application (a command pushed later, by a node or menu that the teardown releases, runs at
+// once on the pushing thread), and each of them that runs is stopped and joined, the loading screen first.
+// Every path on which the main loop or the start-up ends calls it before anything is torn down, so that no
+// thread is left to draw on a device that goes, nor a joinable thread to the process's exit. Without an
+// application it only stops what runs.
+void StopThreadsForShutdown();
+// Whether a thread of this file may start now: there is an application and its shutdown has not begun.
+bool ThreadStartsAllowed();
+
 // ---- the script machine ----
 
 // A heap cell holding the one machine; start-up publishes it as gVirtualMachineHolder.

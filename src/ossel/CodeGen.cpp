@@ -54,6 +54,7 @@ void CompileBody(STNode* body) {
 // ---- lists, program, functions -----------------------------------------------------------------
 
 void STNodeList::Compile() {
+    GuardNativeStack(this);
     for (auto& element : elements_) {
         CCodeBuffer& code = element->Ctx().Code();
         std::int32_t before = code.Len();
@@ -66,6 +67,7 @@ void STNodeList::Compile() {
 void STProgram::Compile() { list_->Compile(); }
 
 void STFunctionDefinition::Compile() {
+    GuardNativeStack(this);
     STContext& ctx = Ctx();
     CCodeBuffer& code = ctx.Code();
     CScriptFunction* function = &ctx.Script()->code->functions[static_cast<size_t>(functionIndex_)];
@@ -96,6 +98,7 @@ void STFunctionDefinition::Compile() {
 // ---- statements --------------------------------------------------------------------------------
 
 void STExprStatement::Compile() {
+    GuardNativeStack(this);
     expr_->DetermineType();
     SetDefaultType(expr_.get(), CTypes::Void);
     expr_->Compile();
@@ -159,6 +162,7 @@ void STLVarDecl::Compile() {
 }
 
 void STIf::Compile() {
+    GuardNativeStack(this);
     STContext& ctx = Ctx();
     CCodeBuffer& code = ctx.Code();
     EmitCondition(this, cond_.get(), "The condition expression of if-statement must be non-void.", 1712, "if-statement",
@@ -173,6 +177,7 @@ void STIf::Compile() {
 }
 
 void STIfThenElse::Compile() {
+    GuardNativeStack(this);
     STContext& ctx = Ctx();
     CCodeBuffer& code = ctx.Code();
     EmitCondition(this, cond_.get(), "The condition expression of 'if-then-else' statement must be non-void.", 1761,
@@ -207,6 +212,7 @@ void CompileLoopBody(STContext& ctx, STNode* body) {
 }  // namespace
 
 void STWhileLoop::Compile() {
+    GuardNativeStack(this);
     STContext& ctx = Ctx();
     CCodeBuffer& code = ctx.Code();
     std::int32_t body = code.NewLabel(), cond = code.NewLabel(), end = code.NewLabel();
@@ -224,6 +230,7 @@ void STWhileLoop::Compile() {
 }
 
 void STDoWhileLoop::Compile() {
+    GuardNativeStack(this);
     STContext& ctx = Ctx();
     CCodeBuffer& code = ctx.Code();
     std::int32_t body = code.NewLabel(), end = code.NewLabel(), cond = code.NewLabel();
@@ -240,6 +247,7 @@ void STDoWhileLoop::Compile() {
 }
 
 void STForLoop::Compile() {
+    GuardNativeStack(this);
     STContext& ctx = Ctx();
     CCodeBuffer& code = ctx.Code();
     init_->Compile();
@@ -375,6 +383,7 @@ void STVar::Emit() {
 }
 
 void STFunction::Emit() {
+    GuardNativeStack(this);
     STContext& ctx = Ctx();
     CCodeBuffer& code = ctx.Code();
     const CScriptFunction* pFunDecl = function_;
@@ -421,6 +430,7 @@ void STFunction::Emit() {
 }
 
 void STObjMethod::Emit() {
+    GuardNativeStack(this);
     STContext& ctx = Ctx();
     CCodeBuffer& code = ctx.Code();
     CType* obj_type = GetBaseType(object_->TypeOf());
@@ -476,6 +486,7 @@ void STObjMethod::Emit() {
 }
 
 void STObjProp::Emit() {
+    GuardNativeStack(this);
     STContext& ctx = Ctx();
     object_->Emit();
     ctx.DereferenceIfReference(object_->TypeOf());
@@ -486,6 +497,7 @@ void STObjProp::Emit() {
 }
 
 void STArraySubscript::Emit() {
+    GuardNativeStack(this);
     STContext& ctx = Ctx();
     left_->Emit();
     ctx.DereferenceIfReference(left_->TypeOf());
@@ -499,6 +511,7 @@ void STArraySubscript::Emit() {
 }
 
 void STAssignment::Emit() {
+    GuardNativeStack(this);
     STContext& ctx = Ctx();
     SetDefaultType(right_.get(), left_->TypeOf());
     ctx.MakeReference(left_.get());
@@ -515,6 +528,7 @@ void STAssignment::Emit() {
 }
 
 void STArithAssignment::Emit() {
+    GuardNativeStack(this);
     static const Op kIntOps[] = {Op::radd, Op::rsub, Op::rmul, Op::rdiv, Op::rmod, Op::rpow,
                                  Op::ror,  Op::rxor, Op::rand, Op::rshl, Op::rshr};
     static const Op kFloatOps[] = {Op::rfadd, Op::rfsub, Op::rfmul, Op::rfdiv, Op::rfmod, Op::rfpow};
@@ -531,18 +545,21 @@ void STArithAssignment::Emit() {
 }
 
 void STIncDec::Emit() {
+    GuardNativeStack(this);
     expr_->Emit();
     Op op = postfix_ ? (decrement_ ? Op::rpostdec : Op::rpostinc) : (decrement_ ? Op::rdec : Op::rinc);
     Ctx().Code().EmitOp(op);
 }
 
 void STUnarySign::Emit() {
+    GuardNativeStack(this);
     expr_->Emit();
     Ctx().DereferenceIfReference(expr_->TypeOf());
     if (sign_ == 1) Ctx().Code().EmitOp(TypeOf() == CTypes::Float ? Op::fneg : Op::neg);
 }
 
 void STLogicalNot::Emit() {
+    GuardNativeStack(this);
     STContext& ctx = Ctx();
     expr_->Emit();
     ctx.DereferenceIfReference(expr_->TypeOf());
@@ -576,6 +593,7 @@ CType* EmitOperands(STContext& ctx, STExpr* left, STExpr* right) {
 }  // namespace
 
 void STBinaryArithOp::Emit() {
+    GuardNativeStack(this);
     static const Op kIntOps[] = {Op::add, Op::sub,  Op::mul,  Op::div, Op::mod, Op::pow,
                                  Op::or_, Op::xor_, Op::and_, Op::shl, Op::shr};
     static const Op kFloatOps[] = {Op::fadd, Op::fsub, Op::fmul, Op::fdiv, Op::fmod, Op::fpow};
@@ -590,6 +608,7 @@ void STBinaryArithOp::Emit() {
 }
 
 void STBinaryCompOp::Emit() {
+    GuardNativeStack(this);
     static const Op kIntOps[] = {Op::lt, Op::gt, Op::leq, Op::geq, Op::eq, Op::neq};
     static const Op kFloatOps[] = {Op::f_lt, Op::f_gt, Op::f_leq, Op::f_geq, Op::f_eq, Op::f_neq};
     STContext& ctx = Ctx();
@@ -612,6 +631,7 @@ void STBinaryCompOp::Emit() {
 // operand; otherwise it is popped and the right operand's value becomes the result.
 static void EmitShortCircuit(STBinaryOp* node, STContext& ctx, Op skipRight, const char* opName, int leftCheckLine,
                              int rightCheckLine) {
+    GuardNativeStack(node);
     CCodeBuffer& code = ctx.Code();
     std::int32_t end = code.NewLabel();
     node->left_->Emit();
@@ -637,6 +657,7 @@ void STLogicalOr::Emit() { EmitShortCircuit(this, Ctx(), Op::jt, "logical-or", 1
 void STLogicalAnd::Emit() { EmitShortCircuit(this, Ctx(), Op::jnt, "logical-and", 1560, 1572); }
 
 void STConditionalOp::Emit() {
+    GuardNativeStack(this);
     STContext& ctx = Ctx();
     CCodeBuffer& code = ctx.Code();
     cond_->DetermineType();
@@ -664,6 +685,7 @@ void STConditionalOp::Emit() {
 }
 
 void STCast::Emit() {
+    GuardNativeStack(this);
     expr_->Emit();
     if (!Ctx().ExplicitConversion(expr_->TypeOf(), cast_type_))
         CompileCheckFailed(this, "Ctx().ExplicitConversion(expr_->TypeOf(), cast_type_, bc)", 1398,

@@ -429,6 +429,7 @@ namespace {
 // through it returns.
 const STNode* NoReturnEvidence(const STNode* node) {
     if (!node) return nullptr;
+    GuardNativeStack(node);
     if (node->kind_ == STNode::kNodeList) {
         const STNodeList* list = static_cast<const STNodeList*>(node);
         if (list->Size() == 0) return list;
@@ -481,7 +482,13 @@ Slot STString::ConstantValue() {
     return PtrToSlot(Ctx().Script()->code->stringConstants[static_cast<size_t>(index)]);
 }
 
+bool STUnarySign::IsConstant() const {
+    GuardNativeStack(this);
+    return expr_->IsConstant();
+}
+
 Slot STUnarySign::ConstantValue() {
+    GuardNativeStack(this);
     Slot v = expr_->ConstantValue();
     if (sign_ != 1) return v;
     CType* t = expr_->TypeOf();
@@ -504,6 +511,7 @@ void STVar::DetermineType() {
 bool STFunction::IsReferenceable() const { return function_ && IsReference(function_->returnType); }
 
 void STFunction::DetermineType() {
+    GuardNativeStack(this);
     for (auto& arg : args_->elements_) static_cast<STExpr*>(arg.get())->DetermineType();
     STContext::FunLoc floc = Ctx().LocateFunction(name_, this);
     if (floc.first < 0)
@@ -514,6 +522,7 @@ void STFunction::DetermineType() {
 }
 
 void STObjMethod::DetermineType() {
+    GuardNativeStack(this);
     object_->DetermineType();
     for (auto& arg : args_->elements_) static_cast<STExpr*>(arg.get())->DetermineType();
     CType* obj_type = GetBaseType(object_->TypeOf());
@@ -530,6 +539,7 @@ void STObjMethod::DetermineType() {
 }
 
 void STObjProp::DetermineType() {
+    GuardNativeStack(this);
     object_->DetermineType();
     CType* obj_type = GetBaseType(object_->TypeOf());
     if (!obj_type || obj_type->kind != tkObject)
@@ -546,6 +556,7 @@ void STObjProp::DetermineType() {
 }
 
 void STCast::DetermineType() {
+    GuardNativeStack(this);
     expr_->DetermineType();
     if (IsReference(cast_type_))
         CompileCheckFailed(this, "!IsReferenceType(cast_type_)", 1406,
@@ -554,6 +565,7 @@ void STCast::DetermineType() {
 }
 
 void STIncDec::DetermineType() {
+    GuardNativeStack(this);
     expr_->DetermineType();
     Ctx().MakeReference(expr_.get());
     CType* ref = expr_->TypeOfRef();
@@ -569,6 +581,7 @@ void STIncDec::DetermineType() {
 }
 
 void STUnarySign::DetermineType() {
+    GuardNativeStack(this);
     expr_->DetermineType();
     SetDefaultType(expr_.get(), CTypes::Integer);
     SetType(GetBaseType(expr_->TypeOf()));
@@ -579,6 +592,7 @@ void STUnarySign::DetermineType() {
 }
 
 void STLogicalNot::DetermineType() {
+    GuardNativeStack(this);
     expr_->DetermineType();
     SetDefaultType(expr_.get(), CTypes::Integer);
     SetType(CTypes::Boolean);
@@ -603,6 +617,7 @@ void DetermineOperands(STExpr* left, STExpr* right) {
 }  // namespace
 
 void STBinaryArithOp::DetermineType() {
+    GuardNativeStack(this);
     DetermineOperands(left_.get(), right_.get());
     CType* l = GetBaseType(left_->TypeOf());
     CType* r = GetBaseType(right_->TypeOf());
@@ -623,6 +638,7 @@ void STBinaryArithOp::DetermineType() {
 }
 
 void STBinaryCompOp::DetermineType() {
+    GuardNativeStack(this);
     DetermineOperands(left_.get(), right_.get());
     CType* l = GetBaseType(left_->TypeOf());
     CType* r = GetBaseType(right_->TypeOf());
@@ -635,6 +651,7 @@ void STBinaryCompOp::DetermineType() {
 }
 
 void STLogicalOr::DetermineType() {
+    GuardNativeStack(this);
     left_->DetermineType();
     right_->DetermineType();
     SetDefaultType(left_.get(), CTypes::Integer);
@@ -643,6 +660,7 @@ void STLogicalOr::DetermineType() {
 }
 
 void STLogicalAnd::DetermineType() {
+    GuardNativeStack(this);
     left_->DetermineType();
     right_->DetermineType();
     SetDefaultType(left_.get(), CTypes::Integer);
@@ -651,6 +669,7 @@ void STLogicalAnd::DetermineType() {
 }
 
 void STConditionalOp::DetermineType() {
+    GuardNativeStack(this);
     then_->DetermineType();
     else_->DetermineType();
     CType* t1 = GetBaseType(then_->TypeOf());
@@ -660,6 +679,7 @@ void STConditionalOp::DetermineType() {
 }
 
 void STArraySubscript::DetermineType() {
+    GuardNativeStack(this);
     left_->DetermineType();
     right_->DetermineType();
     CType* array_type = GetBaseType(left_->TypeOf());
@@ -671,12 +691,14 @@ void STArraySubscript::DetermineType() {
 }
 
 void STAssignment::DetermineType() {
+    GuardNativeStack(this);
     left_->DetermineType();
     right_->DetermineType();
     SetType(left_->TypeOfRef());
 }
 
 void STArithAssignment::DetermineType() {
+    GuardNativeStack(this);
     left_->DetermineType();
     right_->DetermineType();
     SetType(left_->TypeOfRef());

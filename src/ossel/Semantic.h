@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ossel/CodeBuffer.h"
+#include "ossel/NativeStack.h"
 #include "ossel/SyntaxTree.h"
 #include "ossel/Types.h"
 
@@ -126,7 +127,7 @@ private:
     STArena bodyArena_;  // the one function body being parsed or compiled
     std::string_view source_;
     STIdentifiers identifiers_{arena_};
-    std::unique_ptr<STProgram> program_;
+    STOwned<STProgram> program_;
     void* bodyScanner_ = nullptr;
 
     STFunctionDefinition* currentDef_ = nullptr;
@@ -157,6 +158,13 @@ private:
                                      const std::string& message);
 // A compile error whose whole text is the message.
 [[noreturn]] void CompileError(const STNode* node, const std::string& message);
+// Every pass over the tree recurses as deep as the expressions nest, and a script may be compiled deep in
+// the stack (a menu that a script opens compiles its own). Each level of a pass checks the floor of the
+// native stack that runs check too, so that a compilation near the end of the stack is the compile error
+// "stack overflow" at the node rather than a crash, whatever a level costs in the build at hand.
+inline void GuardNativeStack(const STNode* node) {
+    if (NativeStackLow()) CompileError(node, "stack overflow");
+}
 // An internal error of the compiler: message, two line feeds and the failure text.
 [[noreturn]] void CompileInternalError(const char* expression, int line, const std::string& message);
 

@@ -1,5 +1,7 @@
 #include "ossel/SyntaxTree.h"
 
+#include <vector>
+
 #include "ossel/Semantic.h"
 
 namespace ossel {
@@ -19,13 +21,34 @@ std::pair<std::string_view, CType*> STIdentifiers::Enter(std::string_view name) 
     return {text, *type};
 }
 
+void DeleteTree(STNode* node) noexcept {
+    thread_local std::vector<STNode*>* pending = nullptr;
+    if (!node) return;
+    if (pending) {
+        pending->push_back(node);
+        return;
+    }
+    std::vector<STNode*> list{node};
+    pending = &list;
+    while (!list.empty()) {
+        STNode* next = list.back();
+        list.pop_back();
+        delete next;
+    }
+    pending = nullptr;
+}
+
+// The stack is checked after the visit: the walk that gives each node its context has then given it to
+// this one, whose error names the script.
 void STNode::ApplyPreOrder(STNodeOperator& op) {
     if (!op.Visit(this)) return;
+    GuardNativeStack(this);
     for (int i = 0, n = ChildCount(); i < n; ++i)
         if (STNode* child = Child(i)) child->ApplyPreOrder(op);
 }
 
 void STNode::ApplyPostOrder(STNodeOperator& op) {
+    GuardNativeStack(this);
     for (int i = 0, n = ChildCount(); i < n; ++i)
         if (STNode* child = Child(i)) child->ApplyPostOrder(op);
     op.Visit(this);
@@ -34,7 +57,7 @@ void STNode::ApplyPostOrder(STNodeOperator& op) {
 STInitListItem::STInitListItem(CType* type, std::string_view name, STExpr* expr)
     : type_(type), name_(name), expr_(expr) {}
 
-STInitListItem::~STInitListItem() { delete expr_; }
+STInitListItem::~STInitListItem() { DeleteTree(expr_); }
 
 namespace {
 

@@ -151,6 +151,19 @@ private:
     static void operator delete(void*) {}                                                        \
     static void* operator new(std::size_t) = delete
 
+// Deletes a node and everything below it without recursing: a tree nests as deep as its expressions
+// (kMaxNesting), and a compilation that fails at the end of the stack drops its tree right there. While
+// one deletion runs on a thread, the nodes that the destructors let go of wait in its list instead of
+// being deleted inside them, so the destructors of a whole tree take one level of the stack.
+void DeleteTree(STNode* node) noexcept;
+
+struct STDelete {
+    void operator()(STNode* node) const noexcept { DeleteTree(node); }
+};
+// How a node owns the nodes below it.
+template <class T>
+using STOwned = std::unique_ptr<T, STDelete>;
+
 class STNodeOperator {
 public:
     virtual ~STNodeOperator() = default;
@@ -228,7 +241,7 @@ public:
     int ChildCount() const override { return Size(); }
     STNode* Child(int i) const override { return At(i); }
 
-    std::pmr::vector<std::unique_ptr<STNode>> elements_;
+    std::pmr::vector<STOwned<STNode>> elements_;
 };
 
 class STProgram : public STNode {
@@ -237,7 +250,7 @@ public:
     void Compile() override;
     int ChildCount() const override { return 1; }
     STNode* Child(int) const override { return list_.get(); }
-    std::unique_ptr<STNodeList> list_;
+    STOwned<STNodeList> list_;
 };
 
 class STGVarDecl : public STNode {
@@ -265,7 +278,7 @@ public:
     CType* returnType_;
     std::string_view name_;
     STDeclList params_;
-    std::unique_ptr<STNodeList> body_;  // null while the body is deferred and not being compiled
+    STOwned<STNodeList> body_;  // null while the body is deferred and not being compiled
 
     // Where the text of a definition whose body the parser did not keep lies in the script: parsed
     // again when the function is compiled, so that only one body's tree exists at a time.
@@ -394,7 +407,7 @@ public:
     int ChildCount() const override { return 1; }
     STNode* Child(int) const override { return args_.get(); }
     std::string_view name_;
-    std::unique_ptr<STNodeList> args_;
+    STOwned<STNodeList> args_;
     int refIndex_ = -1;                          // function-reference index, found by DetermineType
     const CScriptFunction* function_ = nullptr;  // its declaration
 };
@@ -407,9 +420,9 @@ public:
     void DetermineType() override;
     int ChildCount() const override { return 2; }
     STNode* Child(int i) const override { return i == 0 ? static_cast<STNode*>(object_.get()) : args_.get(); }
-    std::unique_ptr<STExpr> object_;
+    STOwned<STExpr> object_;
     std::string_view name_;
-    std::unique_ptr<STNodeList> args_;
+    STOwned<STNodeList> args_;
     const CScriptFunction* fun_decl_ = nullptr;  // found by DetermineType; not owned
 };
 
@@ -422,7 +435,7 @@ public:
     bool IsReferenceable() const override { return true; }
     int ChildCount() const override { return 1; }
     STNode* Child(int) const override { return object_.get(); }
-    std::unique_ptr<STExpr> object_;
+    STOwned<STExpr> object_;
     std::string_view name_;
 };
 
@@ -433,7 +446,7 @@ public:
     void DetermineType() override;
     int ChildCount() const override { return 3; }
     STNode* Child(int i) const override { return i == 0 ? cond_.get() : i == 1 ? then_.get() : else_.get(); }
-    std::unique_ptr<STExpr> cond_, then_, else_;
+    STOwned<STExpr> cond_, then_, else_;
 };
 
 class STBinaryOp : public STExpr {
@@ -441,7 +454,7 @@ public:
     STBinaryOp(STExpr* left, STExpr* right) : left_(left), right_(right) {}
     int ChildCount() const override { return 2; }
     STNode* Child(int i) const override { return i == 0 ? left_.get() : right_.get(); }
-    std::unique_ptr<STExpr> left_, right_;
+    STOwned<STExpr> left_, right_;
 };
 
 class STAssignment : public STBinaryOp {
@@ -507,7 +520,7 @@ public:
     explicit STUnaryOp(STExpr* expr) : expr_(expr) {}
     int ChildCount() const override { return 1; }
     STNode* Child(int) const override { return expr_.get(); }
-    std::unique_ptr<STExpr> expr_;
+    STOwned<STExpr> expr_;
 };
 
 class STIncDec : public STUnaryOp {
@@ -533,7 +546,7 @@ public:
     STUnarySign(int sign, STExpr* expr) : STUnaryOp(expr), sign_(sign) {}
     void Emit() override;
     void DetermineType() override;
-    bool IsConstant() const override { return expr_->IsConstant(); }
+    bool IsConstant() const override;
     Slot ConstantValue() override;
     int sign_;  // 0 "+", 1 "-"
 };
@@ -553,7 +566,7 @@ public:
     void Compile() override;
     int ChildCount() const override { return 1; }
     STNode* Child(int) const override { return expr_.get(); }
-    std::unique_ptr<STExpr> expr_;
+    STOwned<STExpr> expr_;
 };
 
 class STLVarDecl : public STStatement {
@@ -571,8 +584,8 @@ public:
     void Compile() override;
     int ChildCount() const override { return 2; }
     STNode* Child(int i) const override { return i == 0 ? static_cast<STNode*>(cond_.get()) : body_.get(); }
-    std::unique_ptr<STExpr> cond_;
-    std::unique_ptr<STNode> body_;
+    STOwned<STExpr> cond_;
+    STOwned<STNode> body_;
 };
 
 class STIfThenElse : public STStatement {
@@ -583,8 +596,8 @@ public:
     STNode* Child(int i) const override {
         return i == 0 ? static_cast<STNode*>(cond_.get()) : i == 1 ? then_.get() : else_.get();
     }
-    std::unique_ptr<STExpr> cond_;
-    std::unique_ptr<STNode> then_, else_;
+    STOwned<STExpr> cond_;
+    STOwned<STNode> then_, else_;
 };
 
 class STForLoop : public STStatement {
@@ -605,10 +618,10 @@ public:
                 return body_.get();
         }
     }
-    std::unique_ptr<STNodeList> init_;
-    std::unique_ptr<STExpr> cond_;
-    std::unique_ptr<STNodeList> step_;
-    std::unique_ptr<STNode> body_;
+    STOwned<STNodeList> init_;
+    STOwned<STExpr> cond_;
+    STOwned<STNodeList> step_;
+    STOwned<STNode> body_;
 };
 
 class STWhileLoop : public STStatement {
@@ -617,8 +630,8 @@ public:
     void Compile() override;
     int ChildCount() const override { return 2; }
     STNode* Child(int i) const override { return i == 0 ? static_cast<STNode*>(cond_.get()) : body_.get(); }
-    std::unique_ptr<STExpr> cond_;
-    std::unique_ptr<STNode> body_;
+    STOwned<STExpr> cond_;
+    STOwned<STNode> body_;
 };
 
 class STDoWhileLoop : public STStatement {
@@ -627,8 +640,8 @@ public:
     void Compile() override;
     int ChildCount() const override { return 2; }
     STNode* Child(int i) const override { return i == 0 ? static_cast<STNode*>(cond_.get()) : body_.get(); }
-    std::unique_ptr<STNode> body_;
-    std::unique_ptr<STExpr> cond_;
+    STOwned<STNode> body_;
+    STOwned<STExpr> cond_;
 };
 
 class STReturn : public STStatement {
@@ -637,7 +650,7 @@ public:
     void Compile() override;
     int ChildCount() const override { return expr_ ? 1 : 0; }
     STNode* Child(int) const override { return expr_.get(); }
-    std::unique_ptr<STExpr> expr_;
+    STOwned<STExpr> expr_;
 };
 
 class STBreak : public STStatement {

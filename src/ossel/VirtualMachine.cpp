@@ -13,6 +13,7 @@
 
 #include "ossel/Args.h"
 #include "ossel/Exceptions.h"
+#include "ossel/NativeStack.h"
 #include "ossel/ObjectInterface.h"
 #include "ossel/ScriptArray.h"
 #include "ossel/StringObject.h"
@@ -74,10 +75,11 @@ void* const* ThreadedCode(CScriptCode* shared, void* const* table) {
 }
 #endif
 
-// The lowest address of this thread's native stack that a new run may start above: the stack's low end
-// plus a reserve for one more level (the interpreter's frame and the native calls between two runs) and for
-// the native work a script's call starts at the deepest level (opening a menu compiles its script). Threads
-// may have stacks of any size; the reserve is an eighth of it, at least 512 KiB, at most half of it.
+}  // namespace
+
+// The reserve below the floor takes the native work between two checks: one more level of the
+// interpreter with the native calls between two runs, and the frames a pass of the compiler, which
+// checks at each level of the tree, may add before its next check.
 std::uintptr_t FindStackFloor() {
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 1;
@@ -90,17 +92,7 @@ std::uintptr_t FindStackFloor() {
     return reinterpret_cast<std::uintptr_t>(low) + reserve;
 }
 
-// Found at the first run on each thread (0: not yet).
-thread_local std::uintptr_t tStackFloor = 0;
-
-// Whether the native stack (which grows down) is too low for another run. The frame address, not a
-// local's: a sanitizer may keep locals on a stack of its own.
-inline bool NativeStackLow() {
-    if (OSSEL_UNLIKELY(tStackFloor == 0)) tStackFloor = FindStackFloor();
-    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < tStackFloor;
-}
-
-}  // namespace
+constinit thread_local std::uintptr_t tStackFloor = 0;
 
 CVirtualMachine* GetVirtualMachine() { return gVirtualMachine; }
 

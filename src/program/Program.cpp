@@ -186,8 +186,9 @@ int WinMain(HINSTANCE, HINSTANCE, const char* commandLine, int) {
             gApp->RunMainLoop();
         } catch (const std::exception& e) {
             gMainLoopFailed = true;
-            // In full screen the box would hide behind the window. The window's teardown ends the
-            // threads that still draw on the device first.
+            // Shutdown begins here: the threads that still draw end, and nothing starts them again. In
+            // full screen the box would hide behind the window.
+            StopThreadsForShutdown();
             if (gApp->fullScreen) DestroyGameWindow(*gApp->deviceWindow);
             ShowException(e);
         }
@@ -226,6 +227,9 @@ bool ShutdownApp() {
     } catch (const std::exception& e) {
         NoteShutdownError(e);
     }
+    // The process's exit must find no joinable thread: once the application is gone nothing starts one,
+    // and this stops whatever a teardown that never reached the application's own shutdown left running.
+    StopThreadsForShutdown();
     // An error deferred by the teardown (a menu's "OnDestroy" run by its destructor) fails the run too.
     try {
         RethrowDeferredError();

@@ -114,17 +114,21 @@ struct LoadingMenuTrace {
     std::vector<std::string> events;
     int ticks = 0;
     bool joinsMenuList = true;
+    // The menu never closes, as the mission screen with a tip waits for a press nobody makes; set before
+    // the loading screen starts.
+    bool holdsOpen = false;
     std::atomic<bool> deleted{false};
 };
 
-// Draws one rectangle per pass and closes on the first tick after it has been told loading finished.
+// Draws one rectangle per pass and closes on the first tick after it has been told loading finished (unless
+// the trace holds it open).
 class FakeLoadingMenu : public ILoadingMenu {
 public:
     explicit FakeLoadingMenu(std::shared_ptr<LoadingMenuTrace> trace) : trace_(std::move(trace)) {}
     ~FakeLoadingMenu() override { trace_->deleted = true; }
     void Init() override { trace_->Note(trace_->joinsMenuList ? "init joining" : "init"); }
     void Tick() override {
-        if (finished_) closed_ = true;
+        if (finished_ && !trace_->holdsOpen) closed_ = true;
         std::lock_guard<std::mutex> lock(trace_->mutex);
         ++trace_->ticks;
         trace_->events.push_back(finished_ ? "tick finished" : "tick");

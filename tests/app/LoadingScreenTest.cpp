@@ -156,6 +156,41 @@ TEST_F(LoadingScreenTest, AnUnknownNameIsReportedAndTheBareThreadEndsAtItsFirstP
     EXPECT_EQ(game.numPlayersInMissionLoading, 0);
 }
 
+// Once shutdown has begun, each thread ends and none starts again for the application: a loading screen
+// whose menu would wait for ever ends at its next pass, the render thread at once, and what the teardown
+// pushes afterwards runs on the pushing thread.
+TEST_F(LoadingScreenTest, AtShutdownEveryThreadEndsAndNoneStartsAgain) {
+    gui.trace->holdsOpen = true;
+    StartLoadingScreen("menuLoading.sc");
+    ASSERT_TRUE(LoadingScreenExists());
+    gui.trace->AwaitTicks(2);
+    StopThreadsForShutdown();
+    EXPECT_FALSE(LoadingScreenExists());
+    EXPECT_TRUE(gui.trace->deleted);
+    EXPECT_EQ(gRenderThreadID.load(), 0u);
+    EXPECT_FALSE(ThreadStartsAllowed());
+
+    // The same with the render thread drawing: it ends, and the pushes of the teardown start none.
+    app.threadsClosed = false;  // as a new application's
+    EXPECT_TRUE(ThreadStartsAllowed());
+    PushRenderCommand(std::make_unique<NotedCommand>(journal, "frame", true));
+    ASSERT_TRUE(RenderThreadExists());
+    StopThreadsForShutdown();
+    EXPECT_FALSE(RenderThreadExists());
+    DWORD ranOn = 0;
+    auto command = std::make_unique<NotedCommand>(journal, "teardown", true);
+    NotedCommand* raw = command.get();
+    raw->onRun = [&ranOn, raw] { ranOn = raw->thread; };
+    PushRenderCommand(std::move(command));
+    EXPECT_EQ(ranOn, GetCurrentThreadId());
+    EXPECT_FALSE(RenderThreadExists());
+    StartLoadingScreen("menuLoading.sc");
+    EXPECT_FALSE(LoadingScreenExists());
+    StartGarbageCollectorThread();
+    EXPECT_FALSE(GarbageCollectorThreadExists());
+    EXPECT_EQ(gui.kinds.size(), 1u);
+}
+
 TEST(LoadingPassSleep, AShortPassSleepsTheRestOfSixteenMilliseconds) {
     struct Case {
         double seconds;

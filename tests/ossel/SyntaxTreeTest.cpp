@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +69,67 @@ TEST(SyntaxTreeTest, OnlyABareVariableIsAVariableAndNoExpressionATypeExpression)
         EXPECT_EQ(expr->IsVariable(), std::string(what) == "variable") << what;
         EXPECT_FALSE(expr->IsTypeExpression()) << what;
     }
+}
+
+// A leaf that counts its destructor's runs.
+class CountedLeaf : public STInteger {
+public:
+    explicit CountedLeaf(int& deleted) : STInteger(1), deleted_(deleted) {}
+    ~CountedLeaf() override { ++deleted_; }
+
+private:
+    int& deleted_;
+};
+
+// A tree nests as deep as its expressions, and a compilation that fails near the end of the stack drops its
+// tree right there: its destructors take one level of the stack however deep it is. A chain of 200,000
+// levels of every kind of owning link (far beyond what the parser lets through) goes on a thread with a
+// stack of 128 KiB, each of its leaves once.
+TEST(SyntaxTreeTest, ATreeOfAnyDepthGoesWithoutRecursing) {
+    constexpr int kLevels = 200000;
+    STArena arena;
+    int deleted = 0;
+    auto leaf = [&] { return new (arena) CountedLeaf(deleted); };
+    STExpr* chain = leaf();
+    int leaves = 1;
+    for (int i = 0; i < kLevels; ++i) {
+        switch (i % 5) {
+            case 0:
+                chain = new (arena) STBinaryArithOp(chain, 0, leaf());
+                ++leaves;
+                break;
+            case 1:
+                chain = new (arena) STUnarySign(1, chain);
+                break;
+            case 2:
+                chain = new (arena) STObjProp(chain, "next");
+                break;
+            case 3:
+                chain = new (arena) STConditionalOp(leaf(), leaf(), chain);
+                leaves += 2;
+                break;
+            default: {
+                auto* args = new (arena) STNodeList(arena);
+                args->Append(leaf());
+                args->Append(chain);
+                chain = new (arena) STFunction("f", args);
+                ++leaves;
+            }
+        }
+    }
+    auto* root = new (arena) STExprStatement(chain);
+    const auto drop = [](void* tree) -> void* {
+        delete static_cast<STNode*>(tree);
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{128} << 10), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, drop, root), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(deleted, leaves);
 }
 
 }  // namespace

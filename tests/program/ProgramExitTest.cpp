@@ -1,9 +1,11 @@
 // The program executable run as a user runs it, with the render thread on: an application script that
 // fails in its tick (division by zero at the first and at the tenth frame, a call on null, endless
 // recursion) ends the run through the message box and the shutdown with a failing status and without a
-// sanitizer report, and so does one that fails in the game's teardown or in a menu's end at exit; the sample
-// script's run ends with 0.
+// sanitizer report, and so does one that fails in the game's teardown, in a menu's end at exit, while a
+// shell's splash lives or in a mission load; the sample script's run ends with 0.
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -98,6 +100,90 @@ TEST_F(ProgramExitTest, AScriptErrorInTheGamesTeardownFailsTheRunAfterTheWholeSh
         EXPECT_NE(run.output.find("Integer division by zero"), std::string::npos) << run.output;
         ExpectNoSanitizerReport(run.output);
     }
+}
+
+// A script error that ends the main loop while a shell's splash lives (the sample data's water impact: the
+// teardown releases its particle node, which pushes a render command) ends the run like any other error,
+// on the full-screen path the program takes: the error shown, the whole shutdown to its REPORTS line and
+// exit status 1, with no render thread started again by the teardown and left joinable at the exit. The
+// mission makes the splash itself, so that every run meets it: the error in the same call, and frames
+// later, once the splash has been drawn on the render thread.
+TEST_F(ProgramExitTest, AScriptErrorWhileASplashLivesExitsWithOneAfterTheWholeShutdown) {
+    struct Case {
+        const char* name;
+        const char* then;
+    };
+    const Case cases[] = {
+        {"the error in the call that makes the splash", "Fail();"},
+        {"the error frames after the splash", "game.CreateTimer(0.1, \"Fail\");"},
+    };
+    const fs::path harbour = DataFolder() / "skerrowData" / "data" / "missions" / "harbour.sc";
+    // The frames' game time is fixed, so that both timers fire before the close.
+    setenv("SKERROW_FIXED_STEP", "1", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteUpdate("harbour.sc",
+                    PatchedSample(harbour, "void InitMission() {", "\n  game.CreateTimer(0.2, \"Splash\");",
+                                  std::string("void Fail() { int z = 0; z = 1 / z; }\n"
+                                              "void Splash() {\n"
+                                              "  game.CreateParticlesNew(ship1.position, 0.0, 50.0, "
+                                              "\"exp_WaterImpact\");\n  ") +
+                                      c.then + "\n}\n"));
+        const TRun run = Run();
+        ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.output;
+        EXPECT_EQ(run.output.find("terminate called"), std::string::npos) << run.output;
+        const std::size_t error = run.output.find("[Catched exception!] Ossel runtime error");
+        const std::size_t shutdown = run.output.find("\nGAME SHUT-DOWN\n");
+        const std::size_t reports = run.output.find("REPORTS critical=");
+        ASSERT_NE(error, std::string::npos) << run.output;
+        ASSERT_NE(shutdown, std::string::npos) << run.output;
+        ASSERT_NE(reports, std::string::npos) << run.output;
+        EXPECT_LT(error, shutdown) << run.output;
+        EXPECT_LT(shutdown, reports) << run.output;
+        EXPECT_NE(run.output.find("Integer division by zero"), std::string::npos) << run.output;
+        // The splash was placed before the error.
+        long long placed = 0;
+        const std::size_t particles = run.output.find("Particles: ");
+        ASSERT_NE(particles, std::string::npos) << run.output;
+        ASSERT_EQ(std::sscanf(run.output.c_str() + particles, "Particles: %lld effects placed", &placed), 1);
+        EXPECT_GE(placed, 1) << run.output;
+        ExpectNoSanitizerReport(run.output);
+    }
+    unsetenv("SKERROW_FIXED_STEP");
+}
+
+// A script error in a mission load, while the load's screen draws on its thread: the screen of a mission with
+// a loading tip waits for the player's press once loading has finished, and nobody presses at shutdown. The
+// shutdown ends it all the same, and the run ends with 1 after its REPORTS line instead of waiting for ever.
+// The harbour plays once and then loads itself again; the second InitMission fails.
+TEST_F(ProgramExitTest, AScriptErrorInAMissionLoadEndsTheRunWithoutWaitingForItsLoadingScreen) {
+    const fs::path scripts = DataFolder() / "skerrowData" / "scripts";
+    const fs::path harbour = DataFolder() / "skerrowData" / "data" / "missions" / "harbour.sc";
+    WriteUpdate("game.sc", PatchedSample(scripts / "game.sc", "void InitGame() {",
+                                         "\n  game.AddMissionLoadingTip(\"harbour\", \"A tip\");",
+                                         "int harbourLoads = 0;\n"));
+    WriteUpdate("harbour.sc",
+                PatchedSample(harbour, "void InitMission() {",
+                              "\n  harbourLoads = harbourLoads + 1;\n"
+                              "  if (harbourLoads > 1) { int z = 0; z = 1 / z; }\n"
+                              "  game.CreateTimer(0.3, \"Again\");",
+                              "void Again() { PlayMission(\"harbour\"); }\n"));
+    setenv("SKERROW_FIXED_STEP", "1", 1);
+    const TRun run = Run();
+    unsetenv("SKERROW_FIXED_STEP");
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.output;
+    const std::size_t second = run.output.find("creating load screen", run.output.find("InitMission finished"));
+    const std::size_t error = run.output.find("[Catched exception!] Ossel runtime error");
+    const std::size_t reports = run.output.find("REPORTS critical=");
+    ASSERT_NE(second, std::string::npos) << "no second load\n" << run.output;
+    ASSERT_NE(error, std::string::npos) << run.output;
+    ASSERT_NE(reports, std::string::npos) << run.output;
+    EXPECT_LT(second, error) << run.output;
+    EXPECT_LT(error, reports) << run.output;
+    EXPECT_NE(run.output.find("Integer division by zero"), std::string::npos) << run.output;
+    ExpectNoSanitizerReport(run.output);
 }
 
 TEST_F(ProgramExitTest, TheSampleScriptsRunEndsWithZero) {
