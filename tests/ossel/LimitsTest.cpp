@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <alloca.h>
-#include <pthread.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "CompilerTestSupport.h"
+#include "StackThread.h"
 #include "ossel/Limits.h"
 #include "ossel/NativeStack.h"
 
@@ -123,32 +123,15 @@ TEST(LimitsTest, DeepNestingIsACompileErrorNotAStackOverflow) {
     }
 }
 
-// Runs `body` on a thread of its own whose stack holds `size` bytes, with all but about `left` bytes above
-// the thread's stack floor used up first (left = 0: none used), as a menu that a script opens deep in a
-// recursion compiles its script.
-void RunWithStackLeft(std::size_t size, std::size_t left, const std::function<void()>& body) {
-    struct Job {
-        std::size_t left;
-        const std::function<void()>* body;
-    } job{left, &body};
-    const auto run = [](void* parameter) -> void* {
-        const Job& job = *static_cast<const Job*>(parameter);
-        const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-        const std::uintptr_t floor = FindStackFloor();
-        const std::size_t use = job.left != 0 && here > floor + job.left ? here - floor - job.left : 0;
-        // On the thread's own stack even under the address checker, which may keep arrays on a stack of its own.
-        void* pad = alloca(use);
-        asm volatile("" : : "r"(pad) : "memory");
-        (*job.body)();
-        return nullptr;
-    };
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, size), 0);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, &job), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
+// Runs `body` with all but about `left` bytes of the thread's stack above its floor used up, as a menu that a
+// script opens deep in a recursion compiles its script.
+void RunWithStackLeft(std::size_t left, const std::function<void()>& body) {
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const std::uintptr_t floor = FindStackFloor();
+    // On the thread's own stack even under the address checker, which may keep arrays on a stack of its own.
+    void* pad = alloca(here > floor + left ? here - floor - left : 0);
+    asm volatile("" : : "r"(pad) : "memory");
+    body();
 }
 
 // Expressions just within the nesting bound compile when the stack has room, and are the compile error
@@ -168,12 +151,12 @@ TEST(LimitsTest, ACompileNearTheEndOfTheStackIsTheStackOverflowErrorInsteadOfACr
     for (const std::string& source : sources) {
         SCOPED_TRACE(source.substr(head.size(), 40));
         Outcome roomy;
-        RunWithStackLeft(std::size_t{64} << 20, 0, [&] { roomy = TryCompile(source); });
+        RunOnStackOf(std::size_t{64} << 20, [&] { roomy = TryCompile(source); });
         EXPECT_EQ(roomy.message, "");
         for (const std::size_t stack : {std::size_t{8} << 20, std::size_t{256} << 10}) {
             SCOPED_TRACE("a stack of " + std::to_string(stack >> 10) + " KiB");
             Outcome low;
-            RunWithStackLeft(stack, std::size_t{16} << 10, [&] { low = TryCompile(source); });
+            RunOnStackOf(stack, [&] { RunWithStackLeft(std::size_t{16} << 10, [&] { low = TryCompile(source); }); });
             EXPECT_EQ(low.error, "compile");
             EXPECT_EQ(low.message, "stack overflow");
             EXPECT_EQ(low.line, 3);

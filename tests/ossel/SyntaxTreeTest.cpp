@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "StackThread.h"
 #include "ossel/SyntaxTree.h"
 
 namespace ossel {
@@ -117,18 +116,8 @@ TEST(SyntaxTreeTest, ATreeOfAnyDepthGoesWithoutRecursing) {
             }
         }
     }
-    auto* root = new (arena) STExprStatement(chain);
-    const auto drop = [](void* tree) -> void* {
-        delete static_cast<STNode*>(tree);
-        return nullptr;
-    };
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{128} << 10), 0);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attributes, drop, root), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
+    STNode* root = new (arena) STExprStatement(chain);
+    test::RunOnStackOf(std::size_t{128} << 10, [root] { delete root; });
     EXPECT_EQ(deleted, leaves);
 }
 

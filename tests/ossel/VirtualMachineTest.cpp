@@ -6,9 +6,8 @@
 #include <memory>
 #include <string>
 
-#include <pthread.h>
-
 #include "ScriptBuilder.h"
+#include "StackThread.h"
 #include "ossel/Args.h"
 #include "ossel/Exceptions.h"
 #include "ossel/HostCalls.h"
@@ -328,17 +327,10 @@ TEST_F(CallTest, RecursionThroughNativeCodeStopsBeforeTheThreadsStackIsExhausted
         SCOPED_TRACE(stack ? "a thread with a 512 KiB stack" : "the main thread");
         deepest = 0;
         Outcome outcome;
-        if (stack == 0) {
+        if (stack == 0)
             recurse(&outcome);
-        } else {
-            pthread_attr_t attributes;
-            ASSERT_EQ(pthread_attr_init(&attributes), 0);
-            ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack), 0);
-            pthread_t thread;
-            ASSERT_EQ(pthread_create(&thread, &attributes, recurse, &outcome), 0);
-            pthread_join(thread, nullptr);
-            pthread_attr_destroy(&attributes);
-        }
+        else
+            test::RunOnStackOf(stack, [&] { recurse(&outcome); });
         EXPECT_EQ(outcome.message, "stack overflow");
         EXPECT_EQ(outcome.location, "InvokeInternal");
         EXPECT_GT(deepest, 1);

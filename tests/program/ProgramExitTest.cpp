@@ -25,6 +25,26 @@ protected:
         WriteUpdate("app.sc", PatchedSample(DataFolder() / "skerrowData" / "scripts" / "app.sc", "void AppTick() {",
                                             "\n  " + tick, functions + "\n"));
     }
+
+    // Where a run that a division by zero failed shows its marks, once it is known to have exited with 1
+    // (no abort, no hang), to have shown the error and run its shutdown to the REPORTS line, with no
+    // sanitizer report; npos for a mark it lacks, which fails the test already.
+    struct TMarks {
+        std::size_t error, shutdown, reports;
+    };
+    static TMarks ExpectFailedByDivision(const TRun& run) {
+        EXPECT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.output;
+        const TMarks marks{run.output.find("[Catched exception!] Ossel runtime error"),
+                           run.output.find("\nGAME SHUT-DOWN\n"), run.output.find("REPORTS critical=")};
+        EXPECT_NE(marks.error, std::string::npos) << run.output;
+        EXPECT_NE(marks.shutdown, std::string::npos) << run.output;
+        EXPECT_NE(marks.reports, std::string::npos) << run.output;
+        EXPECT_LT(marks.error, marks.reports) << run.output;
+        EXPECT_NE(run.output.find("Integer division by zero"), std::string::npos) << run.output;
+        ExpectNoSanitizerReport(run.output);
+        return marks;
+    }
 };
 
 TEST_F(ProgramExitTest, AScriptErrorInTheTickEndsTheRunCleanlyWithAFailingStatus) {
@@ -87,18 +107,8 @@ TEST_F(ProgramExitTest, AScriptErrorInTheGamesTeardownFailsTheRunAfterTheWholeSh
         ClearUpdates();
         WriteUpdate(c.file, c.text);
         const TRun run = Run();
-        ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << run.output;
-        EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.output;
-        const std::size_t shutdown = run.output.find("\nGAME SHUT-DOWN\n");
-        const std::size_t error = run.output.find("[Catched exception!] Ossel runtime error");
-        const std::size_t reports = run.output.find("REPORTS critical=");
-        ASSERT_NE(shutdown, std::string::npos) << run.output;
-        ASSERT_NE(error, std::string::npos) << run.output;
-        ASSERT_NE(reports, std::string::npos) << run.output;
-        EXPECT_LT(shutdown, error) << "the error came before the shutdown\n" << run.output;
-        EXPECT_LT(error, reports) << run.output;
-        EXPECT_NE(run.output.find("Integer division by zero"), std::string::npos) << run.output;
-        ExpectNoSanitizerReport(run.output);
+        const TMarks marks = ExpectFailedByDivision(run);
+        EXPECT_LT(marks.shutdown, marks.error) << "the error came before the shutdown\n" << run.output;
     }
 }
 
@@ -130,25 +140,15 @@ TEST_F(ProgramExitTest, AScriptErrorWhileASplashLivesExitsWithOneAfterTheWholeSh
                                               "\"exp_WaterImpact\");\n  ") +
                                       c.then + "\n}\n"));
         const TRun run = Run();
-        ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << run.output;
-        EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.output;
+        const TMarks marks = ExpectFailedByDivision(run);
         EXPECT_EQ(run.output.find("terminate called"), std::string::npos) << run.output;
-        const std::size_t error = run.output.find("[Catched exception!] Ossel runtime error");
-        const std::size_t shutdown = run.output.find("\nGAME SHUT-DOWN\n");
-        const std::size_t reports = run.output.find("REPORTS critical=");
-        ASSERT_NE(error, std::string::npos) << run.output;
-        ASSERT_NE(shutdown, std::string::npos) << run.output;
-        ASSERT_NE(reports, std::string::npos) << run.output;
-        EXPECT_LT(error, shutdown) << run.output;
-        EXPECT_LT(shutdown, reports) << run.output;
-        EXPECT_NE(run.output.find("Integer division by zero"), std::string::npos) << run.output;
+        EXPECT_LT(marks.error, marks.shutdown) << run.output;
         // The splash was placed before the error.
         long long placed = 0;
         const std::size_t particles = run.output.find("Particles: ");
         ASSERT_NE(particles, std::string::npos) << run.output;
         ASSERT_EQ(std::sscanf(run.output.c_str() + particles, "Particles: %lld effects placed", &placed), 1);
         EXPECT_GE(placed, 1) << run.output;
-        ExpectNoSanitizerReport(run.output);
     }
     unsetenv("SKERROW_FIXED_STEP");
 }
@@ -160,30 +160,21 @@ TEST_F(ProgramExitTest, AScriptErrorWhileASplashLivesExitsWithOneAfterTheWholeSh
 TEST_F(ProgramExitTest, AScriptErrorInAMissionLoadEndsTheRunWithoutWaitingForItsLoadingScreen) {
     const fs::path scripts = DataFolder() / "skerrowData" / "scripts";
     const fs::path harbour = DataFolder() / "skerrowData" / "data" / "missions" / "harbour.sc";
-    WriteUpdate("game.sc", PatchedSample(scripts / "game.sc", "void InitGame() {",
-                                         "\n  game.AddMissionLoadingTip(\"harbour\", \"A tip\");",
-                                         "int harbourLoads = 0;\n"));
-    WriteUpdate("harbour.sc",
-                PatchedSample(harbour, "void InitMission() {",
-                              "\n  harbourLoads = harbourLoads + 1;\n"
-                              "  if (harbourLoads > 1) { int z = 0; z = 1 / z; }\n"
-                              "  game.CreateTimer(0.3, \"Again\");",
-                              "void Again() { PlayMission(\"harbour\"); }\n"));
+    WriteUpdate("game.sc",
+                PatchedSample(scripts / "game.sc", "void InitGame() {",
+                              "\n  game.AddMissionLoadingTip(\"harbour\", \"A tip\");", "int harbourLoads = 0;\n"));
+    WriteUpdate("harbour.sc", PatchedSample(harbour, "void InitMission() {",
+                                            "\n  harbourLoads = harbourLoads + 1;\n"
+                                            "  if (harbourLoads > 1) { int z = 0; z = 1 / z; }\n"
+                                            "  game.CreateTimer(0.3, \"Again\");",
+                                            "void Again() { PlayMission(\"harbour\"); }\n"));
     setenv("SKERROW_FIXED_STEP", "1", 1);
     const TRun run = Run();
     unsetenv("SKERROW_FIXED_STEP");
-    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << run.output;
-    EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.output;
+    const TMarks marks = ExpectFailedByDivision(run);
     const std::size_t second = run.output.find("creating load screen", run.output.find("InitMission finished"));
-    const std::size_t error = run.output.find("[Catched exception!] Ossel runtime error");
-    const std::size_t reports = run.output.find("REPORTS critical=");
     ASSERT_NE(second, std::string::npos) << "no second load\n" << run.output;
-    ASSERT_NE(error, std::string::npos) << run.output;
-    ASSERT_NE(reports, std::string::npos) << run.output;
-    EXPECT_LT(second, error) << run.output;
-    EXPECT_LT(error, reports) << run.output;
-    EXPECT_NE(run.output.find("Integer division by zero"), std::string::npos) << run.output;
-    ExpectNoSanitizerReport(run.output);
+    EXPECT_LT(second, marks.error) << run.output;
 }
 
 TEST_F(ProgramExitTest, TheSampleScriptsRunEndsWithZero) {
