@@ -6,8 +6,10 @@
 //     radar's Collect drops every entry) or when a script removes the boat.
 //   StreamFill: the flood fill of a stream's flow field over n stream points, listed far to near along a
 //     chain, and scattered.
-//   StreamTriangulate: the triangulation of a stream's field over n scattered points (peeling, then
-//     flips to the Delaunay condition).
+//   StreamTriangulate: the triangulation of a stream's field over n scattered points (a sweep with exact
+//     predicates).
+//   StreamBuild: a stream's whole build over n points scattered at random about three to a radius-wide
+//     cell (radius 100), all of which the fill reaches: the fill, the triangles, two disablers.
 //   TimerFrame: one frame of timer passes over 200 holders of n / 200 pending timers each, one of which is
 //     due per holder and frame, which the frame replaces.
 
@@ -109,29 +111,47 @@ void StreamFillChain(benchmark::State& state) {
 }
 BENCHMARK(StreamFillChain)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-void StreamFillScattered(benchmark::State& state) {
-    const auto n = static_cast<std::int32_t>(state.range(0));
-    // Points over a square that grows with n, about three to a radius-wide cell.
+// Scattered points over a square that grows with n, about three to a radius-wide cell, as a stream's
+// collected points would be.
+std::vector<TStreamVertex> ScatteredStreamPoints(std::int32_t n, float radius) {
     std::mt19937 random(75);
-    const float side = std::sqrt(static_cast<float>(n) / 3.0f) * kStreamRadius;
+    const float side = std::sqrt(static_cast<float>(n) / 3.0f) * radius;
     std::uniform_real_distribution<float> coordinate(0.0f, side);
     std::vector<TStreamVertex> points;
-    for (std::int32_t i = 0; i < n; ++i) points.push_back({coordinate(random), coordinate(random), 0.0f, 1.0f, 0});
+    for (std::int32_t i = 0; i < n; ++i) {
+        points.push_back({coordinate(random), coordinate(random), 0.0f, 1.0f, i});
+    }
+    return points;
+}
+
+void StreamFillScattered(benchmark::State& state) {
+    const std::vector<TStreamVertex> points =
+        ScatteredStreamPoints(static_cast<std::int32_t>(state.range(0)), kStreamRadius);
     for (auto _ : state) benchmark::DoNotOptimize(CollectStreamPoints(points, 0.0f, 0.0f, kStreamRadius));
 }
 BENCHMARK(StreamFillScattered)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void StreamTriangulate(benchmark::State& state) {
-    const auto n = static_cast<std::int32_t>(state.range(0));
-    // Scattered points over a square that grows with n, as a stream's collected points would be.
-    std::mt19937 random(75);
-    const float side = std::sqrt(static_cast<float>(n) / 3.0f) * kStreamRadius;
-    std::uniform_real_distribution<float> coordinate(0.0f, side);
-    std::vector<TStreamVertex> points;
-    for (std::int32_t i = 0; i < n; ++i) points.push_back({coordinate(random), coordinate(random), 0.0f, 1.0f, i});
+    const std::vector<TStreamVertex> points =
+        ScatteredStreamPoints(static_cast<std::int32_t>(state.range(0)), kStreamRadius);
     for (auto _ : state) benchmark::DoNotOptimize(TriangulateStreamPoints(points));
 }
-BENCHMARK(StreamTriangulate)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamTriangulate)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void StreamBuild(benchmark::State& state) {
+    constexpr float kRadius = 100.0f;
+    const std::vector<TStreamVertex> all = ScatteredStreamPoints(static_cast<std::int32_t>(state.range(0)), kRadius);
+    const std::vector<D3DXVECTOR2> disablers{{all[0].x, all[0].y}, {all[1].x, all[1].y}};
+    std::vector<TStreamVertex> points;
+    std::vector<TFlowTriangle> triangles;
+    for (auto _ : state) {
+        BuildStreamField(all, all[0].x, all[0].y, kRadius, disablers, points, triangles);
+        benchmark::DoNotOptimize(triangles.data());
+    }
+    state.counters["points"] = static_cast<double>(points.size());
+    state.counters["triangles"] = static_cast<double>(triangles.size());
+}
+BENCHMARK(StreamBuild)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 void TimerFrame(benchmark::State& state) {
     constexpr std::size_t kHolders = 200;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <queue>
-#include <set>
 #include <unordered_map>
 
 #include "actors/KeepAlive.h"
@@ -15,7 +14,6 @@
 #include "ossel/HostCalls.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
-#include "ossel/ScriptMath.h"
 
 namespace {
 
@@ -25,298 +23,12 @@ const double kVortexTurn = static_cast<double>(-0.78539818525f);
 constexpr float kStreamForceScale = 0.012f;
 // The aircraft layer: streams leave aircraft alone.
 constexpr std::uint32_t kAircraftLayer = 8;
-constexpr float kTopSearchStart = -100000000.0f;
 
 float Distance(float ax, float ay, float bx, float by) {
     const float dx = ax - bx;
     const float dy = ay - by;
     return std::sqrt(dx * dx + dy * dy);
 }
-
-// The point of `points` whose direction from the pivot is the most clockwise (mode 0) or the most
-// counter-clockwise (mode 1) seen from the pivot; -1 when there is none but the pivot.
-int ExtremeByAngle(const TStreamVertex& pivot, int mode, const std::vector<TStreamVertex>& points) {
-    int choice = -1;
-    float choiceAngle = 0.0f;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const TStreamVertex& q = points[i];
-        if (q.id == pivot.id) continue;
-        const float angle = std::atan2(pivot.y - q.y, pivot.x - q.x);
-        if (choice < 0) {
-            choice = static_cast<int>(i);
-            choiceAngle = angle;
-            continue;
-        }
-        const float delta = CScriptMath::rotationDistanceSigned(angle, choiceAngle);
-        if (mode == 1 ? delta >= 0.0f : delta < 0.0f) {
-            choice = static_cast<int>(i);
-            choiceAngle = angle;
-        }
-    }
-    return choice;
-}
-
-// The fan triangles of each peeled top point.
-void Peel(std::vector<TStreamVertex> points, std::vector<TFlowTriangle>& out) {
-    while (points.size() >= 3) {
-        int top = -1;
-        float topY = kTopSearchStart;
-        for (std::size_t i = 0; i < points.size(); ++i)
-            if (points[i].y > topY) {
-                topY = points[i].y;
-                top = static_cast<int>(i);
-            }
-        if (top < 0) return;
-        const TStreamVertex t = points[static_cast<std::size_t>(top)];
-        const int ia = ExtremeByAngle(t, 1, points);
-        const int ig = ExtremeByAngle(t, 0, points);
-        if (ia < 0 || ig < 0) return;
-        const TStreamVertex a = points[static_cast<std::size_t>(ia)];
-        const TStreamVertex g = points[static_cast<std::size_t>(ig)];
-        points.erase(points.begin() + top);
-
-        // The hull chain from A to G below T. On coincident or collinear points the chain may circle
-        // without meeting either end: no chain is longer than the points left, so such a set ends here.
-        std::vector<TStreamVertex> chain;
-        TStreamVertex c = a;
-        bool reachedEnd = false;
-        for (std::size_t steps = 0; steps <= points.size(); ++steps) {
-            const int next = ExtremeByAngle(c, 0, points);
-            if (next < 0) break;
-            c = points[static_cast<std::size_t>(next)];
-            if (c.id == a.id || c.id == g.id) {
-                reachedEnd = true;
-                break;
-            }
-            chain.push_back(c);
-        }
-        if (!reachedEnd) return;
-        TStreamVertex previous = a;
-        for (const TStreamVertex& link : chain) {
-            out.push_back(TFlowTriangle{{t, previous, link}});
-            previous = link;
-        }
-        out.push_back(TFlowTriangle{{t, previous, g}});
-    }
-}
-
-bool SameVertex(const TStreamVertex& a, const TStreamVertex& b) { return a.id == b.id; }
-
-// Which side of the line from a to b the point lies on (the sign of the cross product).
-float Side(const TStreamVertex& a, const TStreamVertex& b, const TStreamVertex& p) {
-    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-}
-
-// The angle at o between the directions to s1 and s2.
-float AngleAt(const TStreamVertex& o, const TStreamVertex& s1, const TStreamVertex& s2) {
-    D3DXVECTOR2 u(s1.x - o.x, s1.y - o.y);
-    D3DXVECTOR2 v(s2.x - o.x, s2.y - o.y);
-    D3DXVec2Normalize(&u, &u);
-    D3DXVec2Normalize(&v, &v);
-    return std::fabs(std::acos(std::clamp(u.x * v.x + u.y * v.y, -1.0f, 1.0f)));
-}
-
-// When the two triangles share exactly one edge, its ends and the two opposite vertices.
-bool SharedEdge(const TFlowTriangle& p, const TFlowTriangle& q, TStreamVertex& s1, TStreamVertex& s2, TStreamVertex& o1,
-                TStreamVertex& o2) {
-    int shared = 0;
-    bool inQ[3] = {false, false, false};
-    bool inP[3] = {false, false, false};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (SameVertex(p.v[i], q.v[j])) {
-                inP[i] = inQ[j] = true;
-                (shared == 0 ? s1 : s2) = p.v[i];
-                ++shared;
-            }
-    if (shared != 2) return false;
-    for (int i = 0; i < 3; ++i) {
-        if (!inP[i]) o1 = p.v[i];
-        if (!inQ[i]) o2 = q.v[i];
-    }
-    return true;
-}
-
-bool HasArea(const TFlowTriangle& t) {
-    const float e1x = t.v[1].x - t.v[0].x, e1y = t.v[1].y - t.v[0].y;
-    const float e2x = t.v[2].x - t.v[0].x, e2y = t.v[2].y - t.v[0].y;
-    return e1x * e2y - e1y * e2x != 0.0f;
-}
-
-bool Flippable(const TFlowTriangle& lower, const TFlowTriangle& higher, TFlowTriangle* made = nullptr) {
-    TStreamVertex s1, s2, o1, o2;
-    if (!SharedEdge(lower, higher, s1, s2, o1, o2)) return false;
-    const bool convex = !(Side(s1, s2, o1) * Side(s1, s2, o2) > 0.0f) && !(Side(o1, o2, s1) * Side(o1, o2, s2) > 0.0f);
-    if (!convex || !(AngleAt(o1, s1, s2) + AngleAt(o2, s1, s2) > 3.1415927f)) return false;
-    if (made) {
-        made[0] = TFlowTriangle{{o1, o2, s1}};
-        made[1] = TFlowTriangle{{o1, o2, s2}};
-    }
-    return true;
-}
-
-// The flips as passes over every pair of triangles i < j in list order would make them: a flip removes
-// the pair, appends the two new triangles, and the pass goes on at the same two places, so that the
-// place i now holds the triangle after the old one and the place j the triangle two after the old one.
-// Whether a pair flips depends on the pair alone, so the pairs that would flip are kept as they appear
-// (found through the edges the triangles share) and a pass jumps from one to the next. The list order is
-// the order triangles were made in, each keeping its number.
-class CFlipper {
-public:
-    explicit CFlipper(std::vector<TFlowTriangle>& triangles) : triangles_(triangles) {}
-
-    void Run() {
-        const std::size_t count = triangles_.size();
-        for (TFlowTriangle& t : triangles_) Add(std::move(t), false);
-        for (std::uint32_t k = 0; k < made_.size(); ++k) FindPartners(k);
-        // Flips converge on exact arithmetic; rounding on near-cocircular points could undo one flip with
-        // another, so the passes are bounded.
-        const std::size_t maxPasses = count * count + 8;
-        // Points on one circle can keep a single pass flipping the same pairs for ever, each flip appending
-        // two triangles: the flips are bounded too, far above what a triangulation that settles needs.
-        flipsLeft_ = count * count / 2 + 64;
-        for (std::size_t pass = 0; pass < maxPasses; ++pass)
-            if (!Pass()) break;
-        triangles_.clear();
-        for (std::uint32_t k = first_; k != kNone; k = next_[k]) triangles_.push_back(made_[k]);
-    }
-
-private:
-    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-
-    static std::uint64_t EdgeKey(std::int32_t a, std::int32_t b) {
-        const auto lo = static_cast<std::uint32_t>(std::min(a, b));
-        const auto hi = static_cast<std::uint32_t>(std::max(a, b));
-        return static_cast<std::uint64_t>(lo) << 32 | hi;
-    }
-    static bool Wild(const TFlowTriangle& t) {
-        return t.v[0].id == t.v[1].id || t.v[1].id == t.v[2].id || t.v[0].id == t.v[2].id;
-    }
-
-    std::uint32_t Add(TFlowTriangle t, bool findPartners) {
-        const auto k = static_cast<std::uint32_t>(made_.size());
-        // A triangle naming one point twice may pair with any triangle naming that point: then every
-        // triangle is a candidate partner of every other.
-        if (Wild(t)) wild_ = true;
-        made_.push_back(std::move(t));
-        alive_.push_back(true);
-        up_.emplace_back();
-        next_.push_back(kNone);
-        prev_.push_back(last_);
-        (last_ == kNone ? first_ : next_[last_]) = k;
-        last_ = k;
-        const TFlowTriangle& m = made_[k];
-        for (int e = 0; e < 3; ++e) edges_[EdgeKey(m.v[e].id, m.v[(e + 1) % 3].id)].push_back(k);
-        if (findPartners) FindPartners(k);
-        return k;
-    }
-
-    void Remove(std::uint32_t k) {
-        alive_[k] = false;
-        (prev_[k] == kNone ? first_ : next_[prev_[k]]) = next_[k];
-        (next_[k] == kNone ? last_ : prev_[next_[k]]) = prev_[k];
-        const TFlowTriangle& m = made_[k];
-        for (int e = 0; e < 3; ++e) {
-            std::vector<std::uint32_t>& bucket = edges_[EdgeKey(m.v[e].id, m.v[(e + 1) % 3].id)];
-            std::erase(bucket, k);
-        }
-    }
-
-    // Records every pair that k forms with a living triangle and that would flip.
-    void FindPartners(std::uint32_t k) {
-        std::vector<std::uint32_t> others;
-        if (wild_) {
-            for (std::uint32_t o = first_; o != kNone; o = next_[o]) others.push_back(o);
-        } else {
-            const TFlowTriangle& m = made_[k];
-            for (int e = 0; e < 3; ++e) {
-                const std::vector<std::uint32_t>& bucket = edges_[EdgeKey(m.v[e].id, m.v[(e + 1) % 3].id)];
-                others.insert(others.end(), bucket.begin(), bucket.end());
-            }
-            std::sort(others.begin(), others.end());
-            others.erase(std::unique(others.begin(), others.end()), others.end());
-        }
-        for (const std::uint32_t o : others) {
-            if (o == k || !alive_[o]) continue;
-            const std::uint32_t lower = std::min(o, k), higher = std::max(o, k);
-            std::vector<std::uint32_t>& up = up_[lower];
-            if (std::find(up.begin(), up.end(), higher) != up.end()) continue;
-            if (!Flippable(made_[lower], made_[higher])) continue;
-            up.push_back(higher);
-            lows_.insert(lower);
-        }
-    }
-
-    // The first living later partner of k from place `from` on.
-    std::uint32_t PartnerFrom(std::uint32_t k, std::uint32_t from) const {
-        std::uint32_t best = kNone;
-        for (const std::uint32_t o : up_[k])
-            if (alive_[o] && o >= from && o < best) best = o;
-        return best;
-    }
-
-    // The first triangle from `it` on with a living later partner; those passed over have none left and
-    // leave the set.
-    std::uint32_t LowFrom(std::set<std::uint32_t>::iterator it) {
-        while (it != lows_.end()) {
-            if (alive_[*it] && PartnerFrom(*it, 0) != kNone) return *it;
-            it = lows_.erase(it);
-        }
-        return kNone;
-    }
-    std::uint32_t FirstLow() { return LowFrom(lows_.begin()); }
-    // The first triangle after `after` with a living later partner.
-    std::uint32_t NextLow(std::uint32_t after) { return LowFrom(lows_.upper_bound(after)); }
-
-    // One pass; false when it flipped nothing.
-    bool Pass() {
-        bool flipped = false;
-        std::uint32_t i = FirstLow();
-        std::uint32_t from = 0;
-        while (i != kNone) {
-            const std::uint32_t j = PartnerFrom(i, from);
-            if (j == kNone) {
-                i = NextLow(i);
-                from = 0;
-                continue;
-            }
-            if (flipsLeft_ == 0) return false;
-            --flipsLeft_;
-            TFlowTriangle pair[2];
-            Flippable(made_[i], made_[j], pair);
-            const std::uint32_t n1 = Add(pair[0], false);
-            Add(pair[1], false);
-            std::uint32_t nextI = next_[i] == j ? next_[j] : next_[i];
-            const std::uint32_t x = next_[j];
-            const std::uint32_t y = next_[x];
-            Remove(j);
-            Remove(i);
-            FindPartners(n1);
-            FindPartners(n1 + 1);
-            flipped = true;
-            i = nextI;
-            from = y;
-            if (y == kNone) {
-                i = NextLow(i);
-                from = 0;
-            }
-        }
-        return flipped;
-    }
-
-    std::vector<TFlowTriangle>& triangles_;
-    std::size_t flipsLeft_ = 0;
-    std::vector<TFlowTriangle> made_;
-    std::vector<bool> alive_;
-    std::vector<std::vector<std::uint32_t>> up_;
-    std::vector<std::uint32_t> next_, prev_;
-    std::uint32_t first_ = kNone, last_ = kNone;
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> edges_;
-    std::set<std::uint32_t> lows_;
-    bool wild_ = false;
-};
-
-void FlipToDelaunay(std::vector<TFlowTriangle>& triangles) { CFlipper(triangles).Run(); }
 
 }  // namespace
 
@@ -338,16 +50,6 @@ bool TFlowTriangle::Contains(float x, float y, float& b, float& d) const {
     b = m11 * dx + m12 * dy;
     d = m21 * dx + m22 * dy;
     return b >= 0.0f && d >= 0.0f && b + d <= 1.0f;
-}
-
-std::vector<TFlowTriangle> TriangulateStreamPoints(std::vector<TStreamVertex> points) {
-    std::vector<TFlowTriangle> triangles;
-    Peel(std::move(points), triangles);
-    // A triangle without area has no matrix and would make the flips' angles meaningless.
-    std::erase_if(triangles, [](const TFlowTriangle& t) { return !HasArea(t); });
-    FlipToDelaunay(triangles);
-    std::erase_if(triangles, [](TFlowTriangle& t) { return !t.ComputeMatrix(); });
-    return triangles;
 }
 
 namespace {
@@ -474,13 +176,28 @@ void CVortex::Tick(float /*dt*/) {
 
 CStream::CStream(const std::string& scriptName) : CVolume(scriptName) {}
 
+void BuildStreamField(const std::vector<TStreamVertex>& all, float x, float y, float radius,
+                      const std::vector<D3DXVECTOR2>& disablers, std::vector<TStreamVertex>& points,
+                      std::vector<TFlowTriangle>& triangles) {
+    points = CollectStreamPoints(all, x, y, radius);
+    triangles = TriangulateStreamPoints(points);
+    for (const D3DXVECTOR2& disabler : disablers) {
+        std::erase_if(triangles, [&](const TFlowTriangle& t) {
+            float b = 0.0f, d = 0.0f;
+            return t.Contains(disabler.x, disabler.y, b, d);
+        });
+    }
+}
+
 bool CStream::BuildFlowField() {
     if (!gGame) return false;
-    streamPoints.clear();
-    std::vector<TStreamVertex> work;
+    std::vector<TStreamVertex> all;
     for (const auto& point : gGame->markers.streamPoints)
-        work.push_back(TStreamVertex{point->position.x, point->position.y, point->rotation, point->strength, 0});
-    streamPoints = CollectStreamPoints(work, position.x, position.y, radius);
+        all.push_back(TStreamVertex{point->position.x, point->position.y, point->rotation, point->strength, 0});
+    std::vector<D3DXVECTOR2> disablers;
+    for (const auto& disabler : gGame->markers.streamDisablers)
+        disablers.emplace_back(disabler->position.x, disabler->position.y);
+    BuildStreamField(all, position.x, position.y, radius, disablers, streamPoints, flowTriangles);
 
     // The cells the points fall in, kept inside the grid: points beyond it bring no cell to walk.
     const CSpatialGrid& grid = gGame->grid;
@@ -499,14 +216,6 @@ bool CStream::BuildFlowField() {
         cellMinY = std::max(cellMinY, 0);
         cellMaxX = std::min(cellMaxX, grid.Width() - 1);
         cellMaxY = std::min(cellMaxY, grid.Height() - 1);
-    }
-
-    flowTriangles = TriangulateStreamPoints(streamPoints);
-    for (const auto& disabler : gGame->markers.streamDisablers) {
-        std::erase_if(flowTriangles, [&](const TFlowTriangle& t) {
-            float b = 0.0f, d = 0.0f;
-            return t.Contains(disabler->position.x, disabler->position.y, b, d);
-        });
     }
     return true;
 }

@@ -74,10 +74,19 @@ protected:
     CActor* NewOfKind(const std::string& scriptName) override { return new CStream(scriptName); }
 };
 
-// The triangulation of the flow field: peeling from the top point by extreme angles, then edge flips
-// until every pair meets the empty-circle rule. Degenerate input (coincident or collinear points) ends
-// the peeling and yields no triangle without area. Exposed for the tests.
+// The triangulation of the flow field: the Delaunay triangles of the points, by a sweep with exact
+// predicates, expected n log n. Those are the triangles the peeling and its flips (below) end at whenever
+// the points are clear of ties. A set of at most 64 points with ties (duplicates, points on one line or
+// circle or nearly, non-finite or huge coordinates) is peeled as before; a larger one keeps the sweep's
+// triangles over its finite points, the first of each place, cocircular points keeping the edges the sweep
+// made. Never a triangle without area. Exposed for the tests.
 std::vector<TFlowTriangle> TriangulateStreamPoints(std::vector<TStreamVertex> points);
+
+// The triangulation as the field first made it: peeling from the top point by extreme angles, then edge
+// flips until every pair meets the empty-circle rule, the flips bounded by the square of the triangles.
+// Degenerate input (coincident or collinear points) ends the peeling and yields no triangle without area.
+// Quadratic and worse: for small sets with ties, and for the tests as the reference.
+std::vector<TFlowTriangle> TriangulateStreamPointsByPeeling(std::vector<TStreamVertex> points);
 
 // The flood fill of the flow field: the points (in list order) reachable from (x, y) in steps shorter
 // than radius, in the order they are taken, each step taking the first point of the list near the position
@@ -85,3 +94,9 @@ std::vector<TFlowTriangle> TriangulateStreamPoints(std::vector<TStreamVertex> po
 // taken the points of the cells round it (a radius wide) that it does not reach. Exposed for the tests.
 std::vector<TStreamVertex> CollectStreamPoints(const std::vector<TStreamVertex>& points, float x, float y,
                                                float radius);
+
+// The part of a stream's build that needs no game: the points collected from (x, y) within steps shorter
+// than radius, and their triangles without those over any of the disablers.
+void BuildStreamField(const std::vector<TStreamVertex>& all, float x, float y, float radius,
+                      const std::vector<D3DXVECTOR2>& disablers, std::vector<TStreamVertex>& points,
+                      std::vector<TFlowTriangle>& triangles);

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "game/Game.h"
 #include "game/GameWorldFixture.h"
 #include "ossel/ScriptMath.h"
+#include "support/StreamReference.h"
 
 namespace {
 
@@ -222,32 +225,6 @@ TEST_F(Streams, PointsAreCollectedInStepsShorterThanTheRadius) {
     EXPECT_TRUE(stream->flowTriangles.empty());  // collinear
 }
 
-// The flood fill as it was first written, a rescan from the front after every point taken: the reference
-// for the fill that the field now uses.
-std::vector<TStreamVertex> CollectByRescanning(std::vector<TStreamVertex> work, float x, float y, float radius) {
-    const auto distance = [](float ax, float ay, float bx, float by) {
-        const float dx = ax - bx;
-        const float dy = ay - by;
-        return std::sqrt(dx * dx + dy * dy);
-    };
-    std::vector<TStreamVertex> taken;
-    for (bool found = true; found && !work.empty();) {
-        found = false;
-        for (std::size_t i = 0; i < work.size() && !found; ++i) {
-            const TStreamVertex& p = work[i];
-            bool near = distance(p.x, p.y, x, y) < radius;
-            for (std::size_t k = 0; k < taken.size() && !near; ++k)
-                near = distance(p.x, p.y, taken[k].x, taken[k].y) < radius;
-            if (!near) continue;
-            taken.push_back(p);
-            taken.back().id = static_cast<std::int32_t>(taken.size() - 1);
-            work.erase(work.begin() + static_cast<std::ptrdiff_t>(i));
-            found = true;
-        }
-    }
-    return taken;
-}
-
 // Seeded point sets, each against the rescanning fill: scattered points, points on a lattice exactly a
 // radius apart (a step of exactly the radius is not taken) and on a finer one, chains listed far to near
 // and near to far, duplicates, points beyond the float range of a squared distance and points that are
@@ -302,7 +279,7 @@ TEST(StreamFill, TheFillTakesThePointsARescanFromTheFrontWould) {
                 }
                 const float x = shape == 3 ? 0.0f : uniform(-2, 2) * r;
                 const float y = shape == 3 ? 0.0f : uniform(-2, 2) * r;
-                const std::vector<TStreamVertex> expected = CollectByRescanning(points, x, y, radius);
+                const std::vector<TStreamVertex> expected = skerrow::test::CollectByRescanning(points, x, y, radius);
                 const std::vector<TStreamVertex> got = CollectStreamPoints(points, x, y, radius);
                 ASSERT_EQ(got.size(), expected.size()) << radius << " shape " << shape << " round " << round;
                 for (std::size_t i = 0; i < got.size(); ++i) {
@@ -316,161 +293,114 @@ TEST(StreamFill, TheFillTakesThePointsARescanFromTheFrontWould) {
     EXPECT_GT(sets, 100) << "most sets reach some points";
 }
 
-// The triangulation as it was first written: each step of the peeling scans every point left, and each
-// pass of the flips looks at every pair of triangles, erasing a flipped pair from the list. The reference
-// for the triangulation that the field now uses.
-namespace reference {
-
-int ExtremeByAngle(const TStreamVertex& pivot, int mode, const std::vector<TStreamVertex>& points) {
-    int choice = -1;
-    float choiceAngle = 0.0f;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const TStreamVertex& q = points[i];
-        if (q.id == pivot.id) continue;
-        const float angle = std::atan2(pivot.y - q.y, pivot.x - q.x);
-        if (choice < 0) {
-            choice = static_cast<int>(i);
-            choiceAngle = angle;
-            continue;
+// The edges in two triangles, each with the two vertices opposite it; the edges in one triangle (the rim)
+// and in more than two are counted.
+struct TInnerEdge {
+    std::int32_t a, b, c, d;
+};
+struct TEdges {
+    std::vector<TInnerEdge> inner;
+    std::size_t rim = 0, crowded = 0;
+    std::set<std::int32_t> used;
+};
+TEdges EdgesOf(const std::vector<TFlowTriangle>& triangles) {
+    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::int32_t>> opposite;
+    TEdges edges;
+    for (const TFlowTriangle& t : triangles)
+        for (int k = 0; k < 3; ++k) {
+            const std::int32_t a = t.v[k].id, b = t.v[(k + 1) % 3].id;
+            opposite[{std::min(a, b), std::max(a, b)}].push_back(t.v[(k + 2) % 3].id);
+            edges.used.insert(a);
         }
-        const float delta = CScriptMath::rotationDistanceSigned(angle, choiceAngle);
-        if (mode == 1 ? delta >= 0.0f : delta < 0.0f) {
-            choice = static_cast<int>(i);
-            choiceAngle = angle;
-        }
+    for (const auto& [edge, others] : opposite) {
+        if (others.size() == 1) ++edges.rim;
+        if (others.size() == 2) edges.inner.push_back({edge.first, edge.second, others[0], others[1]});
+        if (others.size() > 2) ++edges.crowded;
     }
-    return choice;
+    return edges;
 }
 
-void Peel(std::vector<TStreamVertex> points, std::vector<TFlowTriangle>& out) {
-    while (points.size() >= 3) {
-        int top = -1;
-        float topY = -100000000.0f;
-        for (std::size_t i = 0; i < points.size(); ++i)
-            if (points[i].y > topY) {
-                topY = points[i].y;
-                top = static_cast<int>(i);
-            }
-        if (top < 0) return;
-        const TStreamVertex t = points[static_cast<std::size_t>(top)];
-        const int ia = ExtremeByAngle(t, 1, points);
-        const int ig = ExtremeByAngle(t, 0, points);
-        if (ia < 0 || ig < 0) return;
-        const TStreamVertex a = points[static_cast<std::size_t>(ia)];
-        const TStreamVertex g = points[static_cast<std::size_t>(ig)];
-        points.erase(points.begin() + top);
-        std::vector<TStreamVertex> chain;
-        TStreamVertex c = a;
-        bool reachedEnd = false;
-        for (std::size_t steps = 0; steps <= points.size(); ++steps) {
-            const int next = ExtremeByAngle(c, 0, points);
-            if (next < 0) break;
-            c = points[static_cast<std::size_t>(next)];
-            if (c.id == a.id || c.id == g.id) {
-                reachedEnd = true;
+// What makes triangles a triangulation of the points' hull: every edge in at most two triangles, as many
+// triangles as Euler's formula gives for the points used and the edges on the rim, and their areas adding up
+// to the hull's. Returns the inner edges.
+std::vector<TInnerEdge> ExpectTriangulatesHull(const std::vector<TStreamVertex>& points,
+                                               const std::vector<TFlowTriangle>& triangles) {
+    const TEdges edges = EdgesOf(triangles);
+    double area = 0;
+    for (const TFlowTriangle& t : triangles)
+        area += std::fabs((static_cast<double>(t.v[1].x) - t.v[0].x) * (static_cast<double>(t.v[2].y) - t.v[0].y) -
+                          (static_cast<double>(t.v[1].y) - t.v[0].y) * (static_cast<double>(t.v[2].x) - t.v[0].x)) /
+                2;
+    EXPECT_EQ(edges.crowded, 0u);
+    EXPECT_EQ(triangles.size() + 2 + edges.rim, 2 * edges.used.size());
+    // The hull by the monotone chain.
+    std::vector<std::pair<double, double>> sorted;
+    for (const TStreamVertex& p : points) sorted.emplace_back(p.x, p.y);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    const auto cross = [](const auto& o, const auto& a, const auto& b) {
+        return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+    };
+    std::vector<std::pair<double, double>> hull(2 * sorted.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], sorted[i]) <= 0) --k;
+        hull[k++] = sorted[i];
+    }
+    for (std::size_t i = sorted.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], sorted[i]) <= 0) --k;
+        hull[k++] = sorted[i];
+    }
+    double hullArea = 0;
+    for (std::size_t i = 1; i + 1 < k; ++i) hullArea += cross(hull[0], hull[i], hull[i + 1]) / 2;
+    EXPECT_NEAR(area, hullArea, 1e-9 * hullArea);
+    return edges.inner;
+}
+
+// The inner edges whose pair of triangles the peeling and its flips would not keep: what they make of the
+// four points lacks one of the two. (Four points not in convex position have a third triangle.) Edges whose
+// opposite angles add up to within `tie` of half a turn are left out: the peeling reads angles through
+// float arc cosines, which near a small angle are off by up to about 1e-4.
+int Unsettled(const std::vector<TStreamVertex>& points, const std::vector<TInnerEdge>& inner, double tie = 0) {
+    int unsettled = 0;
+    const auto at = [&](std::int32_t id) { return points[static_cast<std::size_t>(id)]; };
+    const auto angle = [&](std::int32_t o, std::int32_t a, std::int32_t b) {
+        const double ux = static_cast<double>(at(a).x) - at(o).x, uy = static_cast<double>(at(a).y) - at(o).y;
+        const double vx = static_cast<double>(at(b).x) - at(o).x, vy = static_cast<double>(at(b).y) - at(o).y;
+        return std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy);
+    };
+    for (const TInnerEdge& e : inner) {
+        if (std::fabs(angle(e.c, e.a, e.b) + angle(e.d, e.a, e.b) - 3.14159265358979) < tie) continue;
+        const auto made =
+            skerrow::test::CanonicalTriangles(TriangulateStreamPointsByPeeling({at(e.a), at(e.b), at(e.c), at(e.d)}));
+        for (const std::int32_t o : {e.c, e.d}) {
+            std::array<std::int32_t, 3> kept{e.a, e.b, o};
+            std::sort(kept.begin(), kept.end());
+            if (!std::binary_search(made.begin(), made.end(), kept)) {
+                ++unsettled;
                 break;
             }
-            chain.push_back(c);
         }
-        if (!reachedEnd) return;
-        TStreamVertex previous = a;
-        for (const TStreamVertex& link : chain) {
-            out.push_back(TFlowTriangle{{t, previous, link}});
-            previous = link;
-        }
-        out.push_back(TFlowTriangle{{t, previous, g}});
     }
+    return unsettled;
 }
 
-float Side(const TStreamVertex& a, const TStreamVertex& b, const TStreamVertex& p) {
-    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-}
-
-float AngleAt(const TStreamVertex& o, const TStreamVertex& s1, const TStreamVertex& s2) {
-    D3DXVECTOR2 u(s1.x - o.x, s1.y - o.y);
-    D3DXVECTOR2 v(s2.x - o.x, s2.y - o.y);
-    D3DXVec2Normalize(&u, &u);
-    D3DXVec2Normalize(&v, &v);
-    return std::fabs(std::acos(std::clamp(u.x * v.x + u.y * v.y, -1.0f, 1.0f)));
-}
-
-bool SharedEdge(const TFlowTriangle& p, const TFlowTriangle& q, TStreamVertex& s1, TStreamVertex& s2, TStreamVertex& o1,
-                TStreamVertex& o2) {
-    int shared = 0;
-    bool inQ[3] = {false, false, false};
-    bool inP[3] = {false, false, false};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (p.v[i].id == q.v[j].id) {
-                inP[i] = inQ[j] = true;
-                (shared == 0 ? s1 : s2) = p.v[i];
-                ++shared;
-            }
-    if (shared != 2) return false;
-    for (int i = 0; i < 3; ++i) {
-        if (!inP[i]) o1 = p.v[i];
-        if (!inQ[i]) o2 = q.v[i];
-    }
-    return true;
-}
-
-void FlipToDelaunay(std::vector<TFlowTriangle>& triangles) {
-    const std::size_t maxPasses = triangles.size() * triangles.size() + 8;
-    for (std::size_t pass = 0; pass < maxPasses; ++pass) {
-        bool flipped = false;
-        for (std::size_t i = 0; i < triangles.size(); ++i) {
-            for (std::size_t j = i + 1; j < triangles.size();) {
-                TStreamVertex s1, s2, o1, o2;
-                if (!SharedEdge(triangles[i], triangles[j], s1, s2, o1, o2)) {
-                    ++j;
-                    continue;
-                }
-                const bool convex =
-                    !(Side(s1, s2, o1) * Side(s1, s2, o2) > 0.0f) && !(Side(o1, o2, s1) * Side(o1, o2, s2) > 0.0f);
-                if (!convex || !(AngleAt(o1, s1, s2) + AngleAt(o2, s1, s2) > 3.1415927f)) {
-                    ++j;
-                    continue;
-                }
-                triangles.erase(triangles.begin() + static_cast<std::ptrdiff_t>(j));
-                triangles.erase(triangles.begin() + static_cast<std::ptrdiff_t>(i));
-                triangles.push_back(TFlowTriangle{{o1, o2, s1}});
-                triangles.push_back(TFlowTriangle{{o1, o2, s2}});
-                flipped = true;
-                if (i >= triangles.size()) break;
-            }
-        }
-        if (!flipped) return;
-    }
-}
-
-std::vector<TFlowTriangle> Triangulate(std::vector<TStreamVertex> points) {
-    std::vector<TFlowTriangle> triangles;
-    Peel(std::move(points), triangles);
-    std::erase_if(triangles, [](const TFlowTriangle& t) {
-        const float e1x = t.v[1].x - t.v[0].x, e1y = t.v[1].y - t.v[0].y;
-        const float e2x = t.v[2].x - t.v[0].x, e2y = t.v[2].y - t.v[0].y;
-        return !(e1x * e2y - e1y * e2x != 0.0f);
-    });
-    FlipToDelaunay(triangles);
-    std::erase_if(triangles, [](TFlowTriangle& t) { return !t.ComputeMatrix(); });
-    return triangles;
-}
-
-}  // namespace reference
-
-// Seeded point sets, each against the reference: scattered points, lattices (many cocircular fours, many
-// collinear runs), duplicates, collinear runs among scattered points, clusters, chains, and huge
-// coordinates whose differences overflow. The same triangles in the same order, with the same vertices
-// and matrices.
+// Seeded point sets, each against the peeling and its flips: scattered points, lattices (many cocircular
+// fours, many collinear runs), duplicates, collinear runs among scattered points, clusters, chains, and
+// huge coordinates whose differences overflow. The same triangles of the same vertices, in whatever order.
+// The last rounds go past the size up to which sets with ties are still peeled: there the sets with ties
+// are the sweep's own, and the peeling's flips may not settle before their bound (a long chain's slivers
+// keep them flipping): wherever they settle, the triangles are theirs; elsewhere they cover the hull.
 TEST(StreamTriangles, TheTriangulationMakesTheTrianglesOfTheReference) {
     std::mt19937 random(75);
     const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
     const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     int flipped = 0;
+    int unsettledSets = 0;
     for (int shape = 0; shape < 7; ++shape) {
         for (int round = 0; round < 14; ++round) {
             std::vector<TStreamVertex> points;
-            const int n = 1 + below(round < 4 ? 12 : 60);
+            const int n = 1 + below(round < 4 ? 12 : round < 11 ? 60 : 300);
             for (int i = 0; i < n; ++i) {
                 TStreamVertex p{0, 0, uniform(-3, 3), uniform(0, 200), i};
                 switch (shape) {
@@ -514,17 +444,96 @@ TEST(StreamTriangles, TheTriangulationMakesTheTrianglesOfTheReference) {
                 }
                 points.push_back(p);
             }
-            const std::vector<TFlowTriangle> expected = reference::Triangulate(points);
             const std::vector<TFlowTriangle> got = TriangulateStreamPoints(points);
-            ASSERT_EQ(got.size(), expected.size()) << "shape " << shape << " round " << round;
-            for (std::size_t i = 0; i < got.size(); ++i) {
-                SCOPED_TRACE(testing::Message() << "shape " << shape << " round " << round << " triangle " << i);
-                ASSERT_EQ(std::memcmp(&got[i], &expected[i], sizeof(TFlowTriangle)), 0);
+            if (points.size() > 64 && (shape == 1 || shape == 2 || shape == 3 || shape == 6)) {
+                ExpectTriangulatesHull(points, got);
+                continue;
             }
+            const std::vector<TFlowTriangle> expected = TriangulateStreamPointsByPeeling(points);
+            const TEdges made = EdgesOf(expected);
+            if (points.size() > 64 && (made.crowded != 0 || Unsettled(points, made.inner) != 0)) {
+                ExpectTriangulatesHull(points, got);
+                ++unsettledSets;
+                continue;
+            }
+            EXPECT_EQ(skerrow::test::TriangleDifference(got, expected), "") << "shape " << shape << " round " << round;
             flipped += expected.size() >= 2 ? 1 : 0;
         }
     }
-    EXPECT_GT(flipped, 80) << "most sets make several triangles";
+    EXPECT_LE(unsettledSets, 3);
+    EXPECT_GT(flipped, 70) << "most sets make several triangles";
+}
+
+// Seeded sets of 10,000 points, too many for the peeling: scattered over a square, in clusters, and along a
+// thin strip. The triangles cover the hull, and every pair sharing an edge is what the peeling and its
+// flips make of those four points: no pair that they would flip is left, so the flips, from the fan that
+// covers the hull, end here (in general position they have no other place to end). The only pairs they
+// would flip are ties for their float angles, where the exact rule decides.
+TEST(StreamTriangles, TenThousandPointsMakeTheTrianglesThePeelingsFlipsEndAt) {
+    std::mt19937 random(83);
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    for (int shape = 0; shape < 3; ++shape) {
+        SCOPED_TRACE(shape);
+        std::vector<TStreamVertex> points;
+        for (std::int32_t i = 0; i < 10000; ++i) {
+            TStreamVertex p{0, 0, uniform(-3, 3), uniform(0, 200), i};
+            if (shape == 0) {
+                p.x = uniform(-5000, 5000);
+                p.y = uniform(-5000, 5000);
+            } else if (shape == 1) {
+                p.x = static_cast<float>(random() % 5) * 3000.0f + uniform(-400, 400);
+                p.y = static_cast<float>(random() % 4) * 2000.0f + uniform(-400, 400);
+            } else {
+                p.x = uniform(0, 100000);
+                p.y = uniform(0, 50);
+            }
+            points.push_back(p);
+        }
+        const std::vector<TFlowTriangle> triangles = TriangulateStreamPoints(points);
+        const std::vector<TInnerEdge> inner = ExpectTriangulatesHull(points, triangles);
+        ASSERT_GT(inner.size(), 10000u);
+        EXPECT_EQ(Unsettled(points, inner, 1e-3), 0);
+        // The ties themselves are few.
+        EXPECT_LT(Unsettled(points, inner), 50);
+    }
+}
+
+// Large sets made of ties end at once: points on one circle, all at one place, on one line, a lattice, and
+// a scattered set listed twice (the second copies add nothing: each place keeps its first point).
+TEST(StreamTriangles, LargeSetsOfTiesEndWithATriangulationOfTheirHull) {
+    const auto circle = [](std::int32_t n) {
+        std::vector<TStreamVertex> points;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const double a = 2.0 * 3.14159265358979 * i / n;
+            points.push_back(
+                {static_cast<float>(100.0 * std::cos(a)), static_cast<float>(100.0 * std::sin(a)), 0, 1, i});
+        }
+        return points;
+    };
+    std::vector<TStreamVertex> same, line, lattice, scattered;
+    for (std::int32_t i = 0; i < 20000; ++i) {
+        same.push_back({7, 7, 0, 1, i});
+        line.push_back({static_cast<float>(i % 977) * 3.0f, static_cast<float>(i % 977) * 5.0f, 0, 1, i});
+        lattice.push_back({static_cast<float>(i % 141) * 10.0f, static_cast<float>(i / 141) * 10.0f, 0, 1, i});
+    }
+    std::mt19937 random(83);
+    std::uniform_real_distribution<float> coordinate(-100, 100);
+    for (std::int32_t i = 0; i < 5000; ++i) scattered.push_back({coordinate(random), coordinate(random), 0, 1, i});
+    std::vector<TStreamVertex> twice = scattered;
+    for (std::int32_t i = 0; i < 5000; ++i) {
+        twice.push_back(scattered[static_cast<std::size_t>(i)]);
+        twice.back().id = 5000 + i;
+    }
+
+    for (const auto& points : {circle(20000), lattice}) {
+        const std::vector<TFlowTriangle> triangles = TriangulateStreamPoints(points);
+        EXPECT_FALSE(triangles.empty());
+        ExpectTriangulatesHull(points, triangles);
+    }
+    EXPECT_TRUE(TriangulateStreamPoints(same).empty());
+    EXPECT_TRUE(TriangulateStreamPoints(line).empty());
+    EXPECT_EQ(skerrow::test::CanonicalTriangles(TriangulateStreamPoints(twice)),
+              skerrow::test::CanonicalTriangles(TriangulateStreamPoints(scattered)));
 }
 
 // Points on one circle keep flipping the same pairs: the flips end all the same, with triangles that still
