@@ -103,6 +103,7 @@ TEST_F(GuiFrame, ASubmenuPointedElsewhereStillLeavesItsMaker) {
     child->Init();
     child->uberMenu = other;
     child->Delete();
+    EXPECT_TRUE(parent->submenus.empty()) << "it leaves its maker at Delete, not only at its frame end";
     Frame();
     EXPECT_TRUE(parent->submenus.empty());
 

@@ -133,7 +133,8 @@ TEST_F(HostCallsTest, BaseFallbackFindsTheFirstBase) {
 
 // The object a script runs for hears of each run's start and end. A script deleted while it runs (here by its
 // object, as the run starts) runs on and gives its result, and goes only once the run and its object's part
-// of it are over.
+// of it are over. A copy deleted so is kept among its code's spares without its mark: the next copy made from
+// that spare lives on after its first run while its object still holds it.
 TEST_F(HostCallsTest, AScriptDeletedWhileItRunsGoesWhenTheRunIsOver) {
     struct Owner : CScriptOwner {
         CVirtualMachine* vm = nullptr;
@@ -150,13 +151,30 @@ TEST_F(HostCallsTest, AScriptDeletedWhileItRunsGoesWhenTheRunIsOver) {
         }
         void EndOfRun() noexcept override { events += Live(doomed) ? "end;" : "gone before its end;"; }
     } owner;
-    CScript* running = script.release();
-    running->owner = &owner;
     owner.vm = &vm;
-    owner.doomed = running;
-    std::int32_t count = 0;
-    RInvoke(running->FindFunction("Count"), running, &vm, &count);
-    EXPECT_EQ(count, 3);
+    const auto run = [this, &owner](CScript* running, CScript* doomed) {
+        running->owner = &owner;
+        owner.doomed = doomed;
+        owner.events.clear();
+        std::int32_t count = 0;
+        RInvoke(running->FindFunction("Count"), running, &vm, &count);
+        EXPECT_EQ(count, 3);
+    };
+
+    CScript* copy = script->Clone();
+    run(copy, copy);
+    EXPECT_EQ(owner.events, "start;end;");
+    EXPECT_FALSE(owner.Live(copy));
+    CScript* fresh = script->Clone();
+    ASSERT_EQ(fresh, copy) << "the deleted copy's storage is reused";
+    run(fresh, nullptr);
+    ASSERT_TRUE(owner.Live(fresh)) << "its object still holds it";
+    EXPECT_EQ(fresh->owner, &owner);
+    run(fresh, fresh);
+    EXPECT_FALSE(owner.Live(fresh));
+
+    CScript* running = script.release();
+    run(running, running);
     EXPECT_EQ(owner.events, "start;end;");
     EXPECT_FALSE(owner.Live(running));
 }

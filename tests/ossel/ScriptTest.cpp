@@ -251,11 +251,17 @@ TEST_F(ScriptTest, UnresolvedNamesFailWhenTheBaseIsAttached) {
     }
 }
 
+// Each relink leaves every script that the derived one names (the base stays among its bases) linked to once:
+// a link counted again would keep a deleted base alive for ever.
 TEST_F(ScriptTest, RelinkMovesReferencesToAReplacementBase) {
     auto base = MakeBase();
     auto derived = MakeDerived(base.get());
     auto replacement = MakeBase("base2.sc");
     derived->Relink(base.get(), replacement.get());
+    EXPECT_EQ(base->LinkedScriptCount(), 1);
+    EXPECT_EQ(replacement->LinkedScriptCount(), 1);
+    derived->AttachBase(base.get());
+    EXPECT_EQ(base->LinkedScriptCount(), 1) << "attached again";
     CallScriptFunction(&vm, derived.get(), "Bump", NoArgs, true);
     EXPECT_EQ(replacement->GetGlobal("shared"), 10);
     EXPECT_EQ(base->GetGlobal("shared"), 0);
@@ -268,8 +274,13 @@ TEST_F(ScriptTest, RelinkMovesReferencesToAReplacementBase) {
     } catch (const CScriptRuntimeError& e) {
         EXPECT_EQ(e.message, "Relinker could not locate a match to variable \"int shared\" in the script provided.");
     }
+    EXPECT_EQ(replacement->LinkedScriptCount(), 1) << "a failed relink";
     derived->UnlinkFrom(replacement.get());
     EXPECT_FALSE(derived->IsLinked());
+    EXPECT_EQ(replacement->LinkedScriptCount(), 0);
+    EXPECT_EQ(base->LinkedScriptCount(), 1);
+    derived->UnlinkForeign();
+    EXPECT_EQ(base->LinkedScriptCount(), 1) << "still a base";
 }
 
 // A script that others are linked to outlives its owner's delete while they live, so that they still run

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+
+#include <alloca.h>
+#include <pthread.h>
 
 #include "ScriptBuilder.h"
 #include "StackThread.h"
@@ -280,17 +284,47 @@ TEST_F(CallTest, UnboundedRecursionOverflowsAndLeavesTheMachineUsable) {
     EXPECT_EQ(result, 120);
 }
 
+// The low end of the running thread's stack (0 when unknown).
+std::uintptr_t StackLowEnd() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+    void* low = nullptr;
+    std::size_t size = 0;
+    const int found = pthread_attr_getstack(&attributes, &low, &size);
+    pthread_attr_destroy(&attributes);
+    return found == 0 ? reinterpret_cast<std::uintptr_t>(low) : 0;
+}
+
+// Native work that takes `bytes` of the running thread's own stack, nested as a compiler's calls are: blocks
+// from alloca, which the address checker keeps on that stack (a local array it may move to a stack of its
+// own). False, and no further block taken, where the stack above `low` would not hold the next one with room
+// to spare: a stack that runs out shows as a result, not as a crash of the whole suite.
+__attribute__((noinline)) bool TakeNativeStack(std::size_t bytes, std::uintptr_t low) {
+    constexpr std::size_t kBlock = std::size_t{8} << 10;
+    constexpr std::size_t kSpare = std::size_t{16} << 10;
+    if (bytes == 0) return true;
+    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < low + kBlock + kSpare) return false;
+    auto* block = static_cast<volatile char*>(alloca(kBlock));
+    for (std::size_t i = 0; i < kBlock; i += 512) block[i] = static_cast<char>(i);
+    const bool done = TakeNativeStack(bytes - std::min(bytes, kBlock), low);
+    return done && block[kBlock - 512] == static_cast<char>(kBlock - 512);
+}
+
 // Recursion through native code (void Again() { host.Reenter(); } where Reenter calls Again from native
 // code) ends in the "stack overflow" script error with the machine back at rest, on the main thread and on
 // a thread whose stack is far smaller: the bound is the native stack the running thread has left, not a
 // count of levels that fits one build's frames and the main thread's stack (under the address checker a
-// level takes tens of kilobytes, and the small stack would be exhausted long before the count).
+// level takes tens of kilobytes, and the small stack would be exhausted long before the count). Each level
+// first does native work that needs 192 KiB of stack, as a script's call does at the deepest level a run is
+// accepted (opening a menu compiles its script): the floor keeps that much even on the small stack.
 TEST_F(CallTest, RecursionThroughNativeCodeStopsBeforeTheThreadsStackIsExhausted) {
     static CScript* target = nullptr;
     static std::int32_t deepest = 0;
+    static bool workRanOut = false;
     gVm = &vm;
     TestMethod reenter("Reenter", CTypes::Void, {}, [](CObjectInterface*, const Slot*) -> Slot {
         deepest = std::max(deepest, gVm->RunDepth());
+        if (!TakeNativeStack(std::size_t{192} << 10, StackLowEnd())) workRanOut = true;
         CallScriptFunction(gVm, target, "Again", NoArgs, true);
         return 0;
     });
@@ -326,6 +360,7 @@ TEST_F(CallTest, RecursionThroughNativeCodeStopsBeforeTheThreadsStackIsExhausted
     for (const std::size_t stack : {std::size_t{0}, std::size_t{512} << 10}) {
         SCOPED_TRACE(stack ? "a thread with a 512 KiB stack" : "the main thread");
         deepest = 0;
+        workRanOut = false;
         Outcome outcome;
         if (stack == 0)
             recurse(&outcome);
@@ -335,6 +370,7 @@ TEST_F(CallTest, RecursionThroughNativeCodeStopsBeforeTheThreadsStackIsExhausted
         EXPECT_EQ(outcome.location, "InvokeInternal");
         EXPECT_GT(deepest, 1);
         EXPECT_LE(deepest, CVirtualMachine::kMaxRunDepth);
+        EXPECT_FALSE(workRanOut) << "the native work of the deepest level found its stack";
         EXPECT_EQ(vm.RunDepth(), 0);
         EXPECT_EQ(vm.StackTop(), vm.StackBase());
     }
