@@ -35,8 +35,9 @@ void CMissionArrows::Add(CLocatedNamedObject* object, std::u16string caption, st
 }
 
 void CMissionArrows::SetCurrentText(CStringWrap* text) {
-    // The caption takes the text and the wrapper ends: one another holder has is refused whole.
-    if (!text || !CStringWrap::IsFree(text, "SetCurrentArrowText")) return;
+    // The caption copies the text and the wrapper ends; one another holder has is shown all the same, and
+    // its end, refused with a report, stays with that holder.
+    if (!text) return;
     if (!entries_.empty()) entries_.front().caption = text->text;
     CStringWrap::Destroy(text);
 }

@@ -51,8 +51,9 @@ public:
     // `duration` seconds from `now`. The caller reports a null object; here it is ignored.
     void Add(CLocatedNamedObject* object, std::u16string caption, std::uint32_t colour, float duration, float now,
              bool hideWhenNear);
-    // The current arrow takes the wrapper's text; the wrapper is then destroyed in every case (emptied and
-    // pooled, so a script that still names it reads an empty text).
+    // The current arrow takes the wrapper's text; the wrapper is then destroyed (emptied and pooled, so a
+    // script that still names it reads NULL), unless another holder has it: that holder keeps it, and the
+    // refused end is reported.
     void SetCurrentText(CStringWrap* text);
     // Releases every target and empties the list.
     void ReleaseAll();

@@ -7,7 +7,7 @@
 #include "core/Check.h"
 #include "game/LocatedNamedObject.h"
 #include "gui/GuiGameView.h"
-#include "ossel/ValueArrays.h"
+#include "ossel/Limits.h"
 #include "scene/EngInterface.h"
 #include "sound/ZelmSoundEngine.h"
 
@@ -69,8 +69,14 @@ void CRadarGroups::AddToGroup(CLocatedNamedObject* object, std::int32_t groupId)
           << "group index in AddRadarObjectToGroup has not been found")
              .Ok())
         return;
-    // A group is a script list: it holds no more than one may.
-    ossel::CheckListRoom(it->second.size(), "CGame.AddRadarObjectToGroup");
+    // A group is a script list: it holds no more than one may. Past that the call is answered as its other
+    // failures are, with a report, and ignored.
+    if (!(SOFT_CHECK_SITE(REPORT_TRIVIAL, it->second.size() < static_cast<std::size_t>(ossel::kMaxListElements),
+                          "itList->size()<kMaxListElements", "game")
+          << "the group in AddRadarObjectToGroup holds " << ossel::kMaxListElements
+          << " objects, the most a group may hold")
+             .Ok())
+        return;
     if (!it->second.empty()) object->radarColor = it->second.front()->radarColor;
     object->AddRef();
     it->second.push_back(object);

@@ -25,7 +25,7 @@ public:
     // across the whole run and are never reused.
     std::int32_t Add(CLocatedNamedObject* object, std::int32_t colour);
     // Appends the object (again, if it is there already) in the group's colour; a bad or unknown id is
-    // reported and ignored, and a group that holds as many entries as a script list may is a script error.
+    // reported and ignored, and so is the call on a group that holds as many entries as a script list may.
     // Plays the new-item cue at most once per engine frame, and not in a frame in which a group was opened.
     void AddToGroup(CLocatedNamedObject* object, std::int32_t groupId);
     // Every entry of the object leaves its group, which goes when left empty.

@@ -47,6 +47,8 @@ struct TInvokeScratch {
 };
 CReused<TInvokeScratch> gInvokeScratch;
 CReused<std::vector<TTimerArgument>> gAppendScratch;
+// The ids of a firing round; an inner pass (a timer function's) gets a list of its own.
+CReused<std::vector<std::int32_t>> gDueScratch;
 }  // namespace
 
 std::int32_t NextScriptTimerID() { return ++gTimerCounter; }
@@ -160,42 +162,41 @@ CScriptTimer CScriptTimerList::Take(std::map<std::int32_t, CScriptTimer>::iterat
 }
 
 void CheckTimerRoom(const CScriptTimerList& timers, const std::string& holder) {
-    if (timers.size() + timers.taken_ < static_cast<std::size_t>(ossel::kMaxTimers)) return;
+    if (timers.size() < static_cast<std::size_t>(ossel::kMaxTimers)) return;
     throw ossel::CScriptRuntimeError("CreateTimer: " + holder + " holds " + std::to_string(ossel::kMaxTimers) +
                                      " timers, the most it may hold");
 }
 
 void FireDueTimers(CScriptTimerList& timers, ossel::CScript* script, float now) {
-    // The timers of this call are those due when it begins, by id. A timer function may kill timers, make
-    // new ones or run a pass of its own over the list: each id is looked up again when its turn comes, and
-    // one that has gone (killed, or fired by an inner pass) is passed over.
-    std::vector<std::int32_t> due;
-    for (const auto& [key, id] : timers.byDue_) {
-        // Nothing compares above a NaN time: then every timer is due.
-        if (key > now) break;
-        due.push_back(id);
-    }
-    if (due.empty()) return;
-    std::sort(due.begin(), due.end());
-    // The timers fired count toward the limit until the pass ends, also when a timer function's script
-    // error ends it.
-    struct TSweep {
-        CScriptTimerList& timers;
-        bool firedAny = false;
-        ~TSweep() {
-            if (firedAny) timers.taken_ = 0;
+    // In rounds: each fires the timers due when it begins, by id. A timer that a timer function makes has a
+    // larger id than every timer of its round, so the next round reaches it after them, where a walk of the
+    // list by id would. A timer function may kill timers, make new ones or run a pass of its own over the
+    // list: each id is looked up again when its turn comes, and one that has gone (killed, or fired by an
+    // inner pass) is passed over. The bound ends a pass that its timer functions keep feeding.
+    CReused<std::vector<std::int32_t>>::CUse dueUse(gDueScratch);
+    std::vector<std::int32_t>& due = *dueUse;
+    std::int32_t fired = 0;
+    for (;;) {
+        due.clear();
+        for (const auto& [key, id] : timers.byDue_) {
+            // Nothing compares above a NaN time: then every timer is due.
+            if (key > now) break;
+            due.push_back(id);
         }
-    } sweep{timers};
-    for (const std::int32_t id : due) {
-        const auto at = timers.timers_.find(id);
-        if (at == timers.timers_.end()) continue;
-        CScriptTimer timer = timers.Take(at);
-        ++timers.taken_;
-        sweep.firedAny = true;
-        InvokeTimer(script, timer);
-        // Its references go here (a last one may run "OnDestroy"); the emptied list is kept for reuse.
-        timer.arguments.clear();
-        KeepArgumentList(std::move(timer.arguments));
+        if (due.empty()) return;
+        std::sort(due.begin(), due.end());
+        for (const std::int32_t id : due) {
+            // The rest wait for the next pass.
+            if (fired == ossel::kMaxTimersFiredPerPass) return;
+            const auto at = timers.timers_.find(id);
+            if (at == timers.timers_.end()) continue;
+            CScriptTimer timer = timers.Take(at);
+            ++fired;
+            InvokeTimer(script, timer);
+            // Its references go here (a last one may run "OnDestroy"); the emptied list is kept for reuse.
+            timer.arguments.clear();
+            KeepArgumentList(std::move(timer.arguments));
+        }
     }
 }
 
@@ -203,7 +204,6 @@ void KillAllScriptTimers(CScriptTimerList& timers) {
     std::map<std::int32_t, CScriptTimer> doomed;
     doomed.swap(timers.timers_);
     timers.byDue_.clear();
-    timers.taken_ = 0;
 }
 
 bool KillScriptTimer(CScriptTimerList& timers, std::int32_t id) {

@@ -90,8 +90,6 @@ private:
 
     std::map<std::int32_t, CScriptTimer> timers_;
     std::set<std::pair<float, std::int32_t>> byDue_;
-    // Timers that firing passes took and whose pass has not ended: they still count toward the limit.
-    std::size_t taken_ = 0;
 };
 
 // The reports of a script's CreateTimer with arguments that do not fit.
@@ -114,17 +112,17 @@ bool AppendTimerArguments(CScriptTimer& timer, int count, const intptr_t* values
 std::int32_t NextScriptTimerID();
 
 // Refuses a timer that would take the list past kMaxTimers with a script error naming the limit; `holder`
-// names the list's owner in the message ("the mission", "actor boat12"). The timers a running firing pass
-// has taken still count until the pass ends.
+// names the list's owner in the message ("the mission", "actor boat12").
 void CheckTimerRoom(const CScriptTimerList& timers, const std::string& holder);
 
-// Fires every timer of the list that is due at `now` (a due time not above it) and existed when the call
-// began, in id order, in `script` (nothing is called without a script, and the timers still go). Each
-// timer is taken out of the list before its function runs, so a function that kills or creates timers
-// never makes another due timer be skipped. A timer created meanwhile waits for the next call, even when
-// already due: a timer function that sets itself again with no delay fires once per call, not endlessly.
-// The list must outlive the calls: the caller keeps its owner alive meanwhile. The pass costs what is due:
-// the due timers are read off the due-time index and sorted by id, and each leaves both indices in log n.
+// Fires the timers of the list that are due at `now` (a due time not above it), in id order, in `script`
+// (nothing is called without a script, and the timers still go). A timer that a timer function makes fires
+// in the same pass when it is due already (a delay of 0 or less), after the timers made before it. Each
+// timer is taken out of the list before its function runs, so a function that kills or creates timers never
+// makes another due timer be skipped. One pass fires at most kMaxTimersFiredPerPass timers, the rest wait
+// for the next: a timer function that sets itself again with no delay ends the pass there. The list must
+// outlive the calls: the caller keeps its owner alive meanwhile. The pass costs what it fires: the due
+// timers are read off the due-time index and sorted by id, and each leaves both indices in log n.
 void FireDueTimers(CScriptTimerList& timers, ossel::CScript* script, float now);
 
 // Takes every timer out of the list, then lets them go with their references.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gui/GuiTextures.h"
+#include "ossel/HandleLink.h"
 #include "ossel/ScriptVector.h"
 #include "ossel/ScriptableClass.h"
 
@@ -125,8 +126,19 @@ public:
     void SetMydloTextures(const std::string& background, const std::string& border, const std::string& shadow,
                           std::int32_t cornerW, std::int32_t cornerH);
 
-    // The colour multiplier.
-    const CVector& MenuColor() const { return menuColor; }
+    // The colour multiplier: the vector a script wrote, while it lasts, else the element's own.
+    const CVector& MenuColor() const {
+        const CVector* given = menuColor.Get();
+        return given ? *given : ownColor;
+    }
+    // The same vector, as the script property reads it.
+    CVector* MenuColorObject() {
+        CVector* given = menuColor.Get();
+        return given ? given : &ownColor;
+    }
+    // A script's write: the element uses that very vector, so later changes to it change the colour, until
+    // it ends; NULL (or the element's own vector) points it back at its own.
+    void SetMenuColor(CVector* colour) { menuColor = colour == &ownColor ? nullptr : colour; }
     // True when the element is its menu's focused element.
     bool IsFocused() const;
     // `color` unpacked times `finalColor`.
@@ -148,8 +160,9 @@ public:
     std::int32_t userData = -1;
     bool multiplyByBackgroundTexture = false;
     TGuiColor finalColor;  // written by RenderTree each frame
-    // The element's own vector: a script's write copies the given vector's value (NULL changes nothing).
-    CVector menuColor{D3DXVECTOR3(1, 1, 1)};
+    // The element's own colour vector, and the one a script wrote, named by its handle (MenuColor).
+    CVector ownColor{D3DXVECTOR3(1, 1, 1)};
+    ossel::CHandleLink<CVector> menuColor;
     float alpha = 1.0f;
     float targetAlpha = 1.0f;
     float fadeSpeed = 2.0f;

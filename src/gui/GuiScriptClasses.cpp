@@ -10,6 +10,7 @@
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/InterfaceImpl.h"
 #include "ossel/RegisterClasses.h"
+#include "ossel/SetterProperty.h"
 #include "text/StringWrap.h"
 
 using namespace ossel;
@@ -89,7 +90,7 @@ void CGuiObject::DefineScriptInterface() {
     def.Property("userData", &X::userData, "hodi sa na identifikovanie butonu a pod..");
     def.Method("SetMenuAlpha", &X::SetMenuAlpha, "nastavi menu aplha bez fejdu");
     def.Method("GetMenuAlpha", &X::GetMenuAlpha, "");
-    def.Property("menuColor", &X::menuColor, "");
+    def.AddProperty(new ossel::CSetterProperty<X, CVector>("menuColor", &X::MenuColorObject, &X::SetMenuColor), "");
     def.Property("fadeSpeed", &X::fadeSpeed, "rychlost fadovania");
     def.Method("Fade", &X::Fade, "menu object sa odfaduje do pozadovanej alfy rychlostou fadeSpeed");
     def.Property("name", &X::name, "");

@@ -84,8 +84,8 @@ CGuiSelector::~CGuiSelector() {
 }
 
 void CGuiSelector::AppendItem(CStringWrap* source, bool itemEnabled, std::int32_t data) {
-    // The item takes the text and ends the wrapper: one another holder has is refused whole.
-    if (!CStringWrap::IsFree(source, "adding it as a selector item")) return;
+    // The item copies the text and the wrapper ends; one another holder has is shown all the same, and
+    // its end, refused with a report, stays with that holder.
     TItem item;
     if (source) item.text = source->text;
     item.enabled = itemEnabled;

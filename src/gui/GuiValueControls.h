@@ -28,7 +28,8 @@ public:
 
     // Each appends an item with the text object's text, shows that text and advances the active index by
     // one (so after n additions to an empty selector it stands at n, one past the last item, until the
-    // active item is set); the text object is ended. One that another holder has is refused with a report.
+    // active item is set); the text object is ended. One that another holder has is shown too, and stays
+    // that holder's (its end is refused with a report).
     void AddItem(CStringWrap* text);
     void AddItemWithData(CStringWrap* text, std::int32_t data);
     void AddItemDisabled(CStringWrap* text);

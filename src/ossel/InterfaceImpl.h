@@ -210,16 +210,15 @@ inline constexpr bool kIsHandleLink<CHandleLink<T>> = true;
 
 // A field of type T in objects of class C, bound by member pointer, or by byte offset for standard-layout C.
 //
-// A field that keeps an object a script writes holds it: a CHandleLink reads null once the object is gone,
-// and a script object held by value (a colour vector) takes a copy of the given one's value, reads as the
-// holder's own object, and is left as it is by NULL. A plain object pointer would keep the address of
-// whatever the script gave, freed or not, so it is refused here: such a field needs one of these or a
-// binding of its own that counts, links or refuses (the game's link and held-object properties).
+// A field that keeps an object a script writes holds it: a CHandleLink reads null once the object is gone.
+// A plain object pointer would keep the address of whatever the script gave, freed or not, so it is refused
+// here: such a field needs a link or a binding of its own that counts, links or refuses (the game's link and
+// held-object properties, CSetterProperty).
 template <class C, class T>
 class interface_property_impl : public interface_property {
     static_assert(!std::is_pointer_v<T> || std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char>,
-                  "an object field a script writes must hold the object: bind a CHandleLink, a value, or a "
-                  "property that counts or links");
+                  "an object field a script writes must hold the object: bind a CHandleLink or a property "
+                  "that counts or links");
 
 public:
     interface_property_impl(const char* name, T C::*member)
@@ -233,8 +232,6 @@ public:
             return detail::NewStringSlot(vm, field.data(), field.size());
         else if constexpr (detail::kIsHandleLink<T>)
             return ObjectToSlot(field.Get());
-        else if constexpr (std::is_base_of_v<CObjectInterface, T>)
-            return ObjectToSlot(&field);
         else
             return detail::ResultConv<T>::To(vm, field);
     }
@@ -254,11 +251,6 @@ public:
             X* x = detail::AsClass<std::remove_cv_t<X>>(given);
             if (given && !x) detail::ThrowWrongValue(GetName(), GetType(), given);
             field = x;
-        } else if constexpr (std::is_base_of_v<CObjectInterface, T>) {
-            CObjectInterface* given = detail::SlotToObject(value);
-            const T* x = detail::AsClass<T>(given);
-            if (given && !x) detail::ThrowWrongValue(GetName(), GetType(), given);
-            if (x && x != &field) field = *x;
         } else {
             field = detail::ArgConv<T>::From(value, GetName(), 1);
         }

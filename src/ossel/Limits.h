@@ -1,7 +1,8 @@
 // What one compilation accepts. Each bound lies far above anything a real script declares; beyond
 // it the declaration is refused with a compile error at its line, instead of asking for memory the
 // machine cannot give (an array count comes straight from the text) or recursing past the stack.
-// The last group bounds what a running script can make grow, past which the call is a script error.
+// The last group bounds what a running script can make grow, past which the call is a script error, and
+// what one pass of the engine does for what a script made.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,10 @@ inline constexpr std::int32_t kMaxListElements = kMaxArrayElements;
 // Pending timers of one holder (the mission, or one actor). A real mission keeps a few dozen; a timer that
 // sets itself twice each time it fires doubles the list every frame.
 inline constexpr std::int32_t kMaxTimers = 1 << 14;
+// Timers one firing pass of a list calls: as many as the list may hold, so every timer due when the pass
+// begins fires in it. A timer made by a timer function and due already fires in the same pass while the
+// pass is below this; past it the rest wait for the next pass (a timer that sets itself again with no
+// delay would otherwise never end the pass).
+inline constexpr std::int32_t kMaxTimersFiredPerPass = kMaxTimers;
 
 }  // namespace ossel

@@ -123,12 +123,6 @@ template <class X>
 struct TypeMapImpl<X*, std::enable_if_t<std::is_class_v<X> && !std::is_same_v<std::remove_cv_t<X>, CObjectInterface>>> {
     static CType* TypeOf() { return CClassStatics<std::remove_cv_t<X>>::type; }
 };
-// A script object held by value (a field a script writes by copy): the type of its class.
-template <class X>
-struct TypeMapImpl<X, std::enable_if_t<std::is_class_v<X> && std::is_base_of_v<CObjectInterface, X> &&
-                                       !std::is_same_v<X, CObjectInterface>>> {
-    static CType* TypeOf() { return CClassStatics<X>::type; }
-};
 }  // namespace detail
 
 template <class T>

@@ -171,7 +171,7 @@ const std::map<std::string, EKeeps> kMembers = {
     {"CPlayer.AddShip", EKeeps::TakesOver},
     {"CPlayer.SetActiveShip", EKeeps::Counted},
     {"CGuiCreator.CreateText", EKeeps::TakesOver},
-    {"CGuiObject.menuColor", EKeeps::Copy},
+    {"CGuiObject.menuColor", EKeeps::Handle},
     {"CGuiObject.AddChild", EKeeps::TakesOver},
     {"CGuiObject.SetBackgroundTextureW", EKeeps::Nothing},
     {"CGuiMenu.uberMenu", EKeeps::Handle},

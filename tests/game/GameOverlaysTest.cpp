@@ -15,7 +15,6 @@
 #include "actors/Actor.h"
 #include "gui/GuiGameView.h"
 #include "gui/GuiRenderCommands.h"
-#include "ossel/Exceptions.h"
 #include "ossel/Limits.h"
 #include "platform/sound/XACT3StandIn.h"
 #include "render/BitmapFont.h"
@@ -235,7 +234,7 @@ TEST_F(Overlays, CaptionsArePrintedWithAnOutlineInTheArrowsColour) {
     app.fonts.clear();
 }
 
-TEST_F(Overlays, TheCurrentArrowTakesATextObjectWhichIsThenEmptied) {
+TEST_F(Overlays, TheCurrentArrowTakesATextObjectWhichIsThenEnded) {
     CStringWrap* alone = CStringWrap::Create(u"nobody reads me");
     const intptr_t slot = ossel::ObjectToSlot(alone);
     game->arrows.SetCurrentText(alone);
@@ -251,15 +250,18 @@ TEST_F(Overlays, TheCurrentArrowTakesATextObjectWhichIsThenEmptied) {
     EXPECT_NE(game->arrows.Entries()[1].caption, u"Over there");
     EXPECT_EQ(text->text, u"");
 
-    // A text another holder has is refused whole: the caption stays, the holder keeps its text.
+    // A text another holder has becomes the caption all the same; its end stays with that holder, and the
+    // refused end is reported.
     CStringWrap* held = CStringWrap::Create(u"the holder's");
     int holder = 0;
     ASSERT_TRUE(CStringWrap::TakeOver(held, &holder, "a test holder"));
     CLogCapture log;
     game->arrows.SetCurrentText(held);
-    EXPECT_NE(log.Joined().find("the text belongs to a test holder"), std::string::npos) << log.Joined();
-    EXPECT_EQ(game->arrows.Entries()[0].caption, u"Over there");
+    EXPECT_NE(log.Joined().find("the text belongs to a test holder; ending it is refused"), std::string::npos)
+        << log.Joined();
+    EXPECT_EQ(game->arrows.Entries()[0].caption, u"the holder's");
     EXPECT_EQ(held->text, u"the holder's");
+    EXPECT_EQ(held->Owner(), std::string("a test holder"));
     CStringWrap::EndOwned(held);
 }
 
@@ -450,25 +452,27 @@ TEST_F(Overlays, RadarGroupsFilterAsAnEntryByEntryModelWould) {
     for (CActor* a : actors) EXPECT_EQ(a->GetRefCount(), 1);
 }
 
-// A group is a script list: it takes as many entries as one may, and one more is a script error naming
-// the call; the group keeps what it had.
-TEST_F(Overlays, ARadarGroupHoldsNoMoreThanAScriptList) {
+// A group is a script list: it takes as many entries as one may; one more is reported, as the call's other
+// failures are, and ignored: the group keeps what it had, the object gains no reference, the run goes on.
+TEST_F(Overlays, AFullRadarGroupReportsAndIgnoresOneMore) {
     CActor* a = NewActor(0, 0, 0);
     const std::int32_t group = game->radarGroups.Add(a, 1);
     const auto limit = static_cast<std::size_t>(ossel::kMaxListElements);
     for (std::size_t i = 1; i < limit; ++i) game->radarGroups.AddToGroup(a, group);
     ASSERT_EQ(game->radarGroups.Groups().at(group).size(), limit);
-    try {
-        game->radarGroups.AddToGroup(a, group);
-        ADD_FAILURE() << "the group grew past the limit";
-    } catch (const ossel::CScriptRuntimeError& error) {
-        EXPECT_NE(std::string(error.what())
-                      .find("CGame.AddRadarObjectToGroup: the list holds 16777216 items, the most a script list "
-                            "may hold"),
+    CActor* late = NewActor(0, 0, 0);
+    late->radarColor = 0x55;
+    {
+        CLogCapture log;
+        game->radarGroups.AddToGroup(late, group);
+        EXPECT_NE(log.Joined().find("the group in AddRadarObjectToGroup holds 16777216 objects, the most a group "
+                                    "may hold"),
                   std::string::npos)
-            << error.what();
+            << log.Joined();
     }
     EXPECT_EQ(game->radarGroups.Groups().at(group).size(), limit);
+    EXPECT_EQ(late->GetRefCount(), 1);
+    EXPECT_EQ(late->radarColor, 0x55);
     EXPECT_EQ(a->GetRefCount(), 1 + static_cast<std::int32_t>(limit));
     game->radarGroups.Remove(a);
     EXPECT_EQ(a->GetRefCount(), 1);

@@ -145,21 +145,19 @@ TEST_F(GameTick, DueTimersFireInCreationOrderWithTheirOwnStrings) {
 
 TEST_F(GameTick, TimersMadeOrKilledByTimersNeitherSkipNorLeakFiring) {
     UseMission(kTimerMission);
-    // A timer set in a timer function waits for the next tick, even with a negative delay.
+    // A timer that a timer function sets with a negative delay is due already: it fires in the same tick.
     MissionInt("MakeChain");
     game->Tick(0.1f);
-    EXPECT_EQ(MissionLog(), "C");
-    game->Tick(0.1f);
     EXPECT_EQ(MissionLog(), "CB");
-    // A timer function that kills a timer which already fired makes no later due timer be skipped.
+    EXPECT_TRUE(game->missionTimers.empty());
+    // A timer function that kills a timer which already fired makes no later due timer be skipped, and the
+    // timer made meanwhile fires after those that were due before it.
     MissionInt("Clear");
     game->time = 10.0f;
     MissionInt("MakeBoom");  // due at 12
     MissionInt("MakeKiller");
     MissionInt("MakeChain");
     game->time = 12.0f;
-    game->Tick(0.1f);
-    EXPECT_EQ(MissionLog(), "BKC");
     game->Tick(0.1f);
     EXPECT_EQ(MissionLog(), "BKCB");
     EXPECT_TRUE(game->missionTimers.empty());
@@ -210,23 +208,15 @@ TEST_F(GameTick, KillingTimersTakesOnlyTheNamedOne) {
     EXPECT_EQ(MissionLog(), "");
 }
 
-// A zero-delay timer that sets itself twice each time: each frame fires what the frame began with, so the
-// list doubles once a frame, and at its limit the next CreateTimer is a script error that names the limit.
-TEST_F(GameTick, ATimerThatSetsItselfTwiceDoublesOnceAFrameUpToTheLimit) {
+// A zero-delay timer that sets itself twice each time: what it makes is due at once, so the list grows
+// within the first tick, and at its limit the next CreateTimer is a script error that names the limit.
+TEST_F(GameTick, ATimerThatSetsItselfTwiceGrowsTheListToItsLimitWithinATick) {
     UseMission(
         "int fired = 0;\n"
         "int Fired() { return fired; }\n"
         "void Twice() { fired = fired + 1; game.CreateTimer(0, \"Twice\"); game.CreateTimer(0, \"Twice\"); }\n"
         "int Start() { return game.CreateTimer(0, \"Twice\"); }\n");
     MissionInt("Start");
-    std::size_t pending = 1;
-    while (pending * 2 < static_cast<std::size_t>(ossel::kMaxTimers)) {
-        const std::int32_t before = MissionInt("Fired");
-        game->Tick(0.1f);
-        EXPECT_EQ(MissionInt("Fired") - before, static_cast<std::int32_t>(pending));
-        pending *= 2;
-        ASSERT_EQ(game->missionTimers.size(), pending);
-    }
     try {
         game->Tick(0.1f);
         ADD_FAILURE() << "the list grew past its limit";
@@ -235,30 +225,71 @@ TEST_F(GameTick, ATimerThatSetsItselfTwiceDoublesOnceAFrameUpToTheLimit) {
                   std::string::npos)
             << error.what();
     }
-    // The timers that fired before the error are gone; the list stays within its limit.
-    EXPECT_LE(game->missionTimers.size(), static_cast<std::size_t>(ossel::kMaxTimers));
+    // Each fired timer left one more waiting, until the list was full.
+    EXPECT_EQ(game->missionTimers.size(), static_cast<std::size_t>(ossel::kMaxTimers));
+    EXPECT_EQ(MissionInt("Fired"), ossel::kMaxTimers);
 }
 
-// A pass over a long list costs its length, not its square: 200,000 due timers (no script to call) go in one
-// pass, and one not yet due stays, in its place.
-TEST_F(GameTick, OnePassFiresALongListOfDueTimers) {
-    CScriptTimerList timers;
-    std::int32_t waiting = 0;
-    for (std::size_t i = 0; i < 200000; ++i) {
-        const std::int32_t id = NextScriptTimerID();
-        if (i == 1000) waiting = id;
-        timers.Add(CScriptTimer{id, i == 1000 ? 50.0f : 1.0f, {}});
+// An actor's timers follow the same rule as the mission's: one that a timer function makes due already
+// fires in the same tick, before the actor's own tick, and so does one that a mission timer makes for it.
+TEST_F(GameTick, ATimerMadeDueWhileTimersFireFiresInTheSameTick) {
+    UseMission(
+        "CActor boat;\nvoid PingBoat() { boat.CreateTimer(0, \"Ping\"); }\n"
+        "void Soon() { game.CreateTimer(-0.5, \"PingBoat\"); }\n");
+    CActor* boat = Boat("a");
+    mission->SetGlobalObject("boat", boat);
+    AddClassScript("_chained.sc",
+                   "CActor this;\n"
+                   "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                   "string GetGameClassName() { return \"chained\"; }\n"
+                   "void Tick() { seen = seen + \"T\"; }\n"
+                   "void Last() { seen = seen + \"L\"; }\n"
+                   "void First() { seen = seen + \"F\"; this.CreateTimer(-2.0, \"Last\"); }\n"
+                   "void Start() { this.CreateTimer(0, \"First\"); }\n");
+    CActor* chained = game->CreateActor("chained");
+    ASSERT_TRUE(ossel::CallScriptFunction(chained->GetScript(), "Start", ossel::NoArgs, true));
+    ASSERT_TRUE(ossel::CallScriptFunction(mission.get(), "Soon", ossel::NoArgs, true));
+    game->Tick(0.1f);
+    const std::string seen = GameString("seen");
+    // The boat's timer, made by a mission timer in the same tick, fired before the boat's tick; the chained
+    // actor's second timer, made by its first, before its tick.
+    EXPECT_NE(seen.find("PaTa"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("FLT"), std::string::npos) << seen;
+    EXPECT_TRUE(boat->timers.empty());
+    EXPECT_TRUE(chained->timers.empty());
+    EXPECT_TRUE(game->missionTimers.empty());
+}
+
+// A pass costs what it fires, not the square of the list: a list as full as scripts may make it, every timer
+// due but one, empties in one pass but for that one, in its place. A longer list (only native code can make
+// one) goes a bound's worth at a time, the rest waiting in their places for the next pass.
+TEST_F(GameTick, OnePassFiresAFullListOfDueTimersAndNoMoreThanItsBound) {
+    for (const std::size_t length : {static_cast<std::size_t>(ossel::kMaxTimers), std::size_t{200000}}) {
+        SCOPED_TRACE(length);
+        CScriptTimerList timers;
+        std::int32_t waiting = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::int32_t id = NextScriptTimerID();
+            if (i == 1000) waiting = id;
+            timers.Add(CScriptTimer{id, i == 1000 ? 50.0f : 1.0f, {}});
+        }
+        const auto bound = static_cast<std::size_t>(ossel::kMaxTimersFiredPerPass);
+        std::size_t left = length;
+        while (left > 1) {
+            FireDueTimers(timers, nullptr, 2.0f);
+            left -= std::min(bound, left - 1);
+            ASSERT_EQ(timers.size(), left);
+        }
+        EXPECT_EQ(TimerAt(timers, 0).id, waiting);
+        EXPECT_FALSE(KillScriptTimer(timers, waiting + 1));
+        EXPECT_TRUE(KillScriptTimer(timers, waiting));
     }
-    FireDueTimers(timers, nullptr, 2.0f);
-    ASSERT_EQ(timers.size(), 1u);
-    EXPECT_EQ(TimerAt(timers, 0).id, waiting);
-    EXPECT_FALSE(KillScriptTimer(timers, waiting + 1));
-    EXPECT_TRUE(KillScriptTimer(timers, waiting));
 }
 
-// Seeded timers against the firing pass as it was first written, a walk of the whole list by id: the same
-// calls in the same order, pass after pass. Due times repeat (and some are NaN, which no comparison makes
-// wait); timer functions kill later timers, and make timers, due at once, that wait for the next pass.
+// Seeded timers against the firing pass as it was first written, a walk of the whole list by id that reads
+// the list's length again at every step: the same calls in the same order, pass after pass. Due times repeat
+// (and some are NaN, which no comparison makes wait); timer functions kill later timers, and make timers,
+// due at once, that the walk reaches in the same pass.
 TEST_F(GameTick, TimersFireInTheOrderOfAWalkOfTheWholeList) {
     UseMission(
         "int base = 0;\n"
@@ -282,9 +313,8 @@ TEST_F(GameTick, TimersFireInTheOrderOfAWalkOfTheWholeList) {
     std::int32_t counter = 0;
     const std::int32_t base = NextScriptTimerID() + 1;
     const auto fireByWalking = [&](float now) {
-        const std::int32_t lastId = counter;
         for (std::size_t i = 0; i < model.size(); ++i) {
-            if (model[i].id > lastId || model[i].fired || model[i].due > now) continue;
+            if (model[i].fired || model[i].due > now) continue;
             model[i].fired = true;
             const TModelTimer timer = model[i];
             expected += (timer.named ? "N" : "T") + std::to_string(timer.tag) + ",";

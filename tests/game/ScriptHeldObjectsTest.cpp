@@ -13,6 +13,7 @@
 #include "game/GameWorldFixture.h"
 #include "game/ScriptCalls.h"
 #include "game/ScriptRand.h"
+#include "ossel/Limits.h"
 #include "ossel/PointerArrays.h"
 
 namespace {
@@ -208,14 +209,18 @@ TEST_F(ScriptHeldObjects, ATimerRefusesObjectsItCannotKeep) {
     EXPECT_EQ(game->missionTimers.size(), 1u);
 }
 
-TEST_F(ScriptHeldObjects, ATimerThatSetsItselfAgainWithNoDelayFiresOncePerTick) {
+// A timer that sets itself again with no delay is due at once, so it would keep its pass going for ever: each
+// pass fires it as often as the bound allows, and the last one it made waits for the next tick. The mission's
+// list and an actor's are bounded alike.
+TEST_F(ScriptHeldObjects, ATimerThatSetsItselfAgainWithNoDelayFiresUpToTheBoundEachTick) {
     MissionCall("StartAgain");
     CActor* boat = game->CreateActor("boat");
     ASSERT_TRUE(ossel::CallScriptFunction(boat->GetScript(), "Again", ossel::NoArgs, true));
-    for (int tick = 1; tick <= 3; ++tick) {
+    for (int tick = 1; tick <= 2; ++tick) {
+        SCOPED_TRACE(tick);
         game->Tick(0.1f);
-        EXPECT_EQ(ossel::SlotToInt(mission->GetGlobal("fired")), tick);
-        EXPECT_EQ(GameInt("inits"), tick + 1);
+        EXPECT_EQ(ossel::SlotToInt(mission->GetGlobal("fired")), tick * ossel::kMaxTimersFiredPerPass);
+        EXPECT_EQ(GameInt("inits"), 1 + tick * ossel::kMaxTimersFiredPerPass);
     }
     EXPECT_EQ(game->missionTimers.size(), 1u);
     EXPECT_EQ(boat->timers.size(), 1u);

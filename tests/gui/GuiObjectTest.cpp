@@ -93,7 +93,7 @@ TEST_F(GuiObjects, MenuBelowTheThresholdIsSkippedWhole) {
     // Walked: the element drawing tests each colour on its own, and 0.003 itself draws nothing.
     EXPECT_TRUE(sink.Fills().empty());
     menu->color = 0xFFFFFFFFu;
-    frame->menuColor.x = 0.5f;
+    frame->ownColor.x = 0.5f;
     menu->SetMenuAlpha(0.5f);
     Draw();
     ASSERT_EQ(sink.Fills().size(), 2u);

@@ -264,20 +264,78 @@ TEST_F(GuiScripts, PropertiesConvertColoursAndFlags) {
     EXPECT_EQ(button.color, 0x7F00FF00u);
     button.FindProperty("glow")->Set(&button, 5);
     EXPECT_TRUE(button.glow);
-    // A vector written to menuColor is copied into the element's own, which reads back; null changes nothing.
-    interface_property* menuColor = button.FindProperty("menuColor");
-    {
-        CVector tint(D3DXVECTOR3(0.5f, 0.25f, 1));
-        menuColor->Set(&button, ossel::ObjectToSlot(&tint));
-    }
-    EXPECT_EQ(static_cast<const D3DXVECTOR3&>(button.MenuColor()), D3DXVECTOR3(0.5f, 0.25f, 1));
-    EXPECT_EQ(menuColor->Get(Machine(), &button), ossel::ObjectToSlot(&button.menuColor));
-    menuColor->Set(&button, 0);
-    EXPECT_EQ(button.menuColor.y, 0.25f);
+}
+
+// menuColor uses the very vector a script writes: a later change to it is the element's colour. Once that
+// vector ends the element falls back on its own, and a NULL write points it back at its own at once.
+TEST_F(GuiScripts, MenuColorSharesTheVectorItIsGivenUntilItEnds) {
+    using namespace ossel;
+    const char* source =
+        "CGuiCreator gui;\n"
+        "CGuiRadar radar;\n"
+        "CVector v;\n"
+        "void Make() { radar = gui.CreateRadar(); }\n"
+        "void Tint() { radar.menuColor = v; v.x = 0.25; }\n"
+        "void Clear() { radar.menuColor = NULL; }\n"
+        "int Red() { float r = radar.menuColor.x; if (r == 0.25) return 25; if (r == 1.0) return 100; return -1; }\n"
+        "bool Shared() { return radar.menuColor == v; }\n"
+        "void Done() { radar.Remove(); }\n";
+    CScript* script = CompileScript("tint.sc", source, nullptr, Machine(), Exports());
+    ASSERT_NE(script, nullptr);
+    CGuiCreator gui;
+    script->SetGlobalObject("gui", &gui);
+    const auto call = [&](const char* function) {
+        RInvoke<std::int32_t>(script->FindFunction(function), script, Machine(), nullptr);
+    };
+    const auto red = [&] {
+        std::int32_t result = 0;
+        RInvoke(script->FindFunction("Red"), script, Machine(), &result);
+        return result;
+    };
+    const auto shared = [&] {
+        bool result = false;
+        RInvoke(script->FindFunction("Shared"), script, Machine(), &result);
+        return result;
+    };
+    call("Make");
+    auto* radar = dynamic_cast<CGuiRadar*>(SlotToObject(script->GetGlobal("radar")));
+    ASSERT_NE(radar, nullptr);
+    EXPECT_EQ(red(), 100);
+
+    auto* v = new CVector(D3DXVECTOR3(1, 0.5f, 0.5f));
+    script->SetGlobalObject("v", v);
+    call("Tint");
+    EXPECT_TRUE(shared());
+    EXPECT_EQ(red(), 25);
+    EXPECT_EQ(&radar->MenuColor(), v);
+    v->y = 0.75f;  // a change made anywhere
+    EXPECT_EQ(radar->MenuColor().y, 0.75f);
+    EXPECT_EQ(static_cast<const D3DXVECTOR3&>(radar->ownColor), D3DXVECTOR3(1, 1, 1));
+
+    // The vector ends: the element uses its own again, and the script's v reads NULL.
+    delete v;
+    EXPECT_EQ(red(), 100);
+    EXPECT_EQ(&radar->MenuColor(), &radar->ownColor);
+    EXPECT_EQ(SlotToObject(script->GetGlobal("v")), nullptr);
+
+    // A NULL write points the element back at its own vector while the given one still lives.
+    CVector kept(D3DXVECTOR3(0.5f, 0.5f, 0.5f));
+    script->SetGlobalObject("v", &kept);
+    call("Tint");
+    EXPECT_EQ(&radar->MenuColor(), &kept);
+    call("Clear");
+    EXPECT_FALSE(shared());
+    EXPECT_EQ(&radar->MenuColor(), &radar->ownColor);
+    kept.x = 0.0f;
+    EXPECT_EQ(red(), 100);
+
+    call("Done");
+    DeleteScript(script);
+    CollectGarbage(Machine());
 }
 
 // The object properties of the GUI and text classes, written as scripts write them and read back after
-// what was given is gone: a menu's focus and uberMenu read null, a tint is the element's own copy, and a
+// what was given is gone: a menu's focus and uberMenu read null, a tint is the element's own vector again, and a
 // sentence's message is the sentence's, so the script cannot end it.
 TEST_F(GuiScripts, ObjectPropertiesHoldWhatTheyWereGiven) {
     using namespace ossel;
@@ -302,8 +360,8 @@ TEST_F(GuiScripts, ObjectPropertiesHoldWhatTheyWereGiven) {
          [](CObjectInterface* vector) { delete vector; },
          [](CObjectInterface* button, intptr_t read) {
              auto* element = static_cast<CGuiButton*>(button);
-             EXPECT_EQ(read, ObjectToSlot(&element->menuColor));
-             EXPECT_EQ(static_cast<const D3DXVECTOR3&>(element->MenuColor()), D3DXVECTOR3(0.25f, 0.5f, 0.75f));
+             EXPECT_EQ(read, ObjectToSlot(&element->ownColor));
+             EXPECT_EQ(static_cast<const D3DXVECTOR3&>(element->MenuColor()), D3DXVECTOR3(1, 1, 1));
              delete element;
          }},
     };

@@ -9,6 +9,9 @@
 
 #include "GuiMenuFixture.h"
 #include "core/LogFile.h"
+#include "gui/GuiControls.h"
+#include "ossel/ObjectInterface.h"
+#include "text/StringWrap.h"
 
 namespace guitest {
 namespace {
@@ -85,6 +88,31 @@ TEST_F(ValueControls, AdditionsAdvanceTheIndexButNoReadPassesTheList) {
     EXPECT_EQ(selector->GetItemsCount(), 0);
     EXPECT_EQ(selector->GetActiveItem(), 0);
     EXPECT_EQ(selector->GetActiveString(), "");
+}
+
+// A text another holder has (a button's) is shown as an item by each of the three additions; its end stays
+// with that holder, and each refused end is reported.
+TEST_F(ValueControls, AnItemShowsATextAnotherHolderHasAndLeavesItsEndToThatHolder) {
+    auto* button = new CGuiButton;
+    menu->AddChild(button);
+    CStringWrap* held = CStringWrap::Create(u"Held");
+    button->SetText(held);
+    const ossel::ObjectSlot slot = ossel::ObjectToSlot(held);
+    CLogCapture capture;
+    selector->AddItem(held);
+    selector->AddItemWithData(held, 7);
+    selector->AddItemDisabled(held);
+    ASSERT_EQ(selector->GetItemsCount(), 3);
+    EXPECT_EQ(selector->text, u"Held");
+    EXPECT_EQ(selector->GetItemData(1), 7);
+    selector->SetActiveItem(2);
+    EXPECT_EQ(selector->GetActiveString(), "Held");
+    EXPECT_FALSE(selector->IsActiveItemEnabled());
+    EXPECT_EQ(Count(capture.Joined(), "Trivial error: the text belongs to a GUI text; ending it is refused"), 3u)
+        << capture.Joined();
+    EXPECT_EQ(ossel::SlotToObject(slot), held);
+    EXPECT_EQ(button->textSource, held);
+    EXPECT_EQ(held->text, u"Held");
 }
 
 TEST_F(ValueControls, MovesWrapAndTheScriptSeesTheirDirection) {
