@@ -39,9 +39,9 @@ protected:
     }
 };
 
-// The first mission makes a boat, keeps it in the game script's list and asks for the same mission again;
-// the second offers the kept boat to the six members that would take it into the new mission, then lets
-// the list go.
+// The first mission makes a boat, keeps it in the game script's list (and its gun by the script's own
+// reference) and asks for the same mission again; the second offers the kept boat to the members that would
+// take it into the new mission, arm it, wake it, damage it or let it fire, then lets the list go.
 TEST_F(KeptActorsRunTest, AnActorKeptAcrossAMissionLoadJoinsNothingAndGoesWithItsList) {
     struct Call {
         const char* statement;  // `it` the kept boat, `boat` an AI boat of the new mission
@@ -55,12 +55,27 @@ TEST_F(KeptActorsRunTest, AnActorKeptAcrossAMissionLoadJoinsNothingAndGoesWithIt
         {"it.CreateTimer(1.0, \"Never\");", "CreateTimer"},
         {"it.AddModifier(\"armor\");", "AddModifier"},
         {"it.AttachTo(boat, \"\");", "AttachTo"},
-        {"boat.AddMainTarget(it, 0);", "AddTarget (target)"},
+        {"boat.AddMainTarget(it, 0);", "AddMainTarget"},
+        {"game.SetPlayer(3, it);", "SetPlayer"},
+        {"game.AddNonDestroyableWithHealth(it);", "AddNonDestroyableWithHealth"},
+        {"game.AddRadarObject(it, 1);", "AddRadarObject"},
+        {"game.AddRadarObjectToGroup(it, game.AddRadarObject(boat, 1));", "AddRadarObjectToGroup"},
+        {"game.AddArrowObject(it, \"\", 1, 10.0, false);", "AddArrowObject"},
+        {"game.MoveGameCameraTo(it, 1.0);", "MoveGameCameraTo"},
+        {"game.StoreActor(it);", "StoreActor"},
+        {"game.StoreActorInMission(it);", "StoreActorInMission"},
+        {"it.SetWeapon(\"gun\");", "SetWeapon"},
+        {"it.AttachSound(\"Units:Engine\");", "AttachSound"},
+        {"it.WakeUp();", "WakeUp"},
+        {"it.TakeDamage(10.0);", "TakeDamage"},
+        // The gun it carried, kept by the script: it fires for no one.
+        {"keptGun.Fire(0.0);", "Fire"},
     };
     std::string offers;
     for (const Call& call : calls) offers += "  " + std::string(call.statement) + "\n";
     WriteGameScript(
         "CActorArray kept;\n"
+        "CWeapon keptGun;\n"
         "int keptLoads = 0;\n");
     WriteUpdate("harbour.sc",
                 "CActor boat;\n"
@@ -77,6 +92,9 @@ TEST_F(KeptActorsRunTest, AnActorKeptAcrossAMissionLoadJoinsNothingAndGoesWithIt
                 "    kept = app.CreateActorArray();\n"
                 "    CActor made = game.CreateActor(\"boat\");\n"
                 "    kept.AddItem(made);\n"
+                "    made.SetWeapon(\"gun\");\n"
+                "    keptGun = made.weapon;\n"
+                "    keptGun.AddRef();\n"
                 "    LogKept(made);\n"
                 "    game.CreateTimer(0.0, \"Reload\");\n"
                 "    return;\n"
@@ -87,6 +105,7 @@ TEST_F(KeptActorsRunTest, AnActorKeptAcrossAMissionLoadJoinsNothingAndGoesWithIt
                 "  boat = game.CreateActor(\"boat\");\n"
                 "  ArmAIBoat(boat, \"gun\", 900.0);\n" +
                     offers +
+                    "  keptGun.Release();\n"
                     "  app.ReleaseActorArray(kept);\n"
                     "  if (it == NULL) app.Log(\"KEPT gone\\n\");\n"
                     "}\n");
@@ -107,6 +126,46 @@ TEST_F(KeptActorsRunTest, AnActorKeptAcrossAMissionLoadJoinsNothingAndGoesWithIt
     }
     // Nothing the second mission offered it holds it: the list's release was its last.
     EXPECT_NE(run.output.find("KEPT gone\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("There are still"), std::string::npos) << run.output;
+}
+
+// Boats whose "OnDestroy" makes another boat, let go by each step of a mission's teardown: with the game's
+// actors, with the objects the mission stored, with a mission timer that holds one. The teardown of a reload
+// and the shutdown's make nothing: each refuses, so nothing of the mission outlives it, the next mission
+// starts without a boat it never made, and nothing is alive when the device goes or leaked at exit.
+TEST_F(KeptActorsRunTest, WhatATeardownsScriptsWouldMakeOutlivesNothing) {
+    WriteUpdate("_breeder.sc",
+                "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                "string GetGameClassName() { return \"breeder\"; }\n"
+                "CActorSimple this;\n"
+                "void Init() { this.LoadModel(\"boat\"); }\n"
+                "void OnDestroy() {\n"
+                "  CActor made = game.CreateActor(\"boat\");\n"
+                "  if (made != NULL) app.Log(\"BRED \" + made.name + \"\\n\");\n"
+                "}\n");
+    WriteGameScript("int breederLoads = 0;\n");
+    WriteUpdate("harbour.sc",
+                "void Never(CActor a) {}\n"
+                "void Reload() { game.LoadMission(\"harbour.sc\", \"harbour.msn\"); }\n"
+                "void InitMission() {\n"
+                "  breederLoads = breederLoads + 1;\n"
+                "  app.Log(\"LOAD \" + string(breederLoads) + \" boats \" + string(game.GetNumActors()) + \"\\n\");\n"
+                "  CActor plain = game.CreateActor(\"breeder\");\n"
+                "  CActor stored = game.CreateActor(\"breeder\");\n"
+                "  game.StoreActorInMission(stored);\n"
+                "  CActor timed = game.CreateActor(\"breeder\");\n"
+                "  game.CreateTimer(1000.0, \"Never\", timed);\n"
+                "  if (breederLoads == 1) game.CreateTimer(0.0, \"Reload\");\n"
+                "}\n");
+    const TRun run = Run();
+    ExpectCleanRun(run);
+    EXPECT_NE(run.output.find("LOAD 2 "), std::string::npos) << run.output;
+    // The second mission starts with what its own level makes, as the first did.
+    const std::string first = LoggedName(run.output, "LOAD 1 boats ");
+    EXPECT_EQ(LoggedName(run.output, "LOAD 2 boats "), first) << run.output;
+    EXPECT_EQ(run.output.find("BRED "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("CreateActor: the mission is being torn down"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("objects alive"), std::string::npos) << run.output;
 }
 
 // "DestroyGame" makes and arms an actor the way a mission would, and arms an actor that the mission kept
@@ -132,6 +191,7 @@ TEST_F(KeptActorsRunTest, TheGamesEndMakesAndKeepsNothing) {
         "  app.Log(\"END armed \" + a.name + \"\\n\");\n"
         "}\n"
         "void DestroyGame() {\n"
+        "  game.LoadLevelSetup(\"harbour.lvl\", 0.0);\n"
         "  CActor made = game.CreateActor(\"boat\");\n"
         "  CController brain = game.CreateController(\"controllerAIFixed\");\n"
         "  CWeapon gun = game.CreateWeapon(\"gun\");\n"
@@ -150,8 +210,8 @@ TEST_F(KeptActorsRunTest, TheGamesEndMakesAndKeepsNothing) {
     ExpectCleanRun(run);
     EXPECT_NE(run.output.find("END made nothing\n"), std::string::npos) << run.output;
     for (const char* member :
-         {"CreateActor", "CreateController", "CreateWeapon", "SetPlayer", "MoveGameCameraTo", "AddRadarObject",
-          "StoreActor", "StoreActorInMission", "AddNonDestroyableWithHealth", "AddArrowObject"}) {
+         {"LoadLevelSetup", "CreateActor", "CreateController", "CreateWeapon", "SetPlayer", "MoveGameCameraTo",
+          "AddRadarObject", "StoreActor", "StoreActorInMission", "AddNonDestroyableWithHealth", "AddArrowObject"}) {
         SCOPED_TRACE(member);
         EXPECT_NE(run.output.find(std::string(member) + ": the game is being destroyed"), std::string::npos)
             << run.output;
