@@ -1146,4 +1146,24 @@ TEST_F(LeftActors, EveryRefusingMemberRefusesItInEveryPlace) {
             EXPECT_NE(std::find(driven.begin(), driven.end(), name), driven.end()) << name << " was not driven";
 }
 
+// What a left actor answers: its fields read as they were (name, position, health, status) and its own
+// script's functions run, with no refusal.
+TEST_F(LeftActors, ItsReadsAndItsOwnScriptStillAnswer) {
+    CActor* left = LeftActor("CActor");
+    ASSERT_NE(left, nullptr);
+    CLogCapture log;
+    auto read = [&](const char* name) { return left->FindProperty(name)->Get(machine(), left); };
+    EXPECT_EQ(ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(read("name"))), left->name);
+    EXPECT_EQ(ossel::SlotToObject(read("position")), &left->position);
+    EXPECT_EQ(ossel::detail::SlotToFloat(read("health")), left->health);
+    EXPECT_EQ(ossel::detail::SlotToInt(read("lifeStatus")), left->lifeStatus);
+    const intptr_t function = ossel::ObjectToSlot(ossel::NewString(machine(), "GetGameClassName"));
+    ossel::CType* types[] = {ossel::CTypes::String};
+    intptr_t result = 0;
+    left->FindMethod("ScriptFuncString")->Call(machine(), left, &result, 1, &function, types);
+    EXPECT_EQ(ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(result)), "boat");
+    EXPECT_EQ(log.Joined().find("has left the game"), std::string::npos) << log.Joined();
+    left->ScriptRelease();
+}
+
 }  // namespace

@@ -134,15 +134,12 @@ TEST_F(KeptActorsRunTest, AnActorKeptAcrossAMissionLoadJoinsNothingAndGoesWithIt
 // and the shutdown's make nothing: each refuses, so nothing of the mission outlives it, the next mission
 // starts without a boat it never made, and nothing is alive when the device goes or leaked at exit.
 TEST_F(KeptActorsRunTest, WhatATeardownsScriptsWouldMakeOutlivesNothing) {
-    WriteUpdate("_breeder.sc",
-                "string GetCPPClassName() { return \"CActorSimple\"; }\n"
-                "string GetGameClassName() { return \"breeder\"; }\n"
-                "CActorSimple this;\n"
-                "void Init() { this.LoadModel(\"boat\"); }\n"
-                "void OnDestroy() {\n"
-                "  CActor made = game.CreateActor(\"boat\");\n"
-                "  if (made != NULL) app.Log(\"BRED \" + made.name + \"\\n\");\n"
-                "}\n");
+    // The sample's enemy boat with an "OnDestroy" that makes another boat.
+    WriteUpdate("_enemyBoat.sc", ReadFile(DataFolder() / "skerrowData" / "scripts" / "_enemyBoat.sc") +
+                                     "void OnDestroy() {\n"
+                                     "  CActor made = game.CreateActor(\"boat\");\n"
+                                     "  if (made != NULL) app.Log(\"BRED \" + made.name + \"\\n\");\n"
+                                     "}\n");
     WriteGameScript("int breederLoads = 0;\n");
     WriteUpdate("harbour.sc",
                 "void Never(CActor a) {}\n"
@@ -150,10 +147,10 @@ TEST_F(KeptActorsRunTest, WhatATeardownsScriptsWouldMakeOutlivesNothing) {
                 "void InitMission() {\n"
                 "  breederLoads = breederLoads + 1;\n"
                 "  app.Log(\"LOAD \" + string(breederLoads) + \" boats \" + string(game.GetNumActors()) + \"\\n\");\n"
-                "  CActor plain = game.CreateActor(\"breeder\");\n"
-                "  CActor stored = game.CreateActor(\"breeder\");\n"
+                "  CActor plain = game.CreateActor(\"enemyBoat\");\n"
+                "  CActor stored = game.CreateActor(\"enemyBoat\");\n"
                 "  game.StoreActorInMission(stored);\n"
-                "  CActor timed = game.CreateActor(\"breeder\");\n"
+                "  CActor timed = game.CreateActor(\"enemyBoat\");\n"
                 "  game.CreateTimer(1000.0, \"Never\", timed);\n"
                 "  if (breederLoads == 1) game.CreateTimer(0.0, \"Reload\");\n"
                 "}\n");
@@ -169,7 +166,8 @@ TEST_F(KeptActorsRunTest, WhatATeardownsScriptsWouldMakeOutlivesNothing) {
 }
 
 // "DestroyGame" makes and arms an actor the way a mission would, and arms an actor that the mission kept
-// with its own reference: the factories make nothing, and the game's slots, lists and timers take nothing,
+// with its own reference: the factories and the level setup make nothing, and the game's slots, lists and
+// timers take nothing (the kept actor left the game with the last mission),
 // so that the script's release is the kept actor's last and nothing is left at exit.
 TEST_F(KeptActorsRunTest, TheGamesEndMakesAndKeepsNothing) {
     WriteGameScript(
@@ -209,11 +207,20 @@ TEST_F(KeptActorsRunTest, TheGamesEndMakesAndKeepsNothing) {
     const TRun run = Run();
     ExpectCleanRun(run);
     EXPECT_NE(run.output.find("END made nothing\n"), std::string::npos) << run.output;
-    for (const char* member :
-         {"LoadLevelSetup", "CreateActor", "CreateController", "CreateWeapon", "SetPlayer", "MoveGameCameraTo",
-          "AddRadarObject", "StoreActor", "StoreActorInMission", "AddNonDestroyableWithHealth", "AddArrowObject"}) {
+    for (const char* member : {"LoadLevelSetup", "CreateActor", "CreateController", "CreateWeapon"}) {
         SCOPED_TRACE(member);
         EXPECT_NE(run.output.find(std::string(member) + ": the game is being destroyed"), std::string::npos)
+            << run.output;
+    }
+    // The kept actor left the game with the last mission: every keeper refuses it.
+    const std::string kept = LoggedName(run.output, "END armed ");
+    ASSERT_FALSE(kept.empty()) << run.output;
+    for (const char* member :
+         {"SetController", "SetWeapon", "AddModifier", "CreateTimer", "SetPlayer", "MoveGameCameraTo", "AddRadarObject",
+          "StoreActor", "StoreActorInMission", "AddNonDestroyableWithHealth", "AddArrowObject"}) {
+        SCOPED_TRACE(member);
+        EXPECT_NE(run.output.find(std::string(member) + ": " + kept + " (class boat) has left the game"),
+                  std::string::npos)
             << run.output;
     }
     EXPECT_NE(run.output.find("END kept gone\n"), std::string::npos) << run.output;
