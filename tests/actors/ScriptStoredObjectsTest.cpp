@@ -248,41 +248,29 @@ std::vector<TMember> ObjectTakingMembers() {
     return members;
 }
 
-const char* KeepsName(EKeeps keeps) {
-    switch (keeps) {
-        case EKeeps::Nothing:
-            return "Nothing";
-        case EKeeps::Ends:
-            return "Ends";
-        case EKeeps::Handle:
-            return "Handle";
-        case EKeeps::Link:
-            return "Link";
-        case EKeeps::Counted:
-            return "Counted";
-        case EKeeps::Copy:
-            return "Copy";
-        case EKeeps::TakesOver:
-            return "TakesOver";
-        case EKeeps::Refuses:
-            return "Refuses";
+// Every member of the walk is listed in the table, and every listed name is a member of the walk; a missing
+// member is printed as the table row to add, `kind` its placeholder value ("EKeeps::?").
+template <class Value>
+void ExpectWalkMatchesTable(const std::vector<TMember>& walk, const std::map<std::string, Value>& table,
+                            const char* kind, const char* unlisted, const char* unknown) {
+    std::ostringstream missing;
+    std::set<std::string> seen;
+    for (const TMember& m : walk) {
+        seen.insert(m.name);
+        if (!table.count(m.name)) missing << "    {\"" << m.name << "\", " << kind << "},\n";
     }
-    return "?";
+    EXPECT_EQ(missing.str(), "") << unlisted << ":\n" << missing.str();
+    std::ostringstream stale;
+    for (const auto& entry : table)
+        if (!seen.count(entry.first)) stale << "  " << entry.first << "\n";
+    EXPECT_EQ(stale.str(), "") << unknown << ":\n" << stale.str();
 }
 
 TEST(ScriptStoredObjectsWalk, EveryMemberThatTakesAnObjectIsClassified) {
     gametest::EnsureGameClasses();
-    std::ostringstream unknown;
-    std::set<std::string> seen;
-    for (const TMember& m : ObjectTakingMembers()) {
-        seen.insert(m.name);
-        if (!kMembers.count(m.name)) unknown << "    {\"" << m.name << "\", EKeeps::?},\n";
-    }
-    EXPECT_EQ(unknown.str(), "") << "members that take an object, with no word on how they keep it:\n" << unknown.str();
-    std::ostringstream stale;
-    for (const auto& [name, keeps] : kMembers)
-        if (!seen.count(name)) stale << "  " << name << " (" << KeepsName(keeps) << ")\n";
-    EXPECT_EQ(stale.str(), "") << "listed members that no class registers (or that take no object):\n" << stale.str();
+    ExpectWalkMatchesTable(ObjectTakingMembers(), kMembers, "EKeeps::?",
+                           "members that take an object, with no word on how they keep it",
+                           "listed members that no class registers (or that take no object)");
 }
 
 // ---- the holders and what scripts give them ----------------------------------------------------------------
@@ -1028,18 +1016,9 @@ std::vector<TMember> ActorMeetingMembers() {
 
 TEST(LeftActorWalk, EveryMemberAnActorMeetsIsClassified) {
     gametest::EnsureGameClasses();
-    std::ostringstream unknown;
-    std::set<std::string> seen;
-    for (const TMember& m : ActorMeetingMembers()) {
-        seen.insert(m.name);
-        if (!kLeftActorMembers.count(m.name)) unknown << "    {\"" << m.name << "\", ELeft::?},\n";
-    }
-    EXPECT_EQ(unknown.str(), "") << "members an actor meets, with no word on how they meet a left one:\n"
-                                 << unknown.str();
-    std::ostringstream stale;
-    for (const auto& [name, left] : kLeftActorMembers)
-        if (!seen.count(name)) stale << "  " << name << "\n";
-    EXPECT_EQ(stale.str(), "") << "listed members that no class registers (or that meet no actor):\n" << stale.str();
+    ExpectWalkMatchesTable(ActorMeetingMembers(), kLeftActorMembers, "ELeft::?",
+                           "members an actor meets, with no word on how they meet a left one",
+                           "listed members that no class registers (or that meet no actor)");
 }
 
 class LeftActors : public ScriptStoredObjects {
