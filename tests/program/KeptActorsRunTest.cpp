@@ -140,19 +140,19 @@ TEST_F(KeptActorsRunTest, WhatATeardownsScriptsWouldMakeOutlivesNothing) {
                                      "  CActor made = game.CreateActor(\"boat\");\n"
                                      "  if (made != NULL) app.Log(\"BRED \" + made.name + \"\\n\");\n"
                                      "}\n");
-    WriteGameScript("int breederLoads = 0;\n");
+    WriteGameScript("int loads = 0;\n");
     WriteUpdate("harbour.sc",
                 "void Never(CActor a) {}\n"
                 "void Reload() { game.LoadMission(\"harbour.sc\", \"harbour.msn\"); }\n"
                 "void InitMission() {\n"
-                "  breederLoads = breederLoads + 1;\n"
-                "  app.Log(\"LOAD \" + string(breederLoads) + \" boats \" + string(game.GetNumActors()) + \"\\n\");\n"
+                "  loads = loads + 1;\n"
+                "  app.Log(\"LOAD \" + string(loads) + \" boats \" + string(game.GetNumActors()) + \"\\n\");\n"
                 "  CActor plain = game.CreateActor(\"enemyBoat\");\n"
                 "  CActor stored = game.CreateActor(\"enemyBoat\");\n"
                 "  game.StoreActorInMission(stored);\n"
                 "  CActor timed = game.CreateActor(\"enemyBoat\");\n"
                 "  game.CreateTimer(1000.0, \"Never\", timed);\n"
-                "  if (breederLoads == 1) game.CreateTimer(0.0, \"Reload\");\n"
+                "  if (loads == 1) game.CreateTimer(0.0, \"Reload\");\n"
                 "}\n");
     const TRun run = Run();
     ExpectCleanRun(run);
