@@ -8,6 +8,7 @@
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/SetterProperty.h"
+#include "game/JoiningMembers.h"
 
 using namespace ossel;
 
@@ -48,18 +49,19 @@ public:
 void CAIController::DefineScriptInterface() {
     using C = CAIController;
     CInterfaceDefinition<C> def;
-    def.AddProperty(new CSetterProperty<C, CLocatedNamedObject>("sideTarget", &C::sideTarget, &C::SetSideTarget),
-                    "nahodna obet.., vyssia priorita ako target?");
+    def.AddProperty(
+        RefusingGone(new CSetterProperty<C, CLocatedNamedObject>("sideTarget", &C::sideTarget, &C::SetSideTarget)),
+        "nahodna obet.., vyssia priorita ako target?");
     def.AddProperty(new CHeldObjectProperty<C, CTargetArray>("mainTargets", &C::mainTargets, kOwnList), "");
     def.Property("targetType", &C::targetType, "AI_ATTACK, AI_GOTO...");
     def.AddProperty(new CHeldObjectProperty<C, CTargetArray>("idleTargets", &C::idleTargets, kOwnList), "");
-    def.Method("AddIdleTarget", &C::AddIdleTarget, "");
-    def.Method("AddMainTarget", &C::AddMainTarget, "");
-    def.Method("AddMainTargetWithSocket", &C::AddMainTargetWithSocket, "");
+    JoiningMethod(def, "AddIdleTarget", &C::AddIdleTarget, "");
+    JoiningMethod(def, "AddMainTarget", &C::AddMainTarget, "");
+    JoiningMethod(def, "AddMainTargetWithSocket", &C::AddMainTargetWithSocket, "");
     def.Method("RemoveMainTarget", &C::RemoveMainTarget, "");
-    def.Method("SetSideTarget", &C::SetSideTarget, "nastavi side target");
-    def.AddProperty(new CActorLinkProperty<C>("commander", &C::commander), "Vrati commandera squadiek");
-    def.Method("SetAISideTarget", &C::SetAISideTarget, "");
+    JoiningMethod(def, "SetSideTarget", &C::SetSideTarget, "nastavi side target");
+    def.AddProperty(RefusingGone(new CActorLinkProperty<C>("commander", &C::commander)), "Vrati commandera squadiek");
+    JoiningMethod(def, "SetAISideTarget", &C::SetAISideTarget, "");
     def.Method("SetAITarget", &C::SetAITarget, "");
     def.Method("SetAIAttack", &C::SetAIAttack, "");
     def.Method("SetAIDefend", &C::SetAIDefend, "");
@@ -86,7 +88,7 @@ void CAIController::DefineScriptInterface() {
 void CAIControllerFixed::DefineScriptInterface() {
     using C = CAIControllerFixed;
     CInterfaceDefinition<C> def;
-    def.Method("SetAISideTargetFixed", &C::SetAISideTargetFixed, "");
+    JoiningMethod(def, "SetAISideTargetFixed", &C::SetAISideTargetFixed, "");
     def.Method("ProjectileHitFixed", &C::ProjectileHitFixed, "");
     def.Property("sideSeeRange", &C::sideSeeRange, "");
     def.Property("sideLostRange", &C::sideLostRange, "");

@@ -14,6 +14,7 @@
 #include "ossel/Exceptions.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
+#include "game/JoiningMembers.h"
 
 using namespace ossel;
 
@@ -55,12 +56,13 @@ void CActor::DefineScriptInterface() {
     using A = CActor;
     CInterfaceDefinition<A> def;
     // Life, ticking and removal.
-    def.Method("SetDead", &A::SetDead, "Nastavi aktora ako mrtveho; vrati NULL.");
-    def.Method("Remove", &A::Remove, "Odstrani aktora z hry; vrati NULL.");
-    def.Method("Revive", &A::Revive, "Ozivi aktora v tom istom ticku.");
-    def.Method("SetDestroyable", &A::SetDestroyable, "Zapise aktora do zoznamu znicitelnych alebo ho z neho vyberie.");
+    JoiningMethod(def, "SetDead", &A::SetDead, "Nastavi aktora ako mrtveho; vrati NULL.");
+    JoiningMethod(def, "Remove", &A::Remove, "Odstrani aktora z hry; vrati NULL.");
+    JoiningMethod(def, "Revive", &A::Revive, "Ozivi aktora v tom istom ticku.");
+    JoiningMethod(def, "SetDestroyable", &A::SetDestroyable,
+                  "Zapise aktora do zoznamu znicitelnych alebo ho z neho vyberie.");
     def.Method("SetDestroyableInInit", &A::SetDestroyableInInit, "Ako SetDestroyable, len v Init.");
-    def.Method("SetTickable", &A::SetTickable, "Zapise aktora do zoznamu tickovanych alebo ho z neho vyberie.");
+    JoiningMethod(def, "SetTickable", &A::SetTickable, "Zapise aktora do zoznamu tickovanych alebo ho z neho vyberie.");
     def.Method("SetTickableInInit", &A::SetTickableInInit, "Ako SetTickable, len v Init.");
     def.Method("IsProjectile", &A::IsProjectile, "Ci je aktor projektil.");
     def.Property("frozen", &A::frozen, "Zmrazeny aktor nerobi nic vo svojom ticku.");
@@ -69,8 +71,8 @@ void CActor::DefineScriptInterface() {
     // Health, damage and rewards.
     def.Method("SetHealth", &A::SetHealth, "Nastavi zdravie, orezane na 0 az maxHealth.");
     def.Method("InitHealth", &A::InitHealth, "Nastavi zdravie aj maximalne zdravie.");
-    def.Method("TakeDamage", &A::TakeDamage, "Poskodenie zijuceho znicitelneho aktora.");
-    def.Method("ProjectileHit", &A::ProjectileHit, "Zasah projektilom.");
+    JoiningMethod(def, "TakeDamage", &A::TakeDamage, "Poskodenie zijuceho znicitelneho aktora.");
+    JoiningMethod(def, "ProjectileHit", &A::ProjectileHit, "Zasah projektilom.");
     def.Property("health", &A::health, "Zdravie.");
     def.Property("maxHealth", &A::maxHealth, "Maximalne zdravie.");
     def.Property("healTimer", &A::healTimer, "Casovac liecenia.");
@@ -135,8 +137,9 @@ void CActor::DefineScriptInterface() {
     def.Property("knisanieLimit", &A::knisanieLimit, "Najvacsie knisanie.");
     def.Property("knisanieOnHit", &A::knisanieOnHit, "Knisanie pri zasahu.");
     // Physics.
-    def.Method("WakeUp", &A::WakeUp, "Zobudi fyziku aktora.");
-    def.Method("AddImpulse", &A::AddImpulse, "Posunie aktora: bod, smer, sila a ci sa ma pridavat v kazdom kroku.");
+    JoiningMethod(def, "WakeUp", &A::WakeUp, "Zobudi fyziku aktora.");
+    JoiningMethod(def, "AddImpulse", &A::AddImpulse,
+                  "Posunie aktora: bod, smer, sila a ci sa ma pridavat v kazdom kroku.");
     def.Method("GetVelocityInPoint", &A::GetVelocityInPoint,
                "Vektor s rychlostou tela v bode (vlastny vektor aktora, dalsie volanie ho prepise).");
     def.Method("ConvertToStaticActor", &A::ConvertToStaticActor, "Zrusi fyzicke telo aktora.");
@@ -165,32 +168,33 @@ void CActor::DefineScriptInterface() {
     def.Method("GetModelHeight", &A::GetModelHeight, "Polovica vysky modelu.");
     def.Property("seaLevelAfterDead", &A::seaLevelAfterDead, "Hladina po smrti.");
     // Attachments.
-    def.Method("AttachTo", &A::AttachTo, "Pripoji aktora na socket ineho aktora.");
+    JoiningMethod(def, "AttachTo", &A::AttachTo, "Pripoji aktora na socket ineho aktora.");
     def.Method("Detach", &A::Detach, "Odpoji aktora.");
     def.Method("GetAttachment", &A::GetAttachment, "Pripojeny aktor podla indexu.");
     def.Method("GetAttachmentParent", &A::GetAttachmentParent, "Aktor, na ktorom je pripojeny.");
     def.Method("GetNumAttachments", &A::GetNumAttachments, "Pocet pripojenych aktorov.");
     // Weapons.
-    def.Method("SetWeapon", &A::SetWeapon, "Primarna zbran podla mena hernej triedy.");
-    def.Method("SetWeaponSecondary", &A::SetWeaponSecondary, "Sekundarna zbran podla mena hernej triedy.");
+    JoiningMethod(def, "SetWeapon", &A::SetWeapon, "Primarna zbran podla mena hernej triedy.");
+    JoiningMethod(def, "SetWeaponSecondary", &A::SetWeaponSecondary, "Sekundarna zbran podla mena hernej triedy.");
     def.AddProperty(new CWeaponSlotProperty("weapon", &A::weapon), "Primarna zbran.");
     def.AddProperty(new CWeaponSlotProperty("weaponSecondary", &A::weaponSecondary), "Sekundarna zbran.");
     def.Property("projectilePrediction", &A::projectilePrediction, "Predstih pri mireni.");
     def.Property("projectilePredictionIndependent", &A::projectilePredictionIndependent, "Predstih bez nasobku hry.");
     // Controller and AI.
-    def.Method("SetController", &A::SetController, "Nastavi ovladac.");
+    JoiningMethod(def, "SetController", &A::SetController, "Nastavi ovladac.");
     def.Method("GetController", &GetController, "Ovladac aktora.");
     def.Method("GetAIController", &A::GetAIController, "AI ovladac, inak NULL.");
     def.Method("EnableController", &A::EnableController, "Zapne ovladac.");
     def.Method("DisableController", &A::DisableController, "Vypne ovladac a vycentruje volant.");
-    def.Method("AddMainTarget", &A::AddMainTarget, "Hlavny ciel pre AI ovladac.");
-    def.Method("AddIdleTarget", &A::AddIdleTarget, "Ciel necinnosti pre AI ovladac.");
+    JoiningMethod(def, "AddMainTarget", &A::AddMainTarget, "Hlavny ciel pre AI ovladac.");
+    JoiningMethod(def, "AddIdleTarget", &A::AddIdleTarget, "Ciel necinnosti pre AI ovladac.");
     def.Property("leadership", &A::leadership, "Vodcovstvo pri vybere eskorty.");
     def.Property("leadershipMin", &A::leadershipMin, "Najmensie vodcovstvo.");
     def.Property("leadershipMax", &A::leadershipMax, "Najvacsie vodcovstvo.");
     // Modifiers.
-    def.Method("AddModifier", &A::AddModifier, "Prida modifikator hernej triedy; vrati jeho id.");
-    def.Method("AddModifierUnique", &A::AddModifierUnique, "Ako AddModifier, ak taky modifikator este nema.");
+    JoiningMethod(def, "AddModifier", &A::AddModifier, "Prida modifikator hernej triedy; vrati jeho id.", -1);
+    JoiningMethod(def, "AddModifierUnique", &A::AddModifierUnique, "Ako AddModifier, ak taky modifikator este nema.",
+                  -1);
     def.Method("GetModifier", &A::GetModifier, "Modifikator podla id.");
     def.Method("GetModifierByName", &A::GetModifierByName, "Modifikator podla hernej triedy.");
     def.Method("RemoveModifier", &A::RemoveModifier, "Odstrani modifikator podla id.");
@@ -200,16 +204,16 @@ void CActor::DefineScriptInterface() {
     // Timers.
     def.VarMethod("CreateTimer", &A::CreateTimer, "Cas, meno funkcie a jej parametre.");
     // Sounds and destruction effects.
-    def.Method("AttachSound", &A::AttachSound, "Zvuk, ktory ide s aktorom; vrati jeho handle.");
+    JoiningMethod(def, "AttachSound", &A::AttachSound, "Zvuk, ktory ide s aktorom; vrati jeho handle.", -1);
     def.Method("DetachSound", &A::DetachSound, "Odpoji zvuk podla handle.");
-    def.Method("PlayMovementSound", &A::StartMovementSound, "Zvuk pohybu.");
+    JoiningMethod(def, "PlayMovementSound", &A::StartMovementSound, "Zvuk pohybu.");
     def.Method("StopMovementSound", &A::StopMovementSound, "Zastavi zvuk pohybu.");
     def.Method("StopEngineSound", &A::StopEngineSound, "Zastavi zvuk motora.");
     def.Method("PlayAmbientAnimation", &A::PlayAmbientAnimation, "Animacia necinnosti.");
-    def.Method("PlayDestructionSound", &A::PlayDestructionSound, "Zvuk znicenia.");
+    JoiningMethod(def, "PlayDestructionSound", &A::PlayDestructionSound, "Zvuk znicenia.");
     def.Method("PlayDestructionAnimation", &A::PlayDestructionAnimation, "Animacia znicenia.");
-    def.Method("PlayDestruction", &A::PlayDestruction, "Model znicenia, jeho animacia a zvuk.");
-    def.Method("CreateDestructionParticle", &A::CreateDestructionParticle, "Efekt znicenia.");
+    JoiningMethod(def, "PlayDestruction", &A::PlayDestruction, "Model znicenia, jeho animacia a zvuk.");
+    JoiningMethod(def, "CreateDestructionParticle", &A::CreateDestructionParticle, "Efekt znicenia.");
     def.Property("soundPrimaryFire", &A::soundPrimaryFire, "Zvuk primarnej zbrane.");
     def.Property("soundSecondaryFire", &A::soundSecondaryFire, "Zvuk sekundarnej zbrane.");
     def.Property("soundMovement", &A::soundMovement, "Zvuk pohybu.");
@@ -262,7 +266,7 @@ void CActorWithInventory::DefineScriptInterface() {
 void CActorSpawner::DefineScriptInterface() {
     using S = CActorSpawner;
     CInterfaceDefinition<S> def;
-    def.Method("Enable", &S::Enable, "Zapne spawner.");
+    JoiningMethod(def, "Enable", &S::Enable, "Zapne spawner.");
     def.Method("Disable", &S::Disable, "Vypne spawner.");
     def.Method("AddSpawningPoint", &S::AddSpawningPoint, "Prida bod, kde sa jednotky objavuju.");
     def.Method("AddUnit", &S::AddUnit, "Prida triedu jednotky.");

@@ -8,6 +8,7 @@
 #include "ossel/HostCalls.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
+#include "game/JoiningMembers.h"
 
 using namespace ossel;
 
@@ -87,7 +88,7 @@ void CBuildingTarget::DebugRender() {
 void CBuildingTarget::DefineScriptInterface() {
     using B = CBuildingTarget;
     CInterfaceDefinition<B> def;
-    def.AddProperty(new CTargetIslandProperty(), "ostrov, ku ktoremu budova patri");
+    def.AddProperty(RefusingGone(new CTargetIslandProperty()), "ostrov, ku ktoremu budova patri");
     def.WriteDocXml(CClassStatics<B>::documentation);
     SetBaseClassIndex(ClassIndexOf<B>(), ClassIndexOf<CActor>());
 }

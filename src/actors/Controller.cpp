@@ -13,6 +13,7 @@
 #include "ossel/HostCalls.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
+#include "game/JoiningMembers.h"
 
 CController::CController(const std::string& scriptName)
     : CGameClass(scriptName), path(new CAIPath()), targets(&ownTargets_) {}
@@ -218,14 +219,14 @@ void CController::DefineScriptInterface() {
     def.Method("Enable", &C::Enable, "");
     def.Method("Disable", &C::Disable, "");
     def.Property("enabled", &C::enabled, "ak je false, tak sa tick nevola");
-    def.AddProperty(new CActorLinkProperty<C>("owner", &C::owner), "owner");
+    def.AddProperty(RefusingGone(new CActorLinkProperty<C>("owner", &C::owner)), "owner");
     def.Property("seeRange", &C::seeRange, "ako daleko dovidi");
     def.Property("lostRange", &C::lostRange, "v tejto vzdialenosti uz ciel strati");
     def.Property("attackRange", &C::attackRange, "z akej vzdialenosti uz striela");
     def.Property("targetRange", &C::targetRange, "do akej vzdialenosti sa snazi dostat");
     def.Property("sleepTime", &C::sleepTime, "kolko ostava do prehodnotenia targetu");
-    def.Method("SetTarget", &C::SetTarget, "nastavi target");
-    def.AddProperty(new CControllerTargetProperty(), "aktualny main target");
+    JoiningMethod(def, "SetTarget", &C::SetTarget, "nastavi target");
+    def.AddProperty(RefusingGone(new CControllerTargetProperty()), "aktualny main target");
     def.AddProperty(new CObjectLinkProperty<C>("lastReachedTarget", &C::lastReachedTarget),
                     "ktory target sa posledne dosiahol. neadrefujem, tj. moze sa to len porovnavat kedze moze byt "
                     "uz zmazany!!");

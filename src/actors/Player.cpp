@@ -21,6 +21,7 @@
 #include "ossel/VirtualMachine.h"
 #include "scene/SceneNode.h"
 #include "sound/ZelmSoundEngine.h"
+#include "game/JoiningMembers.h"
 
 namespace {
 
@@ -781,15 +782,15 @@ void CPlayer::DefineScriptInterface() {
     def.Method("EnableBoost", &P::EnableBoost, "zapne boost");
     def.Method("DisableBoost", &P::DisableBoost, "vypne boost");
     def.Property("isSheltered", &P::isSheltered, "hrac je v kryte");
-    def.Method("SetWeaponMine", &P::SetWeaponMine, "minova zbran podla mena; prazdne meno ju odoberie");
-    def.Method("SetWeaponTorpedo", &P::SetWeaponTorpedo, "torpedova zbran, jedna z torpedoWeapons");
-    def.Method("AddTorpedoWeapon", &P::AddTorpedoWeapon, "prida torpedovu zbran podla mena a vrati ju");
+    JoiningMethod(def, "SetWeaponMine", &P::SetWeaponMine, "minova zbran podla mena; prazdne meno ju odoberie");
+    JoiningMethod(def, "SetWeaponTorpedo", &P::SetWeaponTorpedo, "torpedova zbran, jedna z torpedoWeapons");
+    JoiningMethod(def, "AddTorpedoWeapon", &P::AddTorpedoWeapon, "prida torpedovu zbran podla mena a vrati ju");
     def.Method("RemoveTorpedoWeapon", &P::RemoveTorpedoWeapon, "odoberie torpedovu zbran podla mena");
     def.Method("ChangeScript", &P::ChangeScript, "skript sa vymeni v dalsom ticku");
     def.Method("ForceScriptChange", &P::ForceScriptChange, "vymeni skript hned");
     def.Method("GetSquadMember", &P::GetSquadMember, "clen squadu v slote 0 az 3");
     def.Method("IsSquadMember", &P::IsSquadMember, "ci je aktor clenom squadu");
-    def.Method("AddSquadMember", &P::AddSquadMember, "prida clena do volneho slotu");
+    JoiningMethod(def, "AddSquadMember", &P::AddSquadMember, "prida clena do volneho slotu");
     def.Method("GetSquadMemberCount", &P::GetSquadMemberCount, "pocet zijucich clenov");
     def.Method("RemoveAllSquadMembers", &P::RemoveAllSquadMembers, "uvolni vsetky sloty a zrusi prikazy");
     def.Method("RemoveSquadMember", &P::RemoveSquadMember, "uvolni slot squadu");
@@ -803,11 +804,11 @@ void CPlayer::DefineScriptInterface() {
     def.Property("lastSquadType", &P::lastSquadType, "herna trieda posledneho clena");
     def.Method("EnableController", &P::EnableController, "zapne controller hraca");
     def.Method("DisableController", &P::DisableController, "vypne controller hraca a zastavi lod");
-    def.Method("AddMainWeapon", &P::AddMainWeapon, "prida hlavnu zbran podla mena; vrati jej index");
+    JoiningMethod(def, "AddMainWeapon", &P::AddMainWeapon, "prida hlavnu zbran podla mena; vrati jej index", -1);
     def.Method("RemoveMainWeapon", &P::RemoveMainWeapon, "odoberie hlavnu zbran podla mena");
     def.Method("RemoveAllMainWeapons", &P::RemoveAllMainWeapons, "odoberie vsetky hlavne zbrane");
     def.Method("GetActiveWeaponIndex", &P::GetActiveWeaponIndex, "index aktivnej zbrane v mainWeapons alebo -1");
-    def.Method("SetWeaponOnIndex", &P::SetWeaponOnIndex, "nasadi hlavnu zbran z indexu");
+    JoiningMethod(def, "SetWeaponOnIndex", &P::SetWeaponOnIndex, "nasadi hlavnu zbran z indexu");
     def.Property("lightWeaponSlotsCount", &P::lightWeaponSlotsCount, "sloty pre lahke zbrane");
     def.Property("mediumWeaponSlotsCount", &P::mediumWeaponSlotsCount, "sloty pre stredne zbrane");
     def.Property("heavyWeaponSlotsCount", &P::heavyWeaponSlotsCount, "sloty pre tazke zbrane");
@@ -820,10 +821,10 @@ void CPlayer::DefineScriptInterface() {
     def.Method("GetActiveShip", &P::GetActiveShip, "aktivna lod");
     def.Method("GetPrevShip", &P::GetPrevShip, "predchadzajuca lod");
     def.Method("GetNextShip", &P::GetNextShip, "dalsia lod");
-    def.Method("SetActiveShip", &SetActiveShipOf, "nahra skript lode a vybavi jej predmety");
-    def.Method("ResetActiveShip", &P::ResetActiveShip, "znova nahra aktivnu lod");
-    def.Method("ActivateNextShip", &P::ActivateNextShip, "prejde na dalsiu odomknutu lod");
-    def.Method("ActivatePrevShip", &P::ActivatePrevShip, "prejde na predchadzajucu odomknutu lod");
+    JoiningMethod(def, "SetActiveShip", &SetActiveShipOf, "nahra skript lode a vybavi jej predmety");
+    JoiningMethod(def, "ResetActiveShip", &P::ResetActiveShip, "znova nahra aktivnu lod");
+    JoiningMethod(def, "ActivateNextShip", &P::ActivateNextShip, "prejde na dalsiu odomknutu lod");
+    JoiningMethod(def, "ActivatePrevShip", &P::ActivatePrevShip, "prejde na predchadzajucu odomknutu lod");
     def.Method("GetActiveShipIndex", &P::GetActiveShipIndex, "poradie aktivnej lode");
     def.Method("SaveCampaignData", &P::SaveCampaignData, "zapise kampan do profilu");
     def.Property("chaseCheckpointsCount", &P::chaseCheckpointsCount, "checkpointy zobrate v nahanacke");

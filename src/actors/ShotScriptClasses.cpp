@@ -7,6 +7,7 @@
 #include "ossel/Exceptions.h"
 #include "ossel/InterfaceDefinition.h"
 #include "ossel/RegisterClasses.h"
+#include "game/JoiningMembers.h"
 
 using namespace ossel;
 
@@ -40,7 +41,7 @@ void CWeapon::DefineScriptInterface() {
     CInterfaceDefinition<W> def;
     def.Property("fireDelay", &W::fireDelay, "Cas medzi dvoma vystrelmi.");
     def.Property("lastTimeFired", &W::lastTimeFired, "Herny cas posledneho vystrelu.");
-    def.AddProperty(new CActorLinkProperty<W>("owner", &W::owner), "Aktor, ktory nesie zbran.");
+    def.AddProperty(RefusingGone(new CActorLinkProperty<W>("owner", &W::owner)), "Aktor, ktory nesie zbran.");
     def.Property("gameClassName", &W::gameClassName, "Herna trieda zbrane.");
     def.Property("projectileSpread", &W::projectileSpread, "Sirka vejara strel.");
     def.Property("projectilePower", &W::projectilePower, "Sila jednej strely.");
@@ -55,7 +56,7 @@ void CWeapon::DefineScriptInterface() {
     def.Property("soundImpactActor", &W::soundImpactActor, "Zvuk zasahu aktora.");
     def.Property("soundImpactIsland", &W::soundImpactIsland, "Zvuk zasahu ostrova.");
     def.Method("GetDirectionToMouseCursor", &W::GetDirectionToMouseCursor, "Smer od zbrane ku kurzoru mysi.");
-    def.Method("Fire", &W::Fire, "Natoci vezu a vystreli.");
+    JoiningMethod(def, "Fire", &W::Fire, "Natoci vezu a vystreli.");
     def.Method("SetProjectilePower", &W::SetProjectilePower, "Nastavi silu strely.");
     def.Method("AttachWeaponModel", &W::AttachWeaponModel, "Model zbrane na socket nositela.");
     def.Method("GetSpawnPoint", &W::GetSpawnPoint, "Poloha bodu, z ktoreho vyletuje strela.");
@@ -92,13 +93,13 @@ void CProjectile::DefineScriptInterface() {
     def.Property("combustible", &P::combustible, "Ci zapali ciel.");
     def.Method("GetOwner", &P::GetOwner, "Kto vystrelil.");
     def.Method("GetUsedWeapon", &P::GetUsedWeapon, "Zbran, z ktorej vyletela.");
-    def.Method("SetUsedWeapon", &P::SetUsedWeapon, "Zbran a jej nositel.");
-    def.Method("PlayImpactSound", &P::PlayImpactSound, "Zvuk a efekt zasahu.");
-    def.Method("PlaySplashSound", &P::PlaySplashSound, "Zvuk dopadu do vody.");
+    JoiningMethod(def, "SetUsedWeapon", &P::SetUsedWeapon, "Zbran a jej nositel.");
+    JoiningMethod(def, "PlayImpactSound", &P::PlayImpactSound, "Zvuk a efekt zasahu.");
+    JoiningMethod(def, "PlaySplashSound", &P::PlaySplashSound, "Zvuk dopadu do vody.");
     def.Property("balisticRotation", &P::balisticRotation, "Nakloni model podla drahy.");
     def.Property("balisticRotationFromScript", &P::balisticRotationFromScript, "Sklon pocita skript.");
     def.Property("balisticAngle", &P::balisticAngle, "Sklon drahy.");
-    def.AddProperty(new CProjectileOwnerProperty(), "Kto vystrelil.");
+    def.AddProperty(RefusingGone(new CProjectileOwnerProperty()), "Kto vystrelil.");
     def.Property("dieOffScreen", &P::dieOffScreen, "Strela hraca zanikne mimo obrazovky.");
     def.Property("dieBehindPlayer", &P::dieBehindPlayer, "Strela padne do vody za hracom.");
     def.Property("explosionParticle", &P::explosionParticle, "Efekt zasahu.");
@@ -110,7 +111,7 @@ void CProjectile::DefineScriptInterface() {
 void CProjectileBasic::DefineScriptInterface() {
     using P = CProjectileBasic;
     CInterfaceDefinition<P> def;
-    def.AddProperty(new CActorLinkProperty<P>("target", &P::target), "Na koho sa striela; len na hraca.");
+    def.AddProperty(RefusingGone(new CActorLinkProperty<P>("target", &P::target)), "Na koho sa striela; len na hraca.");
     def.Property("airPlaneProjectile", &P::airPlaneProjectile, "Zasahy vo vyske strely.");
     def.WriteDocXml(CClassStatics<P>::documentation);
     SetBaseClassIndex(ClassIndexOf<P>(), ClassIndexOf<CProjectile>());
@@ -119,9 +120,9 @@ void CProjectileBasic::DefineScriptInterface() {
 void CBeamActor::DefineScriptInterface() {
     using B = CBeamActor;
     CInterfaceDefinition<B> def;
-    def.Method("Init", &B::Init, "");
-    def.Method("InitActorPos", &B::InitActorPos, "");
-    def.Method("InitPosPos", &B::InitPosPos, "");
+    JoiningMethod(def, "Init", &B::Init, "");
+    JoiningMethod(def, "InitActorPos", &B::InitActorPos, "");
+    JoiningMethod(def, "InitPosPos", &B::InitPosPos, "");
     def.WriteDocXml(CClassStatics<B>::documentation);
     SetBaseClassIndex(ClassIndexOf<B>(), ClassIndexOf<CActor>());
 }

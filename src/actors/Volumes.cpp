@@ -16,6 +16,7 @@
 #include "scene/EngInterface.h"
 #include "scene/Engine3D.h"
 #include "scene/NodeLoader.h"
+#include "game/JoiningMembers.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ bool CBlockVolume::Blocks(const CActor& actor) const {
 void CVolume::DefineScriptInterface() {
     ossel::CInterfaceDefinition<CVolume> def;
     def.Property("enabled", &CVolume::enabled, "ci je volume enablovany");
-    def.Method("Enable", &CVolume::Enable, "no hadaj");
+    JoiningMethod(def, "Enable", &CVolume::Enable, "no hadaj");
     def.Method("Disable", &CVolume::Disable, "");
     def.WriteDocXml(ossel::CClassStatics<CVolume>::documentation);
     ossel::SetBaseClassIndex(ossel::ClassIndexOf<CVolume>(), ossel::ClassIndexOf<CActor>());
@@ -132,7 +133,8 @@ void CTriggerRect::DefineScriptInterface() {
     ossel::CInterfaceDefinition<T> def;
     def.Property("checkProjectiles", &T::checkProjectiles, "ci ma trigger kontrolovat aj projektily");
     def.Property("playerOnly", &T::playerOnly, "ci reaguje len na hraca. defaultne TRUE");
-    def.Method("Enable", &T::Enable, "enabluje trigger s tym ze checkne ci je v nom niekto, ak hej tak zavola touch");
+    JoiningMethod(def, "Enable", &T::Enable,
+                  "enabluje trigger s tym ze checkne ci je v nom niekto, ak hej tak zavola touch");
     def.Method("Disable", &T::Disable,
                "disabluje trigger s tym ze checkne ci je v nom niekto, ak hej tak zavola untouch");
     def.Method("AddIgnoredActor", &T::AddIgnoredActor, "");

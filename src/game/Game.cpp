@@ -230,6 +230,15 @@ void LeavePlainActorLists(CGame& game, const std::vector<CActor*>& actors) {
 }  // namespace
 
 void CGame::TearDownMission() {
+    // Restored on the way out, an exception's too: a teardown within one (a failed load's) keeps it set.
+    struct TTearingDown {
+        explicit TTearingDown(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+        ~TTearingDown() { flag_ = was_; }
+        TTearingDown(const TTearingDown&) = delete;
+        TTearingDown& operator=(const TTearingDown&) = delete;
+        bool& flag_;
+        bool was_;
+    } tearingDown(tearingDown_);
     // The application's pool of frame cameras stays: the frame that runs this load still draws through
     // the copies it took from the pool, and the pool ages unused ones out itself.
     StopRenderThread();
@@ -344,9 +353,10 @@ void CGame::TearDownMission() {
 }
 
 bool CGame::RefusedWhenEnding(const char* member) const {
-    if (!ending_) return false;
+    if (!ending_ && !tearingDown_) return false;
     (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "!ending", "game")
-     << member << ": the game is being destroyed; it makes and keeps no more objects")
+     << member << (ending_ ? ": the game is being destroyed" : ": the mission is being torn down")
+     << "; it makes and keeps no more objects")
         .Verify();
     return true;
 }

@@ -291,9 +291,12 @@ public:
     // Tears the running mission down: everything that belongs to it is released and its lists emptied,
     // so that the next mission starts from a clean world. Also the first part of destruction.
     void TearDownMission();
-    // For the factories and the members that would hold an object: once destruction has torn the mission
-    // down, the game script's "DestroyGame" still runs, and nothing would release what the game took
-    // then. Reports `member` and answers true from that moment on.
+    // For the factories and the members that would hold an object (or load what the game keeps): once
+    // destruction has torn the mission down, the game script's "DestroyGame" still runs, and nothing would
+    // release what the game took then. Reports `member` and answers true from that moment on, and while a
+    // mission's teardown runs: the scripts it runs ("OnDestroy" of what it releases, a modifier's
+    // "OnDetach") come after the lists it empties, so what they made would live on into the next mission,
+    // and past the game's end when the teardown is the game's last.
     bool RefusedWhenEnding(const char* member) const;
 
     // The game clock in seconds; the main loop writes `time` every frame.
@@ -658,6 +661,8 @@ private:
     const ossel::CScript* registeringScript_ = nullptr;
     // Set by destruction once its mission teardown is over (RefusedWhenEnding).
     bool ending_ = false;
+    // Set while TearDownMission runs (RefusedWhenEnding).
+    bool tearingDown_ = false;
     CNodeLoaderMaterialCallBack* skyCallBack_ = nullptr;  // owned by the node loader while installed
     CVector screenCornerBottomRight_;
     CVector screenCornerTopRight_;

@@ -18,6 +18,7 @@
 #include "ossel/PointerArrays.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/VirtualMachine.h"
+#include "game/JoiningMembers.h"
 
 using namespace ossel;
 
@@ -93,7 +94,7 @@ void CLocatedNamedObject::DefineScriptInterface() {
     using L = CLocatedNamedObject;
     CInterfaceDefinition<L> def;
     // Model and appearance.
-    def.Method("LoadModel", &L::LoadModel, "Nahra model objektu.");
+    JoiningMethod(def, "LoadModel", &L::LoadModel, "Nahra model objektu.");
     def.Method("SetModelVisibility", &L::SetModelVisibility, "Zapne alebo vypne kreslenie modelu.");
     def.Method("IsModelVisible", &L::IsModelVisible, "Ci model vidi hlavna kamera.");
     def.Method("ShowNodeByName", &L::ShowNodeByName, "Ukaze uzol modelu daneho mena.");
@@ -138,10 +139,11 @@ void CLocatedNamedObject::DefineScriptInterface() {
     def.Method("RemoveAllEscortSockets", &L::RemoveAllEscortSockets, "Odstrani sockety eskorty.");
     def.Method("RemoveAllFireSockets", &L::RemoveAllFireSockets, "Odstrani sockety ohna.");
     // Fire and particles.
-    def.Method("StartFireOnBoard", &L::StartFireOnBoard, "Zapali ohne na socketoch ohna.");
+    JoiningMethod(def, "StartFireOnBoard", &L::StartFireOnBoard, "Zapali ohne na socketoch ohna.");
     def.Method("StopFireOnBoard", &L::StopFireOnBoard, "Ohne na palube zhasnu za sekundu.");
-    def.Method("AttachParticlesNew", &L::AttachParticlesNew, "Efekt pripojeny na socket alebo model; vrati kluc.");
-    def.Method("CreateParticlesOnSocket", &L::CreateParticlesOnSocket, "Efekt na mieste socketu, nepripojeny.");
+    JoiningMethod(def, "AttachParticlesNew", &L::AttachParticlesNew,
+                  "Efekt pripojeny na socket alebo model; vrati kluc.");
+    JoiningMethod(def, "CreateParticlesOnSocket", &L::CreateParticlesOnSocket, "Efekt na mieste socketu, nepripojeny.");
     def.Method("StopParticlesNew", &L::StopParticlesNew, "Efekt s klucom prestane vypustat castice.");
     def.Method("FadeOffParticles", &L::FadeOffParticles, "Efekt s klucom zhasne za dany cas.");
     def.Method("DetachAllParticles", static_cast<void (L::*)()>(&L::DetachAllParticles),

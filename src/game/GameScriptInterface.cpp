@@ -16,6 +16,7 @@
 #include "scene/Camera.h"
 #include "scene/EngInterface.h"
 #include "text/StringWrap.h"
+#include "game/JoiningMembers.h"
 
 using ossel::CVirtualMachine;
 using ossel::interface_property;
@@ -195,7 +196,7 @@ void CGame::DefineScriptInterface() {
     def.Method("CreateController", &CGame::CreateController, "Vytvori controller hernej triedy.");
     def.Method("CreateAIModule", &CGame::CreateAIModule, "Vytvori AI modul hernej triedy.");
     def.Method("IsValidActorClassName", &IsValidActorClassName, "Ci existuje herna trieda aktora.");
-    def.Method("AddActor", &CGame::AddActor, "Prida aktora do hry.");
+    JoiningMethod(def, "AddActor", &CGame::AddActor, "Prida aktora do hry.");
     def.Method("GetActor", &CGame::GetActor, "Aktor podla mena.");
     def.Method("GetNavigationPoint", &CGame::GetNavigationPoint, "Navigacny bod podla mena.");
     def.Method("GetIsland", &CGame::GetIsland, "Ostrov podla mena.");
@@ -203,11 +204,11 @@ void CGame::DefineScriptInterface() {
     def.Method("UnfreezeActor", &CGame::UnfreezeActor, "Rozmrazi aktora podla mena.");
     def.Method("FreezeAllActors", &CGame::FreezeAllActors, "Zmrazi vsetkych aktorov.");
     def.Method("UnfreezeAllActors", &CGame::UnfreezeAllActors, "Rozmrazi vsetkych aktorov.");
-    def.Method("StoreActor", &CGame::StoreActor, "Drzi referenciu na aktora.");
-    def.Method("StoreActorInMission", &CGame::StoreActorInMission, "Drzi referenciu na aktora pocas misie.");
+    JoiningMethod(def, "StoreActor", &CGame::StoreActor, "Drzi referenciu na aktora.");
+    JoiningMethod(def, "StoreActorInMission", &CGame::StoreActorInMission, "Drzi referenciu na aktora pocas misie.");
     def.Method("ReleaseActor", &CGame::ReleaseActor, "Pusti aktora ulozeneho cez StoreActor.");
-    def.Method("AddNonDestroyableWithHealth", &CGame::AddNonDestroyableWithHealth,
-               "Na tento frame vykresli healthbar aj neznicitelnemu aktorovi.");
+    JoiningMethod(def, "AddNonDestroyableWithHealth", &CGame::AddNonDestroyableWithHealth,
+                  "Na tento frame vykresli healthbar aj neznicitelnemu aktorovi.");
     def.Method("CheckPlaceForSpawn", &CGame::CheckPlaceForSpawn, "Ci je miesto volne.");
 
     // Lists of actors and players.
@@ -225,7 +226,7 @@ void CGame::DefineScriptInterface() {
     def.Method("GetEnemyProjectile", &GetEnemyProjectile, "Nepriatelsky projektil podla indexu.");
     def.Method("GetPlayer", &CGame::GetPlayer, "Hrac v slote 0 az 3, alebo NULL.");
     def.Method("GetNumPlayers", &GetNumPlayers, "Pocet hracov.");
-    def.Method("SetPlayer", &CGame::SetPlayer, "Hrac na danom indexe.");
+    JoiningMethod(def, "SetPlayer", &CGame::SetPlayer, "Hrac na danom indexe.");
     def.Method("AddShip", &CGame::AddShip, "Nova lod pre hraca: 0 flipper, 1 default, 2 juggernaut.");
     def.Method("CreateBasicTestPlayerSetup", &CGame::CreateBasicTestPlayerSetup, "Testovacia vybava prveho hraca.");
 
@@ -252,22 +253,22 @@ void CGame::DefineScriptInterface() {
     // Camera.
     def.Method("SetCameraParameters", &CGame::SetCameraParameters, "Uhol kamery k moru a jej vzdialenost.");
     def.Method("SetShakingCamera", &CGame::SetShakingCamera, "Trasenie kamery; trvanie 0 ho zastavi.");
-    def.Method("MoveGameCameraTo", &CGame::MoveGameCameraTo, "Presunie ciel kamery na objekt za dany cas.");
+    JoiningMethod(def, "MoveGameCameraTo", &CGame::MoveGameCameraTo, "Presunie ciel kamery na objekt za dany cas.");
     def.Method("ResetCameraPosition", &CGame::ResetCameraPosition, "Kamera opat sleduje hracov.");
-    def.Method("SetCameraPositionToTarget", &CGame::SetCameraPositionToTarget, "Kamera hned nad objektom.");
+    JoiningMethod(def, "SetCameraPositionToTarget", &CGame::SetCameraPositionToTarget, "Kamera hned nad objektom.");
     def.Method("SetCutsceneCamera", &CGame::SetCutsceneCamera, "Kamera animacie: miesto, uhly, cas prechodu.");
     def.Method("SetCutsceneCameraAccel", &CGame::SetCutsceneCameraAccel, "Zrychlenie prechodu kamery animacie.");
     def.Method("SetCutsceneCameraExported", &CGame::SetCutsceneCameraExported, "Kamera levelu podla mena.");
     def.Method("DisableCutsceneCamera", &CGame::DisableCutsceneCamera, "Vypne kameru animacie.");
 
     // Radar and mission arrows.
-    def.Method("AddRadarObject", &AddRadarObject, "Nova skupina na radare s objektom; vrati jej cislo.");
-    def.Method("AddRadarObjectToGroup", &AddRadarObjectToGroup, "Prida objekt do skupiny na radare.");
+    JoiningMethod(def, "AddRadarObject", &AddRadarObject, "Nova skupina na radare s objektom; vrati jej cislo.");
+    JoiningMethod(def, "AddRadarObjectToGroup", &AddRadarObjectToGroup, "Prida objekt do skupiny na radare.");
     def.Method("RemoveRadarObject", &RemoveRadarObject, "Odstrani objekt zo vsetkych skupin radaru.");
     def.Method("RemoveRadarObjectGroup", &RemoveRadarObjectGroup, "Odstrani skupinu z radaru.");
     def.Method("RemoveAllRadarObjects", &RemoveAllRadarObjects, "Vyprazdni radar.");
-    def.Method("AddArrowObject", &CGame::AddArrowObject,
-               "Sipka k objektu: text, farba, trvanie, zmiznut ked je objekt blizko.");
+    JoiningMethod(def, "AddArrowObject", &CGame::AddArrowObject,
+                  "Sipka k objektu: text, farba, trvanie, zmiznut ked je objekt blizko.");
     def.Method("SetCurrentArrowText", &SetCurrentArrowText, "Text aktualnej sipky; textovy objekt sa zmaze.");
     def.Method("RemoveAllArrowObjects", &CGame::RemoveAllArrowObjects, "Odstrani vsetky sipky.");
 

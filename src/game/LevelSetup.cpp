@@ -147,6 +147,8 @@ std::int32_t CGame::ReadLevelSetup(const std::string& name, TSceneSettings& sett
 }
 
 void CGame::LoadLevelSetup(const std::string& name, float blend) {
+    // The sky textures it loads would be kept by a game that releases nothing more.
+    if (RefusedWhenEnding("LoadLevelSetup")) return;
     if (ReadLevelSetup(name, sceneSettingsTarget) == 0) return;
     if (blend <= 0.0f) {
         ReadLevelSetup(name, sceneSettings);

@@ -44,6 +44,7 @@ namespace {
 constexpr std::uint32_t kNoFree = 0xFFFFFFFFu;
 // Generations 0 and 0xFFFFFFFF are never given out: they are the upper halves of sign-extended ints.
 constexpr std::uint32_t kFirstGeneration = 1;
+constexpr std::uint32_t kLastGeneration = 0xFFFFFFFEu;
 
 // Objects are made and destroyed on the main thread in play, but a loading thread may build and drop
 // objects too; only the table's bookkeeping is shared, so one lock around it is enough.
@@ -51,6 +52,7 @@ std::mutex gLock;
 std::uint32_t gFreeHead = kNoFree;
 std::uint32_t gLive = 0;
 std::uint32_t gEntryCount = 0;  // entries ever made
+std::uint32_t gRetiredForGood = 0;
 
 // Makes the chunk that starts at `index` writable. A lookup may read it meanwhile: it reads zeroes before
 // and after.
@@ -96,13 +98,19 @@ void Retire(ObjectSlot handle) {
     std::lock_guard<std::mutex> lock(gLock);
     Entry& entry = At(index);
     entry.object = nullptr;
+    --gLive;
     // The next object in this entry gets another generation, so the retired handle resolves to null for
-    // good (after four billion reuses of one entry a generation comes round again; it still names a live
-    // object of the engine's own making, never freed memory).
-    entry.generation = entry.generation + 1 >= 0xFFFFFFFFu ? kFirstGeneration : entry.generation + 1;
+    // good. An entry that has used up its generations is never given out again: coming round to the first
+    // would let a handle kept from four billion objects ago name whatever holds the entry then (a pooled
+    // text reused at once takes the same entry every time). Generation 0 reads as an entry never given out.
+    if (entry.generation >= kLastGeneration) {
+        entry.generation = 0;
+        ++gRetiredForGood;
+        return;
+    }
+    ++entry.generation;
     entry.nextFree = gFreeHead;
     gFreeHead = index;
-    --gLive;
 }
 
 void ThrowUnnamedObject() { throw CScriptRuntimeError("A native object reached a script slot without its handle."); }
@@ -110,6 +118,18 @@ void ThrowUnnamedObject() { throw CScriptRuntimeError("A native object reached a
 std::uint32_t LiveCount() {
     std::lock_guard<std::mutex> lock(gLock);
     return gLive;
+}
+
+std::uint32_t RetiredForGoodCount() {
+    std::lock_guard<std::mutex> lock(gLock);
+    return gRetiredForGood;
+}
+
+bool SetNextFreeGenerationForTests(std::uint32_t generation) {
+    std::lock_guard<std::mutex> lock(gLock);
+    if (gFreeHead == kNoFree || generation < kFirstGeneration || generation > kLastGeneration) return false;
+    At(gFreeHead).generation = generation;
+    return true;
 }
 
 }  // namespace handles

@@ -14,7 +14,8 @@
 // index into one process-wide table with the entry's generation beside it (bit 0 set, index in bits 1-24,
 // generation in bits 32-63). The object's destructor retires its entry and bumps the generation, so every
 // slot that named it, wherever it lies, converts to null from then on, and an address the allocator hands
-// to a new object is never reached through an old slot. Pool strings are the exception: the collector
+// to a new object is never reached through an old slot. An entry whose generations run out is never given
+// out again, so a generation never comes round to name a newer object. Pool strings are the exception: the collector
 // keeps them alive while any slot can reach them, so their slots are their plain (even) addresses.
 //
 // Every conversion goes through ObjectToSlot and SlotToObject below; a live object's slot never changes
@@ -59,6 +60,11 @@ void Retire(ObjectSlot handle);
 [[noreturn]] void ThrowUnnamedObject();
 // Live handles, for tests and the benchmark's figures.
 std::uint32_t LiveCount();
+// Entries whose generations ran out, never given out again.
+std::uint32_t RetiredForGoodCount();
+// Gives the entry that the next new handle takes from the free list that generation (1 to 0xFFFFFFFE), so a
+// test reaches the end of an entry's generations without four billion objects; false when no entry is free.
+bool SetNextFreeGenerationForTests(std::uint32_t generation);
 
 // The object of a handle, or null. An odd slot that is no handle (an int of a wrong conversion) reads an
 // entry whose generation it cannot match, or a free entry: null either way.

@@ -248,41 +248,29 @@ std::vector<TMember> ObjectTakingMembers() {
     return members;
 }
 
-const char* KeepsName(EKeeps keeps) {
-    switch (keeps) {
-        case EKeeps::Nothing:
-            return "Nothing";
-        case EKeeps::Ends:
-            return "Ends";
-        case EKeeps::Handle:
-            return "Handle";
-        case EKeeps::Link:
-            return "Link";
-        case EKeeps::Counted:
-            return "Counted";
-        case EKeeps::Copy:
-            return "Copy";
-        case EKeeps::TakesOver:
-            return "TakesOver";
-        case EKeeps::Refuses:
-            return "Refuses";
+// Every member of the walk is listed in the table, and every listed name is a member of the walk; a missing
+// member is printed as the table row to add, `kind` its placeholder value ("EKeeps::?").
+template <class Value>
+void ExpectWalkMatchesTable(const std::vector<TMember>& walk, const std::map<std::string, Value>& table,
+                            const char* kind, const char* unlisted, const char* unknown) {
+    std::ostringstream missing;
+    std::set<std::string> seen;
+    for (const TMember& m : walk) {
+        seen.insert(m.name);
+        if (!table.count(m.name)) missing << "    {\"" << m.name << "\", " << kind << "},\n";
     }
-    return "?";
+    EXPECT_EQ(missing.str(), "") << unlisted << ":\n" << missing.str();
+    std::ostringstream stale;
+    for (const auto& entry : table)
+        if (!seen.count(entry.first)) stale << "  " << entry.first << "\n";
+    EXPECT_EQ(stale.str(), "") << unknown << ":\n" << stale.str();
 }
 
 TEST(ScriptStoredObjectsWalk, EveryMemberThatTakesAnObjectIsClassified) {
     gametest::EnsureGameClasses();
-    std::ostringstream unknown;
-    std::set<std::string> seen;
-    for (const TMember& m : ObjectTakingMembers()) {
-        seen.insert(m.name);
-        if (!kMembers.count(m.name)) unknown << "    {\"" << m.name << "\", EKeeps::?},\n";
-    }
-    EXPECT_EQ(unknown.str(), "") << "members that take an object, with no word on how they keep it:\n" << unknown.str();
-    std::ostringstream stale;
-    for (const auto& [name, keeps] : kMembers)
-        if (!seen.count(name)) stale << "  " << name << " (" << KeepsName(keeps) << ")\n";
-    EXPECT_EQ(stale.str(), "") << "listed members that no class registers (or that take no object):\n" << stale.str();
+    ExpectWalkMatchesTable(ObjectTakingMembers(), kMembers, "EKeeps::?",
+                           "members that take an object, with no word on how they keep it",
+                           "listed members that no class registers (or that take no object)");
 }
 
 // ---- the holders and what scripts give them ----------------------------------------------------------------
@@ -536,6 +524,625 @@ TEST_F(ScriptStoredObjects, WhatAHolderKeepsOutlivesNothingItWasGiven) {
     for (const auto& [name, keeps] : kMembers)
         if (keeps != EKeeps::Nothing && keeps != EKeeps::Ends)
             EXPECT_NE(std::find(driven.begin(), driven.end(), name), driven.end()) << name << " was not driven";
+}
+
+// ---- an actor that has left the game ----------------------------------------------------------------------
+
+// How a member meets an actor that has left the game (one a script kept past the removal of the dead or past
+// its mission's teardown): it refuses it, whether the actor is its object or an argument, or it answers (a
+// read, a member that lets the actor go, the actor's own script, its own fields).
+enum class ELeft { Refuses, Answers };
+
+// Every member that an actor can meet: each member of the actor classes and of the classes an actor also is,
+// and each member of another class that takes an actor (or any object, or any arguments).
+const std::map<std::string, ELeft> kLeftActorMembers = {
+    {"CScriptableClassWithScript.ScriptFunc", ELeft::Answers},
+    {"CScriptableClassWithScript.ScriptFuncFloat", ELeft::Answers},
+    {"CScriptableClassWithScript.ScriptFuncString", ELeft::Answers},
+    {"CScriptableClassWithScript.ScriptFuncLNO", ELeft::Answers},
+    {"CScriptableClassWithScript.ScriptFuncExists", ELeft::Answers},
+    {"CApp.ShowDebugPoint2", ELeft::Answers},
+    {"CApp.ShowDebugLine2", ELeft::Answers},
+    {"CApp.ShowDebugLine2Colored", ELeft::Answers},
+    {"CApp.DeleteObject", ELeft::Refuses},
+    {"CApp.GetLocalizedString", ELeft::Answers},
+    {"CGame.CallMissionFunction", ELeft::Answers},
+    {"CGame.MissionFuncInt", ELeft::Answers},
+    {"CGame.MissionFunc", ELeft::Answers},
+    {"CGame.MissionFuncFloat", ELeft::Answers},
+    {"CGame.MissionFuncString", ELeft::Answers},
+    {"CGame.MissionFuncLNO", ELeft::Answers},
+    {"CGame.CreateTimer", ELeft::Refuses},
+    {"CGame.AddActor", ELeft::Refuses},
+    {"CGame.StoreActor", ELeft::Refuses},
+    {"CGame.StoreActorInMission", ELeft::Refuses},
+    {"CGame.ReleaseActor", ELeft::Answers},
+    {"CGame.AddNonDestroyableWithHealth", ELeft::Refuses},
+    {"CGame.SetPlayer", ELeft::Refuses},
+    {"CGame.GetClosestLivingActorInCone", ELeft::Answers},
+    {"CGame.MoveGameCameraTo", ELeft::Refuses},
+    {"CGame.SetCameraPositionToTarget", ELeft::Refuses},
+    {"CGame.AddRadarObject", ELeft::Refuses},
+    {"CGame.AddRadarObjectToGroup", ELeft::Refuses},
+    {"CGame.RemoveRadarObject", ELeft::Answers},
+    {"CGame.AddArrowObject", ELeft::Refuses},
+    {"CLocatedNamedObject.modelName", ELeft::Answers},
+    {"CLocatedNamedObject.modelRotation", ELeft::Answers},
+    {"CLocatedNamedObject.dontUseFixedRotationForModel", ELeft::Answers},
+    {"CLocatedNamedObject.position", ELeft::Answers},
+    {"CLocatedNamedObject.center", ELeft::Answers},
+    {"CLocatedNamedObject.centerOffsetX", ELeft::Answers},
+    {"CLocatedNamedObject.centerOffsetY", ELeft::Answers},
+    {"CLocatedNamedObject.rotation", ELeft::Answers},
+    {"CLocatedNamedObject.radius", ELeft::Answers},
+    {"CLocatedNamedObject.speed", ELeft::Answers},
+    {"CLocatedNamedObject.realSpeed", ELeft::Answers},
+    {"CLocatedNamedObject.maximumSpeed", ELeft::Answers},
+    {"CLocatedNamedObject.heightLayer", ELeft::Answers},
+    {"CLocatedNamedObject.collisionHeightLayer", ELeft::Answers},
+    {"CLocatedNamedObject.name", ELeft::Answers},
+    {"CLocatedNamedObject.lifeStatus", ELeft::Answers},
+    {"CLocatedNamedObject.teamID", ELeft::Answers},
+    {"CLocatedNamedObject.radarColor", ELeft::Answers},
+    {"CLocatedNamedObject.attackable", ELeft::Answers},
+    {"CLocatedNamedObject.LoadModel", ELeft::Refuses},
+    {"CLocatedNamedObject.SetModelVisibility", ELeft::Answers},
+    {"CLocatedNamedObject.IsModelVisible", ELeft::Answers},
+    {"CLocatedNamedObject.ShowNodeByName", ELeft::Answers},
+    {"CLocatedNamedObject.HideNodeByName", ELeft::Answers},
+    {"CLocatedNamedObject.SetShadows", ELeft::Answers},
+    {"CLocatedNamedObject.SetModelColor", ELeft::Answers},
+    {"CLocatedNamedObject.IsDestroyable", ELeft::Answers},
+    {"CLocatedNamedObject.SetModelAnimation", ELeft::Answers},
+    {"CLocatedNamedObject.SetModelAnimationCustom", ELeft::Answers},
+    {"CLocatedNamedObject.SetSocketAnimationCustom", ELeft::Answers},
+    {"CLocatedNamedObject.GetAnimationPosition", ELeft::Answers},
+    {"CLocatedNamedObject.RemoveModelAnimation", ELeft::Answers},
+    {"CLocatedNamedObject.SetPosition", ELeft::Answers},
+    {"CLocatedNamedObject.SetPosition3", ELeft::Answers},
+    {"CLocatedNamedObject.SetRotation", ELeft::Answers},
+    {"CLocatedNamedObject.SetScale", ELeft::Answers},
+    {"CLocatedNamedObject.GetScreenPosition", ELeft::Answers},
+    {"CLocatedNamedObject.GetAttackedPoint", ELeft::Answers},
+    {"CLocatedNamedObject.GetAttackedPointAtHeight", ELeft::Answers},
+    {"CLocatedNamedObject.AddEscortSocket", ELeft::Answers},
+    {"CLocatedNamedObject.AddEscortSocketOld", ELeft::Answers},
+    {"CLocatedNamedObject.AddFireSocket", ELeft::Answers},
+    {"CLocatedNamedObject.CheckSocket", ELeft::Answers},
+    {"CLocatedNamedObject.GetSocket", ELeft::Answers},
+    {"CLocatedNamedObject.GetSocketCount", ELeft::Answers},
+    {"CLocatedNamedObject.RemoveAllEscortSockets", ELeft::Answers},
+    {"CLocatedNamedObject.RemoveAllFireSockets", ELeft::Answers},
+    {"CLocatedNamedObject.StartFireOnBoard", ELeft::Refuses},
+    {"CLocatedNamedObject.StopFireOnBoard", ELeft::Answers},
+    {"CLocatedNamedObject.AttachParticlesNew", ELeft::Refuses},
+    {"CLocatedNamedObject.CreateParticlesOnSocket", ELeft::Refuses},
+    {"CLocatedNamedObject.StopParticlesNew", ELeft::Answers},
+    {"CLocatedNamedObject.FadeOffParticles", ELeft::Answers},
+    {"CLocatedNamedObject.DetachAllParticles", ELeft::Answers},
+    {"CLocatedNamedObject.GetHeightLayer", ELeft::Answers},
+    {"CLocatedNamedObject.SetHeightLayer", ELeft::Answers},
+    {"CLocatedNamedObject.AddHeightLayer", ELeft::Answers},
+    {"CLocatedNamedObject.CheckHeightLayer", ELeft::Answers},
+    {"CLocatedNamedObject.GetName", ELeft::Answers},
+    {"CLocatedNamedObject.SetName", ELeft::Answers},
+    {"CLocatedNamedObject.AddRef", ELeft::Answers},
+    {"CLocatedNamedObject.Release", ELeft::Answers},
+    {"CGameClass.randomValue", ELeft::Answers},
+    {"CGameClass.gameClassName", ELeft::Answers},
+    {"CGameClass.scriptFileName", ELeft::Answers},
+    {"CGameClass.IsGameClass", ELeft::Answers},
+    {"CGameClass.ScriptFuncInt", ELeft::Answers},
+    {"CActor.frozen", ELeft::Answers},
+    {"CActor.spawnTime", ELeft::Answers},
+    {"CActor.specialMissionID", ELeft::Answers},
+    {"CActor.health", ELeft::Answers},
+    {"CActor.maxHealth", ELeft::Answers},
+    {"CActor.healTimer", ELeft::Answers},
+    {"CActor.armorProjectile", ELeft::Answers},
+    {"CActor.armorTorpedo", ELeft::Answers},
+    {"CActor.armorFire", ELeft::Answers},
+    {"CActor.armorSiege", ELeft::Answers},
+    {"CActor.isBoss", ELeft::Answers},
+    {"CActor.isUnit", ELeft::Answers},
+    {"CActor.stunnable", ELeft::Answers},
+    {"CActor.temporaryUnstunnable", ELeft::Answers},
+    {"CActor.flammable", ELeft::Answers},
+    {"CActor.value", ELeft::Answers},
+    {"CActor.worth", ELeft::Answers},
+    {"CActor.groupID", ELeft::Answers},
+    {"CActor.dropPickup", ELeft::Answers},
+    {"CActor.dropChance", ELeft::Answers},
+    {"CActor.dynamicDropChance", ELeft::Answers},
+    {"CActor.dropAdrenaline", ELeft::Answers},
+    {"CActor.pickupID", ELeft::Answers},
+    {"CActor.healthBarPosX", ELeft::Answers},
+    {"CActor.healthBarPosY", ELeft::Answers},
+    {"CActor.healthBarSizeX", ELeft::Answers},
+    {"CActor.healthBarSizeY", ELeft::Answers},
+    {"CActor.hideHealthBar", ELeft::Answers},
+    {"CActor.visibleOnRadar", ELeft::Answers},
+    {"CActor.escortSocketsToShow", ELeft::Answers},
+    {"CActor.rotationDesired", ELeft::Answers},
+    {"CActor.speedDesired", ELeft::Answers},
+    {"CActor.rotationSpeed", ELeft::Answers},
+    {"CActor.rotationSpeedDependency", ELeft::Answers},
+    {"CActor.volant", ELeft::Answers},
+    {"CActor.volantSpeed", ELeft::Answers},
+    {"CActor.acceleration", ELeft::Answers},
+    {"CActor.naklananie", ELeft::Answers},
+    {"CActor.boostRotationSpeed", ELeft::Answers},
+    {"CActor.boostVolantSpeed", ELeft::Answers},
+    {"CActor.boostSpeedMultiplier", ELeft::Answers},
+    {"CActor.boostActive", ELeft::Answers},
+    {"CActor.vlnenieAmountX", ELeft::Answers},
+    {"CActor.vlnenieAmountY", ELeft::Answers},
+    {"CActor.knisanieAmountX", ELeft::Answers},
+    {"CActor.knisanieAmountY", ELeft::Answers},
+    {"CActor.knisanieSpeed", ELeft::Answers},
+    {"CActor.knisanieDump", ELeft::Answers},
+    {"CActor.knisanieLimit", ELeft::Answers},
+    {"CActor.knisanieOnHit", ELeft::Answers},
+    {"CActor.softPhysics", ELeft::Answers},
+    {"CActor.physicsPriority", ELeft::Answers},
+    {"CActor.physicsAlwaysSleeping", ELeft::Answers},
+    {"CActor.weight", ELeft::Answers},
+    {"CActor.friction", ELeft::Answers},
+    {"CActor.angularDampening", ELeft::Answers},
+    {"CActor.staticActor", ELeft::Answers},
+    {"CActor.width", ELeft::Answers},
+    {"CActor.length", ELeft::Answers},
+    {"CActor.collisionID", ELeft::Answers},
+    {"CActor.hasContactCallback", ELeft::Answers},
+    {"CActor.check3DPosition", ELeft::Answers},
+    {"CActor.stopsAllyProjectiles", ELeft::Answers},
+    {"CActor.seaLevelAfterDead", ELeft::Answers},
+    {"CActor.weapon", ELeft::Answers},
+    {"CActor.weaponSecondary", ELeft::Answers},
+    {"CActor.projectilePrediction", ELeft::Answers},
+    {"CActor.projectilePredictionIndependent", ELeft::Answers},
+    {"CActor.leadership", ELeft::Answers},
+    {"CActor.leadershipMin", ELeft::Answers},
+    {"CActor.leadershipMax", ELeft::Answers},
+    {"CActor.hasBeenSlowedThisTick", ELeft::Answers},
+    {"CActor.soundPrimaryFire", ELeft::Answers},
+    {"CActor.soundSecondaryFire", ELeft::Answers},
+    {"CActor.soundMovement", ELeft::Answers},
+    {"CActor.soundDeath", ELeft::Answers},
+    {"CActor.soundSplash", ELeft::Answers},
+    {"CActor.useIslandImpactSound", ELeft::Answers},
+    {"CActor.deadAnimation", ELeft::Answers},
+    {"CActor.deathParticle", ELeft::Answers},
+    {"CActor.deathParticleSize", ELeft::Answers},
+    {"CActor.randomDeathParticle", ELeft::Answers},
+    {"CActor.SetDead", ELeft::Refuses},
+    {"CActor.Remove", ELeft::Refuses},
+    {"CActor.Revive", ELeft::Refuses},
+    {"CActor.SetDestroyable", ELeft::Refuses},
+    {"CActor.SetDestroyableInInit", ELeft::Answers},
+    {"CActor.SetTickable", ELeft::Refuses},
+    {"CActor.SetTickableInInit", ELeft::Answers},
+    {"CActor.IsProjectile", ELeft::Answers},
+    {"CActor.SetHealth", ELeft::Answers},
+    {"CActor.InitHealth", ELeft::Answers},
+    {"CActor.TakeDamage", ELeft::Refuses},
+    {"CActor.ProjectileHit", ELeft::Refuses},
+    {"CActor.ChangeMaxSpeed", ELeft::Answers},
+    {"CActor.GetRotation", ELeft::Answers},
+    {"CActor.GetParentRotation", ELeft::Answers},
+    {"CActor.GetModelRotation", ELeft::Answers},
+    {"CActor.SetModelRotation", ELeft::Answers},
+    {"CActor.Set3DRotation", ELeft::Answers},
+    {"CActor.MoveTo", ELeft::Answers},
+    {"CActor.LocateAtNavpoint", ELeft::Answers},
+    {"CActor.LocateAtNavpointByObject", ELeft::Answers},
+    {"CActor.CalculateDirectionToTarget", ELeft::Answers},
+    {"CActor.CalculateDirectionToAITarget", ELeft::Answers},
+    {"CActor.GetHitNormalRotation", ELeft::Answers},
+    {"CActor.AddKnisanie", ELeft::Answers},
+    {"CActor.WakeUp", ELeft::Refuses},
+    {"CActor.AddImpulse", ELeft::Refuses},
+    {"CActor.GetVelocityInPoint", ELeft::Answers},
+    {"CActor.ConvertToStaticActor", ELeft::Answers},
+    {"CActor.CreateUniqueCollisionID", ELeft::Answers},
+    {"CActor.FlatCollision", ELeft::Answers},
+    {"CActor.IsPointInside", ELeft::Answers},
+    {"CActor.CheckCollisionWithActor", ELeft::Answers},
+    {"CActor.GetAttackedPoint", ELeft::Answers},
+    {"CActor.UpdateModel", ELeft::Answers},
+    {"CActor.SetHeightLayerByIndex", ELeft::Answers},
+    {"CActor.GetModelHeight", ELeft::Answers},
+    {"CActor.AttachTo", ELeft::Refuses},
+    {"CActor.Detach", ELeft::Answers},
+    {"CActor.GetAttachment", ELeft::Answers},
+    {"CActor.GetAttachmentParent", ELeft::Answers},
+    {"CActor.GetNumAttachments", ELeft::Answers},
+    {"CActor.SetWeapon", ELeft::Refuses},
+    {"CActor.SetWeaponSecondary", ELeft::Refuses},
+    {"CActor.SetController", ELeft::Refuses},
+    {"CActor.GetController", ELeft::Answers},
+    {"CActor.GetAIController", ELeft::Answers},
+    {"CActor.EnableController", ELeft::Answers},
+    {"CActor.DisableController", ELeft::Answers},
+    {"CActor.AddMainTarget", ELeft::Refuses},
+    {"CActor.AddIdleTarget", ELeft::Refuses},
+    {"CActor.AddModifier", ELeft::Refuses},
+    {"CActor.AddModifierUnique", ELeft::Refuses},
+    {"CActor.GetModifier", ELeft::Answers},
+    {"CActor.GetModifierByName", ELeft::Answers},
+    {"CActor.RemoveModifier", ELeft::Answers},
+    {"CActor.RemoveModifierByName", ELeft::Answers},
+    {"CActor.RemoveAllModifiers", ELeft::Answers},
+    {"CActor.CreateTimer", ELeft::Refuses},
+    {"CActor.AttachSound", ELeft::Refuses},
+    {"CActor.DetachSound", ELeft::Answers},
+    {"CActor.PlayMovementSound", ELeft::Refuses},
+    {"CActor.StopMovementSound", ELeft::Answers},
+    {"CActor.StopEngineSound", ELeft::Answers},
+    {"CActor.PlayAmbientAnimation", ELeft::Answers},
+    {"CActor.PlayDestructionSound", ELeft::Refuses},
+    {"CActor.PlayDestructionAnimation", ELeft::Answers},
+    {"CActor.PlayDestruction", ELeft::Refuses},
+    {"CActor.CreateDestructionParticle", ELeft::Refuses},
+    {"CBeamActor.Init", ELeft::Refuses},
+    {"CBeamActor.InitActorPos", ELeft::Refuses},
+    {"CBeamActor.InitPosPos", ELeft::Refuses},
+    {"CActorWithInventory.inventory", ELeft::Answers},
+    {"CActorSpawner.unitsMaxCount", ELeft::Answers},
+    {"CActorSpawner.unitsToSpawn", ELeft::Answers},
+    {"CActorSpawner.startAtFullSpeed", ELeft::Answers},
+    {"CActorSpawner.spawningInterval", ELeft::Answers},
+    {"CActorSpawner.enabled", ELeft::Answers},
+    {"CActorSpawner.spawningMethod", ELeft::Answers},
+    {"CActorSpawner.spawnOffset", ELeft::Answers},
+    {"CActorSpawner.Enable", ELeft::Refuses},
+    {"CActorSpawner.Disable", ELeft::Answers},
+    {"CActorSpawner.AddSpawningPoint", ELeft::Answers},
+    {"CActorSpawner.AddUnit", ELeft::Answers},
+    {"CActorSpawner.ClearUnits", ELeft::Answers},
+    {"CActorSpawner.ResetUnitsSpawnedCount", ELeft::Answers},
+    {"CActorSpawner.RemoveAllSpawningPoints", ELeft::Answers},
+    {"CActorSpawner.KillAllUnits", ELeft::Answers},
+    {"CActorSpawner.SetSeed", ELeft::Answers},
+    {"CWeapon.owner", ELeft::Refuses},
+    {"CController.owner", ELeft::Refuses},
+    {"CController.target", ELeft::Refuses},
+    {"CController.lastReachedTarget", ELeft::Answers},
+    {"CController.SetTarget", ELeft::Refuses},
+    {"CModifier.owner", ELeft::Answers},
+    {"CAIController.sideTarget", ELeft::Refuses},
+    {"CAIController.commander", ELeft::Refuses},
+    {"CAIController.AddIdleTarget", ELeft::Refuses},
+    {"CAIController.AddMainTarget", ELeft::Refuses},
+    {"CAIController.AddMainTargetWithSocket", ELeft::Refuses},
+    {"CAIController.SetSideTarget", ELeft::Refuses},
+    {"CAIController.SetAISideTarget", ELeft::Refuses},
+    {"CAIControllerFixed.SetAISideTargetFixed", ELeft::Refuses},
+    {"CAIControllerFixed.ProjectileHitFixed", ELeft::Answers},
+    {"CProjectile.lifeSpan", ELeft::Answers},
+    {"CProjectile.power", ELeft::Answers},
+    {"CProjectile.rayCollision", ELeft::Answers},
+    {"CProjectile.armorType", ELeft::Answers},
+    {"CProjectile.combustible", ELeft::Answers},
+    {"CProjectile.balisticRotation", ELeft::Answers},
+    {"CProjectile.balisticRotationFromScript", ELeft::Answers},
+    {"CProjectile.balisticAngle", ELeft::Answers},
+    {"CProjectile.owner", ELeft::Refuses},
+    {"CProjectile.dieOffScreen", ELeft::Answers},
+    {"CProjectile.dieBehindPlayer", ELeft::Answers},
+    {"CProjectile.explosionParticle", ELeft::Answers},
+    {"CProjectile.GetOwner", ELeft::Answers},
+    {"CProjectile.GetUsedWeapon", ELeft::Answers},
+    {"CProjectile.SetUsedWeapon", ELeft::Refuses},
+    {"CProjectile.PlayImpactSound", ELeft::Refuses},
+    {"CProjectile.PlaySplashSound", ELeft::Refuses},
+    {"CProjectile.ResetLifeSpan", ELeft::Answers},
+    {"CProjectileBasic.target", ELeft::Refuses},
+    {"CProjectileBasic.airPlaneProjectile", ELeft::Answers},
+    {"CIsland.needsScript", ELeft::Answers},
+    {"CPickup.timeToDeath", ELeft::Answers},
+    {"CPickup.pickable", ELeft::Answers},
+    {"CPlayer.cameraRotatesWithPlayer", ELeft::Answers},
+    {"CPlayer.killsTotal", ELeft::Answers},
+    {"CPlayer.burningShips", ELeft::Answers},
+    {"CPlayer.napalmAcquired", ELeft::Answers},
+    {"CPlayer.weaponMine", ELeft::Answers},
+    {"CPlayer.weaponTorpedo", ELeft::Answers},
+    {"CPlayer.mainWeapons", ELeft::Answers},
+    {"CPlayer.sideWeapons", ELeft::Answers},
+    {"CPlayer.mineWeapons", ELeft::Answers},
+    {"CPlayer.torpedoWeapons", ELeft::Answers},
+    {"CPlayer.playerIndex", ELeft::Answers},
+    {"CPlayer.totalCollectibles", ELeft::Answers},
+    {"CPlayer.adrenaline", ELeft::Answers},
+    {"CPlayer.adrenalinePointer", ELeft::Answers},
+    {"CPlayer.adrenalineMax", ELeft::Answers},
+    {"CPlayer.adrenalineEnabled", ELeft::Answers},
+    {"CPlayer.adrenalineInf", ELeft::Answers},
+    {"CPlayer.soundEngine", ELeft::Answers},
+    {"CPlayer.score", ELeft::Answers},
+    {"CPlayer.chapterTime", ELeft::Answers},
+    {"CPlayer.episodeTime", ELeft::Answers},
+    {"CPlayer.episodeEndScore", ELeft::Answers},
+    {"CPlayer.episodeScore", ELeft::Answers},
+    {"CPlayer.chapterScore", ELeft::Answers},
+    {"CPlayer.episodeCoins", ELeft::Answers},
+    {"CPlayer.chapterCoins", ELeft::Answers},
+    {"CPlayer.episodeCollectibles", ELeft::Answers},
+    {"CPlayer.chapterCollectibles", ELeft::Answers},
+    {"CPlayer.episodeDeaths", ELeft::Answers},
+    {"CPlayer.chapterDeaths", ELeft::Answers},
+    {"CPlayer.chapterKills", ELeft::Answers},
+    {"CPlayer.episodeKills", ELeft::Answers},
+    {"CPlayer.torpedoAmmo", ELeft::Answers},
+    {"CPlayer.torpedoAmmoMax", ELeft::Answers},
+    {"CPlayer.torpedoesEnabled", ELeft::Answers},
+    {"CPlayer.mineAmmo", ELeft::Answers},
+    {"CPlayer.mineAmmoMax", ELeft::Answers},
+    {"CPlayer.minesEnabled", ELeft::Answers},
+    {"CPlayer.ammoInf", ELeft::Answers},
+    {"CPlayer.boostEnabled", ELeft::Answers},
+    {"CPlayer.isSheltered", ELeft::Answers},
+    {"CPlayer.lastSquadType", ELeft::Answers},
+    {"CPlayer.lightWeaponSlotsCount", ELeft::Answers},
+    {"CPlayer.mediumWeaponSlotsCount", ELeft::Answers},
+    {"CPlayer.heavyWeaponSlotsCount", ELeft::Answers},
+    {"CPlayer.upgradeSlotsCount", ELeft::Answers},
+    {"CPlayer.shipName", ELeft::Answers},
+    {"CPlayer.modelName", ELeft::Answers},
+    {"CPlayer.chaseCheckpointsCount", ELeft::Answers},
+    {"CPlayer.hordePickupCount", ELeft::Answers},
+    {"CPlayer.AddAdrenaline", ELeft::Answers},
+    {"CPlayer.EnableBoost", ELeft::Answers},
+    {"CPlayer.DisableBoost", ELeft::Answers},
+    {"CPlayer.SetWeaponMine", ELeft::Refuses},
+    {"CPlayer.SetWeaponTorpedo", ELeft::Refuses},
+    {"CPlayer.AddTorpedoWeapon", ELeft::Refuses},
+    {"CPlayer.RemoveTorpedoWeapon", ELeft::Answers},
+    {"CPlayer.ChangeScript", ELeft::Answers},
+    {"CPlayer.ForceScriptChange", ELeft::Answers},
+    {"CPlayer.GetSquadMember", ELeft::Answers},
+    {"CPlayer.IsSquadMember", ELeft::Answers},
+    {"CPlayer.AddSquadMember", ELeft::Refuses},
+    {"CPlayer.GetSquadMemberCount", ELeft::Answers},
+    {"CPlayer.RemoveAllSquadMembers", ELeft::Answers},
+    {"CPlayer.RemoveSquadMember", ELeft::Answers},
+    {"CPlayer.KillSquadMembers", ELeft::Answers},
+    {"CPlayer.AddSquadCommand", ELeft::Answers},
+    {"CPlayer.RemoveSquadCommand", ELeft::Answers},
+    {"CPlayer.RemoveAllSquadCommands", ELeft::Answers},
+    {"CPlayer.GetSquadCommandCount", ELeft::Answers},
+    {"CPlayer.GetSquadCommandID", ELeft::Answers},
+    {"CPlayer.GetSquadCommandName", ELeft::Answers},
+    {"CPlayer.EnableController", ELeft::Answers},
+    {"CPlayer.DisableController", ELeft::Answers},
+    {"CPlayer.AddMainWeapon", ELeft::Refuses},
+    {"CPlayer.RemoveMainWeapon", ELeft::Answers},
+    {"CPlayer.RemoveAllMainWeapons", ELeft::Answers},
+    {"CPlayer.GetActiveWeaponIndex", ELeft::Answers},
+    {"CPlayer.SetWeaponOnIndex", ELeft::Refuses},
+    {"CPlayer.AddShip", ELeft::Answers},
+    {"CPlayer.GetShipsCount", ELeft::Answers},
+    {"CPlayer.GetShip", ELeft::Answers},
+    {"CPlayer.GetActiveShip", ELeft::Answers},
+    {"CPlayer.GetPrevShip", ELeft::Answers},
+    {"CPlayer.GetNextShip", ELeft::Answers},
+    {"CPlayer.SetActiveShip", ELeft::Refuses},
+    {"CPlayer.ResetActiveShip", ELeft::Refuses},
+    {"CPlayer.ActivateNextShip", ELeft::Refuses},
+    {"CPlayer.ActivatePrevShip", ELeft::Refuses},
+    {"CPlayer.GetActiveShipIndex", ELeft::Answers},
+    {"CPlayer.SaveCampaignData", ELeft::Answers},
+    {"CPlayer.IncreaseScore", ELeft::Answers},
+    {"CPlayer.ResetChapterStats", ELeft::Answers},
+    {"CPlayer.ResetEpisodeStats", ELeft::Answers},
+    {"CGuiMenu.ScriptFuncInt", ELeft::Answers},
+    {"CGuiMenu.ScriptFunc", ELeft::Answers},
+    {"CGuiMenu.ScriptFuncFloat", ELeft::Answers},
+    {"CGuiMenu.ScriptFuncString", ELeft::Answers},
+    {"CGuiMenu.ScriptFuncLNO", ELeft::Answers},
+    {"CAIModuleGotoFixed.arenaCenter", ELeft::Answers},
+    {"CVolume.enabled", ELeft::Answers},
+    {"CVolume.Enable", ELeft::Refuses},
+    {"CVolume.Disable", ELeft::Answers},
+    {"CTriggerRect.checkProjectiles", ELeft::Answers},
+    {"CTriggerRect.playerOnly", ELeft::Answers},
+    {"CTriggerRect.Enable", ELeft::Refuses},
+    {"CTriggerRect.Disable", ELeft::Answers},
+    {"CTriggerRect.AddIgnoredActor", ELeft::Answers},
+    {"CTrigger.radius", ELeft::Answers},
+    {"CVortex.power", ELeft::Answers},
+    {"CStream.active", ELeft::Answers},
+    {"CStream.power", ELeft::Answers},
+    {"CBuildingTarget.targetIsland", ELeft::Refuses},
+    {"CBlockVolume.allowPlayer", ELeft::Answers},
+    {"CBlockVolume.allowProjectiles", ELeft::Answers},
+    {"CBlockVolume.allowSquadShips", ELeft::Answers},
+    {"CBlockVolume.allowAIShips", ELeft::Answers},
+    {"CBlockVolume.AddIgnoredActor", ELeft::Answers},
+    {"CBlockVolume.RemoveIgnoredActor", ELeft::Answers},
+    {"CBlockVolume.CreateCollision", ELeft::Answers},
+    {"CInventory.owner", ELeft::Answers},
+    {"CLNOArray.AddItem", ELeft::Answers},
+    {"CLNOArray.GetItemIndex", ELeft::Answers},
+    {"CLNOArray.Remove", ELeft::Answers},
+    {"CActorArray.AddItem", ELeft::Answers},
+    {"CActorArray.GetItemIndex", ELeft::Answers},
+    {"CActorArray.Remove", ELeft::Answers},
+};
+
+// The class, its script bases and so on up to the root.
+std::vector<std::string> ClassChain(const std::string& name) {
+    std::vector<std::string> chain;
+    for (const ossel::TScriptClassRow* row = ossel::FindScriptClassRow(name.c_str()); row;
+         row = row->baseName ? ossel::FindScriptClassRow(row->baseName) : nullptr)
+        chain.push_back(row->name);
+    return chain;
+}
+
+bool IsActorClass(const std::string& name) {
+    const std::vector<std::string> chain = ClassChain(name);
+    return std::find(chain.begin(), chain.end(), "CActor") != chain.end();
+}
+
+// A class whose objects may be actors: an actor class, or one that CActor derives from.
+bool MayBeActor(const std::string& name) {
+    const std::vector<std::string> chain = ClassChain("CActor");
+    return IsActorClass(name) || std::find(chain.begin(), chain.end(), name) != chain.end();
+}
+
+bool TakesActor(ossel::CType* type) {
+    if (type == ossel::CTypes::Object) return true;
+    return IsObjectType(type) && MayBeActor(TypeName(type));
+}
+
+std::vector<TMember> ActorMeetingMembers() {
+    std::vector<TMember> members;
+    const ossel::TScriptClassRow* rows = ossel::GetScriptClassRows();
+    for (int i = 0; i < ossel::kScriptClassCount; ++i) {
+        const ossel::TScriptClassRow& row = rows[i];
+        const bool own = MayBeActor(row.name);
+        const std::string prefix = std::string(row.name) + ".";
+        for (ossel::interface_property* p : row.properties->Items())
+            if (own || TakesActor(p->GetType())) members.push_back({prefix + p->GetName(), &row, p, nullptr});
+        for (ossel::interface_method* m : row.methods->Items()) {
+            const std::vector<ossel::CType*>* params = m->GetParamTypes();
+            if (own || !params || std::any_of(params->begin(), params->end(), TakesActor))
+                members.push_back({prefix + m->GetName(), &row, nullptr, m});
+        }
+    }
+    return members;
+}
+
+TEST(LeftActorWalk, EveryMemberAnActorMeetsIsClassified) {
+    gametest::EnsureGameClasses();
+    ExpectWalkMatchesTable(ActorMeetingMembers(), kLeftActorMembers, "ELeft::?",
+                           "members an actor meets, with no word on how they meet a left one",
+                           "listed members that no class registers (or that meet no actor)");
+}
+
+class LeftActors : public ScriptStoredObjects {
+protected:
+    // A new actor of the class that a script kept (its AddRef) past its mission's teardown; the next
+    // mission's level is laid out.
+    CActor* LeftActor(const std::string& cls) {
+        auto* actor = dynamic_cast<CActor*>(Make(IsActorClass(cls) ? cls : "CActor"));
+        EXPECT_NE(actor, nullptr) << cls;
+        if (!actor) return nullptr;
+        actor->ScriptAddRef();
+        game->TearDownMission();
+        game->SetLevelSize(10000, 10000);
+        EXPECT_TRUE(actor->LeftGame()) << cls;
+        return actor;
+    }
+};
+
+// Each refusing member is called as a script calls it, once with the left actor in each place an actor
+// takes (its object, each actor argument), the other places given fresh objects of the game. Each call is
+// refused with the report that names the member, and the script's release is the left actor's last: nothing
+// the member was given keeps it.
+TEST_F(LeftActors, EveryRefusingMemberRefusesItInEveryPlace) {
+    std::vector<std::string> driven;
+    for (const TMember& m : ActorMeetingMembers()) {
+        auto listed = kLeftActorMembers.find(m.name);
+        if (listed == kLeftActorMembers.end() || listed->second != ELeft::Refuses) continue;
+        SCOPED_TRACE(m.name);
+        // The places an actor takes: -1 for the member's object, else the argument's index.
+        std::vector<int> places;
+        if (MayBeActor(m.row->name)) places.push_back(-1);
+        std::vector<ossel::CType*> params;
+        if (m.property)
+            params = {m.property->GetType()};
+        else if (const std::vector<ossel::CType*>* declared = m.method->GetParamTypes())
+            params = *declared;
+        else  // any arguments: the timer's form, delay, function, then its argument
+            params = {ossel::CTypes::Float, ossel::CTypes::String, *ossel::FindScriptClassRow("CActor")->type};
+        for (std::size_t i = 0; i < params.size(); ++i)
+            if (TakesActor(params[i])) places.push_back(static_cast<int>(i));
+        ASSERT_FALSE(places.empty());
+        for (int place : places) {
+            SCOPED_TRACE(place);
+            CActor* left =
+                LeftActor(place < 0 ? std::string(m.row->name) : TypeName(params[static_cast<std::size_t>(place)]));
+            if (!left) continue;
+            const ossel::ObjectSlot leftSlot = ossel::ObjectToSlot(left);
+            ossel::CObjectInterface* holder = place < 0 ? left : Make(m.row->name);
+            ASSERT_NE(holder, nullptr) << m.row->name;
+            const ossel::ObjectSlot holderSlot = ossel::ObjectToSlot(holder);
+            std::vector<ossel::ObjectSlot> given;
+            std::vector<intptr_t> args;
+            for (std::size_t i = 0; i < params.size(); ++i) {
+                ossel::CType* type = params[i];
+                if (static_cast<int>(i) == place)
+                    args.push_back(leftSlot);
+                else if (type == ossel::CTypes::Integer || type == ossel::CTypes::Boolean)
+                    args.push_back(1);
+                else if (type == ossel::CTypes::Float)
+                    args.push_back(ossel::detail::FloatToSlot(1.0f));
+                else if (type == ossel::CTypes::String)
+                    args.push_back(ossel::ObjectToSlot(
+                        ossel::NewString(machine(), m.method && !m.method->GetParamTypes() ? "Nothing" : "gun")));
+                else {
+                    ossel::CObjectInterface* object = Make(TypeName(type));
+                    ASSERT_NE(object, nullptr) << TypeName(type);
+                    given.push_back(ossel::ObjectToSlot(object));
+                    args.push_back(given.back());
+                }
+            }
+            {
+                CLogCapture log;
+                intptr_t result = 0;
+                try {
+                    if (m.property)
+                        m.property->Set(holder, args[0]);
+                    else
+                        m.method->Call(machine(), holder, &result, static_cast<int>(args.size()), args.data(),
+                                       params.data());
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "a refusal is a report, not a script error: " << e.what();
+                }
+                // "<member>: <name> (class <class>) has left the game"; a timer names the argument's place.
+                const std::string& report = log.Joined();
+                const std::string member = m.name.substr(m.name.find('.') + 1);
+                EXPECT_NE(report.find(member), std::string::npos) << report;
+                EXPECT_NE(report.find(left->name), std::string::npos) << report;
+                EXPECT_NE(report.find("has left the game"), std::string::npos) << report;
+            }
+            // The script lets its actor go: nothing the member was given holds it.
+            for (int i = 0; i < 3; ++i) game->Tick(0.1f);
+            if (place >= 0) End(ossel::SlotToObject(holderSlot));
+            for (ossel::ObjectSlot object : given) End(ossel::SlotToObject(object));
+            CLogCapture quiet;
+            if (auto* still = dynamic_cast<CActor*>(ossel::SlotToObject(leftSlot))) still->ScriptRelease();
+            game->Tick(0.1f);
+            game->RefileMovedObjects();
+            EXPECT_EQ(ossel::SlotToObject(leftSlot), nullptr) << "the left actor outlived the script's release";
+        }
+        driven.push_back(m.name);
+    }
+    for (const auto& [name, left] : kLeftActorMembers)
+        if (left == ELeft::Refuses)
+            EXPECT_NE(std::find(driven.begin(), driven.end(), name), driven.end()) << name << " was not driven";
+}
+
+// What a left actor answers: its fields read as they were (name, position, health, status) and its own
+// script's functions run, with no refusal.
+TEST_F(LeftActors, ItsReadsAndItsOwnScriptStillAnswer) {
+    CActor* left = LeftActor("CActor");
+    ASSERT_NE(left, nullptr);
+    CLogCapture log;
+    auto read = [&](const char* name) { return left->FindProperty(name)->Get(machine(), left); };
+    EXPECT_EQ(ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(read("name"))), left->name);
+    EXPECT_EQ(ossel::SlotToObject(read("position")), &left->position);
+    EXPECT_EQ(ossel::detail::SlotToFloat(read("health")), left->health);
+    EXPECT_EQ(ossel::detail::SlotToInt(read("lifeStatus")), left->lifeStatus);
+    const intptr_t function = ossel::ObjectToSlot(ossel::NewString(machine(), "GetGameClassName"));
+    ossel::CType* types[] = {ossel::CTypes::String};
+    intptr_t result = 0;
+    left->FindMethod("ScriptFuncString")->Call(machine(), left, &result, 1, &function, types);
+    EXPECT_EQ(ossel::ToStdString(ossel::SlotToPtr<ossel::CStringObject>(result)), "boat");
+    EXPECT_EQ(log.Joined().find("has left the game"), std::string::npos) << log.Joined();
+    left->ScriptRelease();
 }
 
 }  // namespace

@@ -607,9 +607,9 @@ const LeftGameCase kLeftGame[] = {
     {"AimedAtByAnAI", "",
      "CAIController ai = CAIController(game.CreateController(\"brain\")); boat.SetController(ai);"
      " ai.AddMainTarget(it, 0);",
-     "AddTarget (target)"},
+     "AddMainTarget"},
     {"Rider", "", "it.AttachTo(boat, \"\");", "AttachTo"},
-    {"Ridden", "", "boat.AttachTo(it, \"\");", "AttachTo (parent)"},
+    {"Ridden", "", "boat.AttachTo(it, \"\");", "AttachTo"},
     {"Revived", "", "it.Revive();", "Revive"},
     {"ItsOwnTimer", "", "it.CreateTimer(1.0, \"Never\", boat);", "CreateTimer"},
     {"TimerArgument", "", "game.CreateTimer(1.0, \"Never\", it);", "CreateTimer - 2. parameter"},

@@ -39,9 +39,9 @@ protected:
     }
 };
 
-// The first mission makes a boat, keeps it in the game script's list and asks for the same mission again;
-// the second offers the kept boat to the six members that would take it into the new mission, then lets
-// the list go.
+// The first mission makes a boat, keeps it in the game script's list (and its gun by the script's own
+// reference) and asks for the same mission again; the second offers the kept boat to the members that would
+// take it into the new mission, arm it, wake it, damage it or let it fire, then lets the list go.
 TEST_F(KeptActorsRunTest, AnActorKeptAcrossAMissionLoadJoinsNothingAndGoesWithItsList) {
     struct Call {
         const char* statement;  // `it` the kept boat, `boat` an AI boat of the new mission
@@ -55,12 +55,27 @@ TEST_F(KeptActorsRunTest, AnActorKeptAcrossAMissionLoadJoinsNothingAndGoesWithIt
         {"it.CreateTimer(1.0, \"Never\");", "CreateTimer"},
         {"it.AddModifier(\"armor\");", "AddModifier"},
         {"it.AttachTo(boat, \"\");", "AttachTo"},
-        {"boat.AddMainTarget(it, 0);", "AddTarget (target)"},
+        {"boat.AddMainTarget(it, 0);", "AddMainTarget"},
+        {"game.SetPlayer(3, it);", "SetPlayer"},
+        {"game.AddNonDestroyableWithHealth(it);", "AddNonDestroyableWithHealth"},
+        {"game.AddRadarObject(it, 1);", "AddRadarObject"},
+        {"game.AddRadarObjectToGroup(it, game.AddRadarObject(boat, 1));", "AddRadarObjectToGroup"},
+        {"game.AddArrowObject(it, \"\", 1, 10.0, false);", "AddArrowObject"},
+        {"game.MoveGameCameraTo(it, 1.0);", "MoveGameCameraTo"},
+        {"game.StoreActor(it);", "StoreActor"},
+        {"game.StoreActorInMission(it);", "StoreActorInMission"},
+        {"it.SetWeapon(\"gun\");", "SetWeapon"},
+        {"it.AttachSound(\"Units:Engine\");", "AttachSound"},
+        {"it.WakeUp();", "WakeUp"},
+        {"it.TakeDamage(10.0);", "TakeDamage"},
+        // The gun it carried, kept by the script: it fires for no one.
+        {"keptGun.Fire(0.0);", "Fire"},
     };
     std::string offers;
     for (const Call& call : calls) offers += "  " + std::string(call.statement) + "\n";
     WriteGameScript(
         "CActorArray kept;\n"
+        "CWeapon keptGun;\n"
         "int keptLoads = 0;\n");
     WriteUpdate("harbour.sc",
                 "CActor boat;\n"
@@ -77,6 +92,9 @@ TEST_F(KeptActorsRunTest, AnActorKeptAcrossAMissionLoadJoinsNothingAndGoesWithIt
                 "    kept = app.CreateActorArray();\n"
                 "    CActor made = game.CreateActor(\"boat\");\n"
                 "    kept.AddItem(made);\n"
+                "    made.SetWeapon(\"gun\");\n"
+                "    keptGun = made.weapon;\n"
+                "    keptGun.AddRef();\n"
                 "    LogKept(made);\n"
                 "    game.CreateTimer(0.0, \"Reload\");\n"
                 "    return;\n"
@@ -87,6 +105,7 @@ TEST_F(KeptActorsRunTest, AnActorKeptAcrossAMissionLoadJoinsNothingAndGoesWithIt
                 "  boat = game.CreateActor(\"boat\");\n"
                 "  ArmAIBoat(boat, \"gun\", 900.0);\n" +
                     offers +
+                    "  keptGun.Release();\n"
                     "  app.ReleaseActorArray(kept);\n"
                     "  if (it == NULL) app.Log(\"KEPT gone\\n\");\n"
                     "}\n");
@@ -107,10 +126,48 @@ TEST_F(KeptActorsRunTest, AnActorKeptAcrossAMissionLoadJoinsNothingAndGoesWithIt
     }
     // Nothing the second mission offered it holds it: the list's release was its last.
     EXPECT_NE(run.output.find("KEPT gone\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("There are still"), std::string::npos) << run.output;
+}
+
+// Boats whose "OnDestroy" makes another boat, let go by each step of a mission's teardown: with the game's
+// actors, with the objects the mission stored, with a mission timer that holds one. The teardown of a reload
+// and the shutdown's make nothing: each refuses, so nothing of the mission outlives it, the next mission
+// starts without a boat it never made, and nothing is alive when the device goes or leaked at exit.
+TEST_F(KeptActorsRunTest, WhatATeardownsScriptsWouldMakeOutlivesNothing) {
+    // The sample's enemy boat with an "OnDestroy" that makes another boat.
+    WriteUpdate("_enemyBoat.sc", ReadFile(DataFolder() / "skerrowData" / "scripts" / "_enemyBoat.sc") +
+                                     "void OnDestroy() {\n"
+                                     "  CActor made = game.CreateActor(\"boat\");\n"
+                                     "  if (made != NULL) app.Log(\"BRED \" + made.name + \"\\n\");\n"
+                                     "}\n");
+    WriteGameScript("int loads = 0;\n");
+    WriteUpdate("harbour.sc",
+                "void Never(CActor a) {}\n"
+                "void Reload() { game.LoadMission(\"harbour.sc\", \"harbour.msn\"); }\n"
+                "void InitMission() {\n"
+                "  loads = loads + 1;\n"
+                "  app.Log(\"LOAD \" + string(loads) + \" boats \" + string(game.GetNumActors()) + \"\\n\");\n"
+                "  CActor plain = game.CreateActor(\"enemyBoat\");\n"
+                "  CActor stored = game.CreateActor(\"enemyBoat\");\n"
+                "  game.StoreActorInMission(stored);\n"
+                "  CActor timed = game.CreateActor(\"enemyBoat\");\n"
+                "  game.CreateTimer(1000.0, \"Never\", timed);\n"
+                "  if (loads == 1) game.CreateTimer(0.0, \"Reload\");\n"
+                "}\n");
+    const TRun run = Run();
+    ExpectCleanRun(run);
+    EXPECT_NE(run.output.find("LOAD 2 "), std::string::npos) << run.output;
+    // The second mission starts with what its own level makes, as the first did.
+    const std::string first = LoggedName(run.output, "LOAD 1 boats ");
+    EXPECT_EQ(LoggedName(run.output, "LOAD 2 boats "), first) << run.output;
+    EXPECT_EQ(run.output.find("BRED "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("CreateActor: the mission is being torn down"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("objects alive"), std::string::npos) << run.output;
 }
 
 // "DestroyGame" makes and arms an actor the way a mission would, and arms an actor that the mission kept
-// with its own reference: the factories make nothing, and the game's slots, lists and timers take nothing,
+// with its own reference: the factories and the level setup make nothing, and the game's slots, lists and
+// timers take nothing (the kept actor left the game with the last mission),
 // so that the script's release is the kept actor's last and nothing is left at exit.
 TEST_F(KeptActorsRunTest, TheGamesEndMakesAndKeepsNothing) {
     WriteGameScript(
@@ -132,6 +189,7 @@ TEST_F(KeptActorsRunTest, TheGamesEndMakesAndKeepsNothing) {
         "  app.Log(\"END armed \" + a.name + \"\\n\");\n"
         "}\n"
         "void DestroyGame() {\n"
+        "  game.LoadLevelSetup(\"harbour.lvl\", 0.0);\n"
         "  CActor made = game.CreateActor(\"boat\");\n"
         "  CController brain = game.CreateController(\"controllerAIFixed\");\n"
         "  CWeapon gun = game.CreateWeapon(\"gun\");\n"
@@ -149,11 +207,20 @@ TEST_F(KeptActorsRunTest, TheGamesEndMakesAndKeepsNothing) {
     const TRun run = Run();
     ExpectCleanRun(run);
     EXPECT_NE(run.output.find("END made nothing\n"), std::string::npos) << run.output;
-    for (const char* member :
-         {"CreateActor", "CreateController", "CreateWeapon", "SetPlayer", "MoveGameCameraTo", "AddRadarObject",
-          "StoreActor", "StoreActorInMission", "AddNonDestroyableWithHealth", "AddArrowObject"}) {
+    for (const char* member : {"LoadLevelSetup", "CreateActor", "CreateController", "CreateWeapon"}) {
         SCOPED_TRACE(member);
         EXPECT_NE(run.output.find(std::string(member) + ": the game is being destroyed"), std::string::npos)
+            << run.output;
+    }
+    // The kept actor left the game with the last mission: every keeper refuses it.
+    const std::string kept = LoggedName(run.output, "END armed ");
+    ASSERT_FALSE(kept.empty()) << run.output;
+    for (const char* member :
+         {"SetController", "SetWeapon", "AddModifier", "CreateTimer", "SetPlayer", "MoveGameCameraTo", "AddRadarObject",
+          "StoreActor", "StoreActorInMission", "AddNonDestroyableWithHealth", "AddArrowObject"}) {
+        SCOPED_TRACE(member);
+        EXPECT_NE(run.output.find(std::string(member) + ": " + kept + " (class boat) has left the game"),
+                  std::string::npos)
             << run.output;
     }
     EXPECT_NE(run.output.find("END kept gone\n"), std::string::npos) << run.output;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "ossel/CPPExports.h"
 #include "ossel/InterfaceImpl.h"
 #include "ossel/RegisterClasses.h"
+#include "ossel/ScriptVector.h"
 #include "ossel/StringObject.h"
 #include "ossel/Types.h"
 #include "ossel/VirtualMachine.h"
@@ -202,6 +205,53 @@ TEST_F(TextObjects, ScriptMisuseNeverTouchesFreedMemory) {
     EXPECT_EQ(ossel::SlotToObject(sharedSlot), nullptr);
     EXPECT_FALSE(shared->IsAlive());
     EXPECT_EQ(CScriptObjectPool<CStringWrap>::Instance().LiveCount(), wrapsBefore);
+}
+
+// Every object a script names, freed or kept by a pool for reuse, gives its handle back to the one table of
+// handles. An entry whose generation has come to its last is retired for good: the name it gave last never
+// names a later object (else a variable kept over four billion reuses of a pooled text would name, and
+// could release, whoever holds the text then). The entry is aged by the test hook, not by four billion
+// objects.
+TEST_F(TextObjects, AHandleWhoseGenerationsRanOutIsNeverGivenOutAgain) {
+    struct Case {
+        const char* name;
+        std::function<ossel::CObjectInterface*()> make;
+        std::function<void(ossel::CObjectInterface*)> end;
+    };
+    const Case cases[] = {
+        {"freed object", [] { return new CVector; }, [](ossel::CObjectInterface* o) { delete o; }},
+        {"pooled text", [] { return CStringWrap::Create(u"kept"); },
+         [](ossel::CObjectInterface* o) { Call(o, "Release"); }},
+        {"pooled dialogue", [this] { return CDialogue::Create("TALK", &db); },
+         [](ossel::CObjectInterface* o) { Call(o, "Release"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Made and ended once, the object's entry heads the free list: the next object takes it.
+        ossel::CObjectInterface* first = c.make();
+        const intptr_t firstSlot = ossel::ObjectToSlot(first);
+        c.end(first);
+        ASSERT_TRUE(ossel::handles::SetNextFreeGenerationForTests(0xFFFFFFFEu));
+        ossel::CObjectInterface* last = c.make();
+        const intptr_t lastSlot = ossel::ObjectToSlot(last);
+        // The same entry, at its last generation.
+        ASSERT_EQ(lastSlot & 0xFFFFFFFF, firstSlot & 0xFFFFFFFF);
+        ASSERT_EQ(static_cast<std::uint64_t>(lastSlot) >> 32, 0xFFFFFFFEu);
+        const std::uint32_t retired = ossel::handles::RetiredForGoodCount();
+        c.end(last);
+        EXPECT_EQ(ossel::handles::RetiredForGoodCount(), retired + 1);
+        EXPECT_EQ(ossel::SlotToObject(lastSlot), nullptr);
+        // The next objects take other entries, however often they are made: the old names stay NULL.
+        for (int i = 0; i < 3; ++i) {
+            ossel::CObjectInterface* next = c.make();
+            const intptr_t nextSlot = ossel::ObjectToSlot(next);
+            EXPECT_NE(nextSlot & 0xFFFFFFFF, lastSlot & 0xFFFFFFFF);
+            EXPECT_EQ(ossel::SlotToObject(lastSlot), nullptr);
+            EXPECT_EQ(ossel::SlotToObject(firstSlot), nullptr);
+            EXPECT_EQ(ossel::SlotToObject(nextSlot), next);
+            c.end(next);
+        }
+    }
 }
 
 TEST_F(TextObjects, BindingsRefuseObjectsOfOtherClasses) {
