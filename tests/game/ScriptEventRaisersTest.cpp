@@ -83,11 +83,12 @@ const RaiserCase kRaisers[] = {
     {"CAIController.SetAIDefend", kSteered, false,
      "ai.SetAIDefend(game.CreateAIModule(\"enderplan\")); ai.SetAIDefend(NULL);", "ai.SetAIDefend(NULL);",
      "r.SetController(NULL);", "r.SetDead();"},
-    // The submenu's "OnDelete"; the maker's holder is the menu that made it.
-    {"CGuiMenu.DeleteSubmenus", kMenus, false, "maker.DeleteSubmenus();", "app.DeleteObject(sub);",
-     "app.DeleteObject(maker);", "app.DeleteObject(top);"},
-    {"CGuiMenu.Delete", kMenus, false, "sub.Delete();", "app.DeleteObject(sub);", "app.DeleteObject(maker);",
-     "app.DeleteObject(top);"},
+    // The submenu's "OnDelete"; the maker's holder is the menu that made it. A listed menu is ended by taking it
+    // out of the application's list and deleting it.
+    {"CGuiMenu.DeleteSubmenus", kMenus, false, "maker.DeleteSubmenus();", "app.RemoveMenu(sub); app.DeleteObject(sub);",
+     "app.RemoveMenu(maker); app.DeleteObject(maker);", "app.RemoveMenu(top); app.DeleteObject(top);"},
+    {"CGuiMenu.Delete", kMenus, false, "sub.Delete();", "app.RemoveMenu(sub); app.DeleteObject(sub);",
+     "app.RemoveMenu(maker); app.DeleteObject(maker);", "app.RemoveMenu(top); app.DeleteObject(top);"},
     // The modifier's "OnDetach": the actor stays in the game, whose lists hold it.
     {"CActor.RemoveModifier", "r = game.CreateActor(\"boat\"); modifierId = r.AddModifier(\"endermod\");", false,
      "r.RemoveModifier(modifierId);", "r.RemoveAllModifiers();", "r.SetDead();", "r.SetDead();"},
@@ -164,17 +165,23 @@ const RaiserCase kRaisers[] = {
      "app.ReleaseActorArray(held);"},
     // A menu's own script: its Init, and its functions run by name.
     {"CGuiMenu.Init", "top = gui.CreateMenu(\"holder.sc\"); top.Init(); maker = top.CreateSubmenu(\"ender.sc\");",
-     false, "maker.Init();", "app.DeleteObject(maker);", "app.DeleteObject(maker);", "app.DeleteObject(top);"},
-    {"CGuiMenu.ScriptFuncInt", kMenus, false, "int i = sub.ScriptFuncInt(\"PokeInt\");", "app.DeleteObject(sub);",
-     "app.DeleteObject(sub);", "app.DeleteObject(maker);"},
-    {"CGuiMenu.ScriptFunc", kMenus, false, "int i = sub.ScriptFunc(\"PokeInt\");", "app.DeleteObject(sub);",
-     "app.DeleteObject(sub);", "app.DeleteObject(maker);"},
+     false, "maker.Init();", "app.RemoveMenu(maker); app.DeleteObject(maker);",
+     "app.RemoveMenu(maker); app.DeleteObject(maker);", "app.RemoveMenu(top); app.DeleteObject(top);"},
+    {"CGuiMenu.ScriptFuncInt", kMenus, false, "int i = sub.ScriptFuncInt(\"PokeInt\");",
+     "app.RemoveMenu(sub); app.DeleteObject(sub);", "app.RemoveMenu(sub); app.DeleteObject(sub);",
+     "app.RemoveMenu(maker); app.DeleteObject(maker);"},
+    {"CGuiMenu.ScriptFunc", kMenus, false, "int i = sub.ScriptFunc(\"PokeInt\");",
+     "app.RemoveMenu(sub); app.DeleteObject(sub);", "app.RemoveMenu(sub); app.DeleteObject(sub);",
+     "app.RemoveMenu(maker); app.DeleteObject(maker);"},
     {"CGuiMenu.ScriptFuncFloat", kMenus, false, "float f = sub.ScriptFuncFloat(\"PokeFloat\");",
-     "app.DeleteObject(sub);", "app.DeleteObject(sub);", "app.DeleteObject(maker);"},
+     "app.RemoveMenu(sub); app.DeleteObject(sub);", "app.RemoveMenu(sub); app.DeleteObject(sub);",
+     "app.RemoveMenu(maker); app.DeleteObject(maker);"},
     {"CGuiMenu.ScriptFuncString", kMenus, false, "string t = sub.ScriptFuncString(\"PokeString\");",
-     "app.DeleteObject(sub);", "app.DeleteObject(sub);", "app.DeleteObject(maker);"},
+     "app.RemoveMenu(sub); app.DeleteObject(sub);", "app.RemoveMenu(sub); app.DeleteObject(sub);",
+     "app.RemoveMenu(maker); app.DeleteObject(maker);"},
     {"CGuiMenu.ScriptFuncLNO", kMenus, false, "CLocatedNamedObject o = sub.ScriptFuncLNO(\"PokeLNO\");",
-     "app.DeleteObject(sub);", "app.DeleteObject(sub);", "app.DeleteObject(maker);"},
+     "app.RemoveMenu(sub); app.DeleteObject(sub);", "app.RemoveMenu(sub); app.DeleteObject(sub);",
+     "app.RemoveMenu(maker); app.DeleteObject(maker);"},
 };
 
 class ScriptEventRaisers : public GoneWorld, public ::testing::WithParamInterface<std::tuple<RaiserCase, int>> {
