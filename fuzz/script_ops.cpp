@@ -69,7 +69,20 @@ constexpr const char* kGameScript =
     "CApp gameApp;\n"
     "CGuiCreator gameGui;\n"
     "int menuEvents = 0;\n"
-    "void CountMenuEvent() { menuEvents = menuEvents + 1; }\n";
+    "void CountMenuEvent() { menuEvents = menuEvents + 1; }\n"
+    // What the events of the "end" classes end, once per arming: the list that holds the raiser last (1),
+    // the raiser's place in it (2), the raiser's controller (3), the menu that made the raiser (4).
+    "CActorArray endList;\n"
+    "CActor endActor;\n"
+    "CGuiMenu endMenu;\n"
+    "int endMode = 0;\n"
+    "void EndWhatIsArmed() {\n"
+    "  int m = endMode; endMode = 0;\n"
+    "  if (m == 1) gameApp.ReleaseActorArray(endList);\n"
+    "  if (m == 2 && endList != NULL) endList.Clear();\n"
+    "  if (m == 3 && endActor != NULL) endActor.SetController(NULL);\n"
+    "  if (m == 4) gameApp.DeleteObject(endMenu);\n"
+    "}\n";
 
 // (file name, source) of the class scripts. A boat keeps what it is given in its own globals and in the
 // game script's; its "OnDestroy" uses what it keeps, so scripts run while objects go.
@@ -128,6 +141,26 @@ constexpr const char* kClassScripts[][2] = {
      "CController this;\n"
      "int Die(CApp a) { a.DeleteObject(this); this.enabled = false; this.seeRange = 2.0; return 1; }\n"
      "void OnDestroy() { pokes = pokes + 1; }\n"},
+    // Classes whose events end what the game script is armed to end (EndWhatIsArmed).
+    {"_endgun.sc",
+     "string GetCPPClassName() { return \"CWeapon\"; }\n"
+     "string GetGameClassName() { return \"endgun\"; }\n"
+     "void OnSet() { EndWhatIsArmed(); }\n"
+     "void OnUnset() { EndWhatIsArmed(); }\n"},
+    {"_endplan.sc",
+     "string GetCPPClassName() { return \"CAIModule\"; }\n"
+     "string GetGameClassName() { return \"endplan\"; }\n"
+     "int getaction(CAITarget t) { return 0; }\n"
+     "int go(CAITarget t) { return 0; }\n"
+     "void OnDestroy() { EndWhatIsArmed(); }\n"},
+    {"_endmod.sc",
+     "string GetCPPClassName() { return \"CModifier\"; }\n"
+     "string GetGameClassName() { return \"endmod\"; }\n"
+     "void OnDetach(CActor a) { EndWhatIsArmed(); }\n"},
+    {"_endpilot.sc",
+     "string GetCPPClassName() { return \"CController\"; }\n"
+     "string GetGameClassName() { return \"endpilot\"; }\n"
+     "void OnDestroy() { EndWhatIsArmed(); }\n"},
     {"_spike.sc",
      "string GetCPPClassName() { return \"CModifier\"; }\n"
      "string GetGameClassName() { return \"spike\"; }\n"
@@ -141,6 +174,11 @@ constexpr const char* kMenuScript =
     "CGuiMenu this;\n"
     "void OnDelete() { gameKept.rotation = 1.0; }\n"
     "void OnDestroy() { gameKept.speed = 1.0; }\n";
+
+// A submenu whose "OnDelete" ends what the game script is armed to end (the menu that made it, say).
+constexpr const char* kEndSubmenuScript =
+    "CGuiMenu this;\n"
+    "void OnDelete() { EndWhatIsArmed(); }\n";
 
 // A menu that names the mission script's globals and functions, kept for the whole run: its events after
 // the mission it was compiled against has gone meet unresolved names. Its end uses the game script, which
@@ -400,6 +438,32 @@ constexpr const char* kMissionScript =
     "  G[j] = m;\n"
     "}\n"
     "void MenuDies(int k, int j) { G[j].ScriptFuncInt(\"Die\"); }\n"
+    // events that end their raiser, the list that holds it, its controller or the menu that made it
+    "void ArmEnd(int k, int j) { endList = AA[j]; endActor = A[k]; endMenu = G[j]; endMode = 1 + (k + j) % 4; }\n"
+    "void EnderWeapon(int k, int j) { A[k].SetWeapon(\"endgun\"); if (j == 0) A[k].SetWeaponSecondary(\"endgun\");"
+    " if (j < 2) A[k].SetWeapon(\"gun\"); }\n"
+    "void EnderModule(int k, int j) {\n"
+    "  CAIController ai = A[k].GetAIController();\n"
+    "  CAIModule m = game.CreateAIModule(\"endplan\");\n"
+    "  if (ai == NULL) { app.DeleteObject(m); return; }\n"
+    "  P[j] = m; ai.SetAIAttack(m);\n"
+    "  if (j < 2 && ai != NULL) ai.SetAIAttack(NULL);\n"
+    "}\n"
+    "void EnderModifier(int k, int j) { ids[j] = A[k].AddModifier(\"endmod\"); if (j < 2) A[k].RemoveModifier(ids[j]); "
+    "}\n"
+    "void EnderController(int k, int j) {\n"
+    "  CController c = game.CreateController(\"endpilot\");\n"
+    "  if (A[k] == NULL) { app.DeleteObject(c); return; }\n"
+    "  A[k].SetController(c);\n"
+    "  if (A[k].GetController() != c) { app.DeleteObject(c); return; }\n"
+    "  C[j] = c;\n"
+    "  if (j < 2) A[k].SetController(NULL);\n"
+    "}\n"
+    "void EnderSubmenu(int k, int j) {\n"
+    "  if (G[j] == NULL) return;\n"
+    "  CGuiMenu s = G[j].CreateSubmenu(\"endsub.sc\"); s.Init(); G[k] = s;\n"
+    "  if (k < 2) G[j].DeleteSubmenus();\n"
+    "}\n"
     // what the end of each input releases
     // menus that outlive the mission or the game, and recursion through the engine
     "void MakeMissionMenu(int k, int j) {\n"
@@ -551,6 +615,15 @@ constexpr const char* kLateOperations[] = {
     "SpikeDrops",
     "MenuGoesInItsRun",
     "MenuDies",
+    // Events that end the object whose member raised them, or that object's last holder: a weapon's "OnSet"
+    // and "OnUnset", a replaced AI module's "OnDestroy", a modifier's "OnDetach", a replaced controller's
+    // "OnDestroy", a submenu's "OnDelete", as the game script is armed.
+    "ArmEnd",
+    "EnderWeapon",
+    "EnderModule",
+    "EnderModifier",
+    "EnderController",
+    "EnderSubmenu",
 };
 constexpr int kFirstLateNativeStep = kFirstLateOperation + static_cast<int>(std::size(kLateOperations));
 // The ends of a mission and of the game while menus stay open (the program's shutdown deletes the game
@@ -580,6 +653,7 @@ public:
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ / "game.sc", std::ios::binary) << kGameScript;
         for (const char* menu : {"fuzz.sc", "sub.sc"}) std::ofstream(folder_ / menu, std::ios::binary) << kMenuScript;
+        std::ofstream(folder_ / "endsub.sc", std::ios::binary) << kEndSubmenuScript;
         std::ofstream(folder_ / "missionMenu.sc", std::ios::binary) << kMissionMenuScript;
         std::ofstream(folder_ / "again.sc", std::ios::binary) << kRecursiveMenuScript;
         for (const auto& [file, source] : kRunEndFiles) std::ofstream(folder_ / file, std::ios::binary) << source;

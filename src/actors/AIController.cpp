@@ -184,6 +184,8 @@ void CAIController::SetModule(EModuleSlot slot, CAIModule* module) {
             .Verify();
         return;
     }
+    // The old module's "OnDestroy" may take the controller from its boat, its last holder.
+    const CKeepAlive keepSelf(this);
     modules_[slot] = nullptr;
     if (module) module->owner = this;
     delete old;

@@ -245,7 +245,9 @@ void CActor::PlayAmbientAnimation() { SetModelAnimationCustom(modelName + "_Ambi
 void CActor::UnmountWeapon(CWeapon*& slot, EEventErrors errors) {
     // An "OnUnset" that mounts another weapon has that one unmounted in turn. A weapon whose "OnUnset" is
     // running gets no second one from a nested unmount, and a script that mounts again every time is cut
-    // off after a few rounds, its last weapon released without its event.
+    // off after a few rounds, its last weapon released without its event. `slot` is one of the actor's own
+    // members: an "OnUnset" may let go of the actor's last holder, so the actor is held to the end.
+    const CKeepAlive keepSelf(this);
     for (int round = 0; slot; ++round) {
         CWeapon* old = slot;
         CKeepAlive hold(old);
@@ -268,6 +270,8 @@ void CActor::UnmountWeapon(CWeapon*& slot, EEventErrors errors) {
 }
 
 void CActor::MountWeapon(CWeapon*& slot, const std::string& weaponName) {
+    // The weapons' events may let go of the actor's last holder; the mounting goes on with the actor.
+    const CKeepAlive keepSelf(this);
     lastWeaponName = weaponName;
     CWeapon* fresh = gGame ? gGame->CreateWeapon(weaponName) : nullptr;
     if (!fresh) {

@@ -87,6 +87,8 @@ void CActor::InitHealth(float value) {
 }
 
 void CActor::PlayDestruction() {
+    // The new model's "PostLoadModel" and its weapons' "OnSet" may let go of the actor's last holder.
+    const CKeepAlive keepSelf(this);
     LoadModel(modelName + "_Destruction");
     PlayDestructionAnimation();
     PlayDestructionSound();

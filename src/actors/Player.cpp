@@ -189,6 +189,8 @@ void CPlayer::TakeDamage(float amount) {
 }
 
 void CPlayer::EnableController() {
+    // The controller's event may let go of the player's last holder; the controller is read again after it.
+    const CKeepAlive keepSelf(this);
     if (controller) {
         ossel::CallScriptFunction(controller->GetScript(), "EnableController", ossel::NoArgs, true);
         if (controller) controller->enabled = true;
@@ -196,6 +198,7 @@ void CPlayer::EnableController() {
 }
 
 void CPlayer::DisableController() {
+    const CKeepAlive keepSelf(this);
     if (controller) {
         ossel::CallScriptFunction(controller->GetScript(), "DisableController", ossel::NoArgs, true);
         if (controller) {

@@ -574,9 +574,14 @@ std::int32_t CApp::LoadProfileDataFromMemory(std::int32_t player) {
     secondaryPlayerInput = FindGameInputByDevice(load.inputs[2], load.inputs[3]);
     if (CGameInput* input = GetGameInput(secondaryPlayerInput)) input->UpdateButtonLabels();
 
+    // The player's scripts run below (the ship's, the weapon's events, "InitScore"), and a script may take the
+    // player out of the game: it is asked for again after each of them.
+    const auto currentPlayer = [&] { return game != nullptr ? game->GetProfilePlayer(player) : nullptr; };
     if (missionPlayer != nullptr) {
         if (load.activeShip != nullptr) missionPlayer->SetActiveShip(load.activeShip);
-        missionPlayer->SetWeaponOnIndex(record.activeWeapon);
+        if ((missionPlayer = currentPlayer()) != nullptr) missionPlayer->SetWeaponOnIndex(record.activeWeapon);
+    }
+    if ((missionPlayer = currentPlayer()) != nullptr) {
         TPlayerStatistics statistics;
         statistics.totalKills = record.totalKills;
         statistics.campaignScore = record.campaignScore;
@@ -591,7 +596,7 @@ std::int32_t CApp::LoadProfileDataFromMemory(std::int32_t player) {
         ossel::CallScriptFunction(missionPlayer->GetPlayerScript(), "InitScore", ossel::NoArgs, true);
         std::int32_t picked = 0;
         for (std::int8_t flag : record.collectibles) picked += flag != 0 ? 1 : 0;
-        missionPlayer->AddCollectedCollectibles(picked);
+        if ((missionPlayer = currentPlayer()) != nullptr) missionPlayer->AddCollectedCollectibles(picked);
     }
 
     InitSettingsForPlayer(player);

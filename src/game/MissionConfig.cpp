@@ -11,6 +11,7 @@
 
 #include "actors/Actor.h"
 #include "actors/Island.h"
+#include "actors/KeepAlive.h"
 #include "actors/Volumes.h"
 #include "app/App.h"
 #include "app/LoadingTimes.h"
@@ -529,8 +530,13 @@ std::int32_t CGame::SaveMissionConfig(D3DXVECTOR2& offset, const std::string& na
         AddProperty(*s, "y", {FloatValue(disabler->position.y + offset.y)});
         AddProperty(*s, "z", {FloatValue(disabler->position.z)});
     }
-    for (const TMissionActorRecord& record : markers.missionActors) {
+    // Each actor's script is asked for its class: whatever that script ends or lists meanwhile, the record is
+    // a copy and the actor is held until its section is written.
+    for (std::size_t i = 0; i < markers.missionActors.size(); ++i) {
+        const TMissionActorRecord record = markers.missionActors[i];
         CActor* actor = record.actor;
+        if (!actor) continue;
+        const CKeepAlive keepActor(actor);
         CConfigSection* s = root->AddSection("actor");
         std::string gameClass;
         CallScriptFunctionString(actor->GetScript(), "GetGameClassName", gameClass);

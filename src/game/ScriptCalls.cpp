@@ -15,6 +15,7 @@ bool CallTyped(ossel::CScript* script, const char* functionName, T& destination,
     // The performance counter, so that a fixed-step run reads no real clock here either.
     CTimer callTimer;
     if (!script) return false;
+    ++ossel::GetScriptCallStats().asked;
     ossel::CScript* owner = script;
     const ossel::CScriptFunction* function = script->FindFunction(functionName);
     if (!function && script->baseFallback && !script->code->bases.empty()) {

@@ -38,6 +38,7 @@ ossel::CVirtualMachine* Machine() { return ossel::GetVirtualMachine(); }
 const ossel::CScriptFunction* FindEventFunction(ossel::CScript* script, const char* name, ossel::CScript*& owner) {
     owner = script;
     if (!script) return nullptr;
+    ++ossel::GetScriptCallStats().asked;
     if (const ossel::CScriptFunction* f = script->FindFunction(name)) return f;
     if (!script->baseFallback || script->code->bases.empty()) return nullptr;
     owner = script->code->bases.front();
@@ -228,7 +229,8 @@ bool CGuiMenu::HasSubmenu() { return !submenus.empty(); }
 
 void CGuiMenu::DeleteSubmenus() {
     // Delete takes each submenu out of this list; walk a copy. An OnDelete may destroy a submenu still to come,
-    // which then has left the list as well.
+    // which then has left the list as well, or this menu, which goes once the walk is over.
+    const CMenuCall call(*this);
     const std::vector<CGuiMenu*> doomed = submenus;
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
         if (std::find(submenus.begin(), submenus.end(), *it) != submenus.end()) (*it)->Delete();

@@ -67,6 +67,7 @@ ECallResult CallUnknown(CVirtualMachine* vm, CScript* script, int n_args, const 
         return ECallResult::Failed;
     }
     const std::string name = ToStdString(SlotToPtr<CStringObject>(values[0]));
+    ++GetScriptCallStats().asked;
 
     CScript* owner = script;
     const CScriptFunction* function = script->FindFunction(name);

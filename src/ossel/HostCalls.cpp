@@ -22,6 +22,7 @@ bool CallScriptFunction(CVirtualMachine* vm, CScript* script, std::string_view n
     // The performance counter, so that a fixed-step run reads no real clock here either.
     CTimer callTimer;
     if (!script || !vm) return false;
+    ++GetScriptCallStats().asked;
     CScript* owner = script;
     const CScriptFunction* function = exact ? script->FindFunction(name) : script->FindFunctionNoCase(name);
     if (!function) {

@@ -23,10 +23,13 @@ void InvokeFunction(CScript* script, CVirtualMachine* vm, const CScriptFunction*
 bool CallScriptFunction(CScript* script, std::string_view name, const CArgs& args, bool exact);
 bool CallScriptFunction(CVirtualMachine* vm, CScript* script, std::string_view name, const CArgs& args, bool exact);
 
-// Profiling totals of the calls by name.
+// Profiling totals of the calls by name: `count` and `seconds` of the calls that ran, `asked` of every call
+// asked for on a script, found or not (a native member that asks raises script events, whether or not the
+// script at hand answers them).
 struct ScriptCallStats {
     std::uint64_t count = 0;
     double seconds = 0.0;
+    std::uint64_t asked = 0;
 };
 ScriptCallStats& GetScriptCallStats();
 

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include "GoneWorld.h"
 #include "actors/PlayerWorld.h"
 #include "core/Exceptions.h"
 #include "core/LogFile.h"
@@ -23,6 +24,8 @@
 #include "sound/ZelmSoundEngine.h"
 
 namespace {
+
+using gonetest::GoneWorld;
 
 // A step of the engine's own, on the game the scripts run in.
 using TNativeStep = std::function<void(CGame&)>;
@@ -161,92 +164,6 @@ std::string GoneMissionScript(const GoneCase& c) {
            "void LocalAcrossFree() { " +
            type + " local = it; Free(); " + Replace(c.use, "local") + " }\n";
 }
-
-// The player world with the application's script objects: `app`, `gui` (the application's GUI creator, with
-// the application as the GUI's host) and `sound`, and class scripts for every kind the cases make.
-class GoneWorld : public playertest::PlayerWorld {
-protected:
-    void SetUp() override {
-        PlayerWorld::SetUp();
-        app.guiCreator = std::make_unique<CGuiCreator>();
-        previousHost = GuiHost();
-        SetGuiHost(&app);
-        game->SetLevelSize(10000, 10000);
-        // The menus' scripts, found in the data folder as the application finds them.
-        for (const char* menuScript : {"holder.sc", "gone.sc", "twice.sc"})
-            WriteScript(menuScript, "CGuiMenu this;\nvoid OnDelete() { seen = seen + \"OnDelete;\"; }\n");
-        AddClassScript("_boat.sc",
-                       "CActor this;\n"
-                       "string GetCPPClassName() { return \"CActorSimple\"; }\n"
-                       "string GetGameClassName() { return \"boat\"; }\n");
-        AddClassScript("_hero.sc", playertest::HeroScript("", "hero"));
-        AddClassScript("_gift.sc",
-                       "CActor this;\n"
-                       "string GetCPPClassName() { return \"CPickup\"; }\n"
-                       "string GetGameClassName() { return \"gift\"; }\n"
-                       "void PickedUpByPlayer(CPlayer p) { this.Remove(); }\n");
-        AddClassScript("_pooled.sc",
-                       "string GetCPPClassName() { return \"CProjectileBasic\"; }\n"
-                       "string GetGameClassName() { return \"pooled\"; }\n");
-        AddClassScript("_brain.sc",
-                       "string GetCPPClassName() { return \"CAIControllerFixed\"; }\n"
-                       "string GetGameClassName() { return \"brain\"; }\n");
-        AddClassScript("_plan.sc",
-                       "string GetCPPClassName() { return \"CAIModule\"; }\n"
-                       "string GetGameClassName() { return \"plan\"; }\n"
-                       "void Go() {}\n");
-    }
-    void TearDown() override {
-        mission.reset();
-        game->TearDownMission();
-        DestroyGuiMenus(app.menus);
-        app.removedMenus.clear();
-        SetGuiHost(previousHost);
-        PlayerWorld::TearDown();
-    }
-
-    // The keeper's "Keep" writes the game script's `kept`, which its own script does not declare.
-    void AddKeeper(const std::string& type) {
-        AddClassScript("_keeper.sc",
-                       "string GetCPPClassName() { return \"CActorSimple\"; }\n"
-                       "string GetGameClassName() { return \"keeper\"; }\n"
-                       "void Keep(" +
-                           type + " o) { kept = o; }\n");
-    }
-
-    void CompileMission(const std::string& source) {
-        mission.reset(ossel::CompileScript("mission.sc", source, gameScript, skerrow::test::SharedScriptMachine()));
-        ASSERT_TRUE(mission);
-        mission->SetGlobalObject("app", &app);
-        mission->SetGlobalObject("gui", app.guiCreator.get());
-        mission->SetGlobalObject("sound", &TheSoundEngine());
-    }
-
-    // Runs a function of the script; the text of the script error it ended with, or "" when it ended well.
-    static std::string Run(ossel::CScript* script, const char* function, ossel::Slot* result = nullptr) {
-        ossel::CVirtualMachine* vm = skerrow::test::SharedScriptMachine();
-        const ossel::CScriptFunction* found = script->FindFunction(function);
-        if (!found) return std::string("no function ") + function;
-        try {
-            ossel::InvokeFunction(script, vm, found, ossel::NoArgs);
-        } catch (const ossel::CScriptException& error) {
-            return error.message.empty() ? std::string("error") : error.message;
-        } catch (const std::exception& error) {
-            return std::string("not a script error: ") + error.what();
-        }
-        if (result) *result = vm->ReturnValue();
-        return "";
-    }
-    static bool Truth(ossel::CScript* script, const char* function) {
-        ossel::Slot result = -1;
-        const std::string error = Run(script, function, &result);
-        EXPECT_EQ(error, "") << function;
-        return error.empty() && result == 1;
-    }
-
-    skerrow::test::ScriptPtr mission;
-    IGuiHost* previousHost = nullptr;
-};
 
 class GoneObjects : public GoneWorld, public ::testing::WithParamInterface<GoneCase> {
 protected:
@@ -519,6 +436,33 @@ TEST_F(EndingObjects, AScriptsReleaseLearnsOfTheFailedOnDestroyAtOnce) {
     const std::string error = Run(mission.get(), "Let");
     EXPECT_NE(error.find("NULL object"), std::string::npos) << error;
     EXPECT_TRUE(Truth(mission.get(), "ItIsNull"));
+    EXPECT_FALSE(HasDeferredError());
+}
+
+// A weapon whose "OnUnset" failed stays mounted, and each later unmount runs its "OnUnset" again: another
+// SetWeapon, then the removal of the dead, whose error ends the tick.
+TEST_F(EndingObjects, AWeaponWhoseOnUnsetFailedGetsItAgainAtItsNextUnmount) {
+    CompileEndingMission("boat.SetWeapon(\"badunset\");", "boat.SetWeapon(\"gun\");");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Run(mission.get(), "Before"), "");
+    const auto unsets = [this] {
+        const std::string seen = GameString("seen");
+        int count = 0;
+        for (std::size_t at = seen.find("unset;"); at != std::string::npos; at = seen.find("unset;", at + 1)) ++count;
+        return count;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        const std::string error = Run(mission.get(), "Use");
+        EXPECT_NE(error.find("NULL object"), std::string::npos) << round << ": " << error;
+        EXPECT_EQ(unsets(), round);
+    }
+    auto* boat = dynamic_cast<CActor*>(ossel::SlotToObject(mission->GetGlobal("boat")));
+    ASSERT_NE(boat, nullptr);
+    EXPECT_EQ(boat->weapon != nullptr ? boat->weapon->gameClassName : "", "badunset");
+    boat->SetDead();
+    const std::string error = FailedTick();
+    EXPECT_NE(error.find("NULL object"), std::string::npos) << error;
+    EXPECT_EQ(unsets(), 3);
     EXPECT_FALSE(HasDeferredError());
 }
 
