@@ -295,6 +295,9 @@ public:
     // down, the game script's "DestroyGame" still runs, and nothing would release what the game took
     // then. Reports `member` and answers true from that moment on.
     bool RefusedWhenEnding(const char* member) const;
+    // For the members that would hold `object` (null passes): RefusedWhenEnding, and an object whose end has
+    // begun (CGameClass::RefusedWhenDestroying).
+    bool RefusedToHold(const CGameClass* object, const char* member) const;
 
     // The game clock in seconds; the main loop writes `time` every frame.
     double GetGameTime() const { return time; }
