@@ -111,6 +111,7 @@ void CAIController::SetSideTarget(CLocatedNamedObject* object) {
 }
 
 void CAIController::SetAISideTarget(CLocatedNamedObject* object) {
+    if (RefusedWhenDestroying(object, "SetAISideTarget")) return;
     if (object && object != aiSideTarget->GetTarget() && gGame) sideTargetAssignTime = gGame->time;
     aiSideTarget->SetTarget(object);
     SetSideTarget(object);

@@ -309,6 +309,7 @@ void CActor::UnmountWeaponDeferringErrors(CWeapon*& slot) {
 void CActor::SetController(CController* newController) {
     // A controller would hold the actor back (its targets, its scripts) while the actor holds it.
     if (newController && RefusedWhenGone("SetController")) return;
+    if (RefusedWhenDestroying(newController, "SetController")) return;
     // The new one is referenced before the old one is given back, so setting the same one is safe.
     if (newController) {
         newController->AddRef();

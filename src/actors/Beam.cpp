@@ -101,6 +101,7 @@ void CBeamActor::ReleaseEnds() {
 void CBeamActor::InitBeam(CLocatedNamedObject* fromActor, bool fromFixed, const CVector* fromPosition,
                           const std::string& fromSocket, CLocatedNamedObject* toActor, const std::string& toSocket,
                           bool toFixed, const CVector* toPosition, float life, float fadeIn, float fadeOut) {
+    if (RefusedWhenDestroying(fromActor, "InitBeam") || RefusedWhenDestroying(toActor, "InitBeam")) return;
     lifeTime = life;
     fadeInTime = fadeIn;
     fadeOutTime = fadeOut;

@@ -50,6 +50,7 @@ void RegisterBuildingTargetPrototype() {
 }
 
 void CBuildingTarget::SetTargetIsland(CIsland* island) {
+    if (RefusedWhenDestroying(island, "targetIsland")) return;
     if (island) island->AddRef();
     CIsland* old = targetIsland;
     targetIsland = island;

@@ -57,6 +57,7 @@ void CController::Tick(float /*dt*/) {
 }
 
 void CController::SetTarget(CLocatedNamedObject* newTarget) {
+    if (RefusedWhenDestroying(newTarget, "SetTarget")) return;
     if (newTarget) newTarget->AddRef();
     CLocatedNamedObject* old = target;
     target = newTarget;

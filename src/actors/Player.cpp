@@ -349,6 +349,7 @@ void CPlayer::ReadyTorpedo(CWeapon* torpedo) {
 }
 
 void CPlayer::SetWeaponTorpedo(CWeapon* torpedo) {
+    if (RefusedWhenDestroying(torpedo, "SetWeaponTorpedo")) return;
     HoldTorpedo(torpedo);
     if (torpedo) ReadyTorpedo(torpedo);
 }
@@ -433,6 +434,7 @@ void ReleaseSlot(CActor*& slot) {
 }  // namespace
 
 void CPlayer::AddSquadMember(CActor* actor) {
+    if (RefusedWhenDestroying(actor, "AddSquadMember")) return;
     CKeepAlive hold(actor);
     for (CActor*& slot : squadMembers)
         if (slot && slot->lifeStatus == 2) ReleaseSlot(slot);

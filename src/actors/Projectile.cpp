@@ -70,6 +70,7 @@ CProjectile::~CProjectile() {
 }
 
 void CProjectile::SetUsedWeapon(CWeapon* weapon) {
+    if (RefusedWhenDestroying(weapon, "SetUsedWeapon")) return;
     CActor* oldOwner = owner;
     CWeapon* oldWeapon = usedWeapon;
     owner = nullptr;
@@ -85,6 +86,7 @@ void CProjectile::SetUsedWeapon(CWeapon* weapon) {
 }
 
 void CProjectile::SetOwner(CActor* newOwner) {
+    if (RefusedWhenDestroying(newOwner, "owner")) return;
     if (newOwner) newOwner->AddRef();
     CActor* old = owner;
     owner = newOwner;

@@ -361,6 +361,10 @@ bool CGame::RefusedWhenEnding(const char* member) const {
     return true;
 }
 
+bool CGame::RefusedToHold(const CGameClass* object, const char* member) const {
+    return object && (RefusedWhenEnding(member) || object->RefusedWhenDestroying(member));
+}
+
 void CGame::KillTimersSetDuringTeardown() {
     // The "OnDestroy" of an object released by the teardown may set a mission timer; it belongs to the
     // mission that goes, and would otherwise outlive the scripts it calls. Letting a timer go releases the

@@ -298,6 +298,9 @@ public:
     // "OnDetach") come after the lists it empties, so what they made would live on into the next mission,
     // and past the game's end when the teardown is the game's last.
     bool RefusedWhenEnding(const char* member) const;
+    // For the members that would hold `object` (null passes): RefusedWhenEnding, and an object whose end has
+    // begun (CGameClass::RefusedWhenDestroying).
+    bool RefusedToHold(const CGameClass* object, const char* member) const;
 
     // The game clock in seconds; the main loop writes `time` every frame.
     double GetGameTime() const { return time; }

@@ -277,7 +277,7 @@ void CGame::SetShakingCamera(CVector* positionAmplitude, CVector* positionFreque
 }
 
 void CGame::MoveGameCameraTo(CLocatedNamedObject* object, float blendTime) {
-    if (object && RefusedWhenEnding("MoveGameCameraTo")) return;
+    if (RefusedToHold(object, "MoveGameCameraTo")) return;
     cameraBlendStart = camera.target;
     // Every reference taken here is given back once, the first player's included.
     if (object) object->AddRef();

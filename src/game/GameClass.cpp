@@ -61,45 +61,47 @@ void CGameClass::Release() {
         return;
     }
     refCount = 0;
-    // The machine is in the object's script and returns into it, and the native call that ran it may go on
-    // with the object: the end waits for that run (EndOfRun). Inside "OnDestroy" (the one run then) the count
-    // is bookkeeping, as below.
-    if (runHolds_ > 0 && (!destroying_ || heldPastOnDestroy_)) {
-        endAfterRuns_ = true;
+    if (!destroying_) {
+        destroying_ = true;
+        // The object goes also when its "OnDestroy" fails: its holders have let it go already. A release comes
+        // from destructors and from passes over whole lists, which must finish, so the error is deferred to the
+        // end of the tick or the frame; in the game's teardown it is noted and the teardown goes on. The release
+        // holds the object across the run as a run of its own script would, so that a reference "OnDestroy"
+        // takes and drops frees nothing under it.
+        ++runHolds_;
+        RunDeferringErrors([this] { CallTeardownScript(script, "OnDestroy", true); });
+        --runHolds_;
+        if (refCount > 0) {
+            // "OnDestroy" handed the object to a holder that the refusals of the dying do not cover. Freed now,
+            // it would leave that holder naming freed memory: it goes when that holder lets it go, still dying.
+            (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "refCount==0", "game")
+             << "Release: " << name << " (class " << gameClassName << ") was taken during its \"OnDestroy\"; it "
+             << "goes with its last holder")
+                .Verify();
+            return;
+        }
+    }
+    Free();
+}
+
+void CGameClass::Free() {
+    // A holder still has it (one that took it during "OnDestroy"): that holder's last release frees it. A
+    // reference taken and dropped while the destructors run frees nothing a second time.
+    if (refCount > 0 || freeing_) return;
+    // The machine is in the object's script and returns into it, or a native call that ran an event goes on
+    // with the object: the object is ended ("OnDestroy" ran at the release) and the free waits for that run.
+    if (runHolds_ > 0) {
+        freeAfterRuns_ = true;
         return;
     }
-    if (heldPastOnDestroy_) {
-        delete this;
-        return;
-    }
-    // While "OnDestroy" or a destructor runs, the count is only bookkeeping: the object is deleted once.
-    if (destroying_) return;
-    destroying_ = true;
-    // The object goes also when its "OnDestroy" fails: its holders have let it go already. A release comes
-    // from destructors and from passes over whole lists, which must finish, so the error is deferred to the
-    // end of the tick or the frame; in the game's teardown it is noted and the teardown goes on.
-    RunDeferringErrors([this] { CallTeardownScript(script, "OnDestroy", true); });
-    if (refCount > 0) {
-        // "OnDestroy" handed the object to a holder that the refusals of the dying do not cover. Freed now, it
-        // would leave that holder naming freed memory: it goes when that holder lets it go, still dying.
-        (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "refCount==0", "game")
-         << "Release: " << name << " (class " << gameClassName << ") was taken during its \"OnDestroy\"; it goes "
-         << "with its last holder")
-            .Verify();
-        heldPastOnDestroy_ = true;
-        return;
-    }
+    freeing_ = true;
     delete this;
 }
 
 void CGameClass::EndOfRun() noexcept {
-    if (--runHolds_ > 0 || !endAfterRuns_) return;
-    endAfterRuns_ = false;
-    // Taken again before the run returned: that holder ends it.
-    if (refCount > 0) return;
-    // The last release once more, now that nothing runs in the object.
-    ++refCount;
-    Release();
+    if (--runHolds_ > 0 || !freeAfterRuns_) return;
+    freeAfterRuns_ = false;
+    Free();
 }
 
 void CGameClass::ScriptAddRef() {
@@ -134,13 +136,16 @@ void CGameClass::DeleteByScript() {
         .Verify();
 }
 
+bool CGameClass::RefusedWhenDestroying(const char* member) const {
+    if (!destroying_) return false;
+    (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "!destroying", "game")
+     << member << ": " << name << " (class " << gameClassName << ") is being destroyed")
+        .Verify();
+    return true;
+}
+
 bool CGameClass::RefusedWhenGone(const char* member) const {
-    if (destroying_) {
-        (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "!destroying", "game")
-         << member << ": " << name << " (class " << gameClassName << ") is being destroyed")
-            .Verify();
-        return true;
-    }
+    if (RefusedWhenDestroying(member)) return true;
     if (leftGame_) {
         (SOFT_CHECK_SITE(REPORT_TRIVIAL, false, "!leftGame", "game")
          << member << ": " << name << " (class " << gameClassName << ") has left the game")

@@ -54,10 +54,11 @@ public:
     virtual ossel::CScript* GetControllerScript();
     virtual std::int32_t GetTypeCode() = 0;
     virtual void AddRef();
-    // The last reference runs the script's "OnDestroy" and then deletes the object. References that
-    // "OnDestroy" takes and drops meanwhile never delete it a second time; one it takes and keeps delays the
-    // deletion until that holder lets go. While a function of the object's script runs, the end waits for the
-    // outermost such run to return (the object is not taken again by then). Throws nothing: a script error of
+    // The last reference runs the script's "OnDestroy" and then deletes the object. From that call on the
+    // object is being destroyed (Destroying), also while a run on it goes on: references that "OnDestroy"
+    // takes and drops meanwhile never delete it a second time; one it takes and keeps delays the deletion
+    // until that holder lets go. While a function of the object's script runs (or a native call holds it as
+    // one), only the deletion waits for the outermost such run to return. Throws nothing: a script error of
     // "OnDestroy" is deferred (core/Exceptions.h), since releases run in destructors and in passes.
     virtual void Release();
     // The machine's runs of the object's own script (ossel::CScriptOwner): the object's hold on itself.
@@ -93,6 +94,15 @@ public:
     // goes. A script that runs meanwhile ("OnDestroy", a modifier's "OnDetach", or any script that kept the
     // object) is refused: reports `member` and answers true.
     bool RefusedWhenGone(const char* member) const;
+    // For every member that would hold the object (a reference, an owner's slot, a list): one whose end has
+    // begun has run its "OnDestroy" and is freed as soon as the run on it returns, so a holder taking it
+    // now would keep it past its end, or name it freed. Reports `member` and answers true. Holders that also
+    // refuse what has left the game ask RefusedWhenGone, which asks this first.
+    bool RefusedWhenDestroying(const char* member) const;
+    // The same for a member that may be given null (which passes).
+    static bool RefusedWhenDestroying(const CGameClass* object, const char* member) {
+        return object && object->RefusedWhenDestroying(member);
+    }
 
     std::int32_t GetRefCount() const { return refCount; }
     std::int32_t GetScriptRefCount() const { return scriptRefs_; }
@@ -130,9 +140,12 @@ protected:
     std::int32_t scriptRefs_ = 0;
     bool destroying_ = false;
     bool leftGame_ = false;
-    // "OnDestroy" has run, and a holder took the object meanwhile: its next last release deletes it.
-    bool heldPastOnDestroy_ = false;
-    // Runs of the object's script under way, and whether its last release came during one of them.
+    // Runs of the object's script under way, and whether the deletion of the ended object waits for them.
     std::int32_t runHolds_ = 0;
-    bool endAfterRuns_ = false;
+    bool freeAfterRuns_ = false;
+    bool freeing_ = false;
+
+private:
+    // Deletes an object whose "OnDestroy" has run, once no holder and no run has it any more.
+    void Free();
 };

@@ -59,14 +59,14 @@ CIsland* CGame::GetIsland(const std::string& islandName) {
 }
 
 CActor* CGame::StoreActor(CActor* actor) {
-    if (!actor || RefusedWhenEnding("StoreActor")) return nullptr;
+    if (!actor || RefusedToHold(actor, "StoreActor")) return nullptr;
     actor->AddRef();
     storedObjects.push_back(actor);
     return actor;
 }
 
 CActor* CGame::StoreActorInMission(CActor* actor) {
-    if (!actor || RefusedWhenEnding("StoreActorInMission")) return nullptr;
+    if (!actor || RefusedToHold(actor, "StoreActorInMission")) return nullptr;
     if (std::find(missionStoredObjects.begin(), missionStoredObjects.end(), actor) != missionStoredObjects.end())
         return actor;
     actor->AddRef();

@@ -67,7 +67,7 @@ void CGame::PreRender() {
 }
 
 void CGame::AddNonDestroyableWithHealth(CActor* actor) {
-    if (!actor || RefusedWhenEnding("AddNonDestroyableWithHealth")) return;
+    if (!actor || RefusedToHold(actor, "AddNonDestroyableWithHealth")) return;
     actor->AddRef();
     healthBarActors.push_back(actor);
 }
@@ -78,7 +78,7 @@ void CGame::AddArrowObject(CLocatedNamedObject* object, const std::string& textI
         if (gApp) gApp->ErrorCritical("No object provided for AddArrowObject()");
         return;
     }
-    if (RefusedWhenEnding("AddArrowObject")) return;
+    if (RefusedToHold(object, "AddArrowObject")) return;
     std::u16string caption;
     if (gApp && gApp->textDb) {
         // The result is one of the database's rotating buffers, which the loading screen's thread uses too.

@@ -99,11 +99,11 @@ void GetScreenPosition(CGame*, CVector* out, CVector* point) {
 }
 
 std::int32_t AddRadarObject(CGame* g, CLocatedNamedObject* object, std::int32_t colour) {
-    if (object && g->RefusedWhenEnding("AddRadarObject")) return 0;
+    if (g->RefusedToHold(object, "AddRadarObject")) return 0;
     return g->radarGroups.Add(object, colour);
 }
 void AddRadarObjectToGroup(CGame* g, CLocatedNamedObject* object, std::int32_t group) {
-    if (object && g->RefusedWhenEnding("AddRadarObjectToGroup")) return;
+    if (g->RefusedToHold(object, "AddRadarObjectToGroup")) return;
     g->radarGroups.AddToGroup(object, group);
 }
 void RemoveRadarObject(CGame* g, CLocatedNamedObject* object) { g->radarGroups.Remove(object); }

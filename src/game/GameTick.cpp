@@ -261,7 +261,7 @@ void CGame::SetPlayer(std::int32_t index, CActor* actor) {
           << "SetPlayer: no player slot " << index)
              .Ok())
         return;
-    if (actor && RefusedWhenEnding("SetPlayer")) return;
+    if (RefusedToHold(actor, "SetPlayer")) return;
     CActor* old = players[index];
     if (actor) {
         // The new player is held before the old one goes, so setting the same player again keeps it.

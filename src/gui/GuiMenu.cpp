@@ -138,12 +138,8 @@ CGuiMenu::CGuiMenu(std::string scriptFileName)
 }
 
 CGuiMenu::~CGuiMenu() {
-    destroying_ = true;
-    if (script) {
-        // A destructor cannot hand a script error on: it is deferred to the end of the frame (or noted by
-        // the shutdown), so the run still ends as a script error ends it.
-        RunDeferringErrors([this] { CallEvent("OnDestroy"); });
-    }
+    // Ended already when a call was running on it at the Destroy (its OnDestroy ran there).
+    EndScript();
     script.reset();
     // Submenus outlive their maker; neither keeps a pointer to the other once it is gone. A deleted
     // submenu has left `submenus` but names this menu until its own frame end: it waits in deletedSubmenus_.
@@ -172,16 +168,27 @@ void CGuiMenu::DeleteByScript() {
 void CGuiMenu::Destroy(CGuiMenu* menu) {
     if (!menu) return;
     if (menu->calls_ > 0) {
+        // Ended at the call, as a menu no call runs on: its OnDestroy runs now, and from here on every list
+        // refuses it and its events are over. Only the free waits for the call, which goes on with it.
         menu->destroyAfterCalls_ = true;
         menu->deleted = true;
+        menu->EndScript();
         return;
     }
     delete menu;
 }
 
+void CGuiMenu::EndScript() {
+    if (destroying_) return;
+    destroying_ = true;
+    // Called by the destructor, which cannot hand a script error on, and by a Destroy from a list or a pass:
+    // the error is deferred to the end of the frame (or noted by the shutdown), so the run still ends as a
+    // script error ends it. A script's DeleteObject learns of it as the delete returns.
+    if (script) RunDeferringErrors([this] { RunEvent("OnDestroy", ossel::NoArgs); });
+}
+
 void CGuiMenu::EndOfRun() noexcept {
     if (--calls_ > 0 || !destroyAfterCalls_) return;
-    // The destructor's OnDestroy is a run of its own: the mark goes first, so that its end deletes nothing.
     destroyAfterCalls_ = false;
     delete this;
 }
@@ -191,14 +198,14 @@ void CGuiMenu::Init() {
     if (script && script->FindGlobal("this")) script->SetGlobalObject("this", this);
     if (uberMenu) controllerLastPressedOK = uberMenu->controllerLastPressedOK;
     CallEvent("Init");
-    // Destroyed by its own Init: it joins no list, and goes as this call returns.
+    // Destroyed by its own Init: it joins no list, and goes as this call returns. One its Init only deleted
+    // joins the list, which destroys it at the frame's end; either way its events are over (CallEvent).
     if (Destroying()) return;
     InitFocusableLeaves();
     IGuiHost* host = GuiHost();
     if (host && host->IsPaused() && Machine()) launchScript = Machine()->CurrentScript();
     if (host) host->AddMenu(this);
     CallEvent("PostInit");
-    if (Destroying()) return;
     CallEvent("OnItemFocus", CGuiElementArgs(Machine(), focusedObject));
 }
 
@@ -329,19 +336,21 @@ void CGuiMenu::MoveFocus(std::int32_t direction) {
 
 // ---- script calls -------------------------------------------------------------------------------------------
 
-bool CGuiMenu::CallEvent(const char* name, const ossel::CArgs& args) {
+bool CGuiMenu::CallEvent(const char* name, const ossel::CArgs& args) { return !Ended() && RunEvent(name, args); }
+
+bool CGuiMenu::RunEvent(const char* name, const ossel::CArgs& args) {
     return script && ossel::CallScriptFunction(Machine(), script.get(), name, args, true);
 }
 
 bool CGuiMenu::CallBoolEvent(const char* name, bool& result) {
     ossel::Slot value = result ? 1 : 0;
-    if (!CallWithResult(script.get(), name, ossel::CTypes::Boolean, value)) return false;
+    if (Ended() || !CallWithResult(script.get(), name, ossel::CTypes::Boolean, value)) return false;
     result = value != 0;
     return true;
 }
 
 void CGuiMenu::PlayDefaultCue(const char* cue) {
-    if (!playDefaultSounds) return;
+    if (!playDefaultSounds || Ended()) return;
     IGuiHost* host = GuiHost();
     if (ZelmSoundEngine* sound = host ? host->GetSoundEngine() : nullptr) sound->PlayMusic(cue);
 }

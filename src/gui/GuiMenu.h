@@ -51,12 +51,16 @@ public:
     ~CGuiMenu() override;
 
     bool IsMenu() const override { return true; }
-    // True once the destruction has begun (its OnDestroy runs) or waits for a call on the menu to return:
-    // nothing may list or delete the menu then.
-    bool Destroying() const { return destroying_ || destroyAfterCalls_; }
-    // Ends a menu that no list owns any more. While a call runs on it (an event of its script, or Init, Tick,
-    // MoveFocus or Delete around one), which goes on with the menu afterwards, it is only marked deleted, and
-    // the outermost of those calls destroys it as it returns.
+    // True once the destruction has begun (its OnDestroy runs or has run) and while its free waits for a call
+    // on the menu to return: nothing may list or delete the menu then.
+    bool Destroying() const { return destroying_; }
+    // True once the menu is deleted (Delete) or being destroyed: its script has had its last event. Every
+    // event, the sound events and the default cues included, goes through this one test, so that a native
+    // member that raises several in sequence sends none after one that ended the menu.
+    bool Ended() const { return deleted || destroying_; }
+    // Ends a menu that no list owns any more: its OnDestroy runs at once. While a call runs on it (an event
+    // of its script, or Init, Tick, MoveFocus or Delete around one), which goes on with the menu afterwards,
+    // only the free waits: the outermost of those calls frees it as it returns.
     static void Destroy(CGuiMenu* menu);
     // The machine's runs of the menu's script (ossel::CScriptOwner); the native calls above hold the menu
     // the same way.
@@ -106,7 +110,8 @@ public:
     // True when the mouse (this frame's, or the previous frame's) lies strictly inside the element.
     bool IsMouseOver(CGuiObject* element, bool previousFrame);
 
-    // Calls the event of the menu's script by its exact name; false when the script lacks it.
+    // Calls the event of the menu's script by its exact name; false when the script lacks it or the menu has
+    // ended.
     bool CallEvent(const char* name, const ossel::CArgs& args = ossel::NoArgs);
     // Calls a bool function without arguments; false and `result` untouched when it is missing or is not
     // declared bool.
@@ -181,6 +186,10 @@ private:
     CGuiMenu* maker_ = nullptr;
     // The maker is being destroyed: the menu leaves it (and loses it as uberMenu when it still names it).
     void ForgetMaker();
+    // Runs OnDestroy once and marks the menu being destroyed; its script stays until the free.
+    void EndScript();
+    // An event without the test of Ended (OnDestroy).
+    bool RunEvent(const char* name, const ossel::CArgs& args);
     bool destroying_ = false;
     // Calls running on the menu, and whether a Destroy came during one of them.
     std::int32_t calls_ = 0;

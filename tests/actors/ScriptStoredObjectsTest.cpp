@@ -526,6 +526,95 @@ TEST_F(ScriptStoredObjects, WhatAHolderKeepsOutlivesNothingItWasGiven) {
             EXPECT_NE(std::find(driven.begin(), driven.end(), name), driven.end()) << name << " was not driven";
 }
 
+// A game object whose end has begun (its "OnDestroy" ran) while a run still holds it, as after a script's
+// delete of the object from inside a run on it, is refused by every member that would keep it: the member
+// reports it as being destroyed, and the object is freed as the hold goes. A holder that took it would keep it
+// past its end (it would outlive the hold) or name it freed (the sanitizers watch).
+TEST_F(ScriptStoredObjects, EveryHolderRefusesAGameObjectWhoseEndHasBegun) {
+    // The AI controller class whose lists an actor's target members fill.
+    AddClassScript("_controllerAI.sc",
+                   "string GetCPPClassName() { return \"CAIController\"; }\n"
+                   "string GetGameClassName() { return \"controllerAI\"; }\n");
+    std::vector<std::string> refused;
+    for (const TMember& m : ObjectTakingMembers()) {
+        auto listed = kMembers.find(m.name);
+        if (listed == kMembers.end() || (listed->second != EKeeps::Counted && listed->second != EKeeps::TakesOver))
+            continue;
+        std::vector<ossel::CType*> params;
+        if (m.property)
+            params = {m.property->GetType()};
+        else if (const std::vector<ossel::CType*>* declared = m.method->GetParamTypes())
+            params = *declared;
+        for (std::size_t doomedAt = 0; doomedAt < params.size(); ++doomedAt) {
+            ossel::CObjectInterface* probe = Make(TypeName(params[doomedAt]));
+            auto* doomed = dynamic_cast<CGameClass*>(probe);
+            if (!doomed) {
+                End(probe);
+                continue;
+            }
+            SCOPED_TRACE(m.name + " argument " + std::to_string(doomedAt + 1));
+            const ossel::ObjectSlot doomedSlot = ossel::ObjectToSlot(doomed);
+            // The hold of a run on the object; the script ends it meanwhile.
+            doomed->StartOfRun();
+            End(doomed);
+            if (!doomed->Destroying()) {
+                // A part that its owner holds (a modifier, an inventory item) ends with its owner.
+                doomed->EndOfRun();
+                continue;
+            }
+            ossel::CObjectInterface* holder = Make(m.row->name);
+            ASSERT_NE(holder, nullptr);
+            // An actor keeps its targets in its AI controller's lists.
+            if (auto* actor = dynamic_cast<CActor*>(holder); actor && !actor->controller)
+                actor->SetController(game->CreateController("controllerAI"));
+            std::vector<ossel::ObjectSlot> given;
+            std::vector<intptr_t> args;
+            std::vector<ossel::CType*> types;
+            for (std::size_t i = 0; i < params.size(); ++i) {
+                ossel::CType* type = params[i];
+                types.push_back(type);
+                if (i == doomedAt) {
+                    args.push_back(doomedSlot);
+                } else if (type == ossel::CTypes::Integer || type == ossel::CTypes::Boolean) {
+                    args.push_back(1);
+                } else if (type == ossel::CTypes::Float) {
+                    args.push_back(ossel::detail::FloatToSlot(1.0f));
+                } else if (type == ossel::CTypes::String) {
+                    args.push_back(ossel::ObjectToSlot(ossel::NewString(machine(), "x")));
+                } else {
+                    ossel::CObjectInterface* object = Make(TypeName(type));
+                    given.push_back(ossel::ObjectToSlot(object));
+                    args.push_back(ossel::ObjectToSlot(object));
+                }
+            }
+            CLogCapture log;
+            intptr_t result = 0;
+            try {
+                if (m.property)
+                    m.property->Set(holder, doomedSlot);
+                else
+                    m.method->Call(machine(), holder, &result, static_cast<int>(args.size()), args.data(),
+                                   types.data());
+            } catch (const std::exception&) {
+                // A call the binding refuses keeps nothing.
+            }
+            // The camera only looks at where the object stands; it keeps its earlier target's release.
+            if (m.name != "CGame.SetCameraPositionToTarget")
+                EXPECT_NE(log.Joined().find(") is being destroyed"), std::string::npos) << log.Joined();
+            doomed->EndOfRun();
+            EXPECT_EQ(ossel::SlotToObject(doomedSlot), nullptr) << "kept past its end";
+            refused.push_back(m.name);
+            const ossel::ObjectSlot holderSlot = ossel::ObjectToSlot(holder);
+            for (ossel::ObjectSlot object : given) End(ossel::SlotToObject(object));
+            End(ossel::SlotToObject(holderSlot));
+        }
+    }
+    // The holders of the cases that showed the fault are among those driven.
+    for (const char* member : {"CActor.SetController", "CProjectile.SetUsedWeapon", "CController.SetTarget",
+                               "CGame.AddActor", "CActorArray.AddItem"})
+        EXPECT_NE(std::find(refused.begin(), refused.end(), member), refused.end()) << member;
+}
+
 // ---- an actor that has left the game ----------------------------------------------------------------------
 
 // How a member meets an actor that has left the game (one a script kept past the removal of the dead or past

@@ -838,45 +838,67 @@ TEST_F(AppObjectsScriptTest, AMenuThatDeletesItselfAsItGoesIsDestroyedOnce) {
     SetGuiHost(previousHost);
 }
 
-// A menu that deletes itself from inside a call on it (its Init; its Tick, after taking itself out of the list)
-// goes on with itself to the end of that call's script, and is destroyed as the call returns: after its
-// script's last line, with its OnDestroy, and never touched afterwards.
-TEST_F(AppObjectsScriptTest, AMenuThatDeletesItselfInItsInitOrTickGoesWhenThatCallReturns) {
+// A menu that deletes itself from inside a call on it (its Init; its Tick, after taking itself out of the list;
+// a function of its script that a host runs directly, where the run alone holds it) is ended at the delete:
+// its OnDestroy runs there, once, and from then on it gets no event (no PostInit or OnItemFocus after an Init
+// that deleted it, and no AddMenu that would report it as being destroyed). Its script goes on with it to the
+// end, and the run's result is its own; the menu is freed as the call returns and never touched afterwards.
+TEST_F(AppObjectsScriptTest, AMenuThatDeletesItselfInsideACallEndsThereAndIsFreedWhenTheCallReturns) {
     IGuiHost* const previousHost = GuiHost();
     SetGuiHost(&app);
-    app.menuScripts.emplace(
-        "gone.sc",
-        ossel::ScriptPtr(loadScript1(
-            nullptr, "gone.sc",
-            "CApp app;\nCGuiMenu this;\nint inTick = 0;\n"
-            "void Init() {\n"
-            "  if (inTick == 1) { this.modal = false; return; }\n"
-            "  app.DeleteObject(this); this.SetPosition(0.5, 0.5); app.ErrorTrivial(\"went on\");\n"
-            "}\n"
-            "void Tick() {\n"
-            "  if (inTick != 1) return;\n"
-            "  app.RemoveMenu(this); app.DeleteObject(this); this.hidden = true; app.ErrorTrivial(\"went on\");\n"
-            "}\n"
-            "void OnDestroy() { app.ErrorTrivial(\"destroyed\"); }\n")));
+    app.menuScripts.emplace("gone.sc", ossel::ScriptPtr(loadScript1(
+                                           nullptr, "gone.sc",
+                                           "CApp app;\nCGuiMenu this;\nint mode = 0;\n"
+                                           "int Gone() {\n"
+                                           "  app.DeleteObject(this);\n"
+                                           "  if (this == NULL) return 0;\n"
+                                           "  this.SetPosition(0.5, 0.5); app.ErrorTrivial(\"went on\"); return 5;\n"
+                                           "}\n"
+                                           "int Leftover() { return 99; }\n"
+                                           "void Init() {\n"
+                                           "  if (mode == 0) Gone(); else this.modal = false;\n"
+                                           "}\n"
+                                           "void PostInit() { app.ErrorTrivial(\"post init\"); }\n"
+                                           "void OnItemFocus(CGuiObject o) { app.ErrorTrivial(\"item focus\"); }\n"
+                                           "void Tick() {\n"
+                                           "  if (mode != 1) return;\n"
+                                           "  app.RemoveMenu(this); Gone(); this.hidden = true;\n"
+                                           "}\n"
+                                           "int End() { return Gone(); }\n"
+                                           "void OnDestroy() { Leftover(); app.ErrorTrivial(\"destroyed\"); }\n")));
     app.menuScripts.at("gone.sc")->SetGlobalObject("app", &app);
-    for (const bool inTick : {false, true}) {
-        SCOPED_TRACE(inTick ? "Tick" : "Init");
+    for (const char* mode : {"Init", "Tick", "a host's direct call"}) {
+        SCOPED_TRACE(mode);
+        const int number = mode[0] == 'I' ? 0 : mode[0] == 'T' ? 1 : 2;
         auto* menu = new CGuiMenu("gone.sc");
         ASSERT_TRUE(menu->script);
-        menu->script->SetGlobalInt("inTick", inTick ? 1 : 0);
+        menu->script->SetGlobalInt("mode", number);
+        menu->script->SetGlobalObject("this", menu);
         const ossel::ObjectSlot slot = ossel::ObjectToSlot(menu);
         CLogCapture log;
-        menu->Init();
-        if (inTick) {
+        if (number == 0) menu->Init();
+        if (number == 1) {
+            menu->Init();
             ASSERT_EQ(app.menus.size(), 1u);
             UpdateGuiMenus();
+        }
+        if (number == 2) {
+            Run("CGuiMenu m;\nvoid F() { r = m.ScriptFuncInt(\"End\"); if (m == NULL) s = \"gone\"; }\n",
+                [&](ossel::CScript& run) { run.SetGlobalObject("m", menu); });
+            EXPECT_EQ(Int("r"), 5);
+            EXPECT_EQ(String("s"), "gone");
         }
         const std::string text = log.Joined();
         const std::size_t wentOn = text.find("Trivial error: Error from script: went on");
         const std::size_t destroyed = text.find("Trivial error: Error from script: destroyed");
         ASSERT_NE(wentOn, std::string::npos) << text;
-        EXPECT_LT(wentOn, destroyed) << text;
+        EXPECT_LT(destroyed, wentOn) << text;
         EXPECT_EQ(destroyed, text.rfind("Trivial error: Error from script: destroyed")) << text;
+        if (number == 0) {
+            EXPECT_EQ(text.find("post init"), std::string::npos) << text;
+            EXPECT_EQ(text.find("item focus"), std::string::npos) << text;
+            EXPECT_EQ(text.find("is being destroyed"), std::string::npos) << text;
+        }
         EXPECT_EQ(ossel::SlotToObject(slot), nullptr);
         EXPECT_TRUE(app.menus.empty());
         EXPECT_TRUE(app.removedMenus.empty());

@@ -669,27 +669,38 @@ TEST_F(EndingObjects, AnObjectTakenDuringOnDestroyGoesWithItsLastHolder) {
 }
 
 // An object whose own function, run through ScriptFunc, ends it: a controller that nothing holds deletes itself,
-// a modifier that only its actor's list holds has the actor remove it. Each function goes on with its object
-// to its end and gives its result; the object goes as the call returns, with its "OnDestroy", and every
-// variable that named it reads NULL then.
-TEST_F(EndingObjects, AnObjectEndedInsideItsOwnScriptFuncGoesAsTheCallReturns) {
+// a modifier that only its actor's list holds has the actor remove it. Each is ended at that call: its
+// "OnDestroy" runs there, once. Each function goes on with its object to its end and gives its own result,
+// whatever the scripts that its end runs leave behind: its "OnDestroy" calls a function that returns a value,
+// and the controller's free, as the run returns, lets its target go (a weapon only it holds), whose
+// "OnDestroy" does the same. The object is freed as the call returns, and every variable that named it reads
+// NULL then.
+TEST_F(EndingObjects, AnObjectEndedInsideItsOwnScriptFuncEndsThereAndIsFreedAsTheCallReturns) {
     AddClassScript("_doomed.sc",
                    "string GetCPPClassName() { return \"CController\"; }\n"
                    "string GetGameClassName() { return \"doomed\"; }\n"
                    "CController this;\n"
+                   "int Leftover() { return 99; }\n"
                    "int End(CApp a, int id) {\n"
+                   "  this.SetTarget(game.CreateWeapon(\"mark\"));\n"
                    "  a.DeleteObject(this); this.enabled = false; seen = seen + \"went on;\"; return 7;\n"
                    "}\n"
-                   "void OnDestroy() { seen = seen + \"destroyed;\"; }\n");
+                   "void OnDestroy() { Leftover(); seen = seen + \"destroyed;\"; }\n");
+    AddClassScript("_mark.sc",
+                   "string GetCPPClassName() { return \"CWeapon\"; }\n"
+                   "string GetGameClassName() { return \"mark\"; }\n"
+                   "int Leftover() { return 98; }\n"
+                   "void OnDestroy() { Leftover(); seen = seen + \"target;\"; }\n");
     AddClassScript("_spike.sc",
                    "string GetCPPClassName() { return \"CModifier\"; }\n"
                    "string GetGameClassName() { return \"spike\"; }\n"
                    "CModifier this;\n"
+                   "int Leftover() { return 99; }\n"
                    "int End(CApp a, int id) {\n"
                    "  CActor carrier = this.owner; carrier.RemoveModifier(id); this.lifeStatus = 2;\n"
                    "  seen = seen + \"went on;\"; return 7;\n"
                    "}\n"
-                   "void OnDestroy() { seen = seen + \"destroyed;\"; }\n");
+                   "void OnDestroy() { Leftover(); seen = seen + \"destroyed;\"; }\n");
     CompileMission(
         "CApp app;\nCGuiCreator gui;\nZelmSoundEngine sound;\nCActor boat;\nCGameClass it;\nint result = 0;\n"
         "int modifierId = 0;\n"
@@ -699,14 +710,64 @@ TEST_F(EndingObjects, AnObjectEndedInsideItsOwnScriptFuncGoesAsTheCallReturns) {
         "void End() { CGameClass local = it; result = local.ScriptFunc(\"End\", app, modifierId);"
         " if (local == NULL) seen = seen + \"gone;\"; }\n"
         "bool Check() { return result == 7 && it == NULL; }\n");
-    for (const char* make : {"Controller", "Modifier"}) {
+    const std::pair<const char*, const char*> cases[] = {{"Controller", "destroyed;went on;target;gone;"},
+                                                         {"Modifier", "destroyed;went on;gone;"}};
+    for (const auto& [make, order] : cases) {
         SCOPED_TRACE(make);
         ClearSeen();
         ASSERT_EQ(Run(mission.get(), make), "");
         ASSERT_EQ(Run(mission.get(), "End"), "");
-        EXPECT_EQ(GameString("seen"), "went on;destroyed;gone;");
+        EXPECT_EQ(GameString("seen"), order);
         EXPECT_TRUE(Truth(mission.get(), "Check"));
     }
+    EXPECT_FALSE(HasDeferredError());
+}
+
+// An object that a script has ended from inside a run on it is being destroyed until the run returns: a
+// holder offered it meanwhile refuses it with a report, so that it cannot take the object back past its end
+// (a controller that deletes itself and then steers a boat, a weapon that deletes itself and is then taken
+// by a shell). Its "OnDestroy" ran at the delete, and it is freed as the run returns.
+TEST_F(EndingObjects, AnObjectEndedInsideARunOnItIsRefusedByItsHoldersUntilItIsFreed) {
+    AddClassScript("_turncoat.sc",
+                   "string GetCPPClassName() { return \"CController\"; }\n"
+                   "string GetGameClassName() { return \"turncoat\"; }\n"
+                   "CController this;\n"
+                   "void Take(CApp a, CActor enemy1, CProjectile shell) {\n"
+                   "  a.DeleteObject(this); seen = seen + \"went on;\"; enemy1.SetController(this);\n"
+                   "}\n"
+                   "void OnDestroy() { seen = seen + \"destroyed;\"; }\n");
+    AddClassScript("_selfish.sc",
+                   "string GetCPPClassName() { return \"CWeapon\"; }\n"
+                   "string GetGameClassName() { return \"selfish\"; }\n"
+                   "CWeapon this;\n"
+                   "void Take(CApp a, CActor enemy1, CProjectile shell) {\n"
+                   "  a.DeleteObject(this); seen = seen + \"went on;\"; shell.SetUsedWeapon(this);\n"
+                   "}\n"
+                   "void OnDestroy() { seen = seen + \"destroyed;\"; }\n");
+    CompileMission(
+        "CApp app;\nCGuiCreator gui;\nZelmSoundEngine sound;\nCActor enemy1;\nCProjectile shell;\nCGameClass it;\n"
+        "void Make() { enemy1 = game.CreateActor(\"boat\"); enemy1.AddRef(); shell = game.CreateProjectile(\"pooled\");"
+        " shell.AddRef(); }\n"
+        "void Controller() { it = game.CreateController(\"turncoat\"); }\n"
+        "void Weapon() { it = game.CreateWeapon(\"selfish\"); }\n"
+        "void Take() { it.ScriptFunc(\"Take\", app, enemy1, shell); }\n"
+        "bool Check() { return it == NULL && enemy1.GetController() == NULL && shell.GetUsedWeapon() == NULL; }\n"
+        "void Let() { enemy1.Release(); shell.Release(); }\n");
+    ASSERT_EQ(Run(mission.get(), "Make"), "");
+    const std::pair<const char*, const char*> cases[] = {{"Controller", "SetController: "},
+                                                         {"Weapon", "SetUsedWeapon: "}};
+    for (const auto& [make, member] : cases) {
+        SCOPED_TRACE(make);
+        ClearSeen();
+        ASSERT_EQ(Run(mission.get(), make), "");
+        CLogCapture log;
+        ASSERT_EQ(Run(mission.get(), "Take"), "");
+        EXPECT_EQ(GameString("seen"), "destroyed;went on;");
+        EXPECT_NE(log.Joined().find(std::string(member)), std::string::npos) << log.Joined();
+        EXPECT_NE(log.Joined().find(") is being destroyed"), std::string::npos) << log.Joined();
+        EXPECT_TRUE(Truth(mission.get(), "Check"));
+    }
+    ASSERT_EQ(Run(mission.get(), "Let"), "");
     EXPECT_FALSE(HasDeferredError());
 }
 

@@ -291,6 +291,68 @@ TEST_F(Menus, AnOnAThatDeletesTheMenuEndsTheTick) {
     EXPECT_EQ(host.modalMenu, nullptr);
 }
 
+// An event that ends its menu is the last one the menu's script gets in that tick: not the confirm after the
+// confirm sound, nor the move sound and the direction event after a focus move or a selector's change, nor a
+// default cue in their place.
+TEST_F(Menus, AMenuEndedByOneOfItsEventsGetsNoMoreInThatTick) {
+    StartSound();
+    TestInput& pad = AddInput();
+    struct Row {
+        const char* ender;  // the event that deletes the menu
+        std::int32_t code;  // its number in the script
+        bool confirm;
+        std::int32_t direction;
+        const char* log;
+    };
+    const std::array<Row, 3> rows{{
+        {"PlayConfirmSound", 1, true, MENU_NONE, "S(4) Delete "},
+        {"OnItemFocus", 2, false, MENU_DOWN, "F(7) Delete "},
+        {"SelectorChanged", 3, false, MENU_RIGHT, "C(8) Delete "},
+    }};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.ender);
+        CGuiMenu* menu = MakeMenu("ender.sc", kLogging +
+                                                  "int ender = 0;\n"
+                                                  "void End(int at, string what, CGuiObject o) {\n"
+                                                  "  Note(what, o); if (at == ender) this.Delete();\n"
+                                                  "}\n"
+                                                  "void PlayConfirmSound(CGuiObject o) { End(1, \"S\", o); }\n"
+                                                  "void OnItemFocus(CGuiObject o) { End(2, \"F\", o); }\n"
+                                                  "void SelectorChanged(CGuiSelector s, int i) { End(3, \"C\", s); }\n"
+                                                  "void OnA(CGuiObject o) { Note(\"A\", o); }\n"
+                                                  "void OnDown(CGuiObject o) { Note(\"D\", o); }\n"
+                                                  "void OnRight(CGuiObject o) { Note(\"R\", o); }\n"
+                                                  "void OnDelete() { log = log + \"Delete \"; }\n");
+        CGuiButton* first = AddButton(menu, 0, 0, 10, 10, 4);
+        AddButton(menu, 0, 50, 10, 10, 7);
+        auto* selector = new CGuiSelector;
+        selector->canGetFocus = true;
+        selector->SetPositionInPixels(300, 0);
+        selector->SetSizeInPixels(100, 10);
+        selector->userData = 8;
+        menu->AddChild(selector);
+        for (const char16_t* t : {u"A", u"B"}) selector->AddItem(CStringWrap::Create(t));
+        selector->SetActiveItem(0);
+        menu->Init();
+        menu->firstTick = false;
+        host.SetModalMenu(menu);
+        menu->focusedObject = row.direction == MENU_RIGHT ? static_cast<CGuiObject*>(selector) : first;
+        menu->GetScript()->SetGlobalInt("ender", row.code);
+        ClearLog(menu);
+        Cues();
+        pad.justPressed.clear();
+        if (row.confirm) pad.justPressed.insert(ACTION_OK);
+        pad.direction = row.direction;
+        menu->Tick();
+        EXPECT_EQ(Log(menu), row.log);
+        EXPECT_TRUE(Cues().empty());
+        EXPECT_TRUE(menu->Ended());
+        Frame();
+        EXPECT_TRUE(host.menus.empty());
+    }
+    pad.direction = MENU_NONE;
+}
+
 // Scripts that remove the element an event is about: the confirm goes to what has the focus once the sound
 // event is over (nothing, here), and a selector removed in its own SelectorChanged is not touched again.
 TEST_F(Menus, AnElementRemovedByTheEventAboutItIsNotUsedAfterTheEvent) {

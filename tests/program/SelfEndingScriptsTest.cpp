@@ -1,9 +1,10 @@
 // The program executable on the harbour mission, given a player, with sample scripts that end what runs them
 // from inside the run: a ship script that replaces the player's ship (and so itself), a controller and a
 // modifier whose function, called through ScriptFunc, deletes them, and menus that delete themselves in their
-// Init and Tick or remove the element their confirm sound is played for. Each script goes on after the call
-// that ended it: the object and the script live until the run returns, then go. The run ends with 0,
-// through the whole shutdown, and the sanitizers report nothing.
+// Init and Tick or remove the element their confirm sound is played for. What a script ends is ended at that
+// call (its OnDestroy runs there), and the script goes on after it: the object and the script live until the
+// run returns, then are freed. The run ends with 0, through the whole shutdown, and the sanitizers report
+// nothing.
 
 #include <cstdlib>
 #include <filesystem>
@@ -108,7 +109,7 @@ std::vector<Case> Cases() {
                                    "    if (m == NULL) app.Log(\"MODIFIER gone \" + string(r) + \"\\n\");\n"
                                    "    boat.SetDead();\n"
                                    "  }")}},
-         {"CONTROLLER went on", "CONTROLLER destroyed", "CONTROLLER gone 7", "MODIFIER went on", "MODIFIER destroyed",
+         {"CONTROLLER destroyed", "CONTROLLER went on", "CONTROLLER gone 7", "MODIFIER destroyed", "MODIFIER went on",
           "MODIFIER gone 8"}},
         // Three menus the application's tick opens: one deletes itself in its Init; one, listed, takes itself
         // out of the list and deletes itself in its Tick; the modal one removes, in its confirm sound, the
@@ -162,7 +163,7 @@ std::vector<Case> Cases() {
                                    "    CGuiMenu confirming = gui.CreateMenu(\"menuConfirmRemoves.sc\");\n"
                                    "    confirming.Init();\n"
                                    "  }")}},
-         {"INIT MENU went on", "INIT MENU destroyed", "INIT MENU gone", "TICK MENU went on", "TICK MENU destroyed",
+         {"INIT MENU destroyed", "INIT MENU went on", "INIT MENU gone", "TICK MENU destroyed", "TICK MENU went on",
           "CONFIRM removed the item", "CONFIRM went on"},
          true},
     };
