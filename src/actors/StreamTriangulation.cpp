@@ -311,6 +311,7 @@ int InCircle(const TStreamVertex& a, const TStreamVertex& b, const TStreamVertex
 
 // Beyond these the peeling's float arithmetic overflows, or its top search never starts.
 constexpr float kPlainCoordinate = 1e17f;
+constexpr float kTinyCoordinate = 1e-10f;
 // Triangles thinner than this (area over the longest edge squared), and quadrilaterals whose opposite
 // angles add up to within this of half a turn, are ties the peeling's float angles may settle otherwise:
 // it takes angles through float arc cosines, which near a small angle are off by up to about 1e-4.
@@ -551,7 +552,9 @@ const std::vector<std::int32_t>& CSweep::Run() {
     Fan(order, k);
     std::int32_t newest = order[k];
     if (byHeight_) {
-        tied_ = k > 2;
+        // The first three points, fanned, are the peeling's last hull: the sweep's flips may take their
+        // sliver away, not the peeling's float sides.
+        tied_ = k > 2 || Thin(Point(order[0]), Point(order[1]), Point(order[2]));
         for (std::size_t j = 1; j < order.size(); ++j) tied_ = tied_ || Point(order[j - 1]).y == Point(order[j]).y;
     } else {
         for (std::size_t j = 0; j <= k; ++j) slots_[Slot(order[j])] = order[j];
@@ -668,6 +671,9 @@ std::vector<TFlowTriangle> TriangulateStreamPoints(std::vector<TStreamVertex> po
             continue;
         }
         if (!(std::fabs(p.x) < kPlainCoordinate && std::fabs(p.y) < kPlainCoordinate && p.y > kTopSearchStart))
+            plain = false;
+        // Below this the peeling's float products of differences may underflow.
+        if ((p.x != 0 && std::fabs(p.x) < kTinyCoordinate) || (p.y != 0 && std::fabs(p.y) < kTinyCoordinate))
             plain = false;
         order.push_back(i);
     }
