@@ -4,11 +4,11 @@
 //   U8 header: the low six bits give the point count (modulo 49); the top bit chooses the coordinates: raw
 //   F32 x, y pairs (NaN, infinities, huge and tiny values), or I8 x, y pairs in quarter units (a small
 //   grid, where duplicates, lines, circles and cocircular fours come easily); bit 6 spreads the points to
-//   a set past the size up to which sets with ties are peeled: each point again at three offsets.
+//   a set past the size up to which sets with ties are peeled (64): each point again at four offsets.
 // The seeds in fuzz/corpus/stream_field/ are such inputs: a scattered set, a lattice, a circle, a line,
 // duplicates, raw huge and non-finite values, a spread set. The fill must take the points a rescan from
-// the front takes; the triangles must be those of the peeling and its flips; a spread set must give a
-// triangulation: no triangle without area, no edge in more than two triangles.
+// the front takes; the triangles must be those of the peeling and its flips; a spread set past 64 points must give
+// a triangulation: no triangle without area, no edge in more than two triangles.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +25,7 @@
 namespace {
 
 constexpr std::size_t kMaxPoints = 49;
+constexpr std::size_t kPeeledAtMost = 64;
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -68,13 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::vector<TStreamVertex> many;
-    for (const float offset : {0.0f, 40.0f, 80.0f})
+    for (const float offset : {0.0f, 40.0f, 80.0f, 120.0f, 160.0f})
         for (const TStreamVertex& p : points) {
             many.push_back(p);
             many.back().x += offset;
             many.back().y += offset * 0.5f;
             many.back().id = static_cast<std::int32_t>(many.size() - 1);
         }
+    // Up to the size still peeled, the triangles are the peeling's, whatever they are.
+    if (many.size() <= kPeeledAtMost) {
+        Require(skerrow::test::TriangleDifference(TriangulateStreamPoints(many), TriangulateStreamPointsByPeeling(many))
+                    .empty());
+        return 0;
+    }
     std::map<std::pair<std::int32_t, std::int32_t>, int> edges;
     for (TFlowTriangle t : TriangulateStreamPoints(many)) {
         for (int k = 0; k < 3; ++k) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <unordered_map>
 #include <vector>
 
 #include "actors/Stream.h"
@@ -140,35 +141,120 @@ bool HasArea(const TFlowTriangle& t) {
 }
 
 // Passes over every pair of triangles i < j in list order; a flipped pair leaves the list and its two new
-// triangles join the end. Flips converge on exact arithmetic; rounding on near-cocircular points could
-// undo one flip with another, and points on one circle can keep a pass flipping for ever: the passes and
-// the flips are bounded, far above what a triangulation that settles needs. The list keeps its length.
-void FlipPeeled(std::vector<TFlowTriangle>& triangles) {
-    const std::size_t count = triangles.size();
-    const std::size_t maxPasses = count * count + 8;
-    std::size_t flipsLeft = count * count / 2 + 64;
-    for (std::size_t pass = 0; pass < maxPasses; ++pass) {
+// triangles join the end, and the pass goes on at the same two places: the place i now holds the triangle
+// after the old one, the place j the triangle two after the old one. Flips converge on exact arithmetic;
+// rounding on near-cocircular points could undo one flip with another, and points on one circle can keep
+// a pass flipping for ever: the passes and the flips are bounded, far above what a triangulation that
+// settles needs. The list keeps its length.
+//
+// Only triangles that share an edge can flip, so each place i looks up its partners through the edges:
+// each triangle carries the number it was made with, and as new ones join the end, the numbers grow along
+// the list and find a triangle's place. A triangle naming one point twice may share two points with a
+// triangle without sharing an edge key: then every later triangle is looked at, as in a plain pass.
+class CPeeledFlips {
+public:
+    explicit CPeeledFlips(std::vector<TFlowTriangle>& triangles) : triangles_(triangles) {}
+
+    void Run() {
+        const std::size_t count = triangles_.size();
+        for (TFlowTriangle& t : triangles_) Append(t);
+        const std::size_t maxPasses = count * count + 8;
+        flipsLeft_ = count * count / 2 + 64;
+        for (std::size_t pass = 0; pass < maxPasses; ++pass)
+            if (!Pass()) break;
+        triangles_.clear();
+        for (const TEntry& entry : list_) triangles_.push_back(entry.triangle);
+    }
+
+private:
+    struct TEntry {
+        std::uint64_t number;
+        TFlowTriangle triangle;
+    };
+
+    static std::uint64_t EdgeKey(std::int32_t a, std::int32_t b) {
+        const auto lo = static_cast<std::uint32_t>(std::min(a, b));
+        const auto hi = static_cast<std::uint32_t>(std::max(a, b));
+        return static_cast<std::uint64_t>(lo) << 32 | hi;
+    }
+
+    void Append(const TFlowTriangle& t) {
+        const std::uint64_t number = made_++;
+        list_.push_back({number, t});
+        if (t.v[0].id == t.v[1].id || t.v[1].id == t.v[2].id || t.v[0].id == t.v[2].id) wild_ = true;
+        for (int e = 0; e < 3; ++e) edges_[EdgeKey(t.v[e].id, t.v[(e + 1) % 3].id)].push_back(number);
+    }
+    void Erase(std::size_t place) {
+        const TEntry& entry = list_[place];
+        for (int e = 0; e < 3; ++e) {
+            const auto it = edges_.find(EdgeKey(entry.triangle.v[e].id, entry.triangle.v[(e + 1) % 3].id));
+            std::erase(it->second, entry.number);
+            if (it->second.empty()) edges_.erase(it);
+        }
+        list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(place));
+    }
+    std::size_t PlaceOf(std::uint64_t number) const {
+        return static_cast<std::size_t>(
+            std::lower_bound(list_.begin(), list_.end(), number,
+                             [](const TEntry& entry, std::uint64_t n) { return entry.number < n; }) -
+            list_.begin());
+    }
+
+    // The first place from j on whose triangle flips with the one at place i; the list's length if none.
+    std::size_t PartnerFrom(std::size_t i, std::size_t j) {
+        TStreamVertex s1, s2, o1, o2;
+        const auto flips = [&](std::size_t place) {
+            return SharedEdge(list_[i].triangle, list_[place].triangle, s1, s2, o1, o2) && Flips(s1, s2, o1, o2);
+        };
+        if (wild_) {
+            while (j < list_.size() && !flips(j)) ++j;
+            return j;
+        }
+        if (j >= list_.size()) return list_.size();
+        const std::uint64_t from = list_[j].number;
+        candidates_.clear();
+        const TFlowTriangle& t = list_[i].triangle;
+        for (int e = 0; e < 3; ++e) {
+            const auto it = edges_.find(EdgeKey(t.v[e].id, t.v[(e + 1) % 3].id));
+            for (const std::uint64_t n : it->second)
+                if (n >= from) candidates_.push_back(n);
+        }
+        std::sort(candidates_.begin(), candidates_.end());
+        for (const std::uint64_t n : candidates_) {
+            const std::size_t place = PlaceOf(n);
+            if (place != i && flips(place)) return place;
+        }
+        return list_.size();
+    }
+
+    // One pass; false when it flipped nothing.
+    bool Pass() {
         bool flipped = false;
-        for (std::size_t i = 0; i < triangles.size(); ++i) {
-            for (std::size_t j = i + 1; j < triangles.size();) {
+        for (std::size_t i = 0; i < list_.size(); ++i) {
+            for (std::size_t j = PartnerFrom(i, i + 1); j < list_.size(); j = PartnerFrom(i, j)) {
+                if (flipsLeft_ == 0) return false;
+                --flipsLeft_;
                 TStreamVertex s1, s2, o1, o2;
-                if (!SharedEdge(triangles[i], triangles[j], s1, s2, o1, o2) || !Flips(s1, s2, o1, o2)) {
-                    ++j;
-                    continue;
-                }
-                if (flipsLeft == 0) return;
-                --flipsLeft;
-                triangles.erase(triangles.begin() + static_cast<std::ptrdiff_t>(j));
-                triangles.erase(triangles.begin() + static_cast<std::ptrdiff_t>(i));
-                triangles.push_back(TFlowTriangle{{o1, o2, s1}});
-                triangles.push_back(TFlowTriangle{{o1, o2, s2}});
+                SharedEdge(list_[i].triangle, list_[j].triangle, s1, s2, o1, o2);
+                Erase(j);
+                Erase(i);
+                Append(TFlowTriangle{{o1, o2, s1}});
+                Append(TFlowTriangle{{o1, o2, s2}});
                 flipped = true;
-                if (i >= triangles.size()) break;
+                if (i >= list_.size()) break;
             }
         }
-        if (!flipped) return;
+        return flipped;
     }
-}
+
+    std::vector<TFlowTriangle>& triangles_;
+    std::vector<TEntry> list_;
+    std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> edges_;
+    std::vector<std::uint64_t> candidates_;
+    std::uint64_t made_ = 0;
+    std::size_t flipsLeft_ = 0;
+    bool wild_ = false;
+};
 
 // ---- Exact predicates ----
 // The coordinates are floats, exact as doubles. A double evaluation with the classic forward error bounds
@@ -225,6 +311,7 @@ int InCircle(const TStreamVertex& a, const TStreamVertex& b, const TStreamVertex
 
 // Beyond these the peeling's float arithmetic overflows, or its top search never starts.
 constexpr float kPlainCoordinate = 1e17f;
+constexpr float kTinyCoordinate = 1e-10f;
 // Triangles thinner than this (area over the longest edge squared), and quadrilaterals whose opposite
 // angles add up to within this of half a turn, are ties the peeling's float angles may settle otherwise:
 // it takes angles through float arc cosines, which near a small angle are off by up to about 1e-4.
@@ -465,7 +552,9 @@ const std::vector<std::int32_t>& CSweep::Run() {
     Fan(order, k);
     std::int32_t newest = order[k];
     if (byHeight_) {
-        tied_ = k > 2;
+        // The first three points, fanned, are the peeling's last hull: the sweep's flips may take their
+        // sliver away, not the peeling's float sides.
+        tied_ = k > 2 || Thin(Point(order[0]), Point(order[1]), Point(order[2]));
         for (std::size_t j = 1; j < order.size(); ++j) tied_ = tied_ || Point(order[j - 1]).y == Point(order[j]).y;
     } else {
         for (std::size_t j = 0; j <= k; ++j) slots_[Slot(order[j])] = order[j];
@@ -564,7 +653,7 @@ std::vector<TFlowTriangle> TriangulateStreamPointsByPeeling(std::vector<TStreamV
     Peel(std::move(points), triangles);
     // A triangle without area has no matrix and would make the flips' angles meaningless.
     std::erase_if(triangles, [](const TFlowTriangle& t) { return !HasArea(t); });
-    FlipPeeled(triangles);
+    CPeeledFlips(triangles).Run();
     std::erase_if(triangles, [](TFlowTriangle& t) { return !t.ComputeMatrix(); });
     return triangles;
 }
@@ -582,6 +671,9 @@ std::vector<TFlowTriangle> TriangulateStreamPoints(std::vector<TStreamVertex> po
             continue;
         }
         if (!(std::fabs(p.x) < kPlainCoordinate && std::fabs(p.y) < kPlainCoordinate && p.y > kTopSearchStart))
+            plain = false;
+        // Below this the peeling's float products of differences may underflow.
+        if ((p.x != 0 && std::fabs(p.x) < kTinyCoordinate) || (p.y != 0 && std::fabs(p.y) < kTinyCoordinate))
             plain = false;
         order.push_back(i);
     }
