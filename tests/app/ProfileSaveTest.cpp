@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -716,7 +718,10 @@ TEST_F(ProfileHandOverTest, ACampaignLoadEquipsTheShipsAndHandsTheProgressToTheP
     CApp app;
     CLogCapture log;
     ASSERT_EQ(app.LoadProfileData(0), 0);
-    EXPECT_EQ(world.slotsAsked, (std::vector<std::int32_t>{0}));
+    // The load asks for the player of slot 0 alone, again after each player script it runs.
+    EXPECT_FALSE(world.slotsAsked.empty());
+    EXPECT_EQ(std::count(world.slotsAsked.begin(), world.slotsAsked.end(), 0),
+              static_cast<std::ptrdiff_t>(world.slotsAsked.size()));
     EXPECT_EQ(player.secretItems, (std::vector<std::string>{"ItemHook"}));
     EXPECT_EQ(player.items, (std::vector<std::string>{"ItemGun", "ItemArmor", "ItemLost"}));
     EXPECT_EQ(player.ships[0].weapons, (std::vector<std::string>{"Gun"}));

@@ -35,14 +35,15 @@ using gonetest::GoneWorld;
 struct RaiserCase {
     const char* member;  // "Class.Member" as the class registers it
     const char* setup;   // readies the raiser, its holder and the object whose event runs
-    bool leaveGame;      // `r` leaves the game after the setup: `held` is then its last holder
+    bool leaveGame;      // `r` leaves the game after the setup: `held` is then its last holder (only for members
+                         // that still answer an actor that has left the game; the others refuse it)
     const char* call;    // raises the event
     const char* endOwn;
     const char* endRaiser;
     const char* endHolder;
 };
 
-// An actor that left the game, held by `held` alone.
+// An actor held by `held` as well as by the game; once it has left the game, by `held` alone.
 constexpr const char* kHeldBoat =
     "r = game.CreateActor(\"enderboat\"); held = app.CreateActorArray(); held.AddItem(r);";
 constexpr const char* kHeldHero =
@@ -67,15 +68,15 @@ constexpr const char* kMenus =
 
 const RaiserCase kRaisers[] = {
     // The new weapon's "OnSet", then the old one's "OnUnset".
-    {"CActor.SetWeapon", kHeldBoat, true, "r.SetWeapon(\"endergun\");", "r.SetWeapon(\"\");", "held.Clear();",
+    {"CActor.SetWeapon", kHeldBoat, false, "r.SetWeapon(\"endergun\");", "r.SetWeapon(\"\");", "held.Clear();",
      "app.ReleaseActorArray(held);"},
-    // The removal of the dead unmounted what the actor had: the old weapon is mounted afterwards.
-    {"CActor.SetWeapon", kHeldBoat, true, "how = 0; r.SetWeapon(\"endergun\"); how = variant; r.SetWeapon(\"gun\");",
+    // The old weapon is the ender one.
+    {"CActor.SetWeapon", kHeldBoat, false, "how = 0; r.SetWeapon(\"endergun\"); how = variant; r.SetWeapon(\"gun\");",
      "r.SetWeapon(\"\");", "held.Clear();", "app.ReleaseActorArray(held);"},
-    {"CActor.SetWeaponSecondary", kHeldBoat, true,
+    {"CActor.SetWeaponSecondary", kHeldBoat, false,
      "how = 0; r.SetWeaponSecondary(\"endergun\"); how = variant; r.SetWeaponSecondary(\"\");",
      "r.SetWeaponSecondary(\"gun\");", "held.Clear();", "app.ReleaseActorArray(held);"},
-    {"CPlayer.SetWeaponMine", kHeldHero, true, "p.SetWeaponMine(\"endergun\");", "p.SetWeaponMine(\"\");",
+    {"CPlayer.SetWeaponMine", kHeldHero, false, "p.SetWeaponMine(\"endergun\");", "p.SetWeaponMine(\"\");",
      "held.Clear();", "app.ReleaseActorArray(held);"},
     // The replaced module's "OnDestroy" (its own end is the call's); the boat holds the controller.
     {"CAIController.SetAIAttack", kSteered, false, "ai.SetAIAttack(game.CreateAIModule(\"plan\"));",
@@ -122,32 +123,34 @@ const RaiserCase kRaisers[] = {
      "held.Clear();", "app.ReleaseActorArray(held);"},
     {"CGameClass.ScriptFuncInt", kHeldBoat, true, "int i = r.ScriptFuncInt(\"PokeInt\");", "held.Clear();",
      "held.Clear();", "app.ReleaseActorArray(held);"},
-    {"CLocatedNamedObject.LoadModel", kHeldBoat, true, "r.LoadModel(\"none\");", "held.Clear();", "held.Clear();",
+    {"CLocatedNamedObject.LoadModel", kHeldBoat, false, "r.LoadModel(\"none\");", "held.Clear();", "held.Clear();",
      "app.ReleaseActorArray(held);"},
-    {"CActor.WakeUp", kHeldBoat, true, "r.WakeUp();", "held.Clear();", "held.Clear();", "app.ReleaseActorArray(held);"},
-    {"CActor.AddImpulse", kHeldBoat, true, "r.AddImpulse(0.0, 0.0, 1.0, 0.0, 5.0, false);", "held.Clear();",
+    {"CActor.WakeUp", kHeldBoat, false, "r.WakeUp();", "held.Clear();", "held.Clear();",
+     "app.ReleaseActorArray(held);"},
+    {"CActor.AddImpulse", kHeldBoat, false, "r.AddImpulse(0.0, 0.0, 1.0, 0.0, 5.0, false);", "held.Clear();",
      "held.Clear();", "app.ReleaseActorArray(held);"},
     // The destruction's model asks its script to "PostLoadModel", then the animation and the sound follow.
-    {"CActor.PlayDestruction", kHeldBoat, true, "r.PlayDestruction();", "held.Clear();", "held.Clear();",
+    {"CActor.PlayDestruction", kHeldBoat, false, "r.PlayDestruction();", "held.Clear();", "held.Clear();",
      "app.ReleaseActorArray(held);"},
     {"CPlayer.RemoveAllSquadMembers", kHeldHero, true, "p.RemoveAllSquadMembers();", "held.Clear();", "held.Clear();",
      "app.ReleaseActorArray(held);"},
     // The player's script is replaced by the ship's: the old one's "OnScriptUnload".
-    {"CPlayer.SetActiveShip", kShipOwner, true, "p.SetActiveShip(ship);", "held.Clear();", "held.Clear();",
+    {"CPlayer.SetActiveShip", kShipOwner, false, "p.SetActiveShip(ship);", "held.Clear();", "held.Clear();",
      "app.ReleaseActorArray(held);"},
-    {"CPlayer.ResetActiveShip", kShipOwner, true, "how = 0; p.SetActiveShip(ship); how = variant; p.ResetActiveShip();",
-     "held.Clear();", "held.Clear();", "app.ReleaseActorArray(held);"},
+    {"CPlayer.ResetActiveShip", kShipOwner, false,
+     "how = 0; p.SetActiveShip(ship); how = variant; p.ResetActiveShip();", "held.Clear();", "held.Clear();",
+     "app.ReleaseActorArray(held);"},
     // A living actor hit or damaged: the game's lists hold it.
     {"CActor.ProjectileHit", "r = game.CreateActor(\"enderboat\");", false, "r.ProjectileHit(NULL);", "r.SetDead();",
      "r.Remove();", "r.SetDead();"},
     {"CActor.TakeDamage", "r = game.CreateActor(\"enderboat\");", false, "r.TakeDamage(1.0);", "r.SetDead();",
      "r.Remove();", "r.SetDead();"},
     // The weapon's "Fire": the weapon's holder is the actor, whose holder is the list.
-    {"CWeapon.Fire", kHeldBoat, true,
+    {"CWeapon.Fire", kHeldBoat, false,
      "how = 0; r.SetWeapon(\"endergun\"); w = r.weapon; how = variant; int shot = w.Fire(0.5);", "r.SetWeapon(\"\");",
      "r.SetWeapon(\"gun\");", "held.Clear();"},
     // A spawner's members run its own script's functions.
-    {"CActorSpawner.Enable", kHeldSpawner, true, "CActorSpawner(r).Enable();", "held.Clear();", "held.Clear();",
+    {"CActorSpawner.Enable", kHeldSpawner, false, "CActorSpawner(r).Enable();", "held.Clear();", "held.Clear();",
      "app.ReleaseActorArray(held);"},
     {"CActorSpawner.AddSpawningPoint", kHeldSpawner, true, "CActorSpawner(r).AddSpawningPoint(\"a\");", "held.Clear();",
      "held.Clear();", "app.ReleaseActorArray(held);"},
