@@ -30,7 +30,6 @@ public:
     explicit CWeapon(const std::string& scriptName);
     CGameClass* CreateFromPrototype(const std::string& scriptName) override;
     std::int32_t GetTypeCode() override { return TYPE_WEAPON; }
-    CGameClass* Bearer() override;
     // The weapon's range: projectileMaxSpeed × projectileLifeSpan.
     float GetRange() const { return projectileMaxSpeed * projectileLifeSpan; }
 

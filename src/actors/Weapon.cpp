@@ -48,8 +48,6 @@ CGameClass* CWeapon::CreateFromPrototype(const std::string& scriptName) {
     return object;
 }
 
-CGameClass* CWeapon::Bearer() { return owner.Get(); }
-
 float CWeapon::BaseHeading() const {
     CActor* carrier = owner;
     if (!carrier) return 0.0f;

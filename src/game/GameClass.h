@@ -85,9 +85,6 @@ public:
     // Set by the removal of the dead and by the mission's teardown; for good.
     void MarkLeftGame() { leftGame_ = true; }
     bool LeftGame() const { return leftGame_; }
-    // The actor the object acts for in the game (a weapon's owner), whose leaving ends its part too; the
-    // base acts for itself alone.
-    virtual CGameClass* Bearer() { return nullptr; }
     // For the members that would put the object into a list, an attachment, a timer or the tick: an object
     // whose end has begun is about to be freed, and one that has left the game would be held by whatever
     // it joined (its controller, a target record, its rider) while holding it back, so that neither ever

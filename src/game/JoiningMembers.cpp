@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "actors/Actor.h"
+#include "actors/GameObjects.h"
 #include "ossel/Types.h"
 
 namespace {
@@ -18,8 +20,10 @@ CGameClass* GameObjectIn(ossel::Slot slot, const ossel::CType* type) {
 bool Refused(const char* member, CGameClass* object) {
     if (!object) return false;
     if (object->LeftGame()) return object->RefusedWhenGone(member);
-    CGameClass* bearer = object->Bearer();
-    return bearer && bearer->LeftGame() && bearer->RefusedWhenGone(member);
+    // A weapon acts for the actor that carries it: the carrier's leaving ends its part too.
+    auto* weapon = dynamic_cast<CWeapon*>(object);
+    CActor* carrier = weapon ? weapon->owner.Get() : nullptr;
+    return carrier && carrier->LeftGame() && carrier->RefusedWhenGone(member);
 }
 
 class CRefusingGoneMethod final : public ossel::interface_method {
