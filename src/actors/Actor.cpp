@@ -202,7 +202,10 @@ CActor* CActor::SetDead() {
 CActor* CActor::Remove() { return SetDead(); }
 
 void CActor::Revive() {
-    if (RefusedWhenGone("Revive")) return;
+    // Revival holds only within the tick of the death. An actor that has left the game is past it: the removal
+    // took it out, or is walking the list that held it (its "OnDestroy" runs from there), and an actor whose
+    // end has begun is past it too. Either is left as it is, with nothing to report.
+    if (Gone()) return;
     if (gGame) EraseFirst(gGame->deadActors, this);
     lifeStatus = 0;
 }

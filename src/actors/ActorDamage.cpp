@@ -108,7 +108,12 @@ void ResetDestructionVariants() { DestructionVariants().clear(); }
 
 void CActor::PlayDestructionSound() {
     if (EqualsNoCase(gameClassName, "player")) {
-        AttachSound("Player:Player_Death");
+        // An attached cue holds its actor until it ends: one that has left the game, or whose end has begun,
+        // is not held for its own death cue, which plays once where it is.
+        if (Gone())
+            TheSoundEngine().PlaySimple3DSound("Player:Player_Death", &position);
+        else
+            AttachSound("Player:Player_Death");
         return;
     }
     const bool turret = BeginsNoCase(gameClassName, "gotheanturret") || BeginsNoCase(gameClassName, "empereanturret");

@@ -107,7 +107,9 @@ void CActor::LoadModel(const std::string& requestedName) {
             odeBody = nullptr;
         }
     } else {
-        if (!odeBody && staticActor == 0 && gGame && gGame->odeWorld) {
+        // An actor that has left the game, or whose end has begun, gets no new body: the game's world would
+        // move it, and might go before the actor does.
+        if (!odeBody && staticActor == 0 && gGame && gGame->odeWorld && !Gone()) {
             odeBody = dBodyCreate(gGame->odeWorld);
             dMatrix3 turn;
             dRFromAxisAndAngle(turn, 0, 0, 1, rotation);

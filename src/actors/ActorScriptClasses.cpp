@@ -58,7 +58,7 @@ void CActor::DefineScriptInterface() {
     // Life, ticking and removal.
     JoiningMethod(def, "SetDead", &A::SetDead, "Nastavi aktora ako mrtveho; vrati NULL.");
     JoiningMethod(def, "Remove", &A::Remove, "Odstrani aktora z hry; vrati NULL.");
-    JoiningMethod(def, "Revive", &A::Revive, "Ozivi aktora v tom istom ticku.");
+    def.Method("Revive", &A::Revive, "Ozivi aktora v tom istom ticku.");
     JoiningMethod(def, "SetDestroyable", &A::SetDestroyable,
                   "Zapise aktora do zoznamu znicitelnych alebo ho z neho vyberie.");
     def.Method("SetDestroyableInInit", &A::SetDestroyableInInit, "Ako SetDestroyable, len v Init.");
@@ -210,10 +210,10 @@ void CActor::DefineScriptInterface() {
     def.Method("StopMovementSound", &A::StopMovementSound, "Zastavi zvuk pohybu.");
     def.Method("StopEngineSound", &A::StopEngineSound, "Zastavi zvuk motora.");
     def.Method("PlayAmbientAnimation", &A::PlayAmbientAnimation, "Animacia necinnosti.");
-    JoiningMethod(def, "PlayDestructionSound", &A::PlayDestructionSound, "Zvuk znicenia.");
+    def.Method("PlayDestructionSound", &A::PlayDestructionSound, "Zvuk znicenia.");
     def.Method("PlayDestructionAnimation", &A::PlayDestructionAnimation, "Animacia znicenia.");
-    JoiningMethod(def, "PlayDestruction", &A::PlayDestruction, "Model znicenia, jeho animacia a zvuk.");
-    JoiningMethod(def, "CreateDestructionParticle", &A::CreateDestructionParticle, "Efekt znicenia.");
+    def.Method("PlayDestruction", &A::PlayDestruction, "Model znicenia, jeho animacia a zvuk.");
+    def.Method("CreateDestructionParticle", &A::CreateDestructionParticle, "Efekt znicenia.");
     def.Property("soundPrimaryFire", &A::soundPrimaryFire, "Zvuk primarnej zbrane.");
     def.Property("soundSecondaryFire", &A::soundSecondaryFire, "Zvuk sekundarnej zbrane.");
     def.Property("soundMovement", &A::soundMovement, "Zvuk pohybu.");

@@ -94,8 +94,8 @@ void CProjectile::DefineScriptInterface() {
     def.Method("GetOwner", &P::GetOwner, "Kto vystrelil.");
     def.Method("GetUsedWeapon", &P::GetUsedWeapon, "Zbran, z ktorej vyletela.");
     JoiningMethod(def, "SetUsedWeapon", &P::SetUsedWeapon, "Zbran a jej nositel.");
-    JoiningMethod(def, "PlayImpactSound", &P::PlayImpactSound, "Zvuk a efekt zasahu.");
-    JoiningMethod(def, "PlaySplashSound", &P::PlaySplashSound, "Zvuk dopadu do vody.");
+    def.Method("PlayImpactSound", &P::PlayImpactSound, "Zvuk a efekt zasahu.");
+    def.Method("PlaySplashSound", &P::PlaySplashSound, "Zvuk dopadu do vody.");
     def.Property("balisticRotation", &P::balisticRotation, "Nakloni model podla drahy.");
     def.Property("balisticRotationFromScript", &P::balisticRotationFromScript, "Sklon pocita skript.");
     def.Property("balisticAngle", &P::balisticAngle, "Sklon drahy.");

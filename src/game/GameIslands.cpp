@@ -58,6 +58,9 @@ CIsland* CGame::GetIsland(const std::string& islandName) {
     return it->second.front();
 }
 
+// Both stored lists take an actor that has left the game as well: every mission's teardown empties them, and
+// while a teardown runs or the game ends they take nothing (RefusedToHold), so a stored actor is held at most
+// until the next teardown. One whose end has begun is refused: it would be held past its end.
 CActor* CGame::StoreActor(CActor* actor) {
     if (!actor || RefusedToHold(actor, "StoreActor")) return nullptr;
     actor->AddRef();

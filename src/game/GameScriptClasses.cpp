@@ -143,7 +143,7 @@ void CLocatedNamedObject::DefineScriptInterface() {
     def.Method("StopFireOnBoard", &L::StopFireOnBoard, "Ohne na palube zhasnu za sekundu.");
     JoiningMethod(def, "AttachParticlesNew", &L::AttachParticlesNew,
                   "Efekt pripojeny na socket alebo model; vrati kluc.");
-    JoiningMethod(def, "CreateParticlesOnSocket", &L::CreateParticlesOnSocket, "Efekt na mieste socketu, nepripojeny.");
+    def.Method("CreateParticlesOnSocket", &L::CreateParticlesOnSocket, "Efekt na mieste socketu, nepripojeny.");
     def.Method("StopParticlesNew", &L::StopParticlesNew, "Efekt s klucom prestane vypustat castice.");
     def.Method("FadeOffParticles", &L::FadeOffParticles, "Efekt s klucom zhasne za dany cas.");
     def.Method("DetachAllParticles", static_cast<void (L::*)()>(&L::DetachAllParticles),

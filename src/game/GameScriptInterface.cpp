@@ -204,8 +204,8 @@ void CGame::DefineScriptInterface() {
     def.Method("UnfreezeActor", &CGame::UnfreezeActor, "Rozmrazi aktora podla mena.");
     def.Method("FreezeAllActors", &CGame::FreezeAllActors, "Zmrazi vsetkych aktorov.");
     def.Method("UnfreezeAllActors", &CGame::UnfreezeAllActors, "Rozmrazi vsetkych aktorov.");
-    JoiningMethod(def, "StoreActor", &CGame::StoreActor, "Drzi referenciu na aktora.");
-    JoiningMethod(def, "StoreActorInMission", &CGame::StoreActorInMission, "Drzi referenciu na aktora pocas misie.");
+    def.Method("StoreActor", &CGame::StoreActor, "Drzi referenciu na aktora.");
+    def.Method("StoreActorInMission", &CGame::StoreActorInMission, "Drzi referenciu na aktora pocas misie.");
     def.Method("ReleaseActor", &CGame::ReleaseActor, "Pusti aktora ulozeneho cez StoreActor.");
     JoiningMethod(def, "AddNonDestroyableWithHealth", &CGame::AddNonDestroyableWithHealth,
                   "Na tento frame vykresli healthbar aj neznicitelnemu aktorovi.");
@@ -255,7 +255,7 @@ void CGame::DefineScriptInterface() {
     def.Method("SetShakingCamera", &CGame::SetShakingCamera, "Trasenie kamery; trvanie 0 ho zastavi.");
     JoiningMethod(def, "MoveGameCameraTo", &CGame::MoveGameCameraTo, "Presunie ciel kamery na objekt za dany cas.");
     def.Method("ResetCameraPosition", &CGame::ResetCameraPosition, "Kamera opat sleduje hracov.");
-    JoiningMethod(def, "SetCameraPositionToTarget", &CGame::SetCameraPositionToTarget, "Kamera hned nad objektom.");
+    def.Method("SetCameraPositionToTarget", &CGame::SetCameraPositionToTarget, "Kamera hned nad objektom.");
     def.Method("SetCutsceneCamera", &CGame::SetCutsceneCamera, "Kamera animacie: miesto, uhly, cas prechodu.");
     def.Method("SetCutsceneCameraAccel", &CGame::SetCutsceneCameraAccel, "Zrychlenie prechodu kamery animacie.");
     def.Method("SetCutsceneCameraExported", &CGame::SetCutsceneCameraExported, "Kamera levelu podla mena.");

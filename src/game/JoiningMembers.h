@@ -5,8 +5,10 @@
 // has left the game (the removal of the dead or the mission's teardown took it out, and a script kept it)
 // takes part in none: it would be held by what it joined (a controller, a target record, the camera, the
 // next mission's lists) and so never go, or act in a game it is no part of. The refusal lives here, in the
-// binding, once for every such member: reads, and the members that let go of it, still answer, and native
-// code that takes the object out of the game calls the members themselves.
+// binding, once for every such member. What keeps nothing still answers: reads, the members that let go of
+// it, and those that play or place something once where it is (its death's effect and cue, a hit's sound),
+// which a sunk boat's own "OnDestroy" runs after it has left. Native code that takes the object out of the
+// game calls the members themselves.
 
 #include "game/GameClass.h"
 #include "ossel/InterfaceDefinition.h"

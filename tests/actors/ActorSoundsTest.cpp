@@ -204,4 +204,34 @@ TEST_F(ActorSounds, TheDeathCueDependsOnWhoDies) {
     }
 }
 
+// A boat like the sample's enemy boat whose "OnDestroy" plays its death: it sinks when its damage sets it dead,
+// and the game's removal of the dead takes it out of the game and lets it go. Its end plays the death cue once,
+// where it sank, held by nothing, and nothing is refused. A player is not held by its death cue either.
+TEST_F(ActorSounds, ASunkActorsOnDestroyPlaysItsDeathCueOnceWhereItSank) {
+    struct Case {
+        const char* gameClass;
+        const char* cue;
+    } cases[] = {{"enemyBoat", "Units:Boom"}, {"player", "Player:Player_Death"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gameClass);
+        AddClassScript("_" + std::string(c.gameClass) + ".sc",
+                       gametest::DyingBoatScript(c.gameClass, "this.isUnit = true; this.soundDeath = \"Boom\";"));
+        CActor* boat = game->CreateActor(c.gameClass);
+        ASSERT_NE(boat, nullptr);
+        engine.ClearStartedCueNames();
+        const std::string reports = gametest::SinkAndRemove(*game, *boat, 120.0f, -40.0f);
+        EXPECT_EQ(reports.find("is being destroyed"), std::string::npos) << reports;
+        EXPECT_EQ(reports.find("has left the game"), std::string::npos) << reports;
+        EXPECT_EQ(engine.StartedCueNames(), std::vector<std::string>{c.cue});
+        std::vector<Cue3DParams> live;
+        for (std::int32_t handle = 0; handle < 16; ++handle)
+            if (Cue3DParams params; engine.GetCue3DParams(handle, params) == 0) live.push_back(params);
+        ASSERT_EQ(live.size(), 1u);
+        EXPECT_EQ(live[0].position.x, 120.0f);
+        EXPECT_EQ(live[0].position.y, -40.0f);
+        EXPECT_EQ(live[0].owner.kind, TCueOwner::Kind::None);
+        Frame(5.0);
+    }
+}
+
 }  // namespace

@@ -177,7 +177,7 @@ TEST_F(GameWorld, DestructionDetachesModifiersAndReleasesControllerAndWeapons) {
 
 // The scripts that run while an actor goes, its own "OnDestroy" and then, from its destructor, the "OnDetach"
 // of the modifiers it still carries, are handed the dying actor: none may put it back into a list of the
-// game, an attachment or the tick, which would name it once it is freed.
+// game, an attachment or the tick, which would name it once it is freed. Its revival changes nothing.
 class DyingActors : public GameWorld {
 protected:
     std::string GameScriptSource() const override {
@@ -217,8 +217,8 @@ TEST_F(DyingActors, ScriptsRunDuringItsEndCannotListItAgain) {
     doomed->Release();
     EXPECT_EQ(GameString("seen"), "destroy;detach;");
     // Every call of both scripts was refused; the sanitizers would see any list that kept the actor.
-    for (const char* member : {"Revive", "SetDead", "AttachTo", "AttachTo (parent)", "SetTickable", "SetDestroyable",
-                               "AddActor", "CreateTimer"})
+    for (const char* member :
+         {"SetDead", "AttachTo", "AttachTo (parent)", "SetTickable", "SetDestroyable", "AddActor", "CreateTimer"})
         EXPECT_NE(log.Joined().find(std::string(member) + ": gameclass (class ) is being destroyed"), std::string::npos)
             << member << "\n"
             << log.Joined();

@@ -619,7 +619,8 @@ TEST_F(ScriptStoredObjects, EveryHolderRefusesAGameObjectWhoseEndHasBegun) {
 
 // How a member meets an actor that has left the game (one a script kept past the removal of the dead or past
 // its mission's teardown): it refuses it, whether the actor is its object or an argument, or it answers (a
-// read, a member that lets the actor go, the actor's own script, its own fields).
+// read, a member that lets the actor go, one that plays or places something once where it is, the actor's
+// own script, its own fields).
 enum class ELeft { Refuses, Answers };
 
 // Every member that an actor can meet: each member of the actor classes and of the classes an actor also is,
@@ -643,14 +644,14 @@ const std::map<std::string, ELeft> kLeftActorMembers = {
     {"CGame.MissionFuncLNO", ELeft::Answers},
     {"CGame.CreateTimer", ELeft::Refuses},
     {"CGame.AddActor", ELeft::Refuses},
-    {"CGame.StoreActor", ELeft::Refuses},
-    {"CGame.StoreActorInMission", ELeft::Refuses},
+    {"CGame.StoreActor", ELeft::Answers},
+    {"CGame.StoreActorInMission", ELeft::Answers},
     {"CGame.ReleaseActor", ELeft::Answers},
     {"CGame.AddNonDestroyableWithHealth", ELeft::Refuses},
     {"CGame.SetPlayer", ELeft::Refuses},
     {"CGame.GetClosestLivingActorInCone", ELeft::Answers},
     {"CGame.MoveGameCameraTo", ELeft::Refuses},
-    {"CGame.SetCameraPositionToTarget", ELeft::Refuses},
+    {"CGame.SetCameraPositionToTarget", ELeft::Answers},
     {"CGame.AddRadarObject", ELeft::Refuses},
     {"CGame.AddRadarObjectToGroup", ELeft::Refuses},
     {"CGame.RemoveRadarObject", ELeft::Answers},
@@ -705,7 +706,7 @@ const std::map<std::string, ELeft> kLeftActorMembers = {
     {"CLocatedNamedObject.StartFireOnBoard", ELeft::Refuses},
     {"CLocatedNamedObject.StopFireOnBoard", ELeft::Answers},
     {"CLocatedNamedObject.AttachParticlesNew", ELeft::Refuses},
-    {"CLocatedNamedObject.CreateParticlesOnSocket", ELeft::Refuses},
+    {"CLocatedNamedObject.CreateParticlesOnSocket", ELeft::Answers},
     {"CLocatedNamedObject.StopParticlesNew", ELeft::Answers},
     {"CLocatedNamedObject.FadeOffParticles", ELeft::Answers},
     {"CLocatedNamedObject.DetachAllParticles", ELeft::Answers},
@@ -806,7 +807,7 @@ const std::map<std::string, ELeft> kLeftActorMembers = {
     {"CActor.randomDeathParticle", ELeft::Answers},
     {"CActor.SetDead", ELeft::Refuses},
     {"CActor.Remove", ELeft::Refuses},
-    {"CActor.Revive", ELeft::Refuses},
+    {"CActor.Revive", ELeft::Answers},
     {"CActor.SetDestroyable", ELeft::Refuses},
     {"CActor.SetDestroyableInInit", ELeft::Answers},
     {"CActor.SetTickable", ELeft::Refuses},
@@ -869,10 +870,10 @@ const std::map<std::string, ELeft> kLeftActorMembers = {
     {"CActor.StopMovementSound", ELeft::Answers},
     {"CActor.StopEngineSound", ELeft::Answers},
     {"CActor.PlayAmbientAnimation", ELeft::Answers},
-    {"CActor.PlayDestructionSound", ELeft::Refuses},
+    {"CActor.PlayDestructionSound", ELeft::Answers},
     {"CActor.PlayDestructionAnimation", ELeft::Answers},
-    {"CActor.PlayDestruction", ELeft::Refuses},
-    {"CActor.CreateDestructionParticle", ELeft::Refuses},
+    {"CActor.PlayDestruction", ELeft::Answers},
+    {"CActor.CreateDestructionParticle", ELeft::Answers},
     {"CBeamActor.Init", ELeft::Refuses},
     {"CBeamActor.InitActorPos", ELeft::Refuses},
     {"CBeamActor.InitPosPos", ELeft::Refuses},
@@ -923,8 +924,8 @@ const std::map<std::string, ELeft> kLeftActorMembers = {
     {"CProjectile.GetOwner", ELeft::Answers},
     {"CProjectile.GetUsedWeapon", ELeft::Answers},
     {"CProjectile.SetUsedWeapon", ELeft::Refuses},
-    {"CProjectile.PlayImpactSound", ELeft::Refuses},
-    {"CProjectile.PlaySplashSound", ELeft::Refuses},
+    {"CProjectile.PlayImpactSound", ELeft::Answers},
+    {"CProjectile.PlaySplashSound", ELeft::Answers},
     {"CProjectile.ResetLifeSpan", ELeft::Answers},
     {"CProjectileBasic.target", ELeft::Refuses},
     {"CProjectileBasic.airPlaneProjectile", ELeft::Answers},
@@ -1124,6 +1125,74 @@ protected:
         EXPECT_TRUE(actor->LeftGame()) << cls;
         return actor;
     }
+
+    // The parameter types of the member as a script meets them; a method that takes any arguments gets the
+    // timer's form: delay, function, then its argument.
+    static std::vector<ossel::CType*> Params(const TMember& m) {
+        if (m.property) return {m.property->GetType()};
+        if (const std::vector<ossel::CType*>* declared = m.method->GetParamTypes()) return *declared;
+        return {ossel::CTypes::Float, ossel::CTypes::String, *ossel::FindScriptClassRow("CActor")->type};
+    }
+
+    // The places an actor takes in a call of the member: -1 for the member's object, else the argument's index.
+    static std::vector<int> ActorPlaces(const TMember& m, const std::vector<ossel::CType*>& params) {
+        std::vector<int> places;
+        if (MayBeActor(m.row->name)) places.push_back(-1);
+        for (std::size_t i = 0; i < params.size(); ++i)
+            if (TakesActor(params[i])) places.push_back(static_cast<int>(i));
+        return places;
+    }
+
+    // Calls the member on `holder` as a script calls it, with `placed` in the argument place `place` (none for
+    // -1) and fresh objects of the game in the other object places (recorded in `given`, the script's to end).
+    void CallAsScript(const TMember& m, ossel::CObjectInterface* holder, const std::vector<ossel::CType*>& params,
+                      int place, ossel::ObjectSlot placed, std::vector<ossel::ObjectSlot>& given) {
+        std::vector<intptr_t> args;
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            ossel::CType* type = params[i];
+            if (static_cast<int>(i) == place) {
+                args.push_back(placed);
+            } else if (type == ossel::CTypes::Integer || type == ossel::CTypes::Boolean) {
+                args.push_back(1);
+            } else if (type == ossel::CTypes::Float) {
+                args.push_back(ossel::detail::FloatToSlot(1.0f));
+            } else if (type == ossel::CTypes::String) {
+                args.push_back(ossel::ObjectToSlot(
+                    ossel::NewString(machine(), m.method && !m.method->GetParamTypes() ? "Nothing" : "gun")));
+            } else {
+                ossel::CObjectInterface* object = Make(TypeName(type));
+                if (!object) {
+                    ADD_FAILURE() << "nothing of class " << TypeName(type) << " to give " << m.name;
+                    object = Make("CActor");
+                }
+                given.push_back(ossel::ObjectToSlot(object));
+                args.push_back(given.back());
+            }
+        }
+        intptr_t result = 0;
+        try {
+            if (m.property)
+                m.property->Set(holder, args[0]);
+            else
+                m.method->Call(machine(), holder, &result, static_cast<int>(args.size()), args.data(), params.data());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "a refusal is a report, not a script error: " << e.what();
+        }
+    }
+
+    // The script lets its actor go after the call: the holder and what it was given end, and the script's
+    // release must be the left actor's last.
+    void ExpectTheScriptsReleaseIsItsLast(int place, ossel::ObjectSlot holder,
+                                          const std::vector<ossel::ObjectSlot>& given, ossel::ObjectSlot left) {
+        for (int i = 0; i < 3; ++i) game->Tick(0.1f);
+        if (place >= 0) End(ossel::SlotToObject(holder));
+        for (ossel::ObjectSlot object : given) End(ossel::SlotToObject(object));
+        CLogCapture quiet;
+        if (auto* still = dynamic_cast<CActor*>(ossel::SlotToObject(left))) still->ScriptRelease();
+        game->Tick(0.1f);
+        game->RefileMovedObjects();
+        EXPECT_EQ(ossel::SlotToObject(left), nullptr) << "the left actor outlived the script's release";
+    }
 };
 
 // Each refusing member is called as a script calls it, once with the left actor in each place an actor
@@ -1136,18 +1205,8 @@ TEST_F(LeftActors, EveryRefusingMemberRefusesItInEveryPlace) {
         auto listed = kLeftActorMembers.find(m.name);
         if (listed == kLeftActorMembers.end() || listed->second != ELeft::Refuses) continue;
         SCOPED_TRACE(m.name);
-        // The places an actor takes: -1 for the member's object, else the argument's index.
-        std::vector<int> places;
-        if (MayBeActor(m.row->name)) places.push_back(-1);
-        std::vector<ossel::CType*> params;
-        if (m.property)
-            params = {m.property->GetType()};
-        else if (const std::vector<ossel::CType*>* declared = m.method->GetParamTypes())
-            params = *declared;
-        else  // any arguments: the timer's form, delay, function, then its argument
-            params = {ossel::CTypes::Float, ossel::CTypes::String, *ossel::FindScriptClassRow("CActor")->type};
-        for (std::size_t i = 0; i < params.size(); ++i)
-            if (TakesActor(params[i])) places.push_back(static_cast<int>(i));
+        const std::vector<ossel::CType*> params = Params(m);
+        const std::vector<int> places = ActorPlaces(m, params);
         ASSERT_FALSE(places.empty());
         for (int place : places) {
             SCOPED_TRACE(place);
@@ -1159,37 +1218,9 @@ TEST_F(LeftActors, EveryRefusingMemberRefusesItInEveryPlace) {
             ASSERT_NE(holder, nullptr) << m.row->name;
             const ossel::ObjectSlot holderSlot = ossel::ObjectToSlot(holder);
             std::vector<ossel::ObjectSlot> given;
-            std::vector<intptr_t> args;
-            for (std::size_t i = 0; i < params.size(); ++i) {
-                ossel::CType* type = params[i];
-                if (static_cast<int>(i) == place)
-                    args.push_back(leftSlot);
-                else if (type == ossel::CTypes::Integer || type == ossel::CTypes::Boolean)
-                    args.push_back(1);
-                else if (type == ossel::CTypes::Float)
-                    args.push_back(ossel::detail::FloatToSlot(1.0f));
-                else if (type == ossel::CTypes::String)
-                    args.push_back(ossel::ObjectToSlot(
-                        ossel::NewString(machine(), m.method && !m.method->GetParamTypes() ? "Nothing" : "gun")));
-                else {
-                    ossel::CObjectInterface* object = Make(TypeName(type));
-                    ASSERT_NE(object, nullptr) << TypeName(type);
-                    given.push_back(ossel::ObjectToSlot(object));
-                    args.push_back(given.back());
-                }
-            }
             {
                 CLogCapture log;
-                intptr_t result = 0;
-                try {
-                    if (m.property)
-                        m.property->Set(holder, args[0]);
-                    else
-                        m.method->Call(machine(), holder, &result, static_cast<int>(args.size()), args.data(),
-                                       params.data());
-                } catch (const std::exception& e) {
-                    ADD_FAILURE() << "a refusal is a report, not a script error: " << e.what();
-                }
+                CallAsScript(m, holder, params, place, leftSlot, given);
                 // "<member>: <name> (class <class>) has left the game"; a timer names the argument's place.
                 const std::string& report = log.Joined();
                 const std::string member = m.name.substr(m.name.find('.') + 1);
@@ -1197,21 +1228,79 @@ TEST_F(LeftActors, EveryRefusingMemberRefusesItInEveryPlace) {
                 EXPECT_NE(report.find(left->name), std::string::npos) << report;
                 EXPECT_NE(report.find("has left the game"), std::string::npos) << report;
             }
-            // The script lets its actor go: nothing the member was given holds it.
-            for (int i = 0; i < 3; ++i) game->Tick(0.1f);
-            if (place >= 0) End(ossel::SlotToObject(holderSlot));
-            for (ossel::ObjectSlot object : given) End(ossel::SlotToObject(object));
-            CLogCapture quiet;
-            if (auto* still = dynamic_cast<CActor*>(ossel::SlotToObject(leftSlot))) still->ScriptRelease();
-            game->Tick(0.1f);
-            game->RefileMovedObjects();
-            EXPECT_EQ(ossel::SlotToObject(leftSlot), nullptr) << "the left actor outlived the script's release";
+            ExpectTheScriptsReleaseIsItsLast(place, holderSlot, given, leftSlot);
         }
         driven.push_back(m.name);
     }
     for (const auto& [name, left] : kLeftActorMembers)
         if (left == ELeft::Refuses)
             EXPECT_NE(std::find(driven.begin(), driven.end(), name), driven.end()) << name << " was not driven";
+}
+
+// What plays or places something once where the left actor is (its death's effect and cue, a hit's sound and
+// effect, an effect at a socket), what only reads it (the camera put over it), a revival (past the tick of
+// its death, it changes nothing) and the game's stored lists (which the next teardown empties) answer it in
+// every place an actor takes: no report, and none of them keeps it past what lets it go.
+TEST_F(LeftActors, WhatPlaysOnceReadsOrStoresItAnswersInEveryPlace) {
+    // The destruction model of an actor without a model of its own, with an outline a body would be made for.
+    AddModel("_destruction", {NewShape(actortest::Rectangle(40.0f, 20.0f), 2)});
+    struct Case {
+        const char* member;
+        // What the test checks, and lets go of, after the call and before the script's release.
+        std::function<void(CGame&, CActor&)> after;
+    };
+    const Case cases[] = {
+        {"CActor.PlayDestructionSound", nullptr},
+        // Its destruction model is loaded, but no body joins the game's world.
+        {"CActor.PlayDestruction",
+         [](CGame&, CActor& a) {
+             EXPECT_NE(a.model, nullptr);
+             EXPECT_EQ(a.odeBody, nullptr);
+         }},
+        {"CActor.CreateDestructionParticle", nullptr},
+        {"CActor.Revive", nullptr},
+        {"CLocatedNamedObject.CreateParticlesOnSocket", nullptr},
+        {"CProjectile.PlayImpactSound", nullptr},
+        {"CProjectile.PlaySplashSound", nullptr},
+        {"CGame.SetCameraPositionToTarget", nullptr},
+        // Stored, until ReleaseActor or the next mission's teardown lets it go.
+        {"CGame.StoreActor",
+         [](CGame& g, CActor& a) {
+             EXPECT_EQ(g.storedObjects.back(), &a);
+             g.ReleaseActor(&a);
+         }},
+        {"CGame.StoreActorInMission",
+         [](CGame& g, CActor& a) {
+             EXPECT_EQ(g.missionStoredObjects.back(), &a);
+             g.TearDownMission();
+         }},
+    };
+    const std::vector<TMember> walk = ActorMeetingMembers();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        auto m = std::find_if(walk.begin(), walk.end(), [&](const TMember& t) { return t.name == c.member; });
+        ASSERT_NE(m, walk.end());
+        const std::vector<ossel::CType*> params = Params(*m);
+        for (int place : ActorPlaces(*m, params)) {
+            SCOPED_TRACE(place);
+            CActor* left =
+                LeftActor(place < 0 ? std::string(m->row->name) : TypeName(params[static_cast<std::size_t>(place)]));
+            ASSERT_NE(left, nullptr);
+            const ossel::ObjectSlot leftSlot = ossel::ObjectToSlot(left);
+            ossel::CObjectInterface* holder = place < 0 ? left : Make(m->row->name);
+            ASSERT_NE(holder, nullptr);
+            const ossel::ObjectSlot holderSlot = ossel::ObjectToSlot(holder);
+            std::vector<ossel::ObjectSlot> given;
+            {
+                CLogCapture log;
+                CallAsScript(*m, holder, params, place, leftSlot, given);
+                EXPECT_EQ(log.Joined().find("has left the game"), std::string::npos) << log.Joined();
+                EXPECT_EQ(log.Joined().find("is being destroyed"), std::string::npos) << log.Joined();
+            }
+            if (c.after) c.after(*game, *left);
+            ExpectTheScriptsReleaseIsItsLast(place, holderSlot, given, leftSlot);
+        }
+    }
 }
 
 // What a left actor answers: its fields read as they were (name, position, health, status) and its own

@@ -155,4 +155,31 @@ TEST_F(GameParticles, AProjectileAtTheEndOfItsLifeFallsIntoTheSea) {
     EXPECT_EQ(effect->Motion().GetMatrix()._41, 40.0f);
 }
 
+// A boat like the sample's enemy boat whose "OnDestroy" plays its death: it sinks when its damage sets it dead,
+// and the game's removal of the dead takes it out of the game and lets it go. Its end starts its death effect
+// in the level where it sank, scaled by its radius, and nothing is refused; the effect keeps nothing of it.
+TEST_F(GameParticles, ASunkBoatsOnDestroyStartsItsDeathEffectWhereItSank) {
+    auto* level = new CSceneNode();
+    engine->root->AddChild(level);
+    game->level = level;
+    game->RegisterClassScript(
+        game->GetScript("_enemyBoat.sc", gametest::DyingBoatScript("enemyBoat", "this.deathParticle = \"smoke\";")),
+        "_enemyBoat.sc");
+    CActor* boat = game->CreateActor("enemyBoat");
+    ASSERT_NE(boat, nullptr);
+    boat->radius = 7.0f;
+    const std::string reports = gametest::SinkAndRemove(*game, *boat, 120.0f, -40.0f);
+    EXPECT_EQ(reports.find("is being destroyed"), std::string::npos) << reports;
+    EXPECT_EQ(reports.find("has left the game"), std::string::npos) << reports;
+    ASSERT_EQ(level->children.size(), 1u);
+    auto* effect = dynamic_cast<CZelmParticleNode*>(level->children.back());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->name, "smoke");
+    const D3DXMATRIX& m = effect->Motion().GetMatrix();
+    EXPECT_NEAR(m._11, 7.0f, 1e-4f);
+    EXPECT_EQ(m._41, 120.0f);
+    EXPECT_EQ(m._42, -40.0f);
+    game->level = nullptr;
+}
+
 }  // namespace

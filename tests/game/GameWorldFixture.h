@@ -68,6 +68,35 @@ inline const char* kGameScript =
     "string seen = \"\";\n"
     "int BaseOnly() { return 41; }\n";
 
+// A class script like the sample's enemy boat, which sinks once its damage takes its health, with an
+// "OnDestroy" that plays its death (its effect and its cue) as a script author would add it. `init` is the body
+// of its "Init".
+inline std::string DyingBoatScript(const std::string& gameClass, const std::string& init) {
+    return "CActor this;\n"
+           "string GetCPPClassName() { return \"CActor\"; }\n"
+           "string GetGameClassName() { return \"" +
+           gameClass + "\"; }\nvoid Init() { " + init +
+           " }\n"
+           "void TakeDamage(float amount) {\n"
+           "  this.SetHealth(this.health - amount);\n"
+           "  if (this.health <= 0.0) this.SetDead();\n"
+           "}\n"
+           "void OnDestroy() { this.CreateDestructionParticle(); this.PlayDestructionSound(); }\n";
+}
+
+// Sinks the actor at (x, y) through its damage and lets the game's removal of the dead take it out and let it
+// go; gives what was reported meanwhile. Nothing may hold the actor afterwards.
+inline std::string SinkAndRemove(CGame& game, CActor& actor, float x, float y) {
+    actor.position.x = x;
+    actor.position.y = y;
+    const ossel::ObjectSlot slot = ossel::ObjectToSlot(&actor);
+    CLogCapture log;
+    actor.TakeDamage(1000.0f);
+    game.Tick(0.1f);
+    EXPECT_EQ(ossel::SlotToObject(slot), nullptr) << "the sunk actor outlived its removal";
+    return log.Joined();
+}
+
 class GameWorld : public ::testing::Test {
 protected:
     void SetUp() override {

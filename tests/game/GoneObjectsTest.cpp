@@ -554,7 +554,8 @@ const LeftGameCase kLeftGame[] = {
      "AddMainTarget"},
     {"Rider", "", "it.AttachTo(boat, \"\");", "AttachTo"},
     {"Ridden", "", "boat.AttachTo(it, \"\");", "AttachTo"},
-    {"Revived", "", "it.Revive();", "Revive"},
+    // Past the tick of its death: the revival changes nothing, and refuses nothing.
+    {"Revived", "", "it.Revive();", nullptr},
     {"ItsOwnTimer", "", "it.CreateTimer(1.0, \"Never\", boat);", "CreateTimer"},
     {"TimerArgument", "", "game.CreateTimer(1.0, \"Never\", it);", "CreateTimer - 2. parameter"},
     {"Modifier", "", "it.AddModifier(\"armor\");", "AddModifier"},

@@ -62,8 +62,6 @@ TEST_F(KeptActorsRunTest, AnActorKeptAcrossAMissionLoadJoinsNothingAndGoesWithIt
         {"game.AddRadarObjectToGroup(it, game.AddRadarObject(boat, 1));", "AddRadarObjectToGroup"},
         {"game.AddArrowObject(it, \"\", 1, 10.0, false);", "AddArrowObject"},
         {"game.MoveGameCameraTo(it, 1.0);", "MoveGameCameraTo"},
-        {"game.StoreActor(it);", "StoreActor"},
-        {"game.StoreActorInMission(it);", "StoreActorInMission"},
         {"it.SetWeapon(\"gun\");", "SetWeapon"},
         {"it.AttachSound(\"Units:Engine\");", "AttachSound"},
         {"it.WakeUp();", "WakeUp"},
@@ -71,7 +69,12 @@ TEST_F(KeptActorsRunTest, AnActorKeptAcrossAMissionLoadJoinsNothingAndGoesWithIt
         // The gun it carried, kept by the script: it fires for no one.
         {"keptGun.Fire(0.0);", "Fire"},
     };
-    std::string offers;
+    // What keeps nothing of it, or only what lets go of it later, answers it: its death's effect and cue, a
+    // revival past the tick of its death, the game's stored list and its release.
+    const char* const answering[] = {"PlayDestructionSound", "CreateDestructionParticle", "Revive", "StoreActor"};
+    std::string offers =
+        "  it.PlayDestructionSound(); it.CreateDestructionParticle(); it.Revive();\n"
+        "  game.StoreActor(it); game.ReleaseActor(it);\n";
     for (const Call& call : calls) offers += "  " + std::string(call.statement) + "\n";
     WriteGameScript(
         "CActorArray kept;\n"
@@ -124,6 +127,12 @@ TEST_F(KeptActorsRunTest, AnActorKeptAcrossAMissionLoadJoinsNothingAndGoesWithIt
                   std::string::npos)
             << run.output;
     }
+    for (const char* member : answering) {
+        SCOPED_TRACE(member);
+        EXPECT_EQ(run.output.find(std::string(member) + ": " + name + " (class boat)"), std::string::npos)
+            << run.output;
+    }
+    EXPECT_EQ(run.output.find("Attempting to release actor that was not stored"), std::string::npos) << run.output;
     // Nothing the second mission offered it holds it: the list's release was its last.
     EXPECT_NE(run.output.find("KEPT gone\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("There are still"), std::string::npos) << run.output;
@@ -212,15 +221,20 @@ TEST_F(KeptActorsRunTest, TheGamesEndMakesAndKeepsNothing) {
         EXPECT_NE(run.output.find(std::string(member) + ": the game is being destroyed"), std::string::npos)
             << run.output;
     }
-    // The kept actor left the game with the last mission: every keeper refuses it.
+    // The kept actor left the game with the last mission: every keeper refuses it. The game's stored lists,
+    // which keep even a left actor until the next teardown, refuse it since the game is ending.
     const std::string kept = LoggedName(run.output, "END armed ");
     ASSERT_FALSE(kept.empty()) << run.output;
-    for (const char* member :
-         {"SetController", "SetWeapon", "AddModifier", "CreateTimer", "SetPlayer", "MoveGameCameraTo", "AddRadarObject",
-          "StoreActor", "StoreActorInMission", "AddNonDestroyableWithHealth", "AddArrowObject"}) {
+    for (const char* member : {"SetController", "SetWeapon", "AddModifier", "CreateTimer", "SetPlayer",
+                               "MoveGameCameraTo", "AddRadarObject", "AddNonDestroyableWithHealth", "AddArrowObject"}) {
         SCOPED_TRACE(member);
         EXPECT_NE(run.output.find(std::string(member) + ": " + kept + " (class boat) has left the game"),
                   std::string::npos)
+            << run.output;
+    }
+    for (const char* member : {"StoreActor", "StoreActorInMission"}) {
+        SCOPED_TRACE(member);
+        EXPECT_NE(run.output.find(std::string(member) + ": the game is being destroyed"), std::string::npos)
             << run.output;
     }
     EXPECT_NE(run.output.find("END kept gone\n"), std::string::npos) << run.output;
