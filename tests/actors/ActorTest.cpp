@@ -177,7 +177,8 @@ TEST_F(GameWorld, DestructionDetachesModifiersAndReleasesControllerAndWeapons) {
 
 // The scripts that run while an actor goes, its own "OnDestroy" and then, from its destructor, the "OnDetach"
 // of the modifiers it still carries, are handed the dying actor: none may put it back into a list of the
-// game, an attachment or the tick, which would name it once it is freed. Its revival changes nothing.
+// game, an attachment, the tick or a holder of the game (a player slot, the camera, the radar, a mission
+// arrow, the stored lists), which would name it once it is freed. Its revival changes nothing.
 class DyingActors : public GameWorld {
 protected:
     std::string GameScriptSource() const override {
@@ -189,6 +190,9 @@ protected:
                "  a.Revive(); a.SetDead(); a.AttachTo(dock, \"\"); a.SetTickable(false); a.SetDestroyable(false);\n"
                "  game.AddActor(a); a.CreateTimer(1, \"Never\"); a.AddModifier(\"grip\"); a.SetPosition(5.0, 5.0);\n"
                "  dock.AttachTo(a, \"\");\n"
+               "  game.StoreActor(a); game.StoreActorInMission(a); game.AddNonDestroyableWithHealth(a);\n"
+               "  game.SetPlayer(3, a); game.MoveGameCameraTo(a, 1.0); game.AddRadarObject(a, 1);\n"
+               "  game.AddArrowObject(a, \"\", 1, 10.0, false);\n"
                "}\n";
     }
 };
@@ -217,8 +221,9 @@ TEST_F(DyingActors, ScriptsRunDuringItsEndCannotListItAgain) {
     doomed->Release();
     EXPECT_EQ(GameString("seen"), "destroy;detach;");
     // Every call of both scripts was refused; the sanitizers would see any list that kept the actor.
-    for (const char* member :
-         {"SetDead", "AttachTo", "AttachTo (parent)", "SetTickable", "SetDestroyable", "AddActor", "CreateTimer"})
+    for (const char* member : {"SetDead", "AttachTo", "AttachTo (parent)", "SetTickable", "SetDestroyable", "AddActor",
+                               "CreateTimer", "StoreActor", "StoreActorInMission", "AddNonDestroyableWithHealth",
+                               "SetPlayer", "MoveGameCameraTo", "AddRadarObject", "AddArrowObject"})
         EXPECT_NE(log.Joined().find(std::string(member) + ": gameclass (class ) is being destroyed"), std::string::npos)
             << member << "\n"
             << log.Joined();

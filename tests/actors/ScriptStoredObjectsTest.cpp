@@ -1303,6 +1303,51 @@ TEST_F(LeftActors, WhatPlaysOnceReadsOrStoresItAnswersInEveryPlace) {
     }
 }
 
+// A weapon acts for the actor that carries it: with its carrier kept past the teardown (the weapon too, by
+// the script's own reference), the weapon fires for no one and no shell takes it. Each is refused as its
+// carrier's leaving, under the member's name.
+TEST_F(LeftActors, AWeaponWhoseCarrierLeftFiresForNoOneAndNoShellTakesIt) {
+    auto* carrier = dynamic_cast<CActor*>(Make("CActor"));
+    ASSERT_NE(carrier, nullptr);
+    carrier->SetWeapon("gun");
+    CWeapon* gun = carrier->weapon;
+    ASSERT_NE(gun, nullptr);
+    gun->ScriptAddRef();
+    carrier->ScriptAddRef();
+    game->TearDownMission();
+    game->SetLevelSize(10000, 10000);
+    ASSERT_TRUE(carrier->LeftGame());
+    // The teardown unmounted the gun; its link to the carrier stays while the carrier lives.
+    ASSERT_EQ(gun->owner.Get(), carrier);
+    const ossel::ObjectSlot gunSlot = ossel::ObjectToSlot(gun);
+    const ossel::ObjectSlot carrierSlot = ossel::ObjectToSlot(carrier);
+    auto* shell = dynamic_cast<CProjectile*>(Make("CProjectile"));
+    ASSERT_NE(shell, nullptr);
+    const ossel::ObjectSlot shellSlot = ossel::ObjectToSlot(shell);
+    const std::pair<ossel::CObjectInterface*, const char*> calls[] = {{gun, "Fire"}, {shell, "SetUsedWeapon"}};
+    for (const auto& [holder, name] : calls) {
+        SCOPED_TRACE(name);
+        const TMember m{name, nullptr, nullptr, holder->FindMethod(name)};
+        ASSERT_NE(m.method, nullptr);
+        const std::vector<ossel::CType*> params = *m.method->GetParamTypes();
+        std::vector<ossel::ObjectSlot> given;
+        CLogCapture log;
+        // The shell is handed the gun; the gun fires at an angle.
+        CallAsScript(m, holder, params, holder == shell ? 0 : -1, gunSlot, given);
+        EXPECT_NE(log.Joined().find(std::string(name) + ": " + carrier->name + " (class boat) has left the game"),
+                  std::string::npos)
+            << log.Joined();
+        for (ossel::ObjectSlot object : given) End(ossel::SlotToObject(object));
+    }
+    EXPECT_EQ(shell->GetUsedWeapon(), nullptr);
+    End(ossel::SlotToObject(shellSlot));
+    gun->ScriptRelease();
+    carrier->ScriptRelease();
+    game->Tick(0.1f);
+    EXPECT_EQ(ossel::SlotToObject(gunSlot), nullptr);
+    EXPECT_EQ(ossel::SlotToObject(carrierSlot), nullptr);
+}
+
 // What a left actor answers: its fields read as they were (name, position, health, status) and its own
 // script's functions run, with no refusal.
 TEST_F(LeftActors, ItsReadsAndItsOwnScriptStillAnswer) {

@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <regex>
 #include <sstream>
 #include <tuple>
 
@@ -414,6 +415,48 @@ TEST_F(MissionConfig, WrittenFilesReadBackMovedByTheLevelOffset) {
     EXPECT_EQ(game->SaveMissionConfig(offset, "nomission.msn"), 0);
     EXPECT_NE(log.Joined().find("Mission config file can not be created (script file not found): nomission.msn"),
               std::string::npos);
+}
+
+// A mission saved while a script adds actors to it. The records grow only as a configuration is read; here
+// the first actor's script grows them from inside its "GetGameClassName", which the save asks each actor,
+// through its own move (a native actor whose move lists two more boats). Every record's section names its own
+// actor and class and has its own place, those added during the walk included, in the order of the records.
+TEST_F(MissionConfig, ASaveWhileAScriptAddsActorsNamesEachWithItsOwnClass) {
+    class CGrower : public CActorSimple {
+    public:
+        using CActorSimple::CActorSimple;
+        void SetPosition3(float x, float y, float z) override {
+            CActorSimple::SetPosition3(x, y, z);
+            if (grown) return;
+            grown = true;
+            for (int i = 1; i <= 2; ++i) {
+                CActor* late = gGame->CreateActor("boat");
+                late->name = "late" + std::to_string(i);
+                gGame->AddMissionActorRecord(late, 100.0f * static_cast<float>(i), 7.0f, 0.0f, 0.0f);
+            }
+        }
+        bool grown = false;
+    };
+    game->GetScript("_grower.sc",
+                    "CActor this;\n"
+                    "string GetCPPClassName() { return \"CActorSimple\"; }\n"
+                    "string GetGameClassName() { this.SetPosition(1.0, 2.0); return \"grower\"; }\n");
+    auto* grower = new CGrower("_grower.sc");
+    grower->GetScript()->SetGlobalObject("this", grower);
+    grower->name = "first";
+    game->AddMissionActorRecord(grower, 10.0f, 20.0f, 0.0f, 0.0f);
+    gameDir.Write("game/g.sc", "");
+    loader.AddFile((gameDir.Path() / "game/g.sc").string(), -1);
+
+    D3DXVECTOR2 offset(0.0f, 0.0f);
+    ASSERT_EQ(game->SaveMissionConfig(offset, "g.msn"), 1);
+    EXPECT_TRUE(grower->grown);
+    const std::string written = skerrow::test::ReadFile(gameDir.Path() / "game/g.msn");
+    std::vector<std::string> sections;
+    const std::regex actor("actor \\{\n\tname = \"([^\"]*)\"\n\tclass = \"([^\"]*)\"\n\tx = ([^\n]*)\n");
+    for (auto it = std::sregex_iterator(written.begin(), written.end(), actor); it != std::sregex_iterator(); ++it)
+        sections.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str());
+    EXPECT_EQ(sections, (std::vector<std::string>{"first grower 10", "late1 boat 100", "late2 boat 200"})) << written;
 }
 
 }  // namespace

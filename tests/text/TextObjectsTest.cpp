@@ -238,8 +238,11 @@ TEST_F(TextObjects, AHandleWhoseGenerationsRanOutIsNeverGivenOutAgain) {
         ASSERT_EQ(lastSlot & 0xFFFFFFFF, firstSlot & 0xFFFFFFFF);
         ASSERT_EQ(static_cast<std::uint64_t>(lastSlot) >> 32, 0xFFFFFFFEu);
         const std::uint32_t retired = ossel::handles::RetiredForGoodCount();
+        const std::uint32_t live = ossel::handles::LiveCount();
         c.end(last);
         EXPECT_EQ(ossel::handles::RetiredForGoodCount(), retired + 1);
+        // Retired for good, it is no longer a live handle either.
+        EXPECT_EQ(ossel::handles::LiveCount(), live - 1);
         EXPECT_EQ(ossel::SlotToObject(lastSlot), nullptr);
         // The next objects take other entries, however often they are made: the old names stay NULL.
         for (int i = 0; i < 3; ++i) {
