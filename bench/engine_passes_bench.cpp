@@ -12,6 +12,7 @@
 //     cell (radius 100), all of which the fill reaches: the fill, the triangles, two disablers.
 //   StreamPush: a frame of a stream's push over that field for 200 boats scattered over it (each tests the
 //     triangles the field's index gives for its place).
+//   RadarGroupMedian: a radar group's blip, the median of n coordinates.
 //   TimerFrame: one frame of timer passes over 200 holders of n / 200 pending timers each, one of which is
 //     due per holder and frame, which the frame replaces.
 
@@ -32,6 +33,7 @@
 #include "game/RadarGroups.h"
 #include "game/ScriptTimer.h"
 #include "gui/GuiGameView.h"
+#include "gui/GuiRadar.h"
 
 namespace {
 
@@ -200,6 +202,22 @@ void StreamPush(benchmark::State& state) {
     stream->Release();
 }
 BENCHMARK(StreamPush)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMicrosecond);
+
+void RadarGroupMedian(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::mt19937 random(89);
+    std::uniform_real_distribution<float> coordinate(-5000.0f, 5000.0f);
+    std::vector<float> values(n);
+    for (float& v : values) v = coordinate(random);
+    std::vector<float> work;
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = values;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(RadarMedian(work));
+    }
+}
+BENCHMARK(RadarGroupMedian)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 void TimerFrame(benchmark::State& state) {
     constexpr std::size_t kHolders = 200;
