@@ -10,11 +10,16 @@
 //     predicates).
 //   StreamBuild: a stream's whole build over n points scattered at random about three to a radius-wide
 //     cell (radius 100), all of which the fill reaches: the fill, the triangles, two disablers.
+//   StreamPush: a frame of a stream's push over that field for 200 boats scattered over it (each tests the
+//     triangles the field's index gives for its place).
+//   RadarGroupMedian: a radar group's blip, the median of n coordinates.
 //   TimerFrame: one frame of timer passes over 200 holders of n / 200 pending timers each, one of which is
 //     due per holder and frame, which the frame replaces.
 
 #include <benchmark/benchmark.h>
+#include <ode/ode.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -23,10 +28,12 @@
 #include "actors/Actor.h"
 #include "actors/GameObjects.h"
 #include "actors/Stream.h"
+#include "game/Game.h"
 #include "game/LocatedNamedObject.h"
 #include "game/RadarGroups.h"
 #include "game/ScriptTimer.h"
 #include "gui/GuiGameView.h"
+#include "gui/GuiRadar.h"
 
 namespace {
 
@@ -152,6 +159,65 @@ void StreamBuild(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(triangles.size());
 }
 BENCHMARK(StreamBuild)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void StreamPush(benchmark::State& state) {
+    constexpr float kRadius = 100.0f;
+    constexpr int kBoats = 200;
+    const std::vector<TStreamVertex> all = ScatteredStreamPoints(static_cast<std::int32_t>(state.range(0)), kRadius);
+    auto* stream = new CStream("");
+    stream->AddRef();
+    BuildStreamField(all, all[0].x, all[0].y, kRadius, {}, stream->streamPoints, stream->flowTriangles);
+    stream->flowIndex.Build(stream->flowTriangles);
+    InitPhysicsLibrary();
+    const dWorldID world = dWorldCreate();
+    std::mt19937 random(89);
+    const float side = std::sqrt(static_cast<float>(all.size()) / 3.0f) * kRadius;
+    std::uniform_real_distribution<float> coordinate(0.0f, side);
+    std::vector<CActor*> boats;
+    for (int i = 0; i < kBoats; ++i) {
+        auto* boat = new CActor("");
+        boat->AddRef();
+        boat->odeBody = dBodyCreate(world);
+        boat->physicsSleeping = 0;
+        boat->length = 40.0f;
+        boat->SetPosition(coordinate(random), coordinate(random));
+        boats.push_back(boat);
+    }
+    std::vector<std::uint32_t> candidates;
+    std::int32_t stamp = 0;
+    for (auto _ : state) {
+        ++stamp;
+        for (CActor* boat : boats) {
+            boat->pendingForces.clear();
+            stream->PushActor(*boat, stamp, candidates);
+        }
+    }
+    state.counters["triangles"] = static_cast<double>(stream->flowTriangles.size());
+    for (CActor* boat : boats) {
+        dBodyDestroy(boat->odeBody);
+        boat->odeBody = nullptr;
+        boat->Release();
+    }
+    dWorldDestroy(world);
+    stream->Release();
+}
+BENCHMARK(StreamPush)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMicrosecond);
+
+void RadarGroupMedian(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::mt19937 random(89);
+    std::uniform_real_distribution<float> coordinate(-5000.0f, 5000.0f);
+    std::vector<float> values(n);
+    for (float& v : values) v = coordinate(random);
+    std::vector<float> work;
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = values;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(RadarMedian(work));
+    }
+}
+BENCHMARK(RadarGroupMedian)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 void TimerFrame(benchmark::State& state) {
     constexpr std::size_t kHolders = 200;

@@ -198,6 +198,7 @@ bool CStream::BuildFlowField() {
     for (const auto& disabler : gGame->markers.streamDisablers)
         disablers.emplace_back(disabler->position.x, disabler->position.y);
     BuildStreamField(all, position.x, position.y, radius, disablers, streamPoints, flowTriangles);
+    flowIndex.Build(flowTriangles);
 
     // The cells the points fall in, kept inside the grid: points beyond it bring no cell to walk.
     const CSpatialGrid& grid = gGame->grid;
@@ -226,42 +227,47 @@ void CStream::Tick(float /*dt*/) {
     CKeepAlive hold(this);
     const CSpatialGrid& grid = gGame->grid;
     const std::int32_t stamp = NextWalkStamp();
-    // The copy of a cell and its holds, their storage kept from cell to cell.
+    // The copy of a cell and its holds, and an actor's candidate triangles, their storage kept throughout.
     std::vector<CActor*> cell;
     std::vector<CGameClass*> held;
+    std::vector<std::uint32_t> candidates;
     for (std::int32_t x = cellMinX; x <= cellMaxX; ++x) {
         for (std::int32_t y = cellMinY; y <= cellMaxY; ++y) {
             if (!grid.Inside(x, y)) continue;
             // A push may wake a ship whose script moves actors between cells: walk a held copy.
             cell = grid.Cell(x, y);
             const CKeepAliveAll holdCell(held, cell);
-            for (CActor* actor : cell) {
-                if (actor->GetTypeCode() != TYPE_ACTOR || actor->gridStamp == stamp || actor->staticActor != 0 ||
-                    actor->heightLayer == kAircraftLayer)
-                    continue;
-                const float ax = actor->position.x;
-                const float ay = actor->position.y;
-                const float heading = actor->rotation;
-                for (const TFlowTriangle& t : flowTriangles) {
-                    float b = 0.0f, d = 0.0f;
-                    if (!t.Contains(ax, ay, b, d)) continue;
-                    actor->gridStamp = stamp;
-                    const float strength =
-                        TFlowTriangle::Interpolate(t.v[0].strength, t.v[1].strength, t.v[2].strength, b, d);
-                    const float flow =
-                        TFlowTriangle::Interpolate(t.v[0].rotation, t.v[1].rotation, t.v[2].rotation, b, d);
-                    actor->AddImpulse(ax, ay, std::cos(flow), std::sin(flow),
-                                      power * strength * actor->weight * kStreamForceScale, true);
-                    // The bow is pushed aside in proportion to how far it reaches ahead; a ship of no length
-                    // has no bow to push.
-                    if (actor->length == 0.0f) continue;
-                    const float bow = actor->centerOffsetY + actor->length;
-                    actor->AddImpulse(ax + bow * std::cos(heading), ay + bow * std::sin(heading), 0.0f, -1.0f,
-                                      2.0f * 0.6f * power * bow / actor->length * actor->weight * kStreamForceScale,
-                                      true);
-                }
-            }
+            for (CActor* actor : cell) PushActor(*actor, stamp, candidates);
         }
+    }
+}
+
+void CStream::PushActor(CActor& actor, std::int32_t stamp, std::vector<std::uint32_t>& candidates) {
+    if (actor.GetTypeCode() != TYPE_ACTOR || actor.gridStamp == stamp || actor.staticActor != 0 ||
+        actor.heightLayer == kAircraftLayer)
+        return;
+    // The index answers for the list it was built from.
+    if (flowIndex.TriangleCount() != flowTriangles.size()) flowIndex.Build(flowTriangles);
+    const float ax = actor.position.x;
+    const float ay = actor.position.y;
+    const float heading = actor.rotation;
+    // The triangles that contain the actor, in list order, are among the index's candidates.
+    flowIndex.Candidates(ax, ay, candidates);
+    for (const std::uint32_t index : candidates) {
+        const TFlowTriangle& t = flowTriangles[index];
+        float b = 0.0f, d = 0.0f;
+        if (!t.Contains(ax, ay, b, d)) continue;
+        actor.gridStamp = stamp;
+        const float strength = TFlowTriangle::Interpolate(t.v[0].strength, t.v[1].strength, t.v[2].strength, b, d);
+        const float flow = TFlowTriangle::Interpolate(t.v[0].rotation, t.v[1].rotation, t.v[2].rotation, b, d);
+        actor.AddImpulse(ax, ay, std::cos(flow), std::sin(flow), power * strength * actor.weight * kStreamForceScale,
+                         true);
+        // The bow is pushed aside in proportion to how far it reaches ahead; a ship of no length has no bow
+        // to push.
+        if (actor.length == 0.0f) continue;
+        const float bow = actor.centerOffsetY + actor.length;
+        actor.AddImpulse(ax + bow * std::cos(heading), ay + bow * std::sin(heading), 0.0f, -1.0f,
+                         2.0f * 0.6f * power * bow / actor.length * actor.weight * kStreamForceScale, true);
     }
 }
 

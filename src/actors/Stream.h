@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/FlowTriangleIndex.h"
 #include "actors/Volumes.h"
 
 class CVortex : public CVolume {
@@ -61,6 +62,10 @@ public:
     // Collects the game's stream points reachable from the stream in steps shorter than radius,
     // triangulates them and removes the triangles over stream disablers. False without a game.
     bool BuildFlowField();
+    // One tick's push of one actor, the rest of the tick being the walk over the field's cells: a moving
+    // plain actor off the aircraft layer not yet stamped with `stamp` is pushed by every flow triangle that
+    // contains it, in list order, and stamped when one does. `candidates` is the caller's scratch storage.
+    void PushActor(CActor& actor, std::int32_t stamp, std::vector<std::uint32_t>& candidates);
 
     bool active = true;
     bool flowBuilt = false;
@@ -68,6 +73,8 @@ public:
     // The grid cells of the points, within the grid; empty (min > max) without points.
     std::int32_t cellMinX = 999999, cellMaxX = -999999, cellMinY = 999999, cellMaxY = -999999;
     std::vector<TFlowTriangle> flowTriangles;
+    // The triangles by position, built with them.
+    CFlowTriangleIndex flowIndex;
     float power = 3000.0f;
 
 protected:

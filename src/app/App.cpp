@@ -70,6 +70,8 @@ CApp::~CApp() {
     // The shutdown order tears down process-wide things (threads, device, script machine, sound), which
     // belong to the installed application; an object that never was one (a settings test) leaves them be.
     if (gApp == this) Shutdown();
+    // No script runs any more: the script machine went with the shutdown.
+    FreeHandedScriptObjects();
     // The rendering must not read an application that is gone.
     if (AppRenderValues() == this) SetAppRenderValues(nullptr);
     if (AppWaterValues() == this) SetAppWaterValues(nullptr);

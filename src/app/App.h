@@ -575,6 +575,9 @@ private:
     // Takes the object out of handedScriptObjects_; false when it is not there. Compares addresses only.
     bool TakeHandedObject(const CScriptableClass* object);
     void ReleaseHandedValueArray(CScriptableClass* array, const char* member);
+    // Ends every object the two lists above still hold, at the application's end: after the shutdown's
+    // last script, since a script run by the shutdown (a menu's "OnDestroy") may still read one.
+    void FreeHandedScriptObjects();
     // Ends a listed array of the class `type` through the game's release (or deletes it when the game is
     // gone); refuses anything else. `member` names the script call in the report.
     void ReleaseHandedArray(ossel::CObjectInterface* array, const ossel::CType* type,

@@ -172,6 +172,26 @@ bool CApp::TakeHandedObject(const CScriptableClass* object) {
     return true;
 }
 
+void CApp::FreeHandedScriptObjects() {
+    // Each leaves its list before it goes. An actor list outlives its game only emptied by the game's end;
+    // one whose game is still there (an application that was never the program's) gives its references
+    // back through it.
+    while (!handedScriptArrays_.empty()) {
+        ossel::CObjectInterface* array = handedScriptArrays_.back();
+        handedScriptArrays_.pop_back();
+        if (IGameWorld* game = GameWorld())
+            array->GetType() == ossel::CClassStatics<CActorArray>::type ? game->ReleaseActorArray(array)
+                                                                        : game->ReleaseLNOArray(array);
+        else
+            delete array;
+    }
+    while (!handedScriptObjects_.empty()) {
+        CScriptableClass* object = handedScriptObjects_.back();
+        handedScriptObjects_.pop_back();
+        delete object;
+    }
+}
+
 CFloatArray* CApp::CreateFloatArray() {
     auto* array = new CFloatArray();
     HandToScript(array);

@@ -122,13 +122,29 @@ void DrawCircle(IDirect3DDevice9* dev, float x, float y, float radius, D3DCOLOR 
 
 float Pulse(double time) { return static_cast<float>(std::sin(6.0 * time) * 0.5 + 0.5); }
 
-float Median(std::vector<float>& values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) * 0.5f;
-}
-
 }  // namespace
+
+float RadarMedian(std::vector<float>& values) {
+    if (values.empty()) return 0.0f;
+    // Values that are not numbers go last, out of the comparisons.
+    const auto numbers = std::partition(values.begin(), values.end(), [](float v) { return !std::isnan(v); });
+    const std::size_t n = values.size();
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+    if (middle < numbers) std::nth_element(values.begin(), middle, numbers);
+    // The value at a place of the ascending order, which the selection gives up to the sign of a zero: -0
+    // orders before +0, so that which of two equal values lands there never depends on how the selection
+    // went. The numbers below the zeros and -0 are those with the sign bit.
+    const auto at = [&](std::vector<float>::iterator place, float value) {
+        if (value != 0.0f) return value;
+        const auto negative = std::count_if(values.begin(), numbers, [](float v) { return std::signbit(v); });
+        return place - values.begin() < negative ? -0.0f : 0.0f;
+    };
+    const float upper = middle < numbers ? at(middle, *middle) : *middle;
+    if (n % 2 == 1) return upper;
+    // The lower middle value is the greatest of those the selection put before the upper one.
+    const float lower = middle <= numbers ? at(middle - 1, *std::max_element(values.begin(), middle)) : *(middle - 1);
+    return (lower + upper) * 0.5f;
+}
 
 // ---- the vertex ring ------------------------------------------------------------------------------------------
 
@@ -375,7 +391,7 @@ void CGuiRadar::PreRender() {
                 xs.push_back(m.x);
                 ys.push_back(m.y);
             }
-            D3DXVECTOR2 d((Median(xs) - centre.x) / kRange, (Median(ys) - centre.y) / kRange);
+            D3DXVECTOR2 d((RadarMedian(xs) - centre.x) / kRange, (RadarMedian(ys) - centre.y) / kRange);
             const float length = std::sqrt(d.x * d.x + d.y * d.y);
             if (length > kRim) d *= kRim / length;
             const TGuiColor c = UnpackGuiColor(group.color);

@@ -24,6 +24,11 @@
 struct TRenderTarget;
 class CPolygon2D;
 
+// The median of a radar group's coordinates, where its blip goes: the middle value in ascending order, or
+// the mean of the two middle ones for an even count. Values that are not numbers count as greater than all
+// others. Reorders the values; linear in their number. 0 for none.
+float RadarMedian(std::vector<float>& values);
+
 // One group blip: its position in texture pixels and its colour (each channel 0 to 1).
 struct TRadarBlip {
     float x = 0, y = 0;

@@ -207,6 +207,72 @@ TEST_F(Streams, HeadingsInterpolateOnTheirRawValues) {
     EXPECT_NEAR(ship->pendingForces[0].fy, 0, 1e-2);
 }
 
+// Ships on the corners and edges of a stream's triangles and scattered over it, with bows of all lengths
+// and every heading: one tick queues on each the pushes that the walk over every triangle would, in the
+// same order, bit for bit.
+TEST_F(Streams, ATickPushesEachShipAsTheWalkOverEveryTriangleWould) {
+    std::mt19937 random(89);
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    // A lattice of points (shared edges and corners) beside scattered ones, flowing every which way.
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j)
+            game->CreateStreamPoint(static_cast<float>(i) * 150.0f, static_cast<float>(j) * 150.0f, 0, uniform(-3, 3),
+                                    uniform(0, 50));
+    for (int i = 0; i < 300; ++i)
+        game->CreateStreamPoint(uniform(1700, 3500), uniform(-500, 1800), 0, uniform(-3, 3), uniform(0, 50));
+    CStream* stream = Volume<CStream>(0, 0, 400);
+    stream->power = 1234.5f;
+    stream->flowBuilt = stream->BuildFlowField();
+    const std::vector<TFlowTriangle>& triangles = stream->flowTriangles;
+    ASSERT_GT(triangles.size(), 500u);
+
+    std::vector<CActor*> ships;
+    for (std::size_t i = 0; i < triangles.size(); i += 2) {
+        const TFlowTriangle& t = triangles[i];
+        ships.push_back(Ship(t.v[0].x, t.v[0].y));
+        ships.push_back(Ship(t.v[0].x + 0.5f * (t.v[1].x - t.v[0].x), t.v[0].y + 0.5f * (t.v[1].y - t.v[0].y)));
+        const float s = uniform(0, 1);
+        ships.push_back(Ship(t.v[1].x + s * (t.v[2].x - t.v[1].x), t.v[1].y + s * (t.v[2].y - t.v[1].y)));
+    }
+    for (int i = 0; i < 600; ++i) ships.push_back(Ship(uniform(-100, 3600), uniform(-600, 1900)));
+    for (CActor* ship : ships) {
+        ship->length = random() % 4 == 0 ? 0.0f : uniform(5, 80);
+        ship->centerOffsetY = uniform(-10, 10);
+        ship->weight = uniform(1, 200);
+        ship->SetRotation(uniform(-4, 4));
+    }
+    game->RefileMovedObjects();
+
+    stream->Tick(1.0f / 60);
+
+    constexpr float kStreamForceScale = 0.012f;
+    const float power = stream->power;
+    std::size_t pushed = 0;
+    for (CActor* ship : ships) {
+        const float ax = ship->position.x, ay = ship->position.y, heading = ship->rotation;
+        std::vector<TPendingForce> expected;
+        for (const TFlowTriangle& t : triangles) {
+            float b = 0.0f, d = 0.0f;
+            if (!t.Contains(ax, ay, b, d)) continue;
+            const float strength = TFlowTriangle::Interpolate(t.v[0].strength, t.v[1].strength, t.v[2].strength, b, d);
+            const float flow = TFlowTriangle::Interpolate(t.v[0].rotation, t.v[1].rotation, t.v[2].rotation, b, d);
+            const float push = power * strength * ship->weight * kStreamForceScale;
+            expected.push_back({ax, ay, std::cos(flow) * push, std::sin(flow) * push});
+            if (ship->length == 0.0f) continue;
+            const float bow = ship->centerOffsetY + ship->length;
+            const float aside = 2.0f * 0.6f * power * bow / ship->length * ship->weight * kStreamForceScale;
+            expected.push_back(
+                {ax + bow * std::cos(heading), ay + bow * std::sin(heading), 0.0f * aside, -1.0f * aside});
+        }
+        ASSERT_EQ(ship->pendingForces.size(), expected.size()) << "at " << ax << ", " << ay;
+        if (expected.empty()) continue;
+        EXPECT_EQ(std::memcmp(ship->pendingForces.data(), expected.data(), expected.size() * sizeof(TPendingForce)), 0)
+            << "at " << ax << ", " << ay;
+        ++pushed;
+    }
+    EXPECT_GT(pushed, ships.size() * 3 / 4);
+}
+
 TEST_F(Streams, PointsAreCollectedInStepsShorterThanTheRadius) {
     Point(0, 0);
     Point(900, 0);      // reached from the first

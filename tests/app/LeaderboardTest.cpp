@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <set>
 #include <string>
 
@@ -28,7 +27,8 @@ TEST(Leaderboard, EntriesRepeatTheirLetterEveryFifteenAndScoreAtRandom) {
     };
     for (const Case& c : {Case{0, 0, "W"}, Case{14, 14, std::string(15, 'W')}, Case{15, 15, "W"}, Case{31, 31, "WW"},
                           Case{-1, 0xFFFFFFFFu, ""}, Case{-15, 0xFFFFFFF1u, ""}}) {
-        std::unique_ptr<CLBItem> item(app.GetLeaderboardItem(c.index));
+        // The application keeps what it hands out until a script ends it or the application ends.
+        const CLBItem* item = app.GetLeaderboardItem(c.index);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->rank, c.rank) << c.index;
         EXPECT_EQ(item->gamertag, c.gamertag) << c.index;
@@ -40,7 +40,7 @@ TEST(Leaderboard, EntriesRepeatTheirLetterEveryFifteenAndScoreAtRandom) {
     }
     std::set<std::string> scores;
     for (int i = 0; i < 5; ++i) {
-        std::unique_ptr<CLBItem> item(app.GetLeaderboardItem(3));
+        const CLBItem* item = app.GetLeaderboardItem(3);
         scores.insert(item->score);
     }
     EXPECT_GT(scores.size(), 1u);

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -412,6 +417,85 @@ TEST_F(GuiRadarTest, GroupsBlipAtTheirMedianAndDistantOnesOnTheRim) {
     EXPECT_EQ(circles[1].first, 10u);
     EXPECT_NEAR(circles[1].second, 8.0f, 1e-3f);
     ei.renderTime = 0;
+}
+
+// Coordinates of every kind of group, each against the middle of the sorted values: the sort the blip once
+// took (plain order) wherever every value is a number, and bit for bit the sort in the median's own order
+// (not-a-number last, -0 before +0). Odd and even counts, equal values (one value throughout, two values,
+// zeros of both signs), values already in order or reversed, infinities, and values that are not numbers.
+TEST(RadarMedian, TheMedianIsTheMiddleOfTheSortedValues) {
+    std::mt19937 random(89);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const auto pick = [&](std::initializer_list<float> from) {
+        return *(from.begin() + static_cast<std::ptrdiff_t>(random() % from.size()));
+    };
+    struct Kind {
+        const char* what;
+        std::function<float(std::size_t i, std::size_t n)> value;
+    };
+    std::uniform_real_distribution<float> spread(-3000.0f, 3000.0f);
+    const Kind kinds[] = {
+        {"scattered", [&](std::size_t, std::size_t) { return spread(random); }},
+        {"one value", [&](std::size_t, std::size_t) { return 7.5f; }},
+        {"two values",
+         [&](std::size_t, std::size_t) {
+             return pick({-2.0f, 9.0f});
+         }},
+        {"zeros of both signs",
+         [&](std::size_t, std::size_t) {
+             return pick({0.0f, -0.0f, 0.0f, -0.0f, 1.0f});
+         }},
+        {"ascending", [&](std::size_t i, std::size_t) { return static_cast<float>(i) * 0.5f; }},
+        {"descending", [&](std::size_t i, std::size_t n) { return static_cast<float>(n - i); }},
+        {"few distinct", [&](std::size_t, std::size_t) { return static_cast<float>(random() % 4); }},
+        {"infinities",
+         [&](std::size_t, std::size_t) {
+             return random() % 3 == 0 ? pick({inf, -inf}) : spread(random);
+         }},
+        {"not numbers", [&](std::size_t, std::size_t) { return random() % 3 == 0 ? nan : spread(random); }},
+        {"mostly not numbers", [&](std::size_t, std::size_t) { return random() % 4 != 0 ? nan : spread(random); }},
+    };
+    const auto order = [](float a, float b) {
+        if (std::isnan(a) || std::isnan(b)) return !std::isnan(a) && std::isnan(b);
+        return a < b || (a == b && std::signbit(a) && !std::signbit(b));
+    };
+    const auto middle = [](const std::vector<float>& sorted) {
+        const std::size_t n = sorted.size();
+        return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) * 0.5f;
+    };
+    const auto bits = [](float v) {
+        std::uint32_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        for (const std::size_t n : {1u, 2u, 3u, 4u, 5u, 8u, 17u, 64u, 65u, 1000u, 1001u}) {
+            for (int round = 0; round < 4; ++round) {
+                std::vector<float> values(n);
+                for (std::size_t i = 0; i < n; ++i) values[i] = kind.value(i, n);
+                std::vector<float> ordered = values;
+                std::sort(ordered.begin(), ordered.end(), order);
+                const float expected = middle(ordered);
+                std::vector<float> work = values;
+                const float got = RadarMedian(work);
+                if (std::isnan(expected))
+                    EXPECT_TRUE(std::isnan(got)) << n;
+                else
+                    EXPECT_EQ(bits(got), bits(expected)) << n << ": " << got << " for " << expected;
+                // The values are only reordered.
+                std::sort(work.begin(), work.end(), order);
+                EXPECT_TRUE(std::equal(work.begin(), work.end(), ordered.begin(), ordered.end(),
+                                       [&](float a, float b) { return bits(a) == bits(b); }));
+                if (std::none_of(values.begin(), values.end(), [](float v) { return std::isnan(v); })) {
+                    std::sort(values.begin(), values.end());
+                    EXPECT_EQ(got, middle(values)) << n;
+                }
+            }
+        }
+    }
+    std::vector<float> none;
+    EXPECT_EQ(RadarMedian(none), 0.0f);
 }
 
 TEST_F(GuiRadarTest, ThePictureIsRenderedEvenWhenTheRadarIsTooFaintToShow) {

@@ -1,7 +1,8 @@
 // The program executable on a mission of the test's own, with the leak checker on: an actor that a list
 // of the game script keeps across a mission load has left the game, so the next mission takes it nowhere,
 // and it goes when the list lets it go; the game script's "DestroyGame", which runs after the game's last
-// mission teardown, can make and hand the game nothing that would outlive it.
+// mission teardown, can make and hand the game nothing that would outlive it; lists that app hands to
+// scripts last as long as a script may read them, and no longer.
 
 #include <filesystem>
 #include <string>
@@ -238,6 +239,62 @@ TEST_F(KeptActorsRunTest, TheGamesEndMakesAndKeepsNothing) {
             << run.output;
     }
     EXPECT_NE(run.output.find("END kept gone\n"), std::string::npos) << run.output;
+}
+
+// Lists that app made for scripts and no script gave back, kept in globals of the application, the game and
+// the mission, and in no variable at all: across a mission's teardown they still hold what was put in, the
+// game's "DestroyGame" and the HUD's "OnDestroy" (the last script the shutdown runs) still read them, and
+// nothing is left at exit.
+TEST_F(KeptActorsRunTest, ListsThatScriptsNeverGaveBackLastTheirScriptsAndNoLonger) {
+    WriteUpdate("app.sc", ReadFile(DataFolder() / "skerrowData" / "scripts" / "app.sc") + "CIntArray appInts;\n");
+    WriteUpdate("menuHUD.sc", ReadFile(DataFolder() / "skerrowData" / "scripts" / "menuHUD.sc") +
+                                  "void OnDestroy() {\n"
+                                  "  if (appInts != NULL) app.Log(\"LAST \" + string(appInts.GetItem(1)) + \"\\n\");\n"
+                                  "}\n");
+    WriteGameScript(
+        "int arrayLoads = 0;\n"
+        "CIntArray ints;\n"
+        "CFloatArray floats;\n"
+        "CStringArray names;\n"
+        "CActorArray boats;\n"
+        "CLBItem entry;\n"
+        "void DestroyGame() {\n"
+        "  app.Log(\"END \" + string(ints.GetItem(0)) + \" \" + string(floats.GetItem(0)) + \" \" +\n"
+        "          names.GetString(0) + \" \" + string(boats.Size()) + \" \" + string(entry.rank) + \"\\n\");\n"
+        "}\n");
+    WriteUpdate("harbour.sc",
+                "CIntArray missionInts;\n"
+                "void Reload() { game.LoadMission(\"harbour.sc\", \"harbour.msn\"); }\n"
+                "void InitMission() {\n"
+                "  arrayLoads = arrayLoads + 1;\n"
+                "  CIntArray unnamed = app.CreateIntArray();\n"
+                "  unnamed.AddItem(arrayLoads);\n"
+                "  missionInts = app.CreateIntArray();\n"
+                "  missionInts.AddItem(arrayLoads);\n"
+                "  if (arrayLoads == 1) {\n"
+                "    ints = app.CreateIntArray();\n"
+                "    ints.AddItem(41);\n"
+                "    floats = app.CreateFloatArray();\n"
+                "    floats.AddItem(2.5);\n"
+                "    names = app.CreateStringArray();\n"
+                "    names.AddString(\"kept\");\n"
+                "    boats = app.CreateActorArray();\n"
+                "    boats.AddItem(game.CreateActor(\"boat\"));\n"
+                "    entry = app.GetLeaderboardItem(3);\n"
+                "    appInts = app.CreateIntArray();\n"
+                "    appInts.AddItem(6);\n"
+                "    appInts.AddItem(7);\n"
+                "    game.CreateTimer(0.0, \"Reload\");\n"
+                "    return;\n"
+                "  }\n"
+                "  app.Log(\"RELOADED \" + string(ints.GetItem(0)) + \" \" + names.GetString(0) + \"\\n\");\n"
+                "}\n");
+    const TRun run = Run();
+    ExpectCleanRun(run);
+    EXPECT_NE(run.output.find("RELOADED 41 kept\n"), std::string::npos) << run.output;
+    // The game's end emptied the actor list, and left the others as they were.
+    EXPECT_NE(run.output.find("END 41 2.5 kept 0 3\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("LAST 7\n"), std::string::npos) << run.output;
 }
 
 }  // namespace
