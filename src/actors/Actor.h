@@ -164,6 +164,11 @@ public:
     CActor* SetDead();
     CActor* Remove();
     void Revive();
+    // Called by the removal of the dead and by the mission's teardown as they take the actor out of the game,
+    // for good (Gone() answers true from here on). Its body goes with it: the game's world frees every body it
+    // holds when the game ends, and a script may keep the actor past that (a global of the application's
+    // script or of a menu). The actor stays where it stood: its place and heading are its own fields.
+    void LeaveGame();
 
     // The variadic script method: delay, function name, further arguments. Reports misuse; appends a
     // timer when the first two arguments are a number and a string.

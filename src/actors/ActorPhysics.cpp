@@ -204,6 +204,15 @@ void CActor::Set3DRotation(float a, float b) {
     extraRotation[1] = b;
 }
 
+void CActor::LeaveGame() {
+    MarkLeftGame();
+    // Nothing gives it a new one: LoadModel makes no body for an actor that has left.
+    if (odeBody) {
+        dBodyDestroy(odeBody);
+        odeBody = nullptr;
+    }
+}
+
 void CActor::ConvertToStaticActor() {
     if (odeBody) {
         dBodyDestroy(odeBody);

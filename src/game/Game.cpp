@@ -298,7 +298,7 @@ void CGame::TearDownMission() {
         // Marked before any script of their end runs: an actor a script keeps (a list of the game script,
         // its own AddRef) outlives the mission, and must join nothing of this one's end or of the next
         // mission, where it would hold its controller, timers and riders and be held by them for good.
-        for (CActor* actor : held) actor->MarkLeftGame();
+        for (CActor* actor : held) actor->LeaveGame();
         LeavePlainActorLists(*this, held);
         // Actors' timers may hold other actors: they go first, so that no two actors keep each other.
         for (CActor* actor : held) KillAllScriptTimers(actor->timers);

@@ -82,8 +82,6 @@ public:
     // True once the object's end has begun or it has left the game (an actor the removal of the dead or the
     // mission's teardown took out, which scripts and the list of moved objects may still hold for a while).
     bool Gone() const { return destroying_ || leftGame_; }
-    // Set by the removal of the dead and by the mission's teardown; for good.
-    void MarkLeftGame() { leftGame_ = true; }
     bool LeftGame() const { return leftGame_; }
     // For the members that would put the object into a list, an attachment, a timer or the tick: an object
     // whose end has begun is about to be freed, and one that has left the game would be held by whatever
@@ -113,6 +111,9 @@ public:
     std::string name = "gameclass";
 
 protected:
+    // For good. Actors are the only objects that leave the game, through CActor::LeaveGame.
+    void MarkLeftGame() { leftGame_ = true; }
+
     // Sets the script's "this" to the object (when the script declares it) and runs "Init"; the creation
     // steps every kind's CreateFromPrototype ends with.
     void FinishCreation();

@@ -237,7 +237,7 @@ void CGame::RemoveDeadActors() {
         // holds the actor back would keep both for good. Scripts may hold it a while longer; from here on
         // it joins nothing.
         KillAllScriptTimers(actor->timers);
-        actor->MarkLeftGame();
+        actor->LeaveGame();
         // The index the actor keeps is trusted only when it still names the actor.
         std::int32_t index = actor->allActorsIndex;
         if (index < 0 || index >= static_cast<std::int32_t>(allActors.size()) ||

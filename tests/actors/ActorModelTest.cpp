@@ -153,6 +153,52 @@ TEST_F(ActorModels, BodiesAlwaysGetAMassThePhysicsCanTake) {
     EXPECT_EQ(fixed->odeBody, nullptr);
 }
 
+// An actor that leaves the game while something keeps it (a global of the application's script or of a menu,
+// which outlive the game) gives up its body as it leaves: the game's world frees every body it holds when the
+// game goes, before the keeper lets the actor go, and until then it would go on stepping a body that no
+// actor reads. The actor still stands where it stood, and a model loaded later gives it no body.
+TEST_F(ActorModels, AnActorThatLeavesTheGameGivesUpItsBodyBeforeTheWorldGoes) {
+    struct Way {
+        const char* name;
+        void (*leave)(CGame&, CActor&);
+    };
+    const Way ways[] = {
+        {"sunk",
+         [](CGame& g, CActor& a) {
+             a.SetDead();
+             g.RemoveDeadActors();
+         }},
+        {"with its mission", [](CGame& g, CActor&) { g.TearDownMission(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto* actor = new CActor("");
+        actor->AddRef();  // the keeper's
+        actor->SetPosition(300, 400);
+        actor->SetRotation(0.5f);
+        actor->LoadModel("boat");
+        game->AddActor(actor);
+        ASSERT_NE(actor->odeBody, nullptr);
+        way.leave(*game, *actor);
+        ASSERT_TRUE(actor->LeftGame());
+        // Kept, the body would be freed with the world below, and the keeper's release would free it again.
+        ASSERT_EQ(actor->odeBody, nullptr);
+        EXPECT_FLOAT_EQ(actor->position.x, 300.0f);
+        EXPECT_FLOAT_EQ(actor->position.y, 400.0f);
+        EXPECT_FLOAT_EQ(actor->GetRotation(), 0.5f);
+        actor->LoadModel("boat");
+        EXPECT_NE(actor->model, nullptr);
+        EXPECT_EQ(actor->odeBody, nullptr);
+
+        // The game goes, with its world, and the next one comes; then the keeper lets go.
+        game.reset();
+        game = std::make_unique<CGame>();
+        gameScript = game->GetGameScript();
+        gameScript->SetGlobalObject("app", &app);
+        actor->Release();
+    }
+}
+
 TEST_F(ActorModels, PointsHitTheCircleTheBoxOrTheOutline) {
     // Without shapes or box: the circle of radius, widened by the margin.
     CActor* round = NewActor();

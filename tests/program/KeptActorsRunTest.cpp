@@ -297,5 +297,48 @@ TEST_F(KeptActorsRunTest, ListsThatScriptsNeverGaveBackLastTheirScriptsAndNoLong
     EXPECT_NE(run.output.find("LAST 7\n"), std::string::npos) << run.output;
 }
 
+// Boats with bodies kept past the game's end by globals that outlive the game: one of the application
+// script, which the mission writes, and one of the HUD menu, which its "Init" writes. The shutdown deletes
+// the game, and its physics world with it, before the menus go; the HUD's "OnDestroy" then reads each boat
+// and lets it go, as the last holder: a boat that had kept its body would free it a second time.
+TEST_F(KeptActorsRunTest, ActorsKeptPastTheGamesEndGoAfterItsWorld) {
+    WriteUpdate("app.sc", ReadFile(DataFolder() / "skerrowData" / "scripts" / "app.sc") + "CActor keptByApp;\n");
+    const fs::path hud = DataFolder() / "skerrowData" / "scripts" / "menuHUD.sc";
+    WriteUpdate("menuHUD.sc", PatchedSample(hud, "void Init() {\n",
+                                            "  keptByMenu = game.CreateActor(\"boat\");\n"
+                                            "  keptByMenu.AddRef();\n",
+                                            "CActor keptByMenu;\n") +
+                                  "void LetGo(CActor it) {\n"
+                                  "  app.Log(\"KEPT \" + it.name + \" at \" + string(it.position.x) + \"\\n\");\n"
+                                  "  it.Release();\n"
+                                  "  if (it == NULL) app.Log(\"KEPT gone\\n\");\n"
+                                  "}\n"
+                                  "void OnDestroy() {\n"
+                                  "  if (game == NULL) app.Log(\"KEPT past the game\\n\");\n"
+                                  "  LetGo(keptByApp);\n"
+                                  "  LetGo(keptByMenu);\n"
+                                  "}\n");
+    WriteUpdate("harbour.sc",
+                "void InitMission() {\n"
+                "  keptByApp = game.CreateActor(\"boat\");\n"
+                "  keptByApp.AddRef();\n"
+                "}\n");
+    const TRun run = Run();
+    ExpectCleanRun(run);
+    const std::size_t shutdown = run.output.find("\nGAME SHUT-DOWN\n");
+    ASSERT_NE(shutdown, std::string::npos) << run.output;
+    const std::string after = run.output.substr(shutdown);
+    std::size_t from = after.find("KEPT past the game\n");
+    ASSERT_NE(from, std::string::npos) << run.output;
+    // Each boat reads where it stands, and goes with the menu's release.
+    for (const char* keeper : {"application", "menu"}) {
+        SCOPED_TRACE(keeper);
+        const std::size_t read = after.find("KEPT boat", from);
+        ASSERT_NE(read, std::string::npos) << run.output;
+        from = after.find('\n', read) + 1;
+        EXPECT_EQ(after.compare(from, 10, "KEPT gone\n"), 0) << run.output;
+    }
+}
+
 }  // namespace
 }  // namespace skerrow::test
