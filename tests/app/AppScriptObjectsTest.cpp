@@ -35,15 +35,14 @@
 #include "ossel/StringObject.h"
 #include "ossel/Types.h"
 #include "ossel/ValueArrays.h"
-#include "platform/sound/XACT3StandIn.h"
 #include "sound/ZelmSoundEngine.h"
-#include "support/TempDir.h"
 #include "text/Dialogue.h"
 #include "text/NumberString.h"
 #include "text/StringWrap.h"
 #include "text/TextDB.h"
 #include "text/TextScriptClasses.h"
 #include "FakeGameWorld.h"
+#include "UiSoundBank.h"
 
 namespace skerrow::test {
 namespace {
@@ -932,21 +931,11 @@ TEST_F(AppObjectsScriptTest, AMenuWhoseEndAnEventOfItsTickBeganGetsNothingMore) 
     };
     IGuiHost* const previousHost = GuiHost();
     SetGuiHost(&app);
-    TempDir folder;
-    folder.Write("xactp1.xgs", "xgs 1\nchannels 2\nvariable SpeedOfSound 343.5\ncategory UISounds\n");
-    folder.Write("ui.xsb",
-                 "xsb 1\ncue MenuMove UISounds 0.5\ncue MenuConfirm UISounds 0.5\ncue MenuBack UISounds 0.5\n");
-    folder.Write("ui.xwb", "xwb 1\nprepare ok\n");
-    struct SoundShutdown {
-        ~SoundShutdown() {
-            TheSoundEngine().Destroy();
-            xact_standin::Reset();
-        }
-    } shutdown;
-    xact_standin::Reset();
+    const UiSoundBank bank(
+        "xgs 1\nchannels 2\nvariable SpeedOfSound 343.5\ncategory UISounds\n",
+        "xsb 1\ncue MenuMove UISounds 0.5\ncue MenuConfirm UISounds 0.5\ncue MenuBack UISounds 0.5\n");
+    ASSERT_TRUE(bank.Started());
     ZelmSoundEngine& sound = TheSoundEngine();
-    ASSERT_EQ(sound.Init(folder.Str(), "xactp1", nullptr, 0), 0);
-    ASSERT_EQ(sound.LoadSoundBank(folder.Str(), "ui", nullptr, 0), 0);
     auto device = std::make_unique<PressedInput>(app);
     PressedInput& input = *device;
     app.gameInputs.push_back(std::move(device));
