@@ -9,12 +9,14 @@
 //
 // Each input byte picks an operation; the next byte picks its two slots (k, j in 0..3). A few hundred
 // operations at most run per input, and the world never holds more than a few dozen actors, so an input
-// runs in milliseconds.
+// runs in milliseconds. The recursion operations, which end in the machine's "stack overflow", are bounded
+// per input: a few of them run, each on a shallow stack (kRecursionsPerInput below).
 //
 // Reading a finding: SKERROW_SCRIPT_OPS_TRACE=1 prints the steps of an input, and a leak lists the native
 // classes of what outlived the mission. SKERROW_SCRIPT_OPS_REPORT_LEAKS=1 prints a leak and goes on
 // instead of ending the run, to see how many inputs leak.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -47,6 +50,7 @@
 #include "ossel/Compiler.h"
 #include "ossel/Exceptions.h"
 #include "ossel/HostCalls.h"
+#include "ossel/NativeStack.h"
 #include "ossel/ObjectInterface.h"
 #include "ossel/RegisterClasses.h"
 #include "ossel/Script.h"
@@ -633,6 +637,41 @@ constexpr int kStepCount = kFirstLateNativeStep + kLateNativeStepCount;
 
 constexpr std::size_t kMaxOperations = 300;
 
+// The step of a late operation, by its name.
+constexpr int LateStep(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(kLateOperations); ++i)
+        if (name == kLateOperations[i]) return kFirstLateOperation + static_cast<int>(i);
+    return -1;
+}
+constexpr int kRecursionSteps[] = {LateStep("MakeRecursiveMenu"), LateStep("RecurseThroughGame")};
+
+// The recursion operations go on until the machine's "stack overflow". At its own bounds (its run depth, the
+// thread's stack) that is a few hundred levels, each a run of the machine (and for the menus a menu made,
+// listed and initialised): tens of milliseconds an operation, and a long input picks several, so that they
+// took most of the fuzzing time. Bounded per input, they reach the same error through the same unwinding
+// in some twenty levels: at most kRecursionsPerInput of them run in an input (the later ones do nothing),
+// each with the stack's floor kRecursionStack below where it starts.
+constexpr int kRecursionsPerInput = 4;
+constexpr std::uintptr_t kRecursionStack = 64 << 10;
+
+// Raises this thread's stack floor (the one bound that every run of the machine checks) to `depth` bytes
+// below the caller, for the scope's life; a floor already above that stays.
+class CShallowStack {
+public:
+    explicit CShallowStack(std::uintptr_t depth) {
+        ossel::NativeStackLow();  // the thread's own floor is found first
+        saved_ = ossel::tStackFloor;
+        const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        ossel::tStackFloor = std::max(saved_, here - depth);
+    }
+    ~CShallowStack() { ossel::tStackFloor = saved_; }
+    CShallowStack(const CShallowStack&) = delete;
+    CShallowStack& operator=(const CShallowStack&) = delete;
+
+private:
+    std::uintptr_t saved_ = 0;
+};
+
 class CScriptOpsWorld {
 public:
     CScriptOpsWorld() {
@@ -701,6 +740,7 @@ public:
 
     void Run(const std::uint8_t* data, std::size_t size) {
         gameEnded_ = false;
+        recursionsLeft_ = kRecursionsPerInput;
         StartMission();
         std::size_t at = 0;
         try {
@@ -745,15 +785,24 @@ private:
                 EndMission();
                 StartMission();
                 break;
-            default:
+            default: {
                 if (step >= kFirstLateNativeStep) {
                     LateNativeStep(step - kFirstLateNativeStep);
                     break;
                 }
-                Call(functions_[static_cast<std::size_t>(
-                         step < kTick ? step : kScriptOperations + step - kFirstLateOperation)],
-                     k, j);
+                const ossel::CScriptFunction* function = functions_[static_cast<std::size_t>(
+                    step < kTick ? step : kScriptOperations + step - kFirstLateOperation)];
+                if (std::find(std::begin(kRecursionSteps), std::end(kRecursionSteps), step) ==
+                    std::end(kRecursionSteps)) {
+                    Call(function, k, j);
+                    break;
+                }
+                if (recursionsLeft_ == 0) break;
+                --recursionsLeft_;
+                const CShallowStack shallow(kRecursionStack);
+                Call(function, k, j);
                 break;
+            }
         }
     }
 
@@ -873,6 +922,7 @@ private:
     std::uint32_t floor_ = 0;
     bool trace_ = false;
     bool gameEnded_ = false;
+    int recursionsLeft_ = 0;
     // SKERROW_SCRIPT_OPS_REPORT_LEAKS: a leak is printed and fuzzing goes on from the new count, so that a
     // long run is not stopped by the leaks already known (the committed inputs leak nothing).
     bool reportLeaks_ = false;

@@ -199,7 +199,7 @@ void CGuiMenu::Init() {
     if (uberMenu) controllerLastPressedOK = uberMenu->controllerLastPressedOK;
     CallEvent("Init");
     // Destroyed by its own Init: it joins no list, and goes as this call returns. One its Init only deleted
-    // joins the list, which destroys it at the frame's end; either way its events are over (CallEvent).
+    // joins the list and gets PostInit and OnItemFocus; the list destroys it at the frame's end.
     if (Destroying()) return;
     InitFocusableLeaves();
     IGuiHost* host = GuiHost();
@@ -336,7 +336,7 @@ void CGuiMenu::MoveFocus(std::int32_t direction) {
 
 // ---- script calls -------------------------------------------------------------------------------------------
 
-bool CGuiMenu::CallEvent(const char* name, const ossel::CArgs& args) { return !Ended() && RunEvent(name, args); }
+bool CGuiMenu::CallEvent(const char* name, const ossel::CArgs& args) { return !Destroying() && RunEvent(name, args); }
 
 bool CGuiMenu::RunEvent(const char* name, const ossel::CArgs& args) {
     return script && ossel::CallScriptFunction(Machine(), script.get(), name, args, true);
@@ -344,13 +344,13 @@ bool CGuiMenu::RunEvent(const char* name, const ossel::CArgs& args) {
 
 bool CGuiMenu::CallBoolEvent(const char* name, bool& result) {
     ossel::Slot value = result ? 1 : 0;
-    if (Ended() || !CallWithResult(script.get(), name, ossel::CTypes::Boolean, value)) return false;
+    if (Destroying() || !CallWithResult(script.get(), name, ossel::CTypes::Boolean, value)) return false;
     result = value != 0;
     return true;
 }
 
 void CGuiMenu::PlayDefaultCue(const char* cue) {
-    if (!playDefaultSounds || Ended()) return;
+    if (!playDefaultSounds || Destroying()) return;
     IGuiHost* host = GuiHost();
     if (ZelmSoundEngine* sound = host ? host->GetSoundEngine() : nullptr) sound->PlayMusic(cue);
 }
@@ -573,17 +573,24 @@ void CGuiMenu::Tick() {
             if (!played && !IsValueControl(focused)) PlayDefaultCue("UI:MenuConfirm");
             const bool refused = focused && focused->canGetFocus && !focused->enabled && !acceptsDisabled;
             if (!refused) {
-                LogPrintf("OnA in %s (0x%x)  frame %i\n", scriptName.c_str(), AddressText(this),
-                          host->GetFrameNumber());
-                CallEvent("OnA", CGuiElementArgs(Machine(), focused));
+                // A menu that the sound event only deleted still gets its OnA; one whose end it began gets no
+                // OnA, and no line says it ran.
+                if (!Destroying()) {
+                    LogPrintf("OnA in %s (0x%x)  frame %i\n", scriptName.c_str(), AddressText(this),
+                              host->GetFrameNumber());
+                    CallEvent("OnA", CGuiElementArgs(Machine(), focused));
+                }
                 if (deleted) return;
             }
         }
     }
 
     if (back) {
-        LogPrintf("OnB in %s (0x%x)  frame %i\n", scriptName.c_str(), AddressText(this), host->GetFrameNumber());
-        if (CallEvent("OnB", CGuiElementArgs(Machine(), focusedObject))) PlaySound("PlayBackSound", "UI:MenuBack");
+        // An OnB that deleted its menu is still followed by its back sound; the stop comes after.
+        if (!Destroying()) {
+            LogPrintf("OnB in %s (0x%x)  frame %i\n", scriptName.c_str(), AddressText(this), host->GetFrameNumber());
+            if (CallEvent("OnB", CGuiElementArgs(Machine(), focusedObject))) PlaySound("PlayBackSound", "UI:MenuBack");
+        }
         if (deleted) return;
     }
 

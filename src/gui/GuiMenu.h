@@ -52,12 +52,11 @@ public:
 
     bool IsMenu() const override { return true; }
     // True once the destruction has begun (its OnDestroy runs or has run) and while its free waits for a call
-    // on the menu to return: nothing may list or delete the menu then.
+    // on the menu to return: nothing may list or delete the menu then, and its script has had its last event.
+    // Every event, the sound events and the default cues included, goes through this one test, so that a
+    // native member that raises several in sequence sends none after one that began the menu's end. A menu
+    // that is only deleted (Delete) lives to the frame's end: the tick's own stops decide what it still gets.
     bool Destroying() const { return destroying_; }
-    // True once the menu is deleted (Delete) or being destroyed: its script has had its last event. Every
-    // event, the sound events and the default cues included, goes through this one test, so that a native
-    // member that raises several in sequence sends none after one that ended the menu.
-    bool Ended() const { return deleted || destroying_; }
     // Ends a menu that no list owns any more: its OnDestroy runs at once. While a call runs on it (an event
     // of its script, or Init, Tick, MoveFocus or Delete around one), which goes on with the menu afterwards,
     // only the free waits: the outermost of those calls frees it as it returns.
@@ -110,13 +109,13 @@ public:
     // True when the mouse (this frame's, or the previous frame's) lies strictly inside the element.
     bool IsMouseOver(CGuiObject* element, bool previousFrame);
 
-    // Calls the event of the menu's script by its exact name; false when the script lacks it or the menu has
-    // ended.
+    // Calls the event of the menu's script by its exact name; false when the script lacks it or the menu is
+    // being destroyed.
     bool CallEvent(const char* name, const ossel::CArgs& args = ossel::NoArgs);
-    // Calls a bool function without arguments; false and `result` untouched when it is missing or is not
-    // declared bool.
+    // Calls a bool function without arguments; false and `result` untouched when it is missing, is not
+    // declared bool or the menu is being destroyed.
     bool CallBoolEvent(const char* name, bool& result);
-    // The default cue, while playDefaultSounds is set.
+    // The default cue, while playDefaultSounds is set and the menu is not being destroyed.
     void PlayDefaultCue(const char* cue);
 
     // Drops every reference to the element from the focus and the focusable leaves.
@@ -188,7 +187,7 @@ private:
     void ForgetMaker();
     // Runs OnDestroy once and marks the menu being destroyed; its script stays until the free.
     void EndScript();
-    // An event without the test of Ended (OnDestroy).
+    // An event without the test of Destroying (OnDestroy).
     bool RunEvent(const char* name, const ossel::CArgs& args);
     bool destroying_ = false;
     // Calls running on the menu, and whether a Destroy came during one of them.

@@ -42,6 +42,7 @@
 #include "text/TextDB.h"
 #include "text/TextScriptClasses.h"
 #include "FakeGameWorld.h"
+#include "UiSoundBank.h"
 
 namespace skerrow::test {
 namespace {
@@ -555,10 +556,13 @@ public:
         configLoaded = true;
     }
     int GetMenuDirectionInternal(bool) override { return direction; }
-    bool IsActionJustPressed(int action) override { return confirm && action == ACTION_OK; }
+    bool IsActionJustPressed(int action) override {
+        return (confirm && action == ACTION_OK) || (back && action == ACTION_CANCEL);
+    }
 
     int direction = MENU_NONE;
     bool confirm = false;
+    bool back = false;
 };
 
 // A script's delete of a GUI element from an event that the menu's tick runs in the GUI pass: the element
@@ -903,6 +907,109 @@ TEST_F(AppObjectsScriptTest, AMenuThatDeletesItselfInsideACallEndsThereAndIsFree
         EXPECT_TRUE(app.menus.empty());
         EXPECT_TRUE(app.removedMenus.empty());
     }
+    SetGuiHost(previousHost);
+}
+
+// A menu whose end one of its tick's events began (out of the list and deleted, as scripts end a listed menu)
+// gets nothing more in that tick: not the other bool events after the first, no OnA and no line saying it ran
+// after a confirm sound, no back cue after OnB, no move cue or direction event after a focus move or a
+// selector's change. Its OnDestroy runs at the delete, and the tick's end frees it.
+TEST_F(AppObjectsScriptTest, AMenuWhoseEndAnEventOfItsTickBeganGetsNothingMore) {
+    struct TCase {
+        const char* ender;  // the event that ends the menu
+        int code;           // its number in the script
+        bool confirm, back;
+        int direction;
+        const char* events;
+    };
+    const TCase cases[] = {
+        {"WaitsForSigninOK", 1, false, false, MENU_NONE, "W Destroy "},
+        {"PlayConfirmSound", 2, true, false, MENU_NONE, "W O X S(5) Destroy "},
+        {"OnB", 3, false, true, MENU_NONE, "W O X B(5) Destroy "},
+        {"OnItemFocus", 4, false, false, MENU_DOWN, "W O X F(6) Destroy "},
+        {"SelectorChanged", 5, false, false, MENU_RIGHT, "W O X C(9) Destroy "},
+    };
+    IGuiHost* const previousHost = GuiHost();
+    SetGuiHost(&app);
+    const UiSoundBank bank(
+        "xgs 1\nchannels 2\nvariable SpeedOfSound 343.5\ncategory UISounds\n",
+        "xsb 1\ncue MenuMove UISounds 0.5\ncue MenuConfirm UISounds 0.5\ncue MenuBack UISounds 0.5\n");
+    ASSERT_TRUE(bank.Started());
+    ZelmSoundEngine& sound = TheSoundEngine();
+    auto device = std::make_unique<PressedInput>(app);
+    PressedInput& input = *device;
+    app.gameInputs.push_back(std::move(device));
+    app.menuScripts.emplace("ender.sc",
+                            ossel::ScriptPtr(loadScript1(
+                                nullptr, "ender.sc",
+                                "CApp app;\nCGuiMenu this;\nint ender = 0;\n"
+                                "void Note(string what, CGuiObject o) {\n"
+                                "  if (o == NULL) app.Log(\"ev:\" + what + \" \"); else app.Log(\"ev:\" + what + \"(\" "
+                                "+ string(o.userData) + \") \");\n"
+                                "}\n"
+                                "void End(int at, string what, CGuiObject o) {\n"
+                                "  Note(what, o); if (at == ender) { app.RemoveMenu(this); app.DeleteObject(this); }\n"
+                                "}\n"
+                                "bool WaitsForSigninOK() { End(1, \"W\", NULL); return false; }\n"
+                                "bool WaitsForSignout() { Note(\"O\", NULL); return false; }\n"
+                                "bool AcceptsInputOnDisabledButtons() { Note(\"X\", NULL); return false; }\n"
+                                "void PlayConfirmSound(CGuiObject o) { End(2, \"S\", o); }\n"
+                                "void OnB(CGuiObject o) { End(3, \"B\", o); }\n"
+                                "void OnItemFocus(CGuiObject o) { End(4, \"F\", o); }\n"
+                                "void SelectorChanged(CGuiSelector s, int i) { End(5, \"C\", s); }\n"
+                                "void OnA(CGuiObject o) { Note(\"A\", o); }\n"
+                                "void OnDown(CGuiObject o) { Note(\"D\", o); }\n"
+                                "void OnRight(CGuiObject o) { Note(\"R\", o); }\n"
+                                "void OnDestroy() { Note(\"Destroy\", NULL); }\n")));
+    app.menuScripts.at("ender.sc")->SetGlobalObject("app", &app);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.ender);
+        auto* menu = new CGuiMenu("ender.sc");
+        ASSERT_TRUE(menu->script);
+        menu->creationIndex = 1;  // modal and on top: it takes the input
+        auto* selector = new CGuiSelector;
+        selector->userData = 9;
+        selector->SetPositionInPixels(300, 0);
+        selector->SetSizeInPixels(100, 10);
+        for (const char16_t* item : {u"a", u"b"}) selector->AddItem(CStringWrap::Create(item));
+        selector->SetActiveItem(0);
+        CGuiObject* button = new CGuiButton;
+        button->userData = 5;
+        button->SetSizeInPixels(10, 10);
+        auto* below = new CGuiButton;
+        below->userData = 6;
+        below->SetPositionInPixels(0, 50);
+        below->SetSizeInPixels(10, 10);
+        for (CGuiObject* element : {button, static_cast<CGuiObject*>(below), static_cast<CGuiObject*>(selector)}) {
+            element->canGetFocus = true;
+            menu->AddChild(element);
+        }
+        menu->Init();
+        ASSERT_EQ(app.menus.size(), 1u);
+        UpdateGuiMenus();  // the first tick takes no input
+        menu->focusedObject = c.direction == MENU_RIGHT ? static_cast<CGuiObject*>(selector) : button;
+        menu->script->SetGlobalInt("ender", c.code);
+        const ossel::ObjectSlot named = ossel::ObjectToSlot(menu);
+        sound.ClearStartedCueNames();
+        input.confirm = c.confirm;
+        input.back = c.back;
+        input.direction = c.direction;
+        CLogCapture log;
+        UpdateGuiMenus();
+        input.confirm = input.back = false;
+        input.direction = MENU_NONE;
+        std::string events;
+        for (const std::string& text : log.Texts())
+            if (text.rfind("ev:", 0) == 0) events += text.substr(3);
+        EXPECT_EQ(events, c.events);
+        EXPECT_FALSE(Logged(log, "OnA in")) << log.Joined();
+        EXPECT_EQ(sound.StartedCueNames(), std::vector<std::string>{});
+        EXPECT_EQ(ossel::SlotToObject(named), nullptr);
+        EXPECT_TRUE(app.menus.empty());
+        EXPECT_TRUE(app.removedMenus.empty());
+    }
+    app.gameInputs.clear();
+    app.menuScripts.clear();
     SetGuiHost(previousHost);
 }
 

@@ -115,8 +115,8 @@ struct LoadingMenuTrace {
     int ticks = 0;
     bool joinsMenuList = true;
     // The menu never closes, as the mission screen with a tip waits for a press nobody makes; set before
-    // the loading screen starts.
-    bool holdsOpen = false;
+    // the loading screen starts (a test may let it close later).
+    std::atomic<bool> holdsOpen{false};
     std::atomic<bool> deleted{false};
 };
 

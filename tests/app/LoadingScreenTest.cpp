@@ -2,7 +2,11 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "AppThreadFixture.h"
 #include "app/LoadingMenus.h"
@@ -65,6 +69,29 @@ struct SleepLog {
     std::mutex mutex;
     std::vector<DWORD> sleeps;
 };
+
+// Runs `stop` on this thread while a watchdog waits for it: a stop that still waits after a few seconds for
+// a menu that the trace holds open fails the test with `what`, and the menu is let close so that the stop
+// returns and the test ends instead of hanging until the suite's time-out.
+void StopWithinSeconds(LoadingMenuTrace& trace, const char* what, const std::function<void()>& stop) {
+    constexpr std::chrono::seconds kLimit{10};
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (returned.wait_for(lock, kLimit, [&] { return done; })) return;
+        ADD_FAILURE() << what << " still waited for the loading menu after " << kLimit.count() << " s";
+        trace.holdsOpen = false;
+    });
+    stop();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    returned.notify_all();
+    watchdog.join();
+}
 
 class LoadingScreenTest : public AppThreadTest {
 protected:
@@ -164,7 +191,7 @@ TEST_F(LoadingScreenTest, AtShutdownEveryThreadEndsAndNoneStartsAgain) {
     StartLoadingScreen("menuLoading.sc");
     ASSERT_TRUE(LoadingScreenExists());
     gui.trace->AwaitTicks(2);
-    StopThreadsForShutdown();
+    StopWithinSeconds(*gui.trace, "the shutdown's stop", [] { StopThreadsForShutdown(); });
     EXPECT_FALSE(LoadingScreenExists());
     EXPECT_TRUE(gui.trace->deleted);
     EXPECT_EQ(gRenderThreadID.load(), 0u);

@@ -35,9 +35,9 @@
 #include "gui/GuiMenu.h"
 #include "gui/GuiHost.h"
 #include "platform/input/FakeInput.h"
-#include "platform/sound/XACT3StandIn.h"
 #include "sound/ZelmSoundEngine.h"
 #include "support/TempDir.h"
+#include "UiSoundBank.h"
 #include "writers/GlyphWriter.h"
 
 namespace skerrow::test {
@@ -494,22 +494,12 @@ TEST_F(MainLoopTest, TheReflectionCameraFollowsTheMainCamera) {
 // The frame clears the names of the cues started since the last frame: a cue refused as already started
 // in one frame starts in the next, and music with a callback is told of its end only when it ends.
 TEST_F(MainLoopTest, EachFrameLetsTheCuesOfTheLastFrameStartAgain) {
-    TempDir folder;
-    folder.Write("xactp1.xgs", "xgs 1\nchannels 2\nvariable SpeedOfSound 343.5\ncategory UISounds\ncategory Music\n");
-    folder.Write("ui.xsb", "xsb 1\ncue MenuMove UISounds 0.5\ncue Theme Music loop release 2\n");
-    folder.Write("ui.xwb", "xwb 1\nprepare ok\n");
     // The engine's cues point at the callbacks: it is shut down before they go, also on a failed check.
     CSoundCueDestroyCallback first, second;
-    struct SoundShutdown {
-        ~SoundShutdown() {
-            TheSoundEngine().Destroy();
-            xact_standin::Reset();
-        }
-    } shutdown;
-    xact_standin::Reset();
+    const UiSoundBank bank("xgs 1\nchannels 2\nvariable SpeedOfSound 343.5\ncategory UISounds\ncategory Music\n",
+                           "xsb 1\ncue MenuMove UISounds 0.5\ncue Theme Music loop release 2\n");
+    ASSERT_TRUE(bank.Started());
     ZelmSoundEngine& sound = TheSoundEngine();
-    ASSERT_EQ(sound.Init(folder.Str(), "xactp1", nullptr, 0), 0);
-    ASSERT_EQ(sound.LoadSoundBank(folder.Str(), "ui", nullptr, 0), 0);
 
     EXPECT_GE(sound.PlayCueByName("UI:MenuMove", false, nullptr, false), 0);
     EXPECT_EQ(sound.PlayCueByName("UI:MenuMove", false, nullptr, false), ZelmSoundEngine::kAlreadyStarted);

@@ -291,38 +291,45 @@ TEST_F(Menus, AnOnAThatDeletesTheMenuEndsTheTick) {
     EXPECT_EQ(host.modalMenu, nullptr);
 }
 
-// An event that ends its menu is the last one the menu's script gets in that tick: not the confirm after the
-// confirm sound, nor the move sound and the direction event after a focus move or a selector's change, nor a
-// default cue in their place.
-TEST_F(Menus, AMenuEndedByOneOfItsEventsGetsNoMoreInThatTick) {
+// A menu that one of its events deleted lives out its tick in the tick's order, up to the stop after OnA or
+// after OnB and its back sound: OnA still follows a confirm sound that deleted it, the back cue follows an OnB
+// that deleted it, and a focus move or a selector's change that deleted it is followed by the move cue and the
+// direction event. One whose Init deleted it still joins the list and gets its OnItemFocus. Each goes at the
+// frame's end.
+TEST_F(Menus, AMenuDeletedByOneOfItsEventsLivesOutItsTickInOrder) {
     StartSound();
     TestInput& pad = AddInput();
     struct Row {
         const char* ender;  // the event that deletes the menu
         std::int32_t code;  // its number in the script
-        bool confirm;
+        bool confirm, back;
         std::int32_t direction;
         const char* log;
+        std::vector<std::string> cues;
     };
-    const std::array<Row, 3> rows{{
-        {"PlayConfirmSound", 1, true, MENU_NONE, "S(4) Delete "},
-        {"OnItemFocus", 2, false, MENU_DOWN, "F(7) Delete "},
-        {"SelectorChanged", 3, false, MENU_RIGHT, "C(8) Delete "},
+    const std::array<Row, 4> rows{{
+        {"PlayConfirmSound", 1, true, true, MENU_NONE, "S(4) Delete A(4) ", {}},
+        {"OnB", 4, false, true, MENU_DOWN, "F(7) B(7) Delete ", {"UI:MenuBack", "UI:MenuMove"}},
+        {"OnItemFocus", 2, false, false, MENU_DOWN, "F(7) Delete D(7) ", {"UI:MenuMove"}},
+        {"SelectorChanged", 3, false, false, MENU_RIGHT, "C(8) Delete F(4) R(4) ", {"UI:MenuMove"}},
     }};
+    const std::string script = kLogging +
+                               "int ender = 0;\n"
+                               "void End(int at, string what, CGuiObject o) {\n"
+                               "  Note(what, o); if (at == ender) this.Delete();\n"
+                               "}\n"
+                               "void Init() { End(5, \"I\", NULL); }\n"
+                               "void PlayConfirmSound(CGuiObject o) { End(1, \"S\", o); }\n"
+                               "void OnItemFocus(CGuiObject o) { End(2, \"F\", o); }\n"
+                               "void SelectorChanged(CGuiSelector s, int i) { End(3, \"C\", s); }\n"
+                               "void OnB(CGuiObject o) { End(4, \"B\", o); }\n"
+                               "void OnA(CGuiObject o) { Note(\"A\", o); }\n"
+                               "void OnDown(CGuiObject o) { Note(\"D\", o); }\n"
+                               "void OnRight(CGuiObject o) { Note(\"R\", o); }\n"
+                               "void OnDelete() { log = log + \"Delete \"; }\n";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.ender);
-        CGuiMenu* menu = MakeMenu("ender.sc", kLogging +
-                                                  "int ender = 0;\n"
-                                                  "void End(int at, string what, CGuiObject o) {\n"
-                                                  "  Note(what, o); if (at == ender) this.Delete();\n"
-                                                  "}\n"
-                                                  "void PlayConfirmSound(CGuiObject o) { End(1, \"S\", o); }\n"
-                                                  "void OnItemFocus(CGuiObject o) { End(2, \"F\", o); }\n"
-                                                  "void SelectorChanged(CGuiSelector s, int i) { End(3, \"C\", s); }\n"
-                                                  "void OnA(CGuiObject o) { Note(\"A\", o); }\n"
-                                                  "void OnDown(CGuiObject o) { Note(\"D\", o); }\n"
-                                                  "void OnRight(CGuiObject o) { Note(\"R\", o); }\n"
-                                                  "void OnDelete() { log = log + \"Delete \"; }\n");
+        CGuiMenu* menu = MakeMenu("ender.sc", script);
         CGuiButton* first = AddButton(menu, 0, 0, 10, 10, 4);
         AddButton(menu, 0, 50, 10, 10, 7);
         auto* selector = new CGuiSelector;
@@ -342,15 +349,29 @@ TEST_F(Menus, AMenuEndedByOneOfItsEventsGetsNoMoreInThatTick) {
         Cues();
         pad.justPressed.clear();
         if (row.confirm) pad.justPressed.insert(ACTION_OK);
+        if (row.back) pad.justPressed.insert(ACTION_CANCEL);
         pad.direction = row.direction;
+        CLogCapture debugLog;
         menu->Tick();
         EXPECT_EQ(Log(menu), row.log);
-        EXPECT_TRUE(Cues().empty());
-        EXPECT_TRUE(menu->Ended());
+        EXPECT_EQ(Cues(), row.cues);
+        EXPECT_EQ(debugLog.Joined().find("OnA in ender.sc") != std::string::npos, row.confirm) << debugLog.Joined();
+        EXPECT_TRUE(menu->deleted);
+        EXPECT_FALSE(menu->Destroying());
         Frame();
         EXPECT_TRUE(host.menus.empty());
     }
+    pad.justPressed.clear();
     pad.direction = MENU_NONE;
+
+    CGuiMenu* menu = MakeMenu("ender.sc", script);
+    AddButton(menu, 0, 0, 10, 10, 4);
+    menu->GetScript()->SetGlobalInt("ender", 5);
+    menu->Init();
+    EXPECT_EQ(Log(menu), "I(-) Delete F(4) ");
+    ASSERT_EQ(host.menus.size(), 1u);
+    Frame();
+    EXPECT_TRUE(host.menus.empty());
 }
 
 // Scripts that remove the element an event is about: the confirm goes to what has the focus once the sound

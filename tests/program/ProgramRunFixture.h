@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "ProgramFolder.h"
 #include "support/TempDir.h"
 
@@ -80,7 +81,7 @@ protected:
             _exit(127);
         }
         TRun run;
-        waitpid(child, &run.status, 0);
+        run.status = WaitForChild(child, "the program's run");
         run.output = ReadFile(log);
         return run;
     }
