@@ -45,7 +45,7 @@ void CheckTriangles(const std::vector<TStreamVertex>& points) {
     if (skerrow::test::PlaceCount(points) <= kStreamPointsPeeledAtMost)
         Require(skerrow::test::TriangleDifference(triangles, TriangulateStreamPointsByPeeling(points)) == "",
                 "not the peeling's triangles");
-    else if (const std::string fault = skerrow::test::DelaunayFault(points, triangles); !fault.empty())
+    else if (const std::string fault = skerrow::test::SweepFault(points, triangles); !fault.empty())
         Require(false, fault);
 }
 

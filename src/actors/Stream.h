@@ -88,6 +88,12 @@ inline constexpr std::size_t kStreamPointsPeeledAtMost = 512;
 // keeping the edges the sweep made. Never a triangle without area. Exposed for the tests.
 std::vector<TFlowTriangle> TriangulateStreamPoints(std::vector<TStreamVertex> points);
 
+// The sweep's triangles of the points, as TriangulateStreamPoints makes them when it does not peel, every
+// one: the Delaunay triangles of the finite points, the first listed of each place, counter-clockwise,
+// those whose float determinant vanishes (and so have no matrix, and are left out of the field) included.
+// Exposed for the tests.
+std::vector<TFlowTriangle> TriangulateStreamPointsBySweep(const std::vector<TStreamVertex>& points);
+
 // The triangulation as the field first made it: peeling from the top point by extreme angles, then edge
 // flips until every pair meets the empty-circle rule, the flips bounded by the square of the triangles.
 // Coinciding points count once, as the first listed of them; collinear points may end the peeling; no
@@ -98,7 +104,8 @@ std::vector<TFlowTriangle> TriangulateStreamPointsByPeeling(std::vector<TStreamV
 // The flood fill of the flow field: the points (in list order) reachable from (x, y) in steps shorter
 // than radius, in the order they are taken, each step taking the first point of the list near the position
 // or near a point taken before; their ids number them in that order. Costs n log n, plus for each point
-// taken the points of the cells round it (a radius wide) that it does not reach. Exposed for the tests.
+// taken the points of the cells round it (a radius wide, and no less than 1e-19) that it does not reach.
+// Exposed for the tests.
 std::vector<TStreamVertex> CollectStreamPoints(const std::vector<TStreamVertex>& points, float x, float y,
                                                float radius);
 

@@ -182,9 +182,12 @@ bool HasArea(const TFlowTriangle& t) {
 // Passes over every pair of triangles i < j in list order; a flipped pair leaves the list and its two new
 // triangles join the end, and the pass goes on at the same two places: the place i now holds the triangle
 // after the old one, the place j the triangle two after the old one. Flips converge on exact arithmetic;
-// rounding on near-cocircular points could undo one flip with another, and points on one circle can keep
-// a pass flipping for ever: the passes and the flips are bounded, far above what a triangulation that
-// settles needs. The list keeps its length.
+// rounding on near-cocircular points could undo one flip with another, points on one circle can keep a
+// pass flipping for ever, and coordinates the float angles cannot take make a peeling whose triangles
+// overlap and never settle: the passes and the flips are bounded, far above what a triangulation that
+// settles needs. Exact flips from any triangulation of n points settle within n(n - 1) / 2 (an edge once
+// flipped away never comes back); the flips here are bounded by half the square of the points, not of the
+// triangles, which a peeling that overlaps makes many more of. The list keeps its length.
 //
 // Only triangles that share an edge can flip, so each place i looks up its partners through the edges:
 // each triangle carries the number it was made with, and as new ones join the end, the numbers grow along
@@ -198,7 +201,12 @@ public:
         const std::size_t count = triangles_.size();
         for (TFlowTriangle& t : triangles_) Append(t);
         const std::size_t maxPasses = count * count + 8;
-        flipsLeft_ = count * count / 2 + 64;
+        std::vector<std::int32_t> ids;
+        for (const TFlowTriangle& t : triangles_)
+            for (const TStreamVertex& v : t.v) ids.push_back(v.id);
+        std::sort(ids.begin(), ids.end());
+        const auto points = static_cast<std::size_t>(std::unique(ids.begin(), ids.end()) - ids.begin());
+        flipsLeft_ = points * points / 2 + 64;
         for (std::size_t pass = 0; pass < maxPasses; ++pass)
             if (!Pass()) break;
         triangles_.clear();
@@ -707,6 +715,49 @@ std::vector<TFlowTriangle> PeelDistinct(std::vector<TStreamVertex> points) {
     return triangles;
 }
 
+// The places of a set: which points are later copies, how many places there are, whether their
+// coordinates are plain (one that is not finite, is huge or is tiny is a tie for the peeling), and the
+// finite ones in (x, y) order, which the sweep takes.
+struct TPlaces {
+    std::vector<bool> later;
+    std::size_t count = 0;
+    bool plain = true;
+    std::vector<TStreamVertex> finite;
+
+    explicit TPlaces(const std::vector<TStreamVertex>& points) {
+        const std::vector<std::uint32_t> byPlace = ByPlace(points);
+        later = LaterCopies(points, byPlace);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (later[i]) continue;
+            ++count;
+            const TStreamVertex& p = points[i];
+            if (!(std::fabs(p.x) < kPlainCoordinate && std::fabs(p.y) < kPlainCoordinate && p.y > kTopSearchStart))
+                plain = false;
+            // Below this the peeling's float products of differences may underflow.
+            if ((p.x != 0 && std::fabs(p.x) < kTinyCoordinate) || (p.y != 0 && std::fabs(p.y) < kTinyCoordinate))
+                plain = false;
+        }
+        finite.reserve(byPlace.size());
+        for (const std::uint32_t i : byPlace)
+            if (!later[i] && std::isfinite(points[i].x) && std::isfinite(points[i].y)) finite.push_back(points[i]);
+    }
+    bool Peelable() const { return count <= kStreamPointsPeeledAtMost; }
+};
+
+// The sweep's triangles of the corners, each with its matrix; those whose float determinant vanishes
+// (exact area is not float area) have none, and only `keepFlat` keeps them.
+std::vector<TFlowTriangle> SweptTriangles(const std::vector<TStreamVertex>& points,
+                                          const std::vector<std::int32_t>& corners, bool keepFlat) {
+    std::vector<TFlowTriangle> triangles;
+    triangles.reserve(corners.size() / 3);
+    for (std::size_t e = 0; e < corners.size(); e += 3) {
+        TFlowTriangle t{{points[static_cast<std::size_t>(corners[e])], points[static_cast<std::size_t>(corners[e + 1])],
+                         points[static_cast<std::size_t>(corners[e + 2])]}};
+        if (t.ComputeMatrix() || keepFlat) triangles.push_back(t);
+    }
+    return triangles;
+}
+
 }  // namespace stream_triangles
 }  // namespace
 
@@ -716,46 +767,22 @@ std::vector<TFlowTriangle> TriangulateStreamPointsByPeeling(std::vector<TStreamV
     return PeelDistinct(std::move(points));
 }
 
+std::vector<TFlowTriangle> TriangulateStreamPointsBySweep(const std::vector<TStreamVertex>& points) {
+    using namespace stream_triangles;
+    const TPlaces places(points);
+    CSweep sweep(places.finite, places.Peelable());
+    return SweptTriangles(places.finite, sweep.Run(), true);
+}
+
 std::vector<TFlowTriangle> TriangulateStreamPoints(std::vector<TStreamVertex> points) {
     using namespace stream_triangles;
-    const std::vector<std::uint32_t> byPlace = ByPlace(points);
-    const std::vector<bool> later = LaterCopies(points, byPlace);
-    // The places, and whether their coordinates are plain: a coordinate that is not finite, is huge or is
-    // tiny is a tie for the peeling.
-    bool plain = true;
-    std::size_t places = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (later[i]) continue;
-        ++places;
-        const TStreamVertex& p = points[i];
-        if (!(std::fabs(p.x) < kPlainCoordinate && std::fabs(p.y) < kPlainCoordinate && p.y > kTopSearchStart))
-            plain = false;
-        // Below this the peeling's float products of differences may underflow.
-        if ((p.x != 0 && std::fabs(p.x) < kTinyCoordinate) || (p.y != 0 && std::fabs(p.y) < kTinyCoordinate))
-            plain = false;
-    }
-    // The points the sweep takes, in (x, y) order: the finite places.
-    std::vector<TStreamVertex> distinct;
-    distinct.reserve(byPlace.size());
-    for (const std::uint32_t i : byPlace)
-        if (!later[i] && std::isfinite(points[i].x) && std::isfinite(points[i].y)) distinct.push_back(points[i]);
-
-    const bool peelable = places <= kStreamPointsPeeledAtMost;
-    CSweep sweep(distinct, peelable);
+    const TPlaces places(points);
+    CSweep sweep(places.finite, places.Peelable());
     const std::vector<std::int32_t>& corners = sweep.Run();
-    if (peelable && !(plain && !corners.empty() && !sweep.Tied() && ClearOfTies(distinct, corners, sweep.Twins()))) {
-        DropLaterCopies(points, later);
+    if (places.Peelable() &&
+        !(places.plain && !corners.empty() && !sweep.Tied() && ClearOfTies(places.finite, corners, sweep.Twins()))) {
+        DropLaterCopies(points, places.later);
         return PeelDistinct(std::move(points));
     }
-
-    std::vector<TFlowTriangle> triangles;
-    triangles.reserve(corners.size() / 3);
-    for (std::size_t e = 0; e < corners.size(); e += 3) {
-        TFlowTriangle t{{distinct[static_cast<std::size_t>(corners[e])],
-                         distinct[static_cast<std::size_t>(corners[e + 1])],
-                         distinct[static_cast<std::size_t>(corners[e + 2])]}};
-        // Exact area is not float area: a sliver whose float determinant vanishes has no matrix.
-        if (t.ComputeMatrix()) triangles.push_back(t);
-    }
-    return triangles;
+    return SweptTriangles(places.finite, corners, false);
 }

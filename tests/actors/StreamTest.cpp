@@ -483,7 +483,7 @@ TEST(StreamTriangles, TheTriangulationMakesTheTrianglesOfTheReference) {
             const std::vector<TFlowTriangle> got = TriangulateStreamPoints(points);
             flipped += got.size() >= 2 ? 1 : 0;
             if (skerrow::test::PlaceCount(points) > kStreamPointsPeeledAtMost) {
-                EXPECT_EQ(skerrow::test::DelaunayFault(points, got), "") << "shape " << shape << " round " << round;
+                EXPECT_EQ(skerrow::test::SweepFault(points, got), "") << "shape " << shape << " round " << round;
                 continue;
             }
             const std::vector<TFlowTriangle> expected = TriangulateStreamPointsByPeeling(points);
@@ -653,7 +653,7 @@ TEST(StreamTriangles, TheSweepsTrianglesAreExactlyDelaunay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(skerrow::test::DelaunayFault(c.points, TriangulateStreamPoints(c.points)), "");
+        EXPECT_EQ(skerrow::test::SweepFault(c.points, TriangulateStreamPoints(c.points)), "");
     }
 }
 

@@ -71,33 +71,59 @@ inline std::string TriangleDifference(const std::vector<TFlowTriangle>& got,
                    std::to_string(gotIds[i][2]) + " where the reference has " + std::to_string(expectedIds[i][0]) +
                    " " + std::to_string(expectedIds[i][1]) + " " + std::to_string(expectedIds[i][2]);
     // The same ids must carry the same values, bit for bit.
+    std::map<std::int32_t, TStreamVertex> values;
+    for (const TFlowTriangle& e : expected)
+        for (const TStreamVertex& w : e.v) values.emplace(w.id, w);
     for (const TFlowTriangle& g : got)
         for (const TStreamVertex& v : g.v)
-            for (const TFlowTriangle& e : expected)
-                for (const TStreamVertex& w : e.v)
-                    if (v.id == w.id && std::memcmp(&v, &w, sizeof v) != 0)
-                        return "vertex " + std::to_string(v.id) + " differs";
+            if (std::memcmp(&v, &values.at(v.id), sizeof v) != 0) return "vertex " + std::to_string(v.id) + " differs";
     return {};
 }
 
 // ---- An exact check of the triangles past the cut ----
-// Plain rationals, no filter: slow, and sure.
+// Each test is first taken in doubles and trusted where it is far from zero: its rounding stays below
+// 1e-14 of the sum of its terms' magnitudes, and a margin of 1e-10 leaves no doubt (finite floats neither
+// overflow nor underflow there). Nearer zero, big integers decide: every float is a whole multiple of
+// 2^-149, so the coordinates times 2^149 are integers, and the tests are homogeneous, so that scale keeps
+// their signs.
 
-inline mpq_class Exactly(float v) { return mpq_class(static_cast<double>(v)); }
+inline mpz_class Exactly(float v) {
+    mpz_class z;
+    mpz_set_d(z.get_mpz_t(), std::ldexp(static_cast<double>(v), 149));
+    return z;
+}
+
+inline int SignFarFromZero(double value, double magnitude) {
+    return value > 1e-10 * magnitude ? 1 : value < -1e-10 * magnitude ? -1 : 0;
+}
 
 // > 0 when a, b, c turn counter-clockwise, < 0 clockwise, 0 on one line.
 inline int ExactOrient(const TStreamVertex& a, const TStreamVertex& b, const TStreamVertex& c) {
-    const mpq_class cx = Exactly(c.x), cy = Exactly(c.y);
+    const double left = (static_cast<double>(a.x) - c.x) * (static_cast<double>(b.y) - c.y);
+    const double right = (static_cast<double>(a.y) - c.y) * (static_cast<double>(b.x) - c.x);
+    if (const int sign = SignFarFromZero(left - right, std::fabs(left) + std::fabs(right))) return sign;
+    const mpz_class cx = Exactly(c.x), cy = Exactly(c.y);
     return sgn((Exactly(a.x) - cx) * (Exactly(b.y) - cy) - (Exactly(a.y) - cy) * (Exactly(b.x) - cx));
 }
 
 // > 0 when d lies strictly inside the circle through the counter-clockwise a, b, c.
 inline int ExactInCircle(const TStreamVertex& a, const TStreamVertex& b, const TStreamVertex& c,
                          const TStreamVertex& d) {
-    const mpq_class dx = Exactly(d.x), dy = Exactly(d.y);
-    const std::array<mpq_class, 3> x{Exactly(a.x) - dx, Exactly(b.x) - dx, Exactly(c.x) - dx};
-    const std::array<mpq_class, 3> y{Exactly(a.y) - dy, Exactly(b.y) - dy, Exactly(c.y) - dy};
-    mpq_class det = 0;
+    const std::array<const TStreamVertex*, 3> corners{&a, &b, &c};
+    double value = 0, magnitude = 0;
+    for (int i = 0; i < 3; ++i) {
+        const TStreamVertex &p = *corners[i], &q = *corners[(i + 1) % 3], &r = *corners[(i + 2) % 3];
+        const double px = static_cast<double>(p.x) - d.x, py = static_cast<double>(p.y) - d.y;
+        const double qx = static_cast<double>(q.x) - d.x, qy = static_cast<double>(q.y) - d.y;
+        const double rx = static_cast<double>(r.x) - d.x, ry = static_cast<double>(r.y) - d.y;
+        value += (px * px + py * py) * (qx * ry - rx * qy);
+        magnitude += (px * px + py * py) * (std::fabs(qx * ry) + std::fabs(rx * qy));
+    }
+    if (const int sign = SignFarFromZero(value, magnitude)) return sign;
+    const mpz_class dx = Exactly(d.x), dy = Exactly(d.y);
+    const std::array<mpz_class, 3> x{Exactly(a.x) - dx, Exactly(b.x) - dx, Exactly(c.x) - dx};
+    const std::array<mpz_class, 3> y{Exactly(a.y) - dy, Exactly(b.y) - dy, Exactly(c.y) - dy};
+    mpz_class det = 0;
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3, k = (i + 2) % 3;
         det += (x[i] * x[i] + y[i] * y[i]) * (x[j] * y[k] - x[k] * y[j]);
@@ -130,8 +156,7 @@ inline std::vector<TStreamVertex> FirstFinitePlaces(const std::vector<TStreamVer
 // turns left (or runs straight on) at every corner and goes round once, so the triangles cover the convex
 // hull once; every place is a corner; and across every inner edge the far corner is not strictly inside
 // the circle of the near triangle, which in a triangulation leaves every triangle's circle empty of the
-// corners. A triangle whose float determinant is zero has no matrix and is left out of the field: one
-// that fills a notch of the boundary is taken as there.
+// corners.
 inline std::string DelaunayFault(const std::vector<TStreamVertex>& points,
                                  const std::vector<TFlowTriangle>& triangles) {
     const std::vector<TStreamVertex> places = FirstFinitePlaces(points);
@@ -168,36 +193,6 @@ inline std::string DelaunayFault(const std::vector<TStreamVertex>& points,
     std::map<std::int32_t, std::set<std::int32_t>> boundary;
     for (const auto& [edge, far] : opposite)
         if (!opposite.count({edge.second, edge.first})) boundary[edge.first].insert(edge.second);
-    const auto flatInFloat = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
-        for (TFlowTriangle t : {TFlowTriangle{{byId[a], byId[b], byId[c]}}, TFlowTriangle{{byId[b], byId[c], byId[a]}},
-                                TFlowTriangle{{byId[c], byId[a], byId[b]}}})
-            if (!t.ComputeMatrix()) return true;
-        return false;
-    };
-    // A notch a -> c -> b whose triangle (a, b, c) has no float matrix is that triangle, left out.
-    for (bool filled = true; filled;) {
-        filled = false;
-        for (auto& [a, targets] : boundary) {
-            for (const std::int32_t c : targets) {
-                const auto from = boundary.find(c);
-                if (from == boundary.end()) continue;
-                for (const std::int32_t b : from->second) {
-                    if (b == a || ExactOrient(byId[a], byId[b], byId[c]) <= 0 || !flatInFloat(a, b, c)) continue;
-                    if (std::string fault = add(a, b, c); !fault.empty()) return fault;
-                    targets.erase(c);
-                    from->second.erase(b);
-                    if (const auto back = boundary.find(b); back != boundary.end() && back->second.count(a))
-                        back->second.erase(a);
-                    else
-                        boundary[a].insert(b);
-                    filled = true;
-                    break;
-                }
-                if (filled) break;
-            }
-            if (filled) break;
-        }
-    }
 
     // One cycle, convex, round once.
     std::map<std::int32_t, std::int32_t> next;
@@ -217,10 +212,12 @@ inline std::string DelaunayFault(const std::vector<TStreamVertex>& points,
         const std::int32_t after = next[corner];
         const TStreamVertex &u = byId[previous], &v = byId[corner], &w = byId[after];
         const int turn = ExactOrient(u, v, w);
-        if (turn < 0 || (turn == 0 && (Exactly(v.x) - Exactly(u.x)) * (Exactly(w.x) - Exactly(v.x)) +
-                                              (Exactly(v.y) - Exactly(u.y)) * (Exactly(w.y) - Exactly(v.y)) <=
-                                          0))
-            return "the boundary turns right at " + std::to_string(corner);
+        const auto straightOn = [&] {
+            return (Exactly(v.x) - Exactly(u.x)) * (Exactly(w.x) - Exactly(v.x)) +
+                       (Exactly(v.y) - Exactly(u.y)) * (Exactly(w.y) - Exactly(v.y)) >
+                   0;
+        };
+        if (turn < 0 || (turn == 0 && !straightOn())) return "the boundary turns right at " + std::to_string(corner);
         if (!rising(previous, corner) && rising(corner, after)) ++rises;
         previous = corner;
         corner = after;
@@ -242,6 +239,15 @@ inline std::string DelaunayFault(const std::vector<TStreamVertex>& points,
                    name(edge.first, edge.second, far);
     }
     return {};
+}
+
+// Empty when `got` are the sweep's triangles of the points, exactly the Delaunay triangles, less those
+// without a float matrix; else what is wrong.
+inline std::string SweepFault(const std::vector<TStreamVertex>& points, const std::vector<TFlowTriangle>& got) {
+    std::vector<TFlowTriangle> swept = TriangulateStreamPointsBySweep(points);
+    if (std::string fault = DelaunayFault(points, swept); !fault.empty()) return fault;
+    std::erase_if(swept, [](TFlowTriangle& t) { return !t.ComputeMatrix(); });
+    return TriangleDifference(got, swept);
 }
 
 }  // namespace skerrow::test
