@@ -8,6 +8,9 @@
 //     chain, and scattered.
 //   StreamTriangulate: the triangulation of a stream's field over n scattered points (a sweep with exact
 //     predicates).
+//   StreamTriangulateLattice: the same over a lattice 32 points wide and n rows deep: 16 rows make the
+//     largest set with ties that is still peeled, 17 one the sweep takes; the one-time cost either side
+//     of the cut.
 //   StreamBuild: a stream's whole build over n points scattered at random about three to a radius-wide
 //     cell (radius 100), all of which the fill reaches: the fill, the triangles, two disablers.
 //   StreamPush: a frame of a stream's push over that field for 200 boats scattered over it (each tests the
@@ -144,6 +147,15 @@ void StreamTriangulate(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(TriangulateStreamPoints(points));
 }
 BENCHMARK(StreamTriangulate)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void StreamTriangulateLattice(benchmark::State& state) {
+    const auto rows = static_cast<std::int32_t>(state.range(0));
+    std::vector<TStreamVertex> points;
+    for (std::int32_t i = 0; i < 32 * rows; ++i)
+        points.push_back({static_cast<float>(i % 32) * 10.0f, static_cast<float>(i / 32) * 10.0f, 0.0f, 1.0f, i});
+    for (auto _ : state) benchmark::DoNotOptimize(TriangulateStreamPoints(points));
+}
+BENCHMARK(StreamTriangulateLattice)->Arg(16)->Arg(17)->Unit(benchmark::kMillisecond);
 
 void StreamBuild(benchmark::State& state) {
     constexpr float kRadius = 100.0f;

@@ -1,6 +1,7 @@
 #include "actors/Stream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -54,21 +55,19 @@ bool TFlowTriangle::Contains(float x, float y, float& b, float& d) const {
 
 namespace {
 
-// The grid of the flood fill: cells of side `side`, keyed by their column and row. Indices are clamped
-// far beyond any real map, so that huge coordinates over a tiny radius neither overflow nor lose a point:
-// clamped cells merge, and every candidate is tested with the exact distance anyway.
+// The grid of the flood fill: cells of side `side`, keyed by their column and row. A cell's column and row
+// are whole doubles, never clamped: huge coordinates over a small side keep cells of their own (two floats
+// that far out lie a great many sides apart when they differ at all), so no cell gathers far points that
+// every point taken would walk.
 class CFillGrid {
 public:
     explicit CFillGrid(double side) : side_(side) {}
 
-    static std::uint64_t Key(std::int64_t cx, std::int64_t cy) {
-        return (static_cast<std::uint64_t>(cx) << 32) ^ static_cast<std::uint64_t>(cy) * 0x9E3779B97F4A7C15ull;
+    double Index(float v) const {
+        // + 0.0 makes -0.0 the same cell as 0.0, for the key as for the comparison.
+        return std::floor(static_cast<double>(v) / side_) + 0.0;
     }
-    std::int64_t Index(float v) const {
-        constexpr double kLimit = 1e15;
-        return static_cast<std::int64_t>(std::clamp(std::floor(static_cast<double>(v) / side_), -kLimit, kLimit));
-    }
-    std::vector<std::uint32_t>* Cell(std::int64_t cx, std::int64_t cy) {
+    std::vector<std::uint32_t>* Cell(double cx, double cy) {
         const auto it = cells_.find(Key(cx, cy));
         if (it == cells_.end()) return nullptr;
         // Keys may collide: the cell's own coordinates are checked.
@@ -76,7 +75,7 @@ public:
             if (cell.cx == cx && cell.cy == cy) return &cell.points;
         return nullptr;
     }
-    void Add(std::int64_t cx, std::int64_t cy, std::uint32_t point) {
+    void Add(double cx, double cy, std::uint32_t point) {
         if (std::vector<std::uint32_t>* points = Cell(cx, cy)) {
             points->push_back(point);
             return;
@@ -86,9 +85,12 @@ public:
 
 private:
     struct TCell {
-        std::int64_t cx, cy;
+        double cx, cy;
         std::vector<std::uint32_t> points;
     };
+    static std::uint64_t Key(double cx, double cy) {
+        return std::bit_cast<std::uint64_t>(cx) ^ std::bit_cast<std::uint64_t>(cy) * 0x9E3779B97F4A7C15ull;
+    }
     double side_;
     std::unordered_map<std::uint64_t, std::vector<TCell>> cells_;
 };
@@ -113,10 +115,11 @@ std::vector<TStreamVertex> CollectStreamPoints(const std::vector<TStreamVertex>&
     if (reached.empty()) return taken;
 
     // Two points near each other differ by less than the radius along each axis, and by less than 2e19:
-    // beyond that the squared distance is no longer a finite float. Cells of that side, searched two
-    // cells round, also take the rounding of the distance. Points with a coordinate that is not finite
-    // are near nothing and stay out.
-    const double side = std::min(static_cast<double>(radius), 2e19);
+    // beyond that the squared distance is no longer a finite float. Nor by less than 1e-19 where the
+    // radius is smaller: below that the squared steps underflow, and points apart by a few 1e-23 are at
+    // distance 0. Cells of that side, searched two cells round, also take the rounding of the distance.
+    // Points with a coordinate that is not finite are near nothing and stay out.
+    const double side = std::clamp(static_cast<double>(radius), 1e-19, 2e19);
     CFillGrid grid(side);
     for (std::size_t i = 0; i < n; ++i)
         if (!queued[i] && std::isfinite(points[i].x) && std::isfinite(points[i].y))
@@ -129,10 +132,15 @@ std::vector<TStreamVertex> CollectStreamPoints(const std::vector<TStreamVertex>&
         taken.push_back(p);
         taken.back().id = static_cast<std::int32_t>(taken.size() - 1);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        const std::int64_t cx = grid.Index(p.x);
-        const std::int64_t cy = grid.Index(p.y);
-        for (std::int64_t gx = cx - 2; gx <= cx + 2; ++gx)
-            for (std::int64_t gy = cy - 2; gy <= cy + 2; ++gy) {
+        const double cx = grid.Index(p.x);
+        const double cy = grid.Index(p.y);
+        // Far out, a column two away may round to this one: each cell once.
+        for (int col = -2; col <= 2; ++col) {
+            const double gx = cx + col;
+            if (col > -2 && gx == cx + (col - 1)) continue;
+            for (int row = -2; row <= 2; ++row) {
+                const double gy = cy + row;
+                if (row > -2 && gy == cy + (row - 1)) continue;
                 std::vector<std::uint32_t>* cell = grid.Cell(gx, gy);
                 if (!cell) continue;
                 // The points reached leave the cell as it is walked.
@@ -147,6 +155,7 @@ std::vector<TStreamVertex> CollectStreamPoints(const std::vector<TStreamVertex>&
                 }
                 cell->resize(kept);
             }
+        }
     }
     return taken;
 }

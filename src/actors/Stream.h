@@ -5,6 +5,7 @@
 // strengths spanned by the mission's stream points. Both only queue pushes on the ships' bodies; the
 // physics sub-steps of the frame apply them.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,24 +82,37 @@ protected:
     CActor* NewOfKind(const std::string& scriptName) override { return new CStream(scriptName); }
 };
 
+// Sets of at most this many stream points (coinciding points counting once) with ties are peeled; larger
+// ones keep the sweep's triangles. The peeling costs tens of milliseconds at this size, once per stream.
+inline constexpr std::size_t kStreamPointsPeeledAtMost = 512;
+
 // The triangulation of the flow field: the Delaunay triangles of the points, by a sweep with exact
 // predicates, expected n log n. Those are the triangles the peeling and its flips (below) end at whenever
-// the points are clear of ties. A set of at most 64 points with ties (duplicates, points on one line or
-// circle or nearly, non-finite or huge coordinates) is peeled as before; a larger one keeps the sweep's
-// triangles over its finite points, the first of each place, cocircular points keeping the edges the sweep
-// made. Never a triangle without area. Exposed for the tests.
+// the points are clear of ties. Coinciding points count once, as the first listed of them, at every size. A
+// set of at most kStreamPointsPeeledAtMost points with ties (points on one line or circle or nearly, which
+// any triangle the sweep makes or any pair it tests may show; non-finite, huge or tiny coordinates) is
+// peeled as before; a larger one keeps the sweep's triangles over its finite points, cocircular points
+// keeping the edges the sweep made. Never a triangle without area. Exposed for the tests.
 std::vector<TFlowTriangle> TriangulateStreamPoints(std::vector<TStreamVertex> points);
+
+// The sweep's triangles of the points, as TriangulateStreamPoints makes them when it does not peel, every
+// one: the Delaunay triangles of the finite points, the first listed of each place, counter-clockwise,
+// those whose float determinant vanishes (and so have no matrix, and are left out of the field) included.
+// Exposed for the tests.
+std::vector<TFlowTriangle> TriangulateStreamPointsBySweep(const std::vector<TStreamVertex>& points);
 
 // The triangulation as the field first made it: peeling from the top point by extreme angles, then edge
 // flips until every pair meets the empty-circle rule, the flips bounded by the square of the triangles.
-// Degenerate input (coincident or collinear points) ends the peeling and yields no triangle without area.
-// Quadratic and worse: for small sets with ties, and for the tests as the reference.
+// Coinciding points count once, as the first listed of them; collinear points may end the peeling; no
+// triangle without area is kept. Quadratic and worse: for sets with ties up to kStreamPointsPeeledAtMost,
+// and for the tests as the reference.
 std::vector<TFlowTriangle> TriangulateStreamPointsByPeeling(std::vector<TStreamVertex> points);
 
 // The flood fill of the flow field: the points (in list order) reachable from (x, y) in steps shorter
 // than radius, in the order they are taken, each step taking the first point of the list near the position
 // or near a point taken before; their ids number them in that order. Costs n log n, plus for each point
-// taken the points of the cells round it (a radius wide) that it does not reach. Exposed for the tests.
+// taken the points of the cells round it (a radius wide, and no less than 1e-19) that it does not reach.
+// Exposed for the tests.
 std::vector<TStreamVertex> CollectStreamPoints(const std::vector<TStreamVertex>& points, float x, float y,
                                                float radius);
 

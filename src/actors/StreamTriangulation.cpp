@@ -2,8 +2,9 @@
 // point off the set, fanning it to the chain of the hull below it, then flipping pairs of triangles until
 // every pair met the empty-circle rule: quadratic in the peeling and in the flips. For points in general
 // position that ends at the Delaunay triangulation, which a sweep now builds directly with exact
-// predicates; the peeling and its flips remain for the small sets whose ties (duplicates, collinear or
-// cocircular points, coordinates its float arithmetic cannot take) they settle their own way.
+// predicates; the peeling and its flips remain for the sets up to kStreamPointsPeeledAtMost points whose
+// ties (collinear or cocircular points, coordinates its float arithmetic cannot take) they settle their
+// own way. Coinciding points count once, as the first listed of them, whichever way a set goes.
 
 #include <gmpxx.h>
 
@@ -22,6 +23,44 @@ namespace {
 namespace stream_triangles {
 
 constexpr float kTopSearchStart = -100000000.0f;
+
+// ---- Coinciding points ----
+// The peeling has no rule of its own for points at one place: its chain walks take the first listed copy
+// and its fans the last, its flips see two vertices where there is one place, and a chain that circles
+// between copies ends the peeling early. So, whatever the size of the set, the first listed point of a
+// place stands for it (its values carry the place) and the later copies leave the set before either way.
+
+// The indices of the points in (x, y) order, the first listed first among those at one place. A point with
+// a coordinate that is not a number coincides with nothing and is left out.
+std::vector<std::uint32_t> ByPlace(const std::vector<TStreamVertex>& points) {
+    std::vector<std::uint32_t> order;
+    order.reserve(points.size());
+    for (std::uint32_t i = 0; i < points.size(); ++i)
+        if (!std::isnan(points[i].x) && !std::isnan(points[i].y)) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t l, std::uint32_t r) {
+        return points[l].x != points[r].x ? points[l].x < points[r].x : points[l].y < points[r].y;
+    });
+    return order;
+}
+
+// Which points coincide with one listed before them.
+std::vector<bool> LaterCopies(const std::vector<TStreamVertex>& points, const std::vector<std::uint32_t>& byPlace) {
+    std::vector<bool> later(points.size(), false);
+    for (std::size_t k = 1; k < byPlace.size(); ++k) {
+        const TStreamVertex& p = points[byPlace[k]];
+        const TStreamVertex& q = points[byPlace[k - 1]];
+        if (p.x == q.x && p.y == q.y) later[byPlace[k]] = true;
+    }
+    return later;
+}
+
+// The points without the later copies, in list order.
+void DropLaterCopies(std::vector<TStreamVertex>& points, const std::vector<bool>& later) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (!later[i]) points[kept++] = points[i];
+    points.resize(kept);
+}
 
 // ---- The peeling and its flips ----
 
@@ -143,9 +182,12 @@ bool HasArea(const TFlowTriangle& t) {
 // Passes over every pair of triangles i < j in list order; a flipped pair leaves the list and its two new
 // triangles join the end, and the pass goes on at the same two places: the place i now holds the triangle
 // after the old one, the place j the triangle two after the old one. Flips converge on exact arithmetic;
-// rounding on near-cocircular points could undo one flip with another, and points on one circle can keep
-// a pass flipping for ever: the passes and the flips are bounded, far above what a triangulation that
-// settles needs. The list keeps its length.
+// rounding on near-cocircular points could undo one flip with another, points on one circle can keep a
+// pass flipping for ever, and coordinates the float angles cannot take make a peeling whose triangles
+// overlap and never settle: the passes and the flips are bounded, far above what a triangulation that
+// settles needs. Exact flips from any triangulation of n points settle within n(n - 1) / 2 (an edge once
+// flipped away never comes back); the flips here are bounded by half the square of the points, not of the
+// triangles, which a peeling that overlaps makes many more of. The list keeps its length.
 //
 // Only triangles that share an edge can flip, so each place i looks up its partners through the edges:
 // each triangle carries the number it was made with, and as new ones join the end, the numbers grow along
@@ -159,7 +201,12 @@ public:
         const std::size_t count = triangles_.size();
         for (TFlowTriangle& t : triangles_) Append(t);
         const std::size_t maxPasses = count * count + 8;
-        flipsLeft_ = count * count / 2 + 64;
+        std::vector<std::int32_t> ids;
+        for (const TFlowTriangle& t : triangles_)
+            for (const TStreamVertex& v : t.v) ids.push_back(v.id);
+        std::sort(ids.begin(), ids.end());
+        const auto points = static_cast<std::size_t>(std::unique(ids.begin(), ids.end()) - ids.begin());
+        flipsLeft_ = points * points / 2 + 64;
         for (std::size_t pass = 0; pass < maxPasses; ++pass)
             if (!Pass()) break;
         triangles_.clear();
@@ -317,10 +364,6 @@ constexpr float kTinyCoordinate = 1e-10f;
 // it takes angles through float arc cosines, which near a small angle are off by up to about 1e-4.
 constexpr double kThin = 1e-5;
 constexpr double kCocircular = 1e-3;
-// Sets up to this size with such ties are peeled as before: the peeling and its flips are quadratic in
-// the triangles and their flips are bounded by their square, a few milliseconds at this size.
-constexpr std::size_t kPeeledAtMost = 64;
-
 bool Thin(const TStreamVertex& a, const TStreamVertex& b, const TStreamVertex& c) {
     const auto length2 = [](const TStreamVertex& u, const TStreamVertex& v) {
         const double dx = static_cast<double>(u.x) - v.x, dy = static_cast<double>(u.y) - v.y;
@@ -329,6 +372,18 @@ bool Thin(const TStreamVertex& a, const TStreamVertex& b, const TStreamVertex& c
     const double twiceArea = std::fabs((static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
                                        (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x));
     return !(twiceArea > kThin * std::max({length2(a, b), length2(b, c), length2(c, a)}));
+}
+
+double AngleAtExactly(const TStreamVertex& o, const TStreamVertex& s1, const TStreamVertex& s2) {
+    const double ux = static_cast<double>(s1.x) - o.x, uy = static_cast<double>(s1.y) - o.y;
+    const double vx = static_cast<double>(s2.x) - o.x, vy = static_cast<double>(s2.y) - o.y;
+    return std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy);
+}
+
+// Whether the quadrilateral of the edge a-b with the opposite vertices c and d is a tie for the peeling's
+// flip rule: its opposite angles add up to nearly half a turn.
+bool NearlyCocircular(const TStreamVertex& a, const TStreamVertex& b, const TStreamVertex& c, const TStreamVertex& d) {
+    return std::fabs(AngleAtExactly(c, a, b) + AngleAtExactly(d, a, b) - 3.14159265358979323846) < kCocircular;
 }
 
 // ---- The sweep ----
@@ -367,8 +422,10 @@ public:
     // The corners, three to a triangle (indices into the points); empty when all points are collinear.
     const std::vector<std::int32_t>& Run();
     const std::vector<std::int32_t>& Twins() const { return twin_; }
-    // By height only: whether some hull on the way had a tie for the peeling's float angles: two points at
-    // one height, three points on one line, or a corner that nearly is one.
+    // By height only: whether the way had a tie for the peeling's float angles: two points at one height,
+    // three points on one line, a hull corner or any triangle the sweep made (the fans are the peeling's,
+    // and what the flips make of them) that nearly is one, or a pair of triangles it tested that is nearly
+    // cocircular.
     bool Tied() const { return tied_; }
 
 private:
@@ -387,6 +444,7 @@ private:
     std::int32_t AddTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2, std::int32_t a, std::int32_t b,
                              std::int32_t c) {
         const auto t = static_cast<std::int32_t>(corner_.size());
+        if (byHeight_) tied_ = tied_ || Thin(Point(i0), Point(i1), Point(i2));
         corner_.insert(corner_.end(), {i0, i1, i2});
         twin_.insert(twin_.end(), {-1, -1, -1});
         Link(t, a);
@@ -436,10 +494,13 @@ std::int32_t CSweep::Legalize(std::int32_t a) {
         const std::int32_t pr = corner_[static_cast<std::size_t>(a)];
         const std::int32_t pl = corner_[static_cast<std::size_t>(al)];
         const std::int32_t p1 = corner_[static_cast<std::size_t>(bl)];
-        if (InCircle(p_[static_cast<std::size_t>(p0)], p_[static_cast<std::size_t>(pr)],
-                     p_[static_cast<std::size_t>(pl)], p_[static_cast<std::size_t>(p1)]) > 0) {
+        if (byHeight_) tied_ = tied_ || NearlyCocircular(Point(pr), Point(pl), Point(p0), Point(p1));
+        if (InCircle(Point(p0), Point(pr), Point(pl), Point(p1)) > 0) {
             corner_[static_cast<std::size_t>(a)] = p1;
             corner_[static_cast<std::size_t>(b)] = p0;
+            // The triangles are now (p0, p1, pl) and (p0, pr, p1).
+            if (byHeight_)
+                tied_ = tied_ || Thin(Point(p0), Point(p1), Point(pl)) || Thin(Point(p0), Point(pr), Point(p1));
             const std::int32_t hbl = twin_[static_cast<std::size_t>(bl)];
             // The flipped edge's far side may have been a hull edge: it now belongs to half-edge a.
             if (hbl < 0 && hullEdge_[static_cast<std::size_t>(p1)] == bl) hullEdge_[static_cast<std::size_t>(p1)] = a;
@@ -552,9 +613,8 @@ const std::vector<std::int32_t>& CSweep::Run() {
     Fan(order, k);
     std::int32_t newest = order[k];
     if (byHeight_) {
-        // The first three points, fanned, are the peeling's last hull: the sweep's flips may take their
-        // sliver away, not the peeling's float sides.
-        tied_ = k > 2 || Thin(Point(order[0]), Point(order[1]), Point(order[2]));
+        // Points on one line first: the peeling's last hulls are those of a line.
+        tied_ = tied_ || k > 2;
         for (std::size_t j = 1; j < order.size(); ++j) tied_ = tied_ || Point(order[j - 1]).y == Point(order[j]).y;
     } else {
         for (std::size_t j = 0; j <= k; ++j) slots_[Slot(order[j])] = order[j];
@@ -581,8 +641,15 @@ const std::vector<std::int32_t>& CSweep::Run() {
             if (e == start) break;
         }
         if (!Sees(i, e, HullNext(e))) continue;  // cannot happen; keeps the walk bounded
-        // Back to the first edge the point sees.
-        while (Sees(i, HullPrev(e), e)) e = HullPrev(e);
+        // Back to the first edge the point sees. The hull has fewer corners than the points before this one:
+        // a walk round all of them would mean an orientation test gone wrong, and the point is left out
+        // rather than walked round for ever.
+        std::size_t back = 0;
+        while (Sees(i, HullPrev(e), e) && back <= j) {
+            e = HullPrev(e);
+            ++back;
+        }
+        if (back > j) continue;
 
         std::int32_t t = AddTriangle(e, i, HullNext(e), -1, -1, HullEdge(e));
         HullEdge(i) = Legalize(t + 2);
@@ -612,12 +679,6 @@ const std::vector<std::int32_t>& CSweep::Run() {
     return corner_;
 }
 
-double AngleAtExactly(const TStreamVertex& o, const TStreamVertex& s1, const TStreamVertex& s2) {
-    const double ux = static_cast<double>(s1.x) - o.x, uy = static_cast<double>(s1.y) - o.y;
-    const double vx = static_cast<double>(s2.x) - o.x, vy = static_cast<double>(s2.y) - o.y;
-    return std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy);
-}
-
 // True when the triangles are clear of every tie: the peeling and its flips then end at them too.
 bool ClearOfTies(const std::vector<TStreamVertex>& points, const std::vector<std::int32_t>& corners,
                  const std::vector<std::int32_t>& twins) {
@@ -636,19 +697,15 @@ bool ClearOfTies(const std::vector<TStreamVertex>& points, const std::vector<std
         const std::int32_t f = twins[static_cast<std::size_t>(e)];
         if (f < e) continue;  // each inner edge once; hull edges are checked as the thin triangles' sides
         const TStreamVertex& d = point(next(next(f)));
-        if (std::fabs(AngleAtExactly(c, a, b) + AngleAtExactly(d, a, b) - 3.14159265358979323846) < kCocircular)
-            return false;
+        if (NearlyCocircular(a, b, c, d)) return false;
         // The peeling's rule reads the quadrilateral in the order its triangles were made: every order.
         if (Flips(a, b, c, d) || Flips(a, b, d, c) || Flips(b, a, c, d) || Flips(b, a, d, c)) return false;
     }
     return true;
 }
 
-}  // namespace stream_triangles
-}  // namespace
-
-std::vector<TFlowTriangle> TriangulateStreamPointsByPeeling(std::vector<TStreamVertex> points) {
-    using namespace stream_triangles;
+// The peeling and its flips of points none of which coincide.
+std::vector<TFlowTriangle> PeelDistinct(std::vector<TStreamVertex> points) {
     std::vector<TFlowTriangle> triangles;
     Peel(std::move(points), triangles);
     // A triangle without area has no matrix and would make the flips' angles meaningless.
@@ -658,53 +715,74 @@ std::vector<TFlowTriangle> TriangulateStreamPointsByPeeling(std::vector<TStreamV
     return triangles;
 }
 
-std::vector<TFlowTriangle> TriangulateStreamPoints(std::vector<TStreamVertex> points) {
-    using namespace stream_triangles;
-    // The points the sweep takes: finite, and the first of each place. Any other is a tie for the peeling.
+// The places of a set: which points are later copies, how many places there are, whether their
+// coordinates are plain (one that is not finite, is huge or is tiny is a tie for the peeling), and the
+// finite ones in (x, y) order, which the sweep takes.
+struct TPlaces {
+    std::vector<bool> later;
+    std::size_t count = 0;
     bool plain = true;
-    std::vector<std::uint32_t> order;
-    order.reserve(points.size());
-    for (std::uint32_t i = 0; i < points.size(); ++i) {
-        const TStreamVertex& p = points[i];
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-            plain = false;
-            continue;
-        }
-        if (!(std::fabs(p.x) < kPlainCoordinate && std::fabs(p.y) < kPlainCoordinate && p.y > kTopSearchStart))
-            plain = false;
-        // Below this the peeling's float products of differences may underflow.
-        if ((p.x != 0 && std::fabs(p.x) < kTinyCoordinate) || (p.y != 0 && std::fabs(p.y) < kTinyCoordinate))
-            plain = false;
-        order.push_back(i);
-    }
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t l, std::uint32_t r) {
-        return points[l].x != points[r].x ? points[l].x < points[r].x : points[l].y < points[r].y;
-    });
-    std::vector<TStreamVertex> distinct;
-    distinct.reserve(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const TStreamVertex& p = points[order[k]];
-        if (!distinct.empty() && distinct.back().x == p.x && distinct.back().y == p.y) {
-            plain = false;
-            continue;
-        }
-        distinct.push_back(p);
-    }
+    std::vector<TStreamVertex> finite;
 
-    CSweep sweep(distinct, points.size() <= kPeeledAtMost);
-    const std::vector<std::int32_t>& corners = sweep.Run();
-    if (points.size() <= kPeeledAtMost &&
-        !(plain && !corners.empty() && !sweep.Tied() && ClearOfTies(distinct, corners, sweep.Twins())))
-        return TriangulateStreamPointsByPeeling(std::move(points));
+    explicit TPlaces(const std::vector<TStreamVertex>& points) {
+        const std::vector<std::uint32_t> byPlace = ByPlace(points);
+        later = LaterCopies(points, byPlace);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (later[i]) continue;
+            ++count;
+            const TStreamVertex& p = points[i];
+            if (!(std::fabs(p.x) < kPlainCoordinate && std::fabs(p.y) < kPlainCoordinate && p.y > kTopSearchStart))
+                plain = false;
+            // Below this the peeling's float products of differences may underflow.
+            if ((p.x != 0 && std::fabs(p.x) < kTinyCoordinate) || (p.y != 0 && std::fabs(p.y) < kTinyCoordinate))
+                plain = false;
+        }
+        finite.reserve(byPlace.size());
+        for (const std::uint32_t i : byPlace)
+            if (!later[i] && std::isfinite(points[i].x) && std::isfinite(points[i].y)) finite.push_back(points[i]);
+    }
+    bool Peelable() const { return count <= kStreamPointsPeeledAtMost; }
+};
 
+// The sweep's triangles of the corners, each with its matrix; those whose float determinant vanishes
+// (exact area is not float area) have none, and only `keepFlat` keeps them.
+std::vector<TFlowTriangle> SweptTriangles(const std::vector<TStreamVertex>& points,
+                                          const std::vector<std::int32_t>& corners, bool keepFlat) {
     std::vector<TFlowTriangle> triangles;
     triangles.reserve(corners.size() / 3);
     for (std::size_t e = 0; e < corners.size(); e += 3) {
-        TFlowTriangle t{{distinct[static_cast<std::size_t>(corners[e])],
-                         distinct[static_cast<std::size_t>(corners[e + 1])],
-                         distinct[static_cast<std::size_t>(corners[e + 2])]}};
-        // Exact area is not float area: a sliver whose float determinant vanishes has no matrix.
-        if (t.ComputeMatrix()) triangles.push_back(t);
+        TFlowTriangle t{{points[static_cast<std::size_t>(corners[e])], points[static_cast<std::size_t>(corners[e + 1])],
+                         points[static_cast<std::size_t>(corners[e + 2])]}};
+        if (t.ComputeMatrix() || keepFlat) triangles.push_back(t);
     }
     return triangles;
+}
+
+}  // namespace stream_triangles
+}  // namespace
+
+std::vector<TFlowTriangle> TriangulateStreamPointsByPeeling(std::vector<TStreamVertex> points) {
+    using namespace stream_triangles;
+    DropLaterCopies(points, LaterCopies(points, ByPlace(points)));
+    return PeelDistinct(std::move(points));
+}
+
+std::vector<TFlowTriangle> TriangulateStreamPointsBySweep(const std::vector<TStreamVertex>& points) {
+    using namespace stream_triangles;
+    const TPlaces places(points);
+    CSweep sweep(places.finite, places.Peelable());
+    return SweptTriangles(places.finite, sweep.Run(), true);
+}
+
+std::vector<TFlowTriangle> TriangulateStreamPoints(std::vector<TStreamVertex> points) {
+    using namespace stream_triangles;
+    const TPlaces places(points);
+    CSweep sweep(places.finite, places.Peelable());
+    const std::vector<std::int32_t>& corners = sweep.Run();
+    if (places.Peelable() &&
+        !(places.plain && !corners.empty() && !sweep.Tied() && ClearOfTies(places.finite, corners, sweep.Twins()))) {
+        DropLaterCopies(points, places.later);
+        return PeelDistinct(std::move(points));
+    }
+    return SweptTriangles(places.finite, corners, false);
 }

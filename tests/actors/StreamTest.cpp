@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -359,6 +361,39 @@ TEST(StreamFill, TheFillTakesThePointsARescanFromTheFrontWould) {
     EXPECT_GT(sets, 100) << "most sets reach some points";
 }
 
+// Below a radius of about 5e-23 the squared steps underflow: points a few 1e-23 apart are at distance 0,
+// near each other however small the radius. The fill takes them as a rescan does: the stored input that
+// showed it (two points, the second near only the first), and chains of such steps down to the smallest
+// radius.
+TEST(StreamFill, PointsWhoseSquaredStepsUnderflowAreNearAsTheDistanceSays) {
+    const auto chain = [](float step) {
+        std::vector<TStreamVertex> points;
+        for (int k = 6; k >= 1; --k) points.push_back({step * static_cast<float>(k), 0, 0, 1, 0});
+        return points;
+    };
+    struct Case {
+        const char* what;
+        float radius;
+        std::vector<TStreamVertex> points;
+    };
+    const Case cases[] = {
+        {"the stored input",
+         std::bit_cast<float>(0x0da24260u),
+         {{std::bit_cast<float>(0x19c16d9au), 0, 0, 1, 0}, {std::bit_cast<float>(0x1a416d9au), 0, 0, 1, 0}}},
+        {"a chain at radius 1e-30", 1e-30f, chain(2e-23f)},
+        {"a chain at the smallest radius", std::numeric_limits<float>::denorm_min(), chain(2e-23f)},
+        {"a chain at radius 4e-23", 4e-23f, chain(2.5e-23f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<TStreamVertex> got = CollectStreamPoints(c.points, 0, 0, c.radius);
+        EXPECT_EQ(got.size(), c.points.size());
+        const std::vector<TStreamVertex> expected = skerrow::test::CollectByRescanning(c.points, 0, 0, c.radius);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(std::memcmp(&got[i], &expected[i], sizeof got[i]), 0);
+    }
+}
+
 // The edges in two triangles, each with the two vertices opposite it; the edges in one triangle (the rim)
 // and in more than two are counted.
 struct TInnerEdge {
@@ -454,19 +489,20 @@ int Unsettled(const std::vector<TStreamVertex>& points, const std::vector<TInner
 // Seeded point sets, each against the peeling and its flips: scattered points, lattices (many cocircular
 // fours, many collinear runs), duplicates, collinear runs among scattered points, clusters, chains, and
 // huge coordinates whose differences overflow. The same triangles of the same vertices, in whatever order.
-// The last rounds go past the size up to which sets with ties are still peeled: there the sets with ties
-// are the sweep's own, and the peeling's flips may not settle before their bound (a long chain's slivers
-// keep them flipping): wherever they settle, the triangles are theirs; elsewhere they cover the hull.
+// The last round goes past the size up to which sets with ties are still peeled: there the triangles are
+// the sweep's, exactly the Delaunay triangles of the points.
 TEST(StreamTriangles, TheTriangulationMakesTheTrianglesOfTheReference) {
     std::mt19937 random(75);
     const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
     const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     int flipped = 0;
-    int unsettledSets = 0;
     for (int shape = 0; shape < 7; ++shape) {
         for (int round = 0; round < 14; ++round) {
             std::vector<TStreamVertex> points;
-            const int n = 1 + below(round < 4 ? 12 : round < 11 ? 60 : 300);
+            const int n = round < 13 ? 1 + below(round < 4    ? 12
+                                                 : round < 11 ? 60
+                                                              : 300)
+                                     : static_cast<int>(kStreamPointsPeeledAtMost) + 1 + below(300);
             for (int i = 0; i < n; ++i) {
                 TStreamVertex p{0, 0, uniform(-3, 3), uniform(0, 200), i};
                 switch (shape) {
@@ -511,23 +547,180 @@ TEST(StreamTriangles, TheTriangulationMakesTheTrianglesOfTheReference) {
                 points.push_back(p);
             }
             const std::vector<TFlowTriangle> got = TriangulateStreamPoints(points);
-            if (points.size() > 64 && (shape == 1 || shape == 2 || shape == 3 || shape == 6)) {
-                ExpectTriangulatesHull(points, got);
+            flipped += got.size() >= 2 ? 1 : 0;
+            if (skerrow::test::PlaceCount(points) > kStreamPointsPeeledAtMost) {
+                EXPECT_EQ(skerrow::test::SweepFault(points, got), "") << "shape " << shape << " round " << round;
                 continue;
             }
             const std::vector<TFlowTriangle> expected = TriangulateStreamPointsByPeeling(points);
-            const TEdges made = EdgesOf(expected);
-            if (points.size() > 64 && (made.crowded != 0 || Unsettled(points, made.inner) != 0)) {
-                ExpectTriangulatesHull(points, got);
-                ++unsettledSets;
-                continue;
-            }
             EXPECT_EQ(skerrow::test::TriangleDifference(got, expected), "") << "shape " << shape << " round " << round;
-            flipped += expected.size() >= 2 ? 1 : 0;
         }
     }
-    EXPECT_LE(unsettledSets, 3);
     EXPECT_GT(flipped, 70) << "most sets make several triangles";
+}
+
+// A lattice of columns x rows points `spacing` apart from (0, 0), row by row; the strength is the column.
+std::vector<TStreamVertex> Lattice(int columns, int rows, float spacing) {
+    std::vector<TStreamVertex> points;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i)
+            points.push_back({spacing * static_cast<float>(i), spacing * static_cast<float>(j), 0,
+                              static_cast<float>(i), static_cast<std::int32_t>(points.size())});
+    return points;
+}
+
+// The five points of one raw point spread as the stream fuzz target spreads a set (offsets of 40 along x
+// and 20 along y): at a height of 1.1e8 the float heights round to steps of 8, so three of them lie nearly
+// on one line.
+std::vector<TStreamVertex> NearlyCollinearFive() {
+    const float x = std::bit_cast<float>(0xbfd51769u), y = std::bit_cast<float>(0x4cd2b524u);
+    std::vector<TStreamVertex> points;
+    for (const float offset : {0.0f, 40.0f, 80.0f, 120.0f, 160.0f})
+        points.push_back({x + offset, y + offset * 0.5f, 0, 1, static_cast<std::int32_t>(points.size())});
+    return points;
+}
+
+// Sets with ties up to the cut keep the peeling's triangles, which settle the ties otherwise than the sweep
+// would: a lattice, rings of points, five points three of which lie nearly on one line (the sweep makes a
+// sliver of them that it flips away), a lattice of exactly the cut's size, and the same with one point
+// listed again before it (coinciding points count once, at the cut as anywhere).
+TEST(StreamTriangles, SetsWithTiesUpToTheCutKeepThePeelingsTriangles) {
+    std::vector<TStreamVertex> rings{{0, 0, 0, 0, 0}};
+    for (int ring = 1; ring <= 3; ++ring)
+        for (int k = 0; k < 24; ++k) {
+            const double angle = 2.0 * 3.14159265358979 * k / 24;
+            rings.push_back({static_cast<float>(100.0 * ring * std::cos(angle)),
+                             static_cast<float>(100.0 * ring * std::sin(angle)), 0, static_cast<float>(ring),
+                             static_cast<std::int32_t>(rings.size())});
+        }
+    const std::vector<TStreamVertex> atTheCut = Lattice(32, 16, 10);
+    ASSERT_EQ(atTheCut.size(), kStreamPointsPeeledAtMost);
+    std::vector<TStreamVertex> listedAgain = atTheCut;
+    listedAgain.insert(listedAgain.begin(), atTheCut[200]);
+    listedAgain.front().strength = 99;
+    for (std::size_t i = 0; i < listedAgain.size(); ++i) listedAgain[i].id = static_cast<std::int32_t>(i);
+
+    struct Case {
+        const char* what;
+        std::vector<TStreamVertex> points;
+        std::size_t triangles;  // 0: not checked
+    };
+    const Case cases[] = {
+        {"a 9 x 9 lattice", Lattice(9, 9, 10), 128},
+        {"three rings and their centre", rings, 0},
+        {"five points, three nearly on one line", NearlyCollinearFive(), 3},
+        {"a lattice of the cut's size", atTheCut, 0},
+        {"the same with a point listed again first", listedAgain, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<TFlowTriangle> got = TriangulateStreamPoints(c.points);
+        EXPECT_EQ(skerrow::test::TriangleDifference(got, TriangulateStreamPointsByPeeling(c.points)), "");
+        if (c.triangles != 0) EXPECT_EQ(got.size(), c.triangles);
+    }
+}
+
+// Coinciding points count once, as the first listed of them, whichever way the set goes: a lattice (its
+// ties are peeled), scattered points (the sweep by height) and more scattered points than the cut (the
+// sweep by distance), each with copies of some points listed before and after them, with other values. The
+// triangles are those of the set without the later copies, which appear in none.
+TEST(StreamTriangles, CoincidingPointsCountOnceAsTheFirstListed) {
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> coordinate(-1000, 1000);
+    const auto scattered = [&](int n) {
+        std::vector<TStreamVertex> points;
+        for (int i = 0; i < n; ++i) points.push_back({coordinate(random), coordinate(random), 0, 1, i});
+        return points;
+    };
+    for (const std::vector<TStreamVertex>& distinct : {Lattice(6, 5, 10), scattered(40), scattered(700)}) {
+        SCOPED_TRACE(distinct.size());
+        // Copies of every seventh point with another strength: the odd ones listed before all the points,
+        // the even ones after.
+        std::vector<TStreamVertex> before, after;
+        std::vector<bool> originalLater(distinct.size(), false);
+        for (std::size_t i = 0; i < distinct.size(); i += 7) {
+            TStreamVertex copy = distinct[i];
+            copy.strength = 50;
+            (i % 2 == 0 ? after : before).push_back(copy);
+            originalLater[i] = i % 2 != 0;
+        }
+        std::vector<TStreamVertex> points = before;
+        points.insert(points.end(), distinct.begin(), distinct.end());
+        points.insert(points.end(), after.begin(), after.end());
+        std::vector<bool> later(before.size(), false);
+        later.insert(later.end(), originalLater.begin(), originalLater.end());
+        later.resize(points.size(), true);
+        std::vector<TStreamVertex> firsts;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            points[i].id = static_cast<std::int32_t>(i);
+            if (!later[i]) firsts.push_back(points[i]);
+        }
+        const std::vector<TFlowTriangle> got = TriangulateStreamPoints(points);
+        EXPECT_FALSE(got.empty());
+        EXPECT_EQ(skerrow::test::TriangleDifference(got, TriangulateStreamPoints(firsts)), "");
+        if (distinct.size() <= kStreamPointsPeeledAtMost)
+            EXPECT_EQ(skerrow::test::TriangleDifference(got, TriangulateStreamPointsByPeeling(points)), "");
+    }
+}
+
+// The integer points of the circle of radius r round (0, 0), ids from `firstId`.
+std::vector<TStreamVertex> IntegerCircle(std::int64_t r, std::int32_t firstId) {
+    std::vector<TStreamVertex> points;
+    for (std::int64_t x = -r; x <= r; ++x) {
+        const std::int64_t y2 = r * r - x * x;
+        auto y = static_cast<std::int64_t>(std::sqrt(static_cast<double>(y2)));
+        while (y * y > y2) --y;
+        while ((y + 1) * (y + 1) <= y2) ++y;
+        if (y * y != y2) continue;
+        for (const std::int64_t sy : {y, -y}) {
+            points.push_back({static_cast<float>(x), static_cast<float>(sy), 0, 1,
+                              firstId + static_cast<std::int32_t>(points.size())});
+            if (y == 0) break;
+        }
+    }
+    return points;
+}
+
+// The sweep's triangles are exactly the Delaunay triangles, checked with rationals, on sets that reach
+// its exact tests: integer points on one circle (every in-circle test exactly zero: cocircular points keep
+// their edge); the same circle moved so that one of its points is (0, 0), and that point moved by one unit
+// in the last place into the circle or out of it (in-circle tests far too close to zero for doubles,
+// decided by the integers); and six points in whose sweep a flip hands a hull edge over.
+TEST(StreamTriangles, TheSweepsTrianglesAreExactlyDelaunay) {
+    // 5 * 13 * 17 * 29 * 37: 972 integer points on the circle, each coordinate exact as a float.
+    constexpr std::int64_t kRadius = 1185665;
+    const std::vector<TStreamVertex> circle = IntegerCircle(kRadius, 0);
+    ASSERT_EQ(circle.size(), 972u);
+    std::vector<TStreamVertex> throughZero = circle;
+    TStreamVertex* zero = nullptr;
+    for (TStreamVertex& p : throughZero) {
+        p.x -= static_cast<float>(kRadius);
+        if (p.x == 0 && p.y == 0) zero = &p;
+    }
+    ASSERT_NE(zero, nullptr);
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    zero->x = -tiny;
+    const std::vector<TStreamVertex> movedIn = throughZero;
+    zero->x = tiny;
+    const std::vector<TStreamVertex> movedOut = throughZero;
+    // Free of ties, so not peeled: when (46, 30) joins, a flip hands the hull edge from (40, 10) to (45, 20)
+    // to another half-edge, and (93, 40) then joins the hull at that edge.
+    const std::vector<TStreamVertex> hullFlip{{1, 50, 0, 1, 0}, {93, 40, 0, 1, 1}, {40, 10, 0, 1, 2},
+                                              {26, 0, 0, 1, 3}, {46, 30, 0, 1, 4}, {45, 20, 0, 1, 5}};
+    struct Case {
+        const char* what;
+        const std::vector<TStreamVertex>& points;
+    };
+    const Case cases[] = {
+        {"integer points on one circle", circle},
+        {"a point moved into the circle", movedIn},
+        {"a point moved out of the circle", movedOut},
+        {"a flip hands a hull edge over", hullFlip},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(skerrow::test::SweepFault(c.points, TriangulateStreamPoints(c.points)), "");
+    }
 }
 
 // Seeded sets of 10,000 points, too many for the peeling: scattered over a square, in clusters, and along a
@@ -640,11 +833,45 @@ TEST_F(Streams, DegenerateAndFarPointsBuildWithoutHangingOrLeavingTheGrid) {
     }
     EXPECT_LE(ship->pendingForces.size(), 2u);
 
-    // Only coincident and collinear points: no triangle at all.
+    // Coincident points and points on one line through their place: no triangle at all.
     std::vector<TStreamVertex> points;
     for (int i = 0; i < 5; ++i) points.push_back({10, 10, 0, 1, i});
-    for (int i = 0; i < 4; ++i) points.push_back({100.0f * static_cast<float>(i), 50, 0, 1, 5 + i});
+    for (int i = 0; i < 4; ++i)
+        points.push_back({10 + 100.0f * static_cast<float>(i), 10 + 50.0f * static_cast<float>(i), 0, 1, 5 + i});
     EXPECT_TRUE(TriangulateStreamPoints(points).empty());
+}
+
+// A 9 x 9 lattice of stream points whose strength alternates between 0 and 9 from point to point: each
+// cell's strength inside depends on the diagonal that splits it. The peeling splits every cell from its
+// lower left to its upper right corner.
+TEST_F(Streams, ALatticeFieldInterpolatesOverThePeelingsTriangles) {
+    constexpr float kSpacing = 100;
+    const auto strengthAt = [](int i, int j) { return (i + j) % 2 == 0 ? 0.0f : 9.0f; };
+    for (int j = 0; j < 9; ++j)
+        for (int i = 0; i < 9; ++i)
+            game->CreateStreamPoint(kSpacing * static_cast<float>(i), kSpacing * static_cast<float>(j), 0, 0,
+                                    strengthAt(i, j));
+    struct Case {
+        int i, j;  // the cell's lower left corner
+    };
+    const Case cells[] = {{0, 0}, {3, 5}, {7, 2}};
+    std::vector<CActor*> ships;
+    for (const Case& c : cells) {
+        // Below the cell's rising diagonal: in the triangle of its lower left, lower right and upper right.
+        ships.push_back(Ship(kSpacing * (static_cast<float>(c.i) + 0.6f), kSpacing * (static_cast<float>(c.j) + 0.3f)));
+        ships.back()->weight = 1;
+    }
+    CStream* stream = Volume<CStream>(0, 0, 150);
+    stream->power = 1;
+    stream->Tick(1.0f / 60);
+    EXPECT_EQ(stream->flowTriangles.size(), 128u);
+    for (std::size_t k = 0; k < ships.size(); ++k) {
+        const Case& c = cells[k];
+        const float strength =
+            0.4f * strengthAt(c.i, c.j) + 0.3f * strengthAt(c.i + 1, c.j) + 0.3f * strengthAt(c.i + 1, c.j + 1);
+        ASSERT_EQ(ships[k]->pendingForces.size(), 1u) << c.i << " " << c.j;
+        EXPECT_NEAR(ships[k]->pendingForces[0].fx, strength * 0.012f, 1e-5) << c.i << " " << c.j;
+    }
 }
 
 }  // namespace
