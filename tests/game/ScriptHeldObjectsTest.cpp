@@ -211,13 +211,15 @@ TEST_F(ScriptHeldObjects, ATimerRefusesObjectsItCannotKeep) {
 
 // A timer that sets itself again with no delay is due at once, so it would keep its pass going for ever: each
 // pass fires it as often as the bound allows, and the last one it made waits for the next tick. The mission's
-// list and an actor's are bounded alike.
+// list and an actor's are bounded alike. Each firing copies the function's name into a new string, half the
+// script heap in a tick: the frame's collection runs between the ticks, as in the program.
 TEST_F(ScriptHeldObjects, ATimerThatSetsItselfAgainWithNoDelayFiresUpToTheBoundEachTick) {
     MissionCall("StartAgain");
     CActor* boat = game->CreateActor("boat");
     ASSERT_TRUE(ossel::CallScriptFunction(boat->GetScript(), "Again", ossel::NoArgs, true));
     for (int tick = 1; tick <= 2; ++tick) {
         SCOPED_TRACE(tick);
+        ossel::CollectGarbage(skerrow::test::SharedScriptMachine());
         game->Tick(0.1f);
         EXPECT_EQ(ossel::SlotToInt(mission->GetGlobal("fired")), tick * ossel::kMaxTimersFiredPerPass);
         EXPECT_EQ(GameInt("inits"), 1 + tick * ossel::kMaxTimersFiredPerPass);
