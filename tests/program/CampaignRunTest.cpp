@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "ProgramFolder.h"
 #include "app/ProfileData.h"
 #include "support/TempDir.h"
@@ -73,7 +74,7 @@ void Start(TCampaignRun& run) {
 }
 
 void Finish(TCampaignRun& run) {
-    waitpid(run.child, &run.status, 0);
+    run.status = WaitForChild(run.child, "the campaign's run");
     run.output = ReadFile(run.user.Path() / "output.txt");
     fs::remove_all(run.folder);
     // The process's program folder goes with its last run.
