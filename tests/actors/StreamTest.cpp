@@ -40,6 +40,8 @@ protected:
         ship->length = 0;  // no bow push unless a case asks for it
         game->AddActor(ship);
         ship->SetPosition(x, y);
+        // A ship made at the origin has not moved: it is filed all the same.
+        if (!ship->moved) game->AddMovedObject(ship);
         game->RefileMovedObjects();
         return ship;
     }
