@@ -10,7 +10,8 @@
 // Each input byte picks an operation; the next byte picks its two slots (k, j in 0..3). A few hundred
 // operations at most run per input, and the world never holds more than a few dozen actors, so an input
 // runs in milliseconds. The recursion operations, which end in the machine's "stack overflow", are bounded
-// per input: a few of them run, each on a shallow stack (kRecursionsPerInput below).
+// per input: a few of them run, each on a shallow stack (kRecursionsPerInput below). So is the end of the game,
+// which compiles every script of a new one: once an input, on one slot byte in sixteen.
 //
 // Reading a finding: SKERROW_SCRIPT_OPS_TRACE=1 prints the steps of an input, and a leak lists the native
 // classes of what outlived the mission. SKERROW_SCRIPT_OPS_REPORT_LEAKS=1 prints a leak and goes on
@@ -787,7 +788,7 @@ private:
                 break;
             default: {
                 if (step >= kFirstLateNativeStep) {
-                    LateNativeStep(step - kFirstLateNativeStep);
+                    LateNativeStep(step - kFirstLateNativeStep, k, j);
                     break;
                 }
                 const ossel::CScriptFunction* function = functions_[static_cast<std::size_t>(
@@ -865,7 +866,7 @@ private:
 
     // The menus stay listed: their next events (a frame end's ticks, their ends at the input's end) run
     // after the mission or the game they were compiled against has gone.
-    void LateNativeStep(int step) {
+    void LateNativeStep(int step, int k, int j) {
         switch (step) {
             case kEndMissionUnderMenus:
                 for (int slot = 0; slot < 4; ++slot) Call(cleanup_, slot, 0);
@@ -873,8 +874,10 @@ private:
                 StartMission();
                 break;
             case kEndGameUnderMenus:
-                // Once an input: a new game compiles every script again.
-                if (gameEnded_) break;
+                // A new game compiles every script again, some seventy milliseconds: it runs once an input, and
+                // only when its slot byte picks slots 0 and 0 (one byte in sixteen), so that a long input, which
+                // would otherwise nearly always pick it, spends its time on the operations.
+                if (gameEnded_ || k != 0 || j != 0) break;
                 gameEnded_ = true;
                 for (int slot = 0; slot < 4; ++slot) Call(cleanup_, slot, 0);
                 Call(releaseKept_, 0, 0);
