@@ -275,6 +275,15 @@ TEST(ScriptStoredObjectsWalk, EveryMemberThatTakesAnObjectIsClassified) {
 
 // ---- the holders and what scripts give them ----------------------------------------------------------------
 
+// The script class name of a type, as Make takes it.
+std::string TypeName(ossel::CType* type) {
+    if (type == ossel::CTypes::Object) return "object";
+    const ossel::TScriptClassRow* rows = ossel::GetScriptClassRows();
+    for (int i = 0; i < ossel::kScriptClassCount; ++i)
+        if (*rows[i].type == type) return rows[i].name;
+    return "?";
+}
+
 class ScriptStoredObjects : public ActorWorld {
 protected:
     void SetUp() override {
@@ -410,18 +419,40 @@ protected:
 
     static ossel::CVirtualMachine* machine() { return skerrow::test::SharedScriptMachine(); }
 
+    // The arguments a script gives a member with these parameters: 1 for a number or a flag, 1.0, the text
+    // `text`, and a fresh object of the game in each object place (recorded in `given`, the script's to end),
+    // but `placed` in the place `place` (none for -1).
+    std::vector<intptr_t> ScriptArguments(const std::string& member, const std::vector<ossel::CType*>& params,
+                                          const char* text, int place, ossel::ObjectSlot placed,
+                                          std::vector<ossel::ObjectSlot>& given) {
+        std::vector<intptr_t> args;
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            ossel::CType* type = params[i];
+            if (static_cast<int>(i) == place) {
+                args.push_back(placed);
+            } else if (type == ossel::CTypes::Integer || type == ossel::CTypes::Boolean) {
+                args.push_back(1);
+            } else if (type == ossel::CTypes::Float) {
+                args.push_back(ossel::detail::FloatToSlot(1.0f));
+            } else if (type == ossel::CTypes::String) {
+                args.push_back(ossel::ObjectToSlot(ossel::NewString(machine(), text)));
+            } else {
+                ossel::CObjectInterface* object = Make(TypeName(type));
+                if (!object) {
+                    ADD_FAILURE() << "nothing of class " << TypeName(type) << " to give " << member;
+                    object = Make("CActor");
+                }
+                given.push_back(ossel::ObjectToSlot(object));
+                args.push_back(given.back());
+            }
+        }
+        return args;
+    }
+
     CGuiCreator gui;
     std::vector<CDialogue*> dialogues;
     std::map<ossel::CObjectInterface*, ossel::ObjectSlot> partOwners;  // a part and the object it goes with
 };
-
-std::string TypeName(ossel::CType* type) {
-    if (type == ossel::CTypes::Object) return "object";
-    const ossel::TScriptClassRow* rows = ossel::GetScriptClassRows();
-    for (int i = 0; i < ossel::kScriptClassCount; ++i)
-        if (*rows[i].type == type) return rows[i].name;
-    return "?";
-}
 
 // The arguments of a method that takes any: what each storing one is given by scripts.
 using TVarArgs = std::function<std::vector<intptr_t>(ossel::CObjectInterface* given, ossel::CVirtualMachine* vm,
@@ -474,24 +505,8 @@ TEST_F(ScriptStoredObjects, WhatAHolderKeepsOutlivesNothingItWasGiven) {
             std::vector<intptr_t> args;
             std::vector<ossel::CType*> types;
             if (const std::vector<ossel::CType*>* params = m.method->GetParamTypes()) {
-                for (ossel::CType* type : *params) {
-                    types.push_back(type);
-                    if (type == ossel::CTypes::Integer || type == ossel::CTypes::Boolean)
-                        args.push_back(1);
-                    else if (type == ossel::CTypes::Float)
-                        args.push_back(ossel::detail::FloatToSlot(1.0f));
-                    else if (type == ossel::CTypes::String)
-                        args.push_back(ossel::ObjectToSlot(ossel::NewString(machine(), "x")));
-                    else {
-                        ossel::CObjectInterface* object = Make(TypeName(type));
-                        if (!object) {
-                            ADD_FAILURE() << "nothing of class " << TypeName(type) << " to give " << m.name;
-                            object = Make("CActor");
-                        }
-                        given.push_back(ossel::ObjectToSlot(object));
-                        args.push_back(ossel::ObjectToSlot(object));
-                    }
-                }
+                types = *params;
+                args = ScriptArguments(m.name, types, "x", -1, 0, given);
             } else {
                 auto build = varArgs.find(m.name);
                 ASSERT_NE(build, varArgs.end()) << m.name << " takes any arguments: say what a script gives it";
@@ -568,25 +583,8 @@ TEST_F(ScriptStoredObjects, EveryHolderRefusesAGameObjectWhoseEndHasBegun) {
             if (auto* actor = dynamic_cast<CActor*>(holder); actor && !actor->controller)
                 actor->SetController(game->CreateController("controllerAI"));
             std::vector<ossel::ObjectSlot> given;
-            std::vector<intptr_t> args;
-            std::vector<ossel::CType*> types;
-            for (std::size_t i = 0; i < params.size(); ++i) {
-                ossel::CType* type = params[i];
-                types.push_back(type);
-                if (i == doomedAt) {
-                    args.push_back(doomedSlot);
-                } else if (type == ossel::CTypes::Integer || type == ossel::CTypes::Boolean) {
-                    args.push_back(1);
-                } else if (type == ossel::CTypes::Float) {
-                    args.push_back(ossel::detail::FloatToSlot(1.0f));
-                } else if (type == ossel::CTypes::String) {
-                    args.push_back(ossel::ObjectToSlot(ossel::NewString(machine(), "x")));
-                } else {
-                    ossel::CObjectInterface* object = Make(TypeName(type));
-                    given.push_back(ossel::ObjectToSlot(object));
-                    args.push_back(ossel::ObjectToSlot(object));
-                }
-            }
+            std::vector<intptr_t> args =
+                ScriptArguments(m.name, params, "x", static_cast<int>(doomedAt), doomedSlot, given);
             CLogCapture log;
             intptr_t result = 0;
             try {
@@ -594,7 +592,7 @@ TEST_F(ScriptStoredObjects, EveryHolderRefusesAGameObjectWhoseEndHasBegun) {
                     m.property->Set(holder, doomedSlot);
                 else
                     m.method->Call(machine(), holder, &result, static_cast<int>(args.size()), args.data(),
-                                   types.data());
+                                   params.data());
             } catch (const std::exception&) {
                 // A call the binding refuses keeps nothing.
             }
@@ -1147,28 +1145,8 @@ protected:
     // -1) and fresh objects of the game in the other object places (recorded in `given`, the script's to end).
     void CallAsScript(const TMember& m, ossel::CObjectInterface* holder, const std::vector<ossel::CType*>& params,
                       int place, ossel::ObjectSlot placed, std::vector<ossel::ObjectSlot>& given) {
-        std::vector<intptr_t> args;
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            ossel::CType* type = params[i];
-            if (static_cast<int>(i) == place) {
-                args.push_back(placed);
-            } else if (type == ossel::CTypes::Integer || type == ossel::CTypes::Boolean) {
-                args.push_back(1);
-            } else if (type == ossel::CTypes::Float) {
-                args.push_back(ossel::detail::FloatToSlot(1.0f));
-            } else if (type == ossel::CTypes::String) {
-                args.push_back(ossel::ObjectToSlot(
-                    ossel::NewString(machine(), m.method && !m.method->GetParamTypes() ? "Nothing" : "gun")));
-            } else {
-                ossel::CObjectInterface* object = Make(TypeName(type));
-                if (!object) {
-                    ADD_FAILURE() << "nothing of class " << TypeName(type) << " to give " << m.name;
-                    object = Make("CActor");
-                }
-                given.push_back(ossel::ObjectToSlot(object));
-                args.push_back(given.back());
-            }
-        }
+        const std::vector<intptr_t> args = ScriptArguments(
+            m.name, params, m.method && !m.method->GetParamTypes() ? "Nothing" : "gun", place, placed, given);
         intptr_t result = 0;
         try {
             if (m.property)
